@@ -1,0 +1,7 @@
+// The one table of the run-time layer's upward calls.
+#include "runtime_hooks.h"
+
+RuntimeHooks &RTHooks() {
+  static RuntimeHooks hooks;
+  return hooks;
+}
