@@ -1,0 +1,24 @@
+// The system allocator: the one allocator for memory that does not come from
+// the tree pool or the buffer cache. On shortage it drops the cached form and
+// window definitions and tries again; when that fails the process ends.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// A block of at least size bytes; never returns null (see MEMFatal).
+void *MEMAlloc(size_t size);
+// Resizes a block from MEMAlloc under the same shortage rules.
+void *MEMRealloc(void *block, size_t size);
+// Releases a block from MEMAlloc (null is allowed).
+void MEMFree(void *block);
+// 1 while a caller of the forms run time holds its recovery point; 0 otherwise.
+void MEMSetRecoveryMode(int16_t mode);
+// Set by the forms run time when it has started.
+void MEMSetRuntimeReady(int32_t ready);
+// Ends the process after a fatal shortage; does not return.
+[[noreturn]] void MEMFatal(int code);
+
+// Thrown to the caller's recovery point in recovery mode 1 (the value is -1).
+struct MEMRecoveryUnwind {
+  int value;
+};
