@@ -15,10 +15,16 @@ void MEMFree(void *block);
 void MEMSetRecoveryMode(int16_t mode);
 // Set by the forms run time when it has started.
 void MEMSetRuntimeReady(int32_t ready);
-// Ends the process after a fatal shortage; does not return.
+// Ends the process after a fatal shortage with exit status 1; does not return.
 [[noreturn]] void MEMFatal(int code);
 
 // Thrown to the caller's recovery point in recovery mode 1 (the value is -1).
 struct MEMRecoveryUnwind {
   int value;
 };
+
+// Test hooks only (no user can reach them): the next n system allocation
+// attempts fail as if the heap were exhausted; and a function told of every
+// code the allocator raises (null: none).
+void MEMTestFailNext(int n);
+void MEMTestSetRaiseObserver(void (*observer)(int code));

@@ -1,0 +1,87 @@
+// The system allocator: allocation with release-and-retry on shortage, the
+// unwind to a forms caller's recovery point and the fatal end of the process.
+#include "allocator.h"
+
+#include <cstdlib>
+
+#include "errors.h"
+#include "runtime_hooks.h"
+
+static int32_t runtimeReady = 0;
+static int16_t recoveryMode = 0;
+static int failNext = 0;
+static void (*raiseObserver)(int) = nullptr;
+// Depth of shortage handling: allocations made by the error service or the
+// forms run time while a shortage is handled are plain and never injected.
+static int handling = 0;
+struct HandlingShortage {
+  HandlingShortage() { ++handling; }
+  ~HandlingShortage() { --handling; }
+};
+
+static void observe(int code) {
+  if (raiseObserver) raiseObserver(code);
+}
+
+static bool injectedFailure() {
+  if (handling > 0 || failNext <= 0) return false;
+  --failNext;
+  return true;
+}
+
+static void *systemAlloc(void *block, size_t size) {
+  if (injectedFailure()) return nullptr;
+  if (size == 0) size = 1;
+  return block ? std::realloc(block, size) : std::malloc(size);
+}
+
+// The shortage steps after a failed first attempt: fatal before the forms run
+// time has started, unwind in recovery mode, else release the cached
+// definitions and try once more.
+static void *shortage(void *block, size_t size) {
+  if (runtimeReady == 0) MEMFatal(9012);
+  if (recoveryMode == 1) throw MEMRecoveryUnwind{-1};
+  {
+    HandlingShortage guard;
+    observe(9010);
+    ERRRaise(9010);
+    if (RTHooks().fmCacheReleaseAll) RTHooks().fmCacheReleaseAll();
+    observe(9011);
+    ERRRaise(9011);
+  }
+  void *p = systemAlloc(block, size);
+  if (p) return p;
+  MEMFatal(9012);
+}
+
+void *MEMAlloc(size_t size) {
+  void *p = systemAlloc(nullptr, size);
+  return p ? p : shortage(nullptr, size);
+}
+
+void *MEMRealloc(void *block, size_t size) {
+  void *p = systemAlloc(block, size);
+  return p ? p : shortage(block, size);
+}
+
+void MEMFree(void *block) { std::free(block); }
+
+void MEMSetRecoveryMode(int16_t mode) { recoveryMode = mode; }
+void MEMSetRuntimeReady(int32_t ready) { runtimeReady = ready; }
+
+void MEMFatal(int code) {
+  ++handling;
+  if (runtimeReady && RTHooks().fmCloseCaptureFile) RTHooks().fmCloseCaptureFile();
+  if (code != 0) {
+    observe(code);
+    ERRRaise(code);
+  }
+  observe(9013);
+  ERRRaise(9013);
+  if (runtimeReady && RTHooks().eioTerm) RTHooks().eioTerm();
+  // A fatal shortage is a failure: the exit status must not read as success.
+  std::exit(1);
+}
+
+void MEMTestFailNext(int n) { failNext = n; }
+void MEMTestSetRaiseObserver(void (*observer)(int code)) { raiseObserver = observer; }

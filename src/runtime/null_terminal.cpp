@@ -1,0 +1,36 @@
+// The null terminal: fixed 80 by 24 screen, no device, no keys.
+#include "null_terminal.h"
+
+static int columns = 80;
+static int rows = 24;
+static bool redrawNeeded = false;
+
+int TRMNullOpen() {
+  columns = 80;
+  rows = 24;
+  return 0;
+}
+int TRMNullBell() { return 0; }
+int TRMNullRefreshRegion(int, int, int, int) { return 0; }
+int TRMNullSetCursorMode(int mode) { return mode; }
+int TRMNullSyncCursor() { return 0; }
+void TRMNullPlaceCursor() {}
+void TRMNullSetRedraw() { redrawNeeded = true; }
+int TRMNullSetTimeout(int seconds) { return seconds; }
+int TRMNullArmTimer(int mode) { return mode; }
+int TRMNullReadKey() { return 1; }
+int TRMNullWriteText(int, int, const char *, int, int, int, int count) { return count; }
+void TRMNullBeginUpdate() {}
+void TRMNullEndUpdate() {}
+
+int TRMNullColumns() { return columns; }
+int TRMNullRows() { return rows; }
+bool TRMNullRedrawNeeded() { return redrawNeeded; }
+
+const TerminalOps &TRMNullTable() {
+  static const TerminalOps ops = {TRMNullOpen,        TRMNullBell,       TRMNullRefreshRegion, TRMNullSetCursorMode,
+                                  TRMNullSyncCursor,  TRMNullPlaceCursor, TRMNullSetRedraw,     TRMNullSetTimeout,
+                                  TRMNullArmTimer,    TRMNullReadKey,    TRMNullWriteText,     TRMNullBeginUpdate,
+                                  TRMNullEndUpdate};
+  return ops;
+}
