@@ -1,0 +1,227 @@
+// The current tree pool: handles, pages, the two allocation fronts and the
+// statement reset.
+#include <cstring>
+#include <new>
+
+#include "allocator.h"
+#include "bytes.h"
+#include "errors.h"
+#include "stmt_context.h"
+#include "tree_pool.h"
+#include "tree_pool_internal.h"
+
+static TreePool currentPool = {nullptr, 3, 0, TreePoolHandle(127 << 9), 127};
+
+TreePool *TRCurrentPool() { return &currentPool; }
+
+// Raises a tree-pool error returned by TRAllocPage.
+static void raisePoolError(int16_t code) {
+  if (code == 5001)
+    ERRRaise(5001);
+  else
+    ERRRaise(5002);
+}
+
+int TRPageSize(uint8_t *const *pageTable, int page) {
+  if (pageTable == nullptr || pageTable[page] == nullptr) return 0;
+  if (page == 0 || page == TR_PAGES - 1) return TR_PAGE_SIZE;
+  int16_t size;
+  std::memcpy(&size, pageTable[page], sizeof size);
+  return size;
+}
+
+uint8_t *TRNewPage(int page, int size) {
+  auto *p = static_cast<uint8_t *>(MEMAlloc(size_t(size)));
+  if (p == nullptr) return nullptr;
+  std::memset(p, 0, size_t(size));
+  if (page != 0 && page != TR_PAGES - 1) {
+    int16_t word = int16_t(size);
+    std::memcpy(p, &word, sizeof word);
+  }
+  return p;
+}
+
+uint8_t **TRNewPageTable() {
+  auto **table = static_cast<uint8_t **>(MEMAlloc(sizeof(uint8_t *) * TR_PAGES));
+  if (table != nullptr)
+    for (int i = 0; i < TR_PAGES; ++i) table[i] = nullptr;
+  return table;
+}
+
+void TRFreePageTable(uint8_t **pageTable) {
+  if (pageTable == nullptr) return;
+  for (int i = 0; i < TR_PAGES; ++i) MEMFree(pageTable[i]);
+  MEMFree(pageTable);
+}
+
+void *TRHandleToPtr(TreePoolHandle handle) {
+  int page = TRHandlePage(handle);
+  if (handle == TR_NULL_HANDLE || (handle & 511) == 511 || page >= TR_PAGES ||
+      currentPool.pageTable == nullptr || currentPool.pageTable[page] == nullptr) {
+    ERRRaise(5010);
+    return nullptr;
+  }
+  return currentPool.pageTable[page] + TRHandleOffset(handle);
+}
+
+TreePoolHandle TRMakeHandle(int page, int offset) {
+  int part = (offset + 7) / 8;
+  if (offset > 4080) part = 511;
+  return TreePoolHandle(((page & 127) << 9) | part);
+}
+
+int16_t TRAllocPage(int page, int size, int *sizeOut, int front) {
+  if (page < 0 || page >= TR_PAGES) return 5001;
+  if (front == 1 && page >= TRHandlePage(currentPool.front2)) return 5001;
+  if (front == 2 && page <= TRHandlePage(currentPool.front1)) return 5001;
+  if (size < TR_PAGE_SIZE) size = TR_PAGE_SIZE;
+  // Pages 0 and 127 carry no size word and are always 4088 bytes.
+  if ((page == 0 || page == TR_PAGES - 1) && size > TR_PAGE_SIZE) return 5001;
+  if (size > INT16_MAX) return 5002;
+  if (currentPool.pageTable == nullptr) return 5002;
+  uint8_t *&slot = currentPool.pageTable[page];
+  if (slot != nullptr && TRPageSize(currentPool.pageTable, page) != size) {
+    MEMFree(slot);
+    slot = nullptr;
+  }
+  if (slot == nullptr) {
+    slot = TRNewPage(page, size);
+    if (slot == nullptr) return 5002;
+  }
+  if (sizeOut != nullptr) *sizeOut = size;
+  if (front == 1 && page > currentPool.front1High) currentPool.front1High = int16_t(page);
+  if (front == 2 && page < currentPool.front2Low) currentPool.front2Low = int16_t(page);
+  return 0;
+}
+
+TreePoolHandle TRAlloc(int front, int32_t length, TreePoolHandle *frontHandle) {
+  // The largest object a page can hold: its size word must stay an int16.
+  if (length < 0 || length > INT16_MAX - TR_PAGE_HEADER - 7 || frontHandle == nullptr) {
+    ERRRaise(5002);
+    return TR_NULL_HANDLE;
+  }
+  int n = (int(length) + 7) & ~7;
+  TreePoolHandle pos = *frontHandle;
+  int page = TRHandlePage(pos);
+  int part = pos & 511;
+  // A front standing on a page that does not exist yet (page 127 before
+  // compiler start-up made it, or a front set to a page not yet loaded) gets
+  // that page first.
+  if (part != 511 && (currentPool.pageTable == nullptr || currentPool.pageTable[page] == nullptr)) {
+    int16_t code = TRAllocPage(page, TR_PAGE_SIZE, nullptr, front);
+    if (code != 0) {
+      raisePoolError(code);
+      return TR_NULL_HANDLE;
+    }
+    if (page != 0 && page != TR_PAGES - 1 && part * 8 < TR_PAGE_HEADER) part = TR_PAGE_HEADER / 8;
+  }
+  TreePoolHandle result;
+  if (part != 511 && part * 8 + n <= TR_PAGE_SIZE - 1) {
+    result = TreePoolHandle((page << 9) | part);
+    part += n / 8;
+  } else {
+    int next = front == 1 ? page + 1 : page - 1;
+    int made = 0;
+    int16_t code = TRAllocPage(next, n + TR_PAGE_HEADER, &made, front);
+    if (code != 0) {
+      raisePoolError(code);
+      return TR_NULL_HANDLE;
+    }
+    page = next;
+    result = TreePoolHandle((page << 9) | (TR_PAGE_HEADER / 8));
+    part = TR_PAGE_HEADER / 8 + n / 8;
+    if (made > TR_PAGE_SIZE || part > 511) part = 511;
+  }
+  *frontHandle = TreePoolHandle((page << 9) | part);
+  return result;
+}
+
+TreePoolHandle TRAllocCopy(const void *data, int32_t length) {
+  TreePoolHandle h = TRAlloc(1, length, &currentPool.front1);
+  if (h != TR_NULL_HANDLE && data != nullptr && length > 0)
+    std::memcpy(currentPool.pageTable[TRHandlePage(h)] + TRHandleOffset(h), data, size_t(length));
+  return h;
+}
+
+TreePoolHandle TRAllocDesc(int kind, const void *data, int32_t length, int aux) {
+  TreePoolHandle dataHandle = TRAllocCopy(data, length);
+  if (dataHandle == TR_NULL_HANDLE) return TR_NULL_HANDLE;
+  uint8_t desc[sizeof(TreePoolDescriptor)] = {};
+  BYTPut16LE(desc, uint16_t(kind));
+  desc[2] = uint8_t(aux);
+  BYTPut32LE(desc + 4, uint32_t(length));
+  BYTPut32LE(desc + 8, dataHandle);
+  TreePoolHandle h = TRAlloc(1, sizeof desc, &currentPool.front1);
+  if (h == TR_NULL_HANDLE) return TR_NULL_HANDLE;
+  uint8_t *p = currentPool.pageTable[TRHandlePage(h)] + TRHandleOffset(h);
+  // Byte 3 is left as it was.
+  std::memcpy(p, desc, 3);
+  std::memcpy(p + 4, desc + 4, 8);
+  return h;
+}
+
+TreePoolHandle TRAllocText(const char *text, int32_t length, int aux) {
+  return TRAllocDesc(1, text, length, aux);
+}
+
+TreePoolHandle TRGetFront(int front) { return front == 2 ? currentPool.front2 : currentPool.front1; }
+
+void TRSetFront(int front, TreePoolHandle position) {
+  if (front == 2)
+    currentPool.front2 = position;
+  else
+    currentPool.front1 = position;
+}
+
+void TRResetFronts() {
+  currentPool.front1 = TRMakeHandle(0, TR_STATEMENT_START);
+  currentPool.front1High = 0;
+  currentPool.front2 = TRMakeHandle(TR_PAGES - 1, 0);
+  currentPool.front2Low = TR_PAGES - 1;
+}
+
+int16_t TRInitPool() {
+  uint8_t **table = TRNewPageTable();
+  if (table == nullptr) {
+    ERRRaise(5002);
+    return 5002;
+  }
+  table[0] = TRNewPage(0, TR_PAGE_SIZE);
+  if (table[0] == nullptr) {
+    MEMFree(table);
+    ERRRaise(5002);
+    return 5002;
+  }
+  StmtContext previous = *TRCurrentContext();
+  // The pool this process made itself is the bottom of a non-empty stack,
+  // else the current one; pushed snapshots belong to their savers.
+  uint8_t **own = TRStackBottomTable();
+  TRResetStack();
+  if (own == nullptr) own = currentPool.pageTable;
+  TRSetCurrentContext(nullptr);
+  TRFreePageTable(own);
+  currentPool.pageTable = table;
+  auto *ctx = new (table[0]) StmtContext(previous);
+  ctx->spare = 0;
+  TRSetCurrentContext(ctx);
+  TRResetFronts();
+  return 0;
+}
+
+void TRFreeUnusedPages() {
+  if (currentPool.pageTable != nullptr) {
+    int top1 = TRHandlePage(currentPool.front1);
+    if (currentPool.front1High > top1) top1 = currentPool.front1High;
+    int low2 = TRHandlePage(currentPool.front2);
+    if (currentPool.front2Low < low2) low2 = currentPool.front2Low;
+    auto freePage = [](int p) {
+      if (p >= 3 && p <= TR_PAGES - 2) {
+        MEMFree(currentPool.pageTable[p]);
+        currentPool.pageTable[p] = nullptr;
+      }
+    };
+    for (int p = 3; p <= top1 && p <= TR_PAGES - 2; ++p) freePage(p);
+    for (int p = low2 < 3 ? 3 : low2; p <= TR_PAGES - 2; ++p) freePage(p);
+  }
+  TRResetFronts();
+}

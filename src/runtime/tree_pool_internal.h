@@ -1,0 +1,18 @@
+// Page helpers shared by the files of the tree pool (not for other modules).
+#pragma once
+#include <cstdint>
+
+// The size of a page of a page table: 4088 for pages 0 and 127, the size
+// word for the others, 0 when absent.
+int TRPageSize(uint8_t *const *pageTable, int page);
+// A zeroed page of size bytes with its size word set (pages 1 to 126); null
+// when memory runs out.
+uint8_t *TRNewPage(int page, int size);
+// A page table of 128 absent pages; null when memory runs out.
+uint8_t **TRNewPageTable();
+// Frees every page of the table and the table (null: nothing).
+void TRFreePageTable(uint8_t **pageTable);
+// The page table kept in the bottom entry of the pool stack (null when empty).
+uint8_t **TRStackBottomTable();
+// Empties the pool stack without freeing anything.
+void TRResetStack();
