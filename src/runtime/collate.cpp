@@ -1,0 +1,54 @@
+// The collating table of the session and the character weights that text
+// comparison and pattern matching use.
+#include "collate.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "errors.h"
+#include "runtime_hooks.h"
+#include "values.h"
+
+namespace {
+uint8_t table[COLLATING_TABLE_SIZE];
+bool loaded = false;
+}  // namespace
+
+int16_t VALLoadCollatingTable(const uint8_t *bytes, size_t size) {
+  if (!bytes || size < COLLATING_TABLE_SIZE) {
+    loaded = false;
+    ERRPushInt32(5, int32_t(bytes ? size : 0));
+    ERRRaise(5508);
+    return 5508;
+  }
+  std::memcpy(table, bytes, COLLATING_TABLE_SIZE);
+  loaded = true;
+  return 0;
+}
+
+void VALClearCollatingTable() { loaded = false; }
+
+const uint8_t *VALCollatingTable() { return loaded ? table : nullptr; }
+
+int16_t VALReadCollatingTable() {
+  VALSetStrictConversion(1);
+  loaded = false;
+  if (!RTHooks().readCollatingTable) return 0;
+  uint8_t record[COLLATING_TABLE_SIZE];
+  int16_t code = RTHooks().readCollatingTable(record);
+  if (code == 2003) return 0;
+  if (code != 0) {
+    ERRRaise(code);
+    return code;
+  }
+  return VALLoadCollatingTable(record, sizeof record);
+}
+
+uint8_t VALToLower(uint8_t c) { return loaded ? table[256 + c] : uint8_t(std::tolower(c)); }
+
+uint8_t VALToUpper(uint8_t c) { return loaded ? table[512 + c] : uint8_t(std::toupper(c)); }
+
+int VALCharWeight(uint8_t c, bool ignoreCase, bool useTable) {
+  if (useTable && loaded) return ignoreCase ? table[table[256 + c]] : table[c];
+  return ignoreCase ? std::tolower(c) : c;
+}
