@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+struct ValueDescriptor;
+
 struct RuntimeHooks {
   // Forms run time: drop every cached form and window definition.
   void (*fmCacheReleaseAll)() = nullptr;
@@ -60,6 +62,10 @@ struct RuntimeHooks {
   // buffer and its 1024 data bytes; 0 or an error code. Release gives it back.
   int16_t (*workBlockRead)(void *file, int32_t block, void **buffer, const uint8_t **data) = nullptr;
   void (*workBlockRelease)(void *buffer) = nullptr;
+  // Interpreter: evaluate the expression node of the tree pool into *value
+  // (its data stay the evaluator's until the next evaluation); 0, or an
+  // error code already raised. Unset: no operand can be evaluated.
+  int16_t (*evalOperand)(uint16_t node, ValueDescriptor *value) = nullptr;
 };
 
 RuntimeHooks &RTHooks();

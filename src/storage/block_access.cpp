@@ -50,6 +50,8 @@ BlockHandle *MUMakeHandle(BIOBuffer *buffer, XFILE *file, int32_t block) {
   return h;
 }
 
+BlockHandle *MUHandleOfBuffer(BIOBuffer *buffer) { return &handles[size_t(buffer->index)]; }
+
 XFILE *MUOpenFile(const char *name, int xmode, int16_t *error) { return current->openFile(name, xmode, error); }
 BlockHandle *MUReadBlock(XFILE *file, int32_t block, int biomode, int access, int16_t *error) {
   return current->readBlock(file, block, biomode, access, error);

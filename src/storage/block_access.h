@@ -55,6 +55,8 @@ void MUPinBlock(BlockHandle *handle);
 void MUReleaseBlock(BlockHandle *handle);
 // Fills the handle of the buffer with these values and returns it.
 BlockHandle *MUMakeHandle(BIOBuffer *buffer, XFILE *file, int32_t block);
+// The handle of a buffer as last filled (not refilled).
+BlockHandle *MUHandleOfBuffer(BIOBuffer *buffer);
 
 // The plain operations themselves (for paths that fall back to them).
 XFILE *MUPlainOpenFile(const char *name, int xmode, int16_t *error);

@@ -1,14 +1,4 @@
-// Entry point of vakdbagent. The program checks its installation home; its
-// own work is added as the subsystems it runs on are built.
-#include <cstdio>
-#include <cstdlib>
+// Entry point of vakdbagent: the agent's work is VSVMain.
+#include "agent_startup.h"
 
-int main() {
-  const char *home = std::getenv("VAK");
-  if (!home || !*home) {
-    std::fputs("*** Error *** The VAK Environment Variable must be set to run VAK.\n", stderr);
-    return 1;
-  }
-  std::fputs("vakdbagent: this build does not run sessions yet.\n", stderr);
-  return 2;
-}
+int main() { return VSVExitStatus(VSVMain()); }

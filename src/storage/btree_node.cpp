@@ -1,0 +1,68 @@
+// Work inside one B-tree node.
+#include "btree_node.h"
+
+#include <cstring>
+
+#include "bytes.h"
+#include "record_address.h"
+
+int16_t BTNIndex(const uint8_t *node) { return BYTGet16LE(node + BTN_INDEX); }
+int16_t BTNChange(const uint8_t *node) { return BYTGet16LE(node + BTN_CHANGE); }
+int16_t BTNCount(const uint8_t *node) { return BYTGet16LE(node + BTN_COUNT); }
+void BTNSetCount(uint8_t *node, int count) { BYTPut16LE(node + BTN_COUNT, uint16_t(count)); }
+void BTNBumpChange(uint8_t *node) { BYTPut16LE(node + BTN_CHANGE, uint16_t(BTNChange(node) + 1)); }
+int32_t BTNChild(const uint8_t *node, int i) { return BYTGet32LE(node + BTN_CHILDREN + 4 * i); }
+void BTNSetChild(uint8_t *node, int i, int32_t child) { BYTPut32LE(node + BTN_CHILDREN + 4 * i, uint32_t(child)); }
+
+uint8_t *BTNEntry(uint8_t *node, int i, int count, int entrySize) { return node + 1024 - (count - i) * entrySize; }
+const uint8_t *BTNEntry(const uint8_t *node, int i, int count, int entrySize) {
+  return node + 1024 - (count - i) * entrySize;
+}
+
+void BTNInit(uint8_t *node, int16_t index, int32_t child0) {
+  std::memset(node + BTN_CHANGE, 0, 1024 - BTN_CHANGE);
+  BYTPut16LE(node + BTN_INDEX, uint16_t(index));
+  BTNSetChild(node, 0, child0);
+}
+
+bool BTNFits(int count, int keyLength) {
+  return count >= 0 && BTN_CHILDREN + 4 * (count + 1) + count * (keyLength + RECORD_ADDRESS_SIZE) <= 1024;
+}
+
+int16_t BTNCheck(const uint8_t *node, int index, int keyLength) {
+  if (BTNIndex(node) != index) return 2509;
+  if (!BTNFits(BTNCount(node), keyLength)) return 2509;
+  return 0;
+}
+
+bool BTNHasRoom(int count, int keyLength, int usage) {
+  return count * (keyLength + 12) + 4 <= usage * BTN_USABLE / 100;
+}
+
+int BTNUnderflowLimit(int keyLength, int usage) { return (usage / 50) * 1012 / (10 * (keyLength + 12)); }
+int BTNMergeLimit(int keyLength, int usage) { return (8 * usage / 100) * 1012 / (10 * (keyLength + 12)); }
+
+void BTNInsertAt(uint8_t *node, int pos, const uint8_t *entry, int32_t child, int keyLength) {
+  const int n = BTNCount(node);
+  const int e = keyLength + RECORD_ADDRESS_SIZE;
+  uint8_t *base = BTNEntry(node, 0, n, e);
+  // The entries before the position move one entry toward lower addresses.
+  if (pos > 0) std::memmove(base - e, base, size_t(pos * e));
+  std::memcpy(base - e + pos * e, entry, size_t(e));
+  uint8_t *children = node + BTN_CHILDREN;
+  std::memmove(children + 4 * (pos + 1), children + 4 * pos, size_t(4 * (n + 1 - pos)));
+  BTNSetChild(node, pos, child);
+  BTNSetCount(node, n + 1);
+}
+
+void BTNRemoveAt(uint8_t *node, int pos, int keyLength) {
+  const int n = BTNCount(node);
+  const int e = keyLength + RECORD_ADDRESS_SIZE;
+  uint8_t *base = BTNEntry(node, 0, n, e);
+  // The entries before it move up by one entry.
+  if (pos > 0) std::memmove(base + e, base, size_t(pos * e));
+  uint8_t *children = node + BTN_CHILDREN;
+  std::memmove(children + 4 * pos, children + 4 * (pos + 1), size_t(4 * (n - pos)));
+  BYTPut32LE(children + 4 * n, 0);
+  BTNSetCount(node, n - 1);
+}

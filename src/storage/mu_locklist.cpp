@@ -1,0 +1,221 @@
+// The lock list of the open transaction and the release of all its locks.
+#include "mu_locklist.h"
+
+#include <cstring>
+#include <new>
+
+#include "errors.h"
+#include "mu_escalate.h"
+#include "mu_filetable.h"
+#include "mu_locks.h"
+#include "mu_startup.h"
+#include "mu_state.h"
+
+namespace {
+
+PINode *head = nullptr;
+PINode *tail = nullptr;
+struct {
+  bool valid = false;
+  PIPosition pos;
+} cache;
+
+bool below(const PIEntry &e, int16_t f, int32_t b) { return e.FileNum < f || (e.FileNum == f && e.BlockNum < b); }
+bool keyBelow(int16_t f, int32_t b, const PIEntry &e) { return f < e.FileNum || (f == e.FileNum && b < e.BlockNum); }
+
+// First index whose entry is not below the key.
+int searchNode(const PINode *n, int16_t f, int32_t b) {
+  int lo = 0, hi = n->count;
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    if (below(n->entries[mid], f, b))
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+void unlinkNode(PINode *n) {
+  if (n->prev) n->prev->next = n->next; else head = n->next;
+  if (n->next) n->next->prev = n->prev; else tail = n->prev;
+  delete n;
+}
+
+}  // namespace
+
+PINode *MULockListHead() { return head; }
+
+int MULockListCount() {
+  int n = 0;
+  for (PINode *p = head; p; p = p->next) n += p->count;
+  return n;
+}
+
+void MUClearInsertCache() { cache.valid = false; }
+
+bool MULockListLocate(int16_t f, int32_t b, PIPosition *pos) {
+  bool found = false;
+  PINode *prev = nullptr;
+  PINode *n = head;
+  for (; n; prev = n, n = n->next) {
+    if (below(n->entries[n->count - 1], f, b)) continue;
+    const PIEntry &first = n->entries[0];
+    if (!keyBelow(f, b, first) || (b == -1 && f == first.FileNum)) {
+      int i = searchNode(n, f, b);
+      *pos = {n, i};
+      if (i < n->count) {
+        const PIEntry &e = n->entries[i];
+        found = b == -1 ? e.FileNum == f : (e.FileNum == f && e.BlockNum == b);
+      }
+    } else if (prev && prev->count < MU_NODE_ENTRIES) {
+      *pos = {prev, prev->count};
+    } else {
+      *pos = {n, 0};
+    }
+    break;
+  }
+  if (!n) *pos = tail ? PIPosition{tail, tail->count} : PIPosition{};
+  cache.valid = true;
+  cache.pos = *pos;
+  return found;
+}
+
+PIEntry *MULockListAt(const PIPosition &pos) {
+  if (!pos.node || pos.index < 0 || pos.index >= pos.node->count) return nullptr;
+  return &pos.node->entries[pos.index];
+}
+
+int16_t MULockListInsert(XFILE *file, int32_t block, int32_t location, PIPosition pos, PIPosition *out) {
+  MUState &s = MU();
+  const int16_t f = file->filenum;
+  *out = PIPosition{};
+  int16_t rc = 0;
+  FLEntry *entry = MUFileEntry(file, &rc);
+  if (!entry) {
+    MUAbortTransaction();
+    return rc;
+  }
+  if (!cache.valid || !(cache.pos == pos)) MULockListLocate(f, block, &pos);
+  if (entry->FileLock != MU_FILE_LOCK_NONE && location == -1) return 0;
+
+  if (!head) {
+    PINode *n = new (std::nothrow) PINode;
+    if (!n) {
+      ERRRaise(8801);
+      return 8801;
+    }
+    head = tail = n;
+    pos = {n, 0};
+  } else if (!pos.node) {
+    pos = {tail, tail->count};
+  }
+  PINode *n = pos.node;
+  int i = pos.index;
+  if (n->count == MU_NODE_ENTRIES) {
+    // The full node is split: a new node before it takes its first half.
+    PINode *fresh = new (std::nothrow) PINode;
+    if (!fresh) {
+      ERRRaise(8801);
+      return 8801;
+    }
+    const int half = MU_NODE_ENTRIES / 2;
+    std::memcpy(fresh->entries, n->entries, sizeof(PIEntry) * half);
+    std::memmove(n->entries, n->entries + half, sizeof(PIEntry) * (MU_NODE_ENTRIES - half));
+    fresh->count = int16_t(half);
+    n->count = int16_t(MU_NODE_ENTRIES - half);
+    fresh->prev = n->prev;
+    fresh->next = n;
+    if (n->prev) n->prev->next = fresh; else head = fresh;
+    n->prev = fresh;
+    if (i > half)
+      i -= half;
+    else
+      n = fresh;
+  }
+  std::memmove(n->entries + i + 1, n->entries + i, sizeof(PIEntry) * size_t(n->count - i));
+  n->entries[i] = PIEntry{f, block, location, -1};
+  ++n->count;
+  *out = {n, i};
+  cache.valid = false;
+
+  if (location == -1) {
+    ++entry->RCount;
+    if (entry->FileLock == MU_FILE_LOCK_NONE && s.transMode != 3 &&
+        (entry->RCount > s.opt.maxReadCount || s.heldLocks > s.opt.maxLocks)) {
+      rc = MUEscalateShared(file);
+      if (rc) {
+        MUAbortTransaction();
+        return rc;
+      }
+    }
+  } else {
+    ++entry->WCount;
+    if (entry->FileLock != MU_FILE_LOCK_EXCLUSIVE &&
+        (entry->WCount > s.opt.maxWriteCount || s.heldLocks > s.opt.maxLocks)) {
+      rc = MUEscalateExclusive(file);
+      if (rc) {
+        MUAbortTransaction();
+        return rc;
+      }
+      entry->FileLock = MU_FILE_LOCK_EXCLUSIVE;
+    }
+  }
+  return 0;
+}
+
+PIEntry *MULockListNext(PIPosition *pos) {
+  if (!pos->node) return nullptr;
+  const int16_t f = pos->node->entries[pos->index].FileNum;
+  if (pos->index + 1 < pos->node->count) {
+    ++pos->index;
+  } else {
+    if (!pos->node->next) return nullptr;
+    *pos = {pos->node->next, 0};
+  }
+  PIEntry *e = &pos->node->entries[pos->index];
+  return e->FileNum == f ? e : nullptr;
+}
+
+void MULockListRemove(const PIPosition &pos) {
+  PINode *n = pos.node;
+  if (!n || pos.index < 0 || pos.index >= n->count) return;
+  std::memmove(n->entries + pos.index, n->entries + pos.index + 1, sizeof(PIEntry) * size_t(n->count - pos.index - 1));
+  if (--n->count == 0) unlinkNode(n);
+  cache.valid = false;
+}
+
+void MUReleaseAll(int, int unlock) {
+  cache.valid = false;
+  bool any = false;
+  int16_t file = -1;
+  while (head) {
+    PINode *n = head;
+    for (int i = 0; i < n->count; ++i) {
+      const int16_t f = n->entries[i].FileNum;
+      if (unlock && any && f != file) {
+        int16_t rc = MUUnlockFile(file);
+        if (rc && rc != 8827) ERRRaise(rc);
+      }
+      file = f;
+      any = true;
+    }
+    head = n->next;
+    delete n;
+  }
+  tail = nullptr;
+  if (unlock && any) {
+    int16_t rc = MUUnlockFile(file);
+    if (rc && rc != 8827) ERRRaise(rc);
+  }
+  MU().readLockCount = -1;
+}
+
+void MUBeginLockState() {
+  MUState &s = MU();
+  cache.valid = false;
+  s.readLockCount = -1;
+  s.heldLocks = 0;
+  s.lockReason = MU_REASON_NONE;
+  MUClearFileEntries();
+}

@@ -1,0 +1,59 @@
+// The lock list of the open transaction: every block lock and shadow copy,
+// sorted by (file, block), in a doubly linked list of nodes of up to 100
+// entries; an insert-position cache remembers the position the last search
+// computed. Recording a lock counts it in the file's FLEntry and escalates
+// to a file-level lock past "maximum read count", "maximum write count" or
+// "maximum locks".
+#pragma once
+#include <cstdint>
+
+#include "file_slots.h"
+
+enum : int { MU_NODE_ENTRIES = 100 };
+
+struct PIEntry {
+  int16_t FileNum = 0;
+  int32_t BlockNum = 0;
+  int32_t Location = -1;  // journal block of the shadow copy; -1 read lock only
+  int16_t Age = -1;       // read transactions: 0 most recently used
+};
+
+struct PINode {
+  PINode *prev = nullptr;
+  PINode *next = nullptr;
+  int16_t count = 0;
+  PIEntry entries[MU_NODE_ENTRIES];
+};
+
+struct PIPosition {
+  PINode *node = nullptr;  // null: the list is empty
+  int index = 0;
+  bool operator==(const PIPosition &o) const { return node == o.node && index == o.index; }
+};
+
+PINode *MULockListHead();
+// Number of entries in the list.
+int MULockListCount();
+// Finds (f, b); block -1 finds the file's first entry. True when found; *pos
+// is the found entry or the insert position. The position is remembered.
+bool MULockListLocate(int16_t f, int32_t b, PIPosition *pos);
+// The entry at a position (null past the node's entries).
+PIEntry *MULockListAt(const PIPosition &pos);
+// Records (file, block, location) at pos (located again when pos is not the
+// remembered position); *out gets the new entry's position (node null when
+// nothing was recorded because the file holds a file-level lock and the
+// entry is a read lock). 0; 8801 no memory (no abort); the code of a failed
+// escalation or file entry (the transaction is aborted).
+int16_t MULockListInsert(XFILE *file, int32_t block, int32_t location, PIPosition pos, PIPosition *out);
+// Steps to the next entry; it is returned only when it has the same file.
+PIEntry *MULockListNext(PIPosition *pos);
+// Removes the entry at pos; an emptied node is freed; the cache is cleared.
+void MULockListRemove(const PIPosition &pos);
+void MUClearInsertCache();
+
+// Frees the lock list; with unlock set, every file in it gets MUUnlockFile.
+// The read-lock counter returns to -1.
+void MUReleaseAll(int how, int unlock);
+// The lock state of a new transaction: cache cleared, read-lock counter -1,
+// held-lock counter 0, lock reason 0, the used FLEntry entries freed.
+void MUBeginLockState();

@@ -1,0 +1,201 @@
+// Byte-range block locks on the lock files.
+#include "mu_locks.h"
+
+#include <errno.h>
+#include <fcntl.h>
+
+#include "block_access.h"
+#include "buffer_cache.h"
+#include "bytes.h"
+#include "errors.h"
+#include "mu_lockfile.h"
+#include "mu_state.h"
+#include "mu_trace.h"
+#include "os_services.h"
+
+namespace {
+
+bool busy(int err) { return err == EACCES || err == EAGAIN; }
+
+// One fcntl lock call (exclusive locks only, as lockf takes them); 0 or errno.
+int lockOnce(int fd, int cmd, short type, int64_t length, int64_t offset) {
+  struct flock fl = {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = off_t(offset);
+  fl.l_len = off_t(length);
+  return fcntl(fd, cmd, &fl) == 0 ? 0 : errno;
+}
+
+// Takes the own byte of the write-intent range (-2) of f; the whole -1 range
+// is held meanwhile, so that no file-level shared lock exists at that moment.
+int16_t takeWriteIntent(int fd, int f, bool tryMode, uint8_t fileLock) {
+  const int u = MU().opt.users;
+  const int slot = MU().slot;
+  for (;;) {
+    const int64_t shared = MULockOffset(f, -1);
+    const int64_t intent = MULockOffset(f, -2) + slot;
+    int16_t rc = MULockRange(fd, tryMode ? F_TLOCK : F_LOCK, u, shared, f);
+    if (rc) return rc;
+    int16_t got = MULockRange(fd, F_TLOCK, 1, intent, f);
+    if (fileLock == MU_FILE_LOCK_SHARED)
+      MULockOthers(f, -1, F_ULOCK);
+    else
+      MULockRange(fd, F_ULOCK, u, shared, f);
+    if (got != 2100) return got;
+    if (tryMode) return 2100;
+    // Someone escalating to a file-level shared lock holds the whole -2
+    // range: wait until it is done, then start again.
+    rc = MULockRange(fd, F_LOCK, 1, intent, f);
+    if (rc) return rc;
+    MULockRange(fd, F_ULOCK, 1, intent, f);
+  }
+}
+
+// "verify buffers": a block cached by an earlier transaction is kept only
+// when its write counter on disk still equals the cached one.
+void verifyCached(XFILE *file, int32_t b) {
+  BIOBuffer *buffer = BIOFind(file, b);
+  if (!buffer) return;
+  if (MUHandleOfBuffer(buffer)->transaction == MU().lastBegun) return;
+  if (buffer->flags & (BIO_PINNED | BIO_DIRTY)) return;
+  int16_t counter = 0;
+  if (BIOPeekCounter(file, b, &counter) != 0 || counter != BYTGet16LE(buffer->data + 2)) BIODropBuffer(buffer);
+}
+
+}  // namespace
+
+int64_t MULockOffset(int f, int32_t b) {
+  const MUState &s = MU();
+  const int n = MULockFileOfFile(f);
+  const MULockFileRecord *rec = MULockFileRec(n);
+  if (!rec) return -1;
+  int64_t block = b;
+  if (block >= rec->maxbnum) block %= rec->maxbnum;
+  const int64_t place = n == 0 ? int64_t(f) : int64_t(f % s.opt.lockFileRange);
+  return place * rec->fs + (block + 2) * int64_t(s.opt.users) + s.base;
+}
+
+int16_t MULockRange(int fd, int type, int64_t length, int64_t offset, int f) {
+  MUState &s = MU();
+  if (f >= s.opt.firstFileInRange) {
+    fd = MULockFdForFile(f);
+    if (fd < 0) return 2010;
+  }
+  int err = 0;
+  if (type == F_LOCK && s.lockTimeout >= 0) {
+    // One-second tries; a time-out of 0 is a single try.
+    const int tries = s.lockTimeout == 0 ? 1 : s.lockTimeout;
+    for (int i = 0; i < tries; ++i) {
+      err = lockOnce(fd, F_SETLK, F_WRLCK, length, offset);
+      if (!busy(err)) break;
+      if (s.lockTimeout > 0) sleep(1);
+    }
+    if (busy(err)) return MULockFailure(MU_REASON_TIME_OUT);
+  } else if (type == F_ULOCK) {
+    err = lockOnce(fd, F_SETLK, F_UNLCK, length, offset);
+  } else {
+    err = lockOnce(fd, type == F_TLOCK ? F_SETLK : F_SETLKW, F_WRLCK, length, offset);
+  }
+  if (err) {
+    if (busy(err) && type == F_TLOCK) return 2100;
+    if (err == EDEADLK) return MULockFailure(MU_REASON_DEADLOCK);
+    errno = err;
+    return OSErrnoToCode();
+  }
+  s.heldLocks += type == F_ULOCK ? -1 : 1;
+  return 0;
+}
+
+int16_t MULockSpec(int f, int mode, int32_t b, int64_t *length, int64_t *offset) {
+  switch (mode) {
+    case 1:
+    case 3:
+      *offset = MULockOffset(f, b);
+      *length = MU().opt.users;
+      return 0;
+    case 2:
+    case 4:
+      *offset = MULockOffset(f, b) + MU().slot;
+      *length = 1;
+      return 0;
+    default:
+      ERRPushInt16(1, int16_t(mode));
+      ERRRaise(8823);
+      return 8823;
+  }
+}
+
+int16_t MULockOthers(int f, int32_t b, int type) {
+  const int u = MU().opt.users;
+  const int slot = MU().slot;
+  const int fd = MUMainLockFd();
+  const int64_t offset = MULockOffset(f, b);
+  int16_t rc = 0;
+  if (slot > 0) {
+    rc = MULockRange(fd, type, slot, offset, f);
+    if (rc) return rc;
+  }
+  if (slot < u - 1) {
+    rc = MULockRange(fd, type, u - slot - 1, offset + slot + 1, f);
+    if (rc && slot > 0 && type != F_ULOCK) MULockRange(fd, F_ULOCK, slot, offset, f);
+  }
+  return rc;
+}
+
+int16_t MULockByte(int f, int kind, int wait, int32_t b) {
+  const int64_t offset = MULockOffset(f, b);
+  if (kind == 2) return MULockRange(MUMainLockFd(), wait == 1 ? F_LOCK : F_TLOCK, 1, offset, f);
+  if (kind == 1) return MULockRange(MUMainLockFd(), F_ULOCK, 1, offset, f);
+  ERRPushInt16(1, int16_t(kind));
+  ERRRaise(8823);
+  return 8823;
+}
+
+int16_t MULockBlock(XFILE *file, int mode, int f, int32_t b, FLEntry *entry) {
+  MUState &s = MU();
+  if (s.opt.lockTrace) MUTraceRequest(mode, f, b);
+  int16_t rc = 0;
+  if (file) entry = MUFileEntry(file, &rc);
+  const int m = mode & ~MU_TRY;
+  const bool tryMode = (mode & MU_TRY) != 0;
+  const uint8_t fileLock = entry ? entry->FileLock : uint8_t(MU_FILE_LOCK_NONE);
+  const bool firstWrite = m == int(MU_LOCK_EXCLUSIVE) && fileLock != MU_FILE_LOCK_EXCLUSIVE && (!entry || entry->WCount == 0);
+  bool intentTried = false;
+  int64_t length = 0, offset = 0;
+  const int fd = MUMainLockFd();
+  if (rc == 0) rc = MULockSpec(f, m, b, &length, &offset);
+  if (rc == 0) {
+    switch (m) {
+      case MU_UNLOCK_SHARED:
+      case MU_UNLOCK_EXCLUSIVE:
+        rc = MULockRange(fd, F_ULOCK, length, offset, f);
+        break;
+      case MU_LOCK_SHARED:
+        if (fileLock == MU_FILE_LOCK_NONE) rc = MULockRange(fd, tryMode ? F_TLOCK : F_LOCK, length, offset, f);
+        break;
+      case MU_LOCK_EXCLUSIVE:
+        if (fileLock == MU_FILE_LOCK_EXCLUSIVE) break;
+        if (firstWrite) {
+          intentTried = true;
+          rc = takeWriteIntent(fd, f, tryMode, fileLock);
+        }
+        if (rc == 0) rc = MULockRange(fd, tryMode ? F_TLOCK : F_LOCK, length, offset, f);
+        break;
+    }
+  }
+  if (rc == 0 && file && s.opt.verifyBuffers && (m == MU_LOCK_SHARED || m == MU_LOCK_EXCLUSIVE)) verifyCached(file, b);
+  if (rc && intentTried) MULockRange(fd, F_ULOCK, 1, MULockOffset(f, -2) + s.slot, f);
+  if (s.opt.lockTrace) MUTraceLine(rc == 2100 ? 2100 : 0);
+  return rc;
+}
+
+int16_t MUUnlockFile(int f) {
+  if (!MUFindFileEntry(int16_t(f))) {
+    ERRPushInt16(1, int16_t(f));
+    ERRRaise(8827);
+    return 8827;
+  }
+  const MULockFileRecord *rec = MULockFileRec(MULockFileOfFile(f));
+  return MULockRange(MUMainLockFd(), F_ULOCK, rec->fs, MULockOffset(f, -2), f);
+}

@@ -1,0 +1,111 @@
+// Start and stop of the multi-user layer.
+#include "mu_startup.h"
+
+#include "buffer_cache.h"
+#include "mu_filetable.h"
+#include "mu_lockfile.h"
+#include "mu_locklist.h"
+#include "mu_slots.h"
+#include "mu_state.h"
+#include "mu_trace.h"
+#include "runtime_hooks.h"
+#include "storage_engine.h"
+
+namespace {
+
+int16_t engineShutdown() {
+  MUShutdown();
+  return 0;
+}
+void engineLockPath(const char *path) { MURegisterLockFile(0, 2, 0, path); }
+void hookLockPath(int number, const char *path) { EIOSetLockPath(number, 2, 0, path); }
+
+const EIOEngine multiUserEngine = {MUStartup, engineShutdown, engineLockPath};
+
+}  // namespace
+
+void MUInstall() {
+  EIOSetEngine(&multiUserEngine);
+  RTHooks().eioSetLockPath = hookLockPath;
+}
+
+MUTransactionLayer &MULayer() {
+  static MUTransactionLayer layer;
+  return layer;
+}
+
+void MUAbortTransaction() {
+  if (MULayer().abortTransaction) {
+    MULayer().abortTransaction();
+    return;
+  }
+  MUReleaseAll(0, 1);
+  MUReleaseConcurrentSlot();
+  MUSetTransaction(0, 2);
+}
+
+int16_t MUStartup() {
+  MUState &s = MU();
+  const MUTransactionLayer &layer = MULayer();
+  MUSetTransaction(0, 2);
+  s.started = true;
+  s.slot = -1;
+  s.concurrentHeld = false;
+  MUReadOptions();
+  MUSizeLockFiles();
+  MULockFileRec(0);
+  s.lastBegun = 1;
+  MUReleaseAll(0, 0);
+
+  int16_t rc = BIOInit();
+  if (rc) return rc;
+  rc = MUOpenMainLockFile();
+  if (rc) return rc;
+  if (s.opt.automaticRecovery && layer.openTransactionTable) {
+    rc = layer.openTransactionTable();
+    if (rc) return rc;
+  }
+  rc = MUAllocUserSlot(&s.slot);
+  if (rc) return rc;
+  if (s.opt.concurrentUsers) s.concurrentByte = s.slot % s.opt.concurrentUsers;
+  if (s.opt.lockTrace) {
+    MUUserTrace(0);
+    MUOpenLockTrace();
+  }
+  if (s.opt.automaticRecovery && layer.recoverDeadUsers) layer.recoverDeadUsers();
+  if (layer.openJournal) {
+    rc = layer.openJournal();
+    if (rc) return rc;
+  }
+  rc = MUAllocFileTable(s.opt.fileTableSize);
+  if (rc) return rc;
+  MUSetTransaction(0, 2);
+  if (layer.checkJournal) {
+    rc = layer.checkJournal();
+    if (rc) return rc;
+  }
+  if (s.opt.logManager && layer.startLog) return layer.startLog();
+  return 0;
+}
+
+void MUShutdown() {
+  MUState &s = MU();
+  const MUTransactionLayer &layer = MULayer();
+  if (s.opt.lockTrace && s.slot >= 0) {
+    MUUserTrace(1);
+    MUCloseLockTrace();
+  }
+  if (layer.closeJournal) layer.closeJournal();
+  if (s.opt.logManager && layer.stopLog) layer.stopLog();
+  if (layer.closeTransactionTable) layer.closeTransactionTable();
+  BIOTerm();
+  MUReleaseAll(0, 0);
+  MUFreeFileTable();
+  // Closing the lock files gives back every lock of the process, its user
+  // slot included.
+  MUCloseLockFiles();
+  s.slot = -1;
+  s.concurrentHeld = false;
+  MUSetTransaction(0, 2);
+  s.started = false;
+}

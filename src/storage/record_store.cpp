@@ -1,0 +1,182 @@
+// Opening and closing record sub-files, reading records and sequential scans.
+#include "record_store.h"
+
+#include <cstring>
+
+#include "bytes.h"
+#include "db_header.h"
+#include "errors.h"
+#include "record_internal.h"
+#include "record_page.h"
+
+BlockHandle *eioReadPage(ESFILE *file, int32_t block, int biomode, int access, int16_t *error) {
+  BlockHandle *h = MUReadBlock(file->pfcb, block, biomode, access, error);
+  if (!h) return nullptr;
+  int16_t rc = 0;
+  if (RPOwner(h->data) != file->SubFileNo)
+    rc = 2005;
+  else
+    rc = RPCheckPage(h->data);
+  if (rc) {
+    if (biomode == BIO_PIN) MUReleaseBlock(h);
+    *error = rc;
+    ERRPushInt32(21, block);
+    ERRPushText(5, file->pfcb->sysname.c_str());
+    return nullptr;
+  }
+  return h;
+}
+
+void eioMarkDirtyKeepPin(BlockHandle *handle) {
+  const bool pinned = (handle->buffer->flags & BIO_PINNED) != 0;
+  BIOMarkDirty(handle->buffer);
+  if (pinned) MUPinBlock(handle);
+}
+
+int64_t eioWalkLimit(const XFILE *file) {
+  const int64_t top = file->FileTop > 0 ? file->FileTop : 1;
+  return top * (RP_EMPTY_LOW / RP_SLOT_SIZE + 1) + 16;
+}
+
+int16_t EIOOpen(const char *name, int subfile, int mode, ESFILE *file) {
+  *file = ESFILE{};
+  int16_t err = 0;
+  if (subfile < 0 || subfile >= DB_RECORD_SUBFILES) {
+    ERRPushText(5, name);
+    return 2005;
+  }
+  XFILE *f = MUOpenFile(name, mode, &err);
+  if (!f) {
+    ERRPushText(5, name);
+    return err ? err : 1007;
+  }
+  BlockHandle *h = MUReadBlock(f, 0, BIO_READ_ONLY, MU_ACCESS_READ, &err);
+  if (h) {
+    const uint8_t *hd = h->data;
+    if (hd[DBH_VERSION] != DB_VERSION)
+      err = 2006;
+    else if (BYTGet16LE(hd + DBH_BLOCK_SIZE) != DB_BLOCK_SIZE)
+      err = 2008;
+    else if (hd[DBH_KIND] == 1)
+      err = 2001;
+    if (!err) {
+      file->pfcb = f;
+      file->block1 = DBHFirstBlock(hd, subfile);
+      file->blockn = DBHFillPage(hd, subfile);
+      file->SubFileNo = int16_t(subfile);
+      file->CryptFlag = BYTGet16LE(hd + DBH_CRYPT_FLAG);
+      file->CurrPos = RecordAddress{};
+      return 0;
+    }
+  }
+  XFClose(f);
+  ERRPushText(5, name);
+  return err;
+}
+
+int16_t EIOClose(ESFILE *file) {
+  if (!file->pfcb) return 0;
+  int16_t rc = XFClose(file->pfcb);
+  file->pfcb = nullptr;
+  return rc;
+}
+
+int16_t eioReadFrom(ESFILE *file, const RecordAddress &address, uint8_t *buffer, int *length, BlockHandle *first) {
+  if (!file->pfcb) return 2005;
+  const int room = *length < 0 ? -*length : *length;
+  int got = 0;
+  RecordAddress cur = address;
+  int16_t err = 0;
+  const int64_t limit = eioWalkLimit(file->pfcb);
+  for (int64_t step = 0;; ++step) {
+    if (step > limit) {
+      err = 2002;
+      break;
+    }
+    BlockHandle *h = first ? first : eioReadPage(file, cur.TblockNum, BIO_READ_ONLY, MU_ACCESS_READ, &err);
+    first = nullptr;
+    if (!h) break;
+    const uint8_t *pg = h->data;
+    // A slot beyond the directory is a bad address (2004), a free one a deleted record (2005).
+    if (cur.TOffset < 0 || cur.TOffset >= RPSlotCount(pg)) {
+      err = step == 0 ? 2004 : 2005;
+      break;
+    }
+    if (RPSlot(pg, cur.TOffset).offset < 0) {
+      err = 2005;
+      break;
+    }
+    const RecordSlot s = RPSlot(pg, cur.TOffset);
+    const bool continued = (s.flags & RP_CONTINUED) != 0;
+    const int skip = continued ? RP_LINK_SIZE : 0;
+    int take = s.length - skip;
+    if (take > room - got) take = room - got;
+    if (take > 0) std::memcpy(buffer + got, RPFragment(pg, s) + skip, size_t(take));
+    got += take;
+    if (!continued || got >= room) {
+      *length = got;
+      return 0;
+    }
+    cur = RAGet(RPFragment(pg, s));
+    if (cur.TblockNum == -1) {
+      // A record whose add was cut short ends where its last fragment ends.
+      *length = got;
+      return 0;
+    }
+  }
+  *length = got;
+  if (file->SubFileNo > 0) ERRPushText(5, file->pfcb->sysname.c_str());
+  return err;
+}
+
+int16_t EIORead(ESFILE *file, const RecordAddress &address, uint8_t *buffer, int *length) {
+  return eioReadFrom(file, address, buffer, length, nullptr);
+}
+
+int16_t EIONext(ESFILE *file, RecordAddress *address, uint8_t *buffer, int *length) {
+  if (!file->pfcb) return 2005;
+  RecordAddress pos = file->CurrPos;
+  int16_t err = 0;
+  if (pos.TblockNum == -1) {
+    if (MUCurrentPath().transactionMode() == MU_READ_TRANSACTION) {
+      BlockHandle *hd = MUReadBlock(file->pfcb, 0, BIO_READ_ONLY, MU_ACCESS_READ, &err);
+      if (!hd) return err;
+      file->block1 = DBHFirstBlock(hd->data, file->SubFileNo);
+    }
+    pos.TblockNum = file->block1;
+    pos.TOffset = 0;
+  } else {
+    pos.TOffset = int16_t(pos.TOffset < 0 ? 0 : pos.TOffset + 1);
+  }
+  const int64_t limit = eioWalkLimit(file->pfcb);
+  int32_t from = -1;  // the page whose next link led here
+  for (int64_t step = 0; pos.TblockNum > 0; ++step) {
+    if (step > limit) return 2002;
+    BlockHandle *h = eioReadPage(file, pos.TblockNum, BIO_READ_ONLY, MU_ACCESS_READ, &err);
+    if (!h) return err == 2005 ? 2002 : err;
+    const uint8_t *pg = h->data;
+    // A chain whose links do not agree is damaged (and could loop).
+    if (from != -1 && RPPrev(pg) != from) {
+      ERRPushInt32(21, pos.TblockNum);
+      ERRPushText(5, file->pfcb->sysname.c_str());
+      return 2002;
+    }
+    const int n = RPSlotCount(pg);
+    for (int s = pos.TOffset; s < n; ++s) {
+      RecordSlot e = RPSlot(pg, s);
+      if (e.offset >= 0 && (e.flags & RP_FIRST)) {
+        pos.TOffset = int16_t(s);
+        file->CurrPos = pos;
+        *address = pos;
+        return eioReadFrom(file, pos, buffer, length, h);
+      }
+    }
+    from = pos.TblockNum;
+    pos.TblockNum = RPNext(pg);
+    pos.TOffset = 0;
+  }
+  file->CurrPos = RecordAddress{};
+  return 2003;
+}
+
+void EIOSetPosition(ESFILE *file, const RecordAddress &address) { file->CurrPos = address; }

@@ -1,0 +1,26 @@
+// VSVInstallHooks (see agent_hooks.h).
+#include "agent_hooks.h"
+
+#include "compiler_standin.h"
+#include "interpreter_standin.h"
+#include "output_blocks.h"
+#include "runtime_hooks.h"
+#include "server_log.h"
+#include "storage_engine.h"
+#include "window_services_standin.h"
+
+static void stopStorage() { EIOTerm(); }
+
+static void putCapturedLine(const char *text, int fullLength) { VSVPutOutputLine(text, fullLength, 0); }
+
+void VSVInstallHooks() {
+  WINInstallRuntimeHooks();
+  VSVInstallMessageLog();
+  RuntimeHooks &h = RTHooks();
+  h.terminalCaptured = VSVIsTerminalCaptured;
+  h.putOutputLine = putCapturedLine;
+  h.rtInitCompiled = RTInitCompiled;
+  h.rtCheckPendingTransfer = RTCheckPendingTransfer;
+  h.cgOpenWorkFile = CGOpenWorkFile;
+  h.eioTerm = stopStorage;
+}

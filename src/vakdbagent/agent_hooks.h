@@ -1,0 +1,6 @@
+// Fills the run-time layer's hooks with the services the agent runs on: the
+// server log for messages, the client reply for captured terminal lines, the
+// compiled-procedure run time, the compile work file and the window system.
+#pragma once
+
+void VSVInstallHooks();

@@ -1,0 +1,98 @@
+// VSVMain: the agent's start-up in its fixed order, the session, and the
+// shutdown steps (see agent_startup.h).
+#include "agent_startup.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "agent_hooks.h"
+#include "banner.h"
+#include "daemon_notice.h"
+#include "dir_list.h"
+#include "file_names.h"
+#include "interpreter_standin.h"
+#include "options.h"
+#include "os_services.h"
+#include "replies.h"
+#include "request_state.h"
+#include "server_config.h"
+#include "server_log.h"
+#include "session_runner.h"
+#include "sqlgateway_standin.h"
+
+static VSVStartupValues startup;
+
+VSVStartupValues &VSVStartup() { return startup; }
+
+void VSVInitDefaults() {
+  std::strcpy(startup.sessionKind, "3");
+  std::strcpy(startup.runtimeMode, "1");
+  startup.productCode = 9;
+  EVSetProductCode(startup.productCode);
+  std::memset(startup.sessionKey, 0, sizeof startup.sessionKey);
+  startup.multiUserCreate = 0;
+  startup.compilingDisabled = 1;
+  VSVRequestState().finalStatusSent = 0;
+}
+
+int VSVExitStatus(int16_t result) {
+  int status = result & 0xFF;
+  return result != 0 && status == 0 ? 1 : status;
+}
+
+static bool clientConnectionOnDescriptor0() {
+  struct stat st {};
+  return ::fstat(kVSVClientSocket, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+static void logProcess(const char *format) {
+  int32_t pid = int32_t(::getpid());
+  NETLog(NET_LOG_INFO, NET_ARG_INT32, format, &pid);
+}
+
+// Starting steps up to the session; the session's result.
+static int16_t startAndRun() {
+  NETReadServerConfig();
+  std::memset(startup.terminalName, 0, sizeof startup.terminalName);
+  OSDefaultTerminal(startup.terminalName);
+  VSVInitDefaults();
+  CNFReadConfigFile("config.vak", 1);
+  startup.vakicgDataSize = int16_t(CNFNumber(OPT_VAKICG_DATASIZE));
+  const char *work = CNFValue(OPT_WORK_PATH);
+  startup.workPath = work ? work : "";
+  if (!startup.workPath.empty() && (startup.workPath.back() == '/' || startup.workPath.back() == '\\'))
+    startup.workPath.pop_back();
+  if (ARChdirDbPath(CNFValue(OPT_DATABASE_PATH)) != 0) return VSV_RESULT_NO_DATABASE_PATH;
+  CNFReadConfigFile("config.db", 1);
+  CNFReadConfigFile("config.def", 0);
+  VSVPrintBanner(kVSVModeName);
+  CNFReadConfigFile("#config.def", 0);
+  VSVSetLogPrefix("Vak Agent", startup.workPath.c_str());
+  logProcess("Process ID=%ld has started.");
+  ARReadDirs();
+  char path[AR_NAME_SIZE];
+  if (ARDbFileName(path, 99, 1) != 0 || VSVCheckDictionaryHeader(path, startup.sessionKey) != 0)
+    return VSV_RESULT_HEADER_FAILED;
+  return VSVRunSession(startup.sessionKind, startup.terminalName, "servprof", startup.sessionKey);
+}
+
+int16_t VSVMain() {
+  if (!clientConnectionOnDescriptor0()) {
+    std::fputs(
+        "vakdbagent: descriptor 0 is not a socket. The agent serves one client connection, which the server "
+        "daemon passes on descriptor 0; it is not run from a terminal.\n",
+        stderr);
+    return VSV_RESULT_NOT_A_SOCKET;
+  }
+  VSVInstallHooks();
+  int16_t result = startAndRun();
+  SQLTerminate();
+  if (!VSVIsDaemonNotified()) VSVNotifyDaemon();
+  logProcess("Process ID=%ld terminated.");
+  if (!VSVRequestState().finalStatusSent) VSVSendSessionStatus(9268, 0);
+  NETFreeServerConfig();
+  return result;
+}

@@ -1,0 +1,244 @@
+// The client's statements and their host variables (see client_statements.h).
+#include "client_statements.h"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "request_state.h"
+#include "server_log.h"
+
+static ClientStatement *statements = nullptr;
+
+ClientStatement *VSVStatementList() { return statements; }
+
+int32_t VSVHostSlotSize(const HostVariable &v) {
+  switch (v.hostType) {
+    case 1:
+    case 2:
+      return v.length > 0 ? v.length : 1;
+    case 3:
+    case 4:
+      return VSVHostStringSize(v.length > 0 ? v.length : 0);
+    case 5:
+      return 2;
+    case 6:
+      return 4;
+    case 7:
+    case 8:
+    case 9:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
+ClientStatement *VSVNewStatement(const char *text, int32_t id, int16_t inputCount, int16_t outputCount,
+                                 int32_t rowsPerFetch) {
+  try {
+    auto *s = new ClientStatement;
+    if (text) {
+      s->hasText = true;
+      s->text = text;
+    }
+    s->id = id;
+    s->inputs.resize(size_t(inputCount > 0 ? inputCount : 0));
+    s->outputs.resize(size_t(outputCount > 0 ? outputCount : 0));
+    s->rowsPerFetch = rowsPerFetch;
+    s->next = statements;
+    statements = s;
+    return s;
+  } catch (const std::bad_alloc &) {
+    errno = ENOMEM;
+    NETLogErrno("No more memory to allocate statement. Errno=%d");
+    return nullptr;
+  }
+}
+
+ClientStatement *VSVFindStatement(int32_t id) {
+  for (ClientStatement *s = statements; s; s = s->next)
+    if (s->id == id) return s;
+  return nullptr;
+}
+
+static void freeData(HostVariable &v) {
+  std::vector<int16_t>().swap(v.indicators);
+  std::vector<uint8_t>().swap(v.data);
+  v.rows = 0;
+}
+
+void VSVFreeHostVarData(ClientStatement *s) {
+  if (!s) return;
+  for (HostVariable &v : s->inputs) freeData(v);
+  for (HostVariable &v : s->outputs) freeData(v);
+}
+
+void VSVFreeStatement(ClientStatement *s) {
+  if (!s) return;
+  for (ClientStatement **p = &statements; *p; p = &(*p)->next) {
+    if (*p == s) {
+      *p = s->next;
+      break;
+    }
+  }
+  RequestState &rs = VSVRequestState();
+  if (rs.current == s) rs.current = nullptr;
+  delete s;
+}
+
+void VSVFreeAllStatements() {
+  while (statements) VSVFreeStatement(statements);
+}
+
+bool VSVAllocHostVar(HostVariable *v, int32_t rows) {
+  int32_t slot = VSVHostSlotSize(*v);
+  if (slot == 0 || rows < 1) return false;
+  try {
+    if (v->hasIndicators) v->indicators.assign(size_t(rows), 0);
+    v->data.assign(size_t(slot) * size_t(rows), 0);
+    v->rows = rows;
+    return true;
+  } catch (const std::bad_alloc &) {
+    freeData(*v);
+    errno = ENOMEM;
+    NETLogErrno("No more memory to allocate Host Variable. Errno=%d");
+    return false;
+  }
+}
+
+static bool readDescription(MessageBuffer &m, HostVariable *v) {
+  int16_t indicatorFlag = 0;
+  if (!MsgGetInt16(m, &v->direction) || !MsgGetInt16(m, &indicatorFlag) || !MsgGetInt16(m, &v->hostType) ||
+      !MsgGetInt16(m, &v->length) || !MsgGetInt16(m, &v->decimals))
+    return false;
+  v->hasIndicators = indicatorFlag != 0;
+  if (v->hostType == 5) v->length = 2;
+  if (v->hostType == 6) v->length = 4;
+  if (v->hostType >= 7 && v->hostType <= 9) v->length = 8;
+  return v->length >= 0;
+}
+
+// Reads the one value of an input variable into its slot.
+static bool readValue(MessageBuffer &m, HostVariable *v) {
+  if (v->hasIndicators && !MsgGetInt16(m, &v->indicators[0])) return false;
+  uint8_t *slot = v->data.data();
+  switch (v->hostType) {
+    case 1:
+    case 2:
+      return v->length == 0 || MsgGetChar(m, v->length, slot);
+    case 3:
+    case 4: {
+      int16_t n = 0;
+      if (!MsgGetInt16(m, &n)) return false;
+      if (n < 0 || n > VSVHostSlotSize(*v) - 2) return false;
+      std::memcpy(slot, &n, 2);
+      return MsgGetChar(m, n, slot + 2);
+    }
+    case 5: {
+      int16_t x = 0;
+      if (!MsgGetInt16(m, &x)) return false;
+      std::memcpy(slot, &x, 2);
+      return true;
+    }
+    case 6: {
+      int32_t x = 0;
+      if (!MsgGetInt32(m, &x)) return false;
+      std::memcpy(slot, &x, 4);
+      return true;
+    }
+    default: {
+      double x = 0;
+      if (!MsgGetDouble(m, &x)) return false;
+      std::memcpy(slot, &x, 8);
+      return true;
+    }
+  }
+}
+
+bool VSVReadHostVars(ClientStatement *s, MessageBuffer &m, bool withValues, int32_t rows) {
+  for (HostVariable &v : s->inputs) {
+    if (!readDescription(m, &v) || !VSVAllocHostVar(&v, 1)) return false;
+    if (withValues && !readValue(m, &v)) return false;
+  }
+  for (HostVariable &v : s->outputs)
+    if (!readDescription(m, &v) || !VSVAllocHostVar(&v, rows)) return false;
+  return true;
+}
+
+static bool putValue(MessageBuffer &m, const HostVariable &v, int32_t row) {
+  const uint8_t *slot = v.data.data() + size_t(VSVHostSlotSize(v)) * size_t(row);
+  switch (v.hostType) {
+    case 1:
+    case 2:
+      return v.length == 0 || MsgPutChar(m, slot, v.length);
+    case 3:
+    case 4: {
+      if (v.hasIndicators && v.indicators[size_t(row)] < 0) return MsgPutInt16(m, 0);
+      int16_t n = 0;
+      std::memcpy(&n, slot, 2);
+      int32_t room = VSVHostSlotSize(v) - 2;
+      if (n < 0) n = 0;
+      if (n > room) n = int16_t(room);
+      return MsgPutString(m, slot + 2, n);
+    }
+    case 5: {
+      int16_t x = 0;
+      std::memcpy(&x, slot, 2);
+      return MsgPutInt16(m, x);
+    }
+    case 6: {
+      int32_t x = 0;
+      std::memcpy(&x, slot, 4);
+      return MsgPutInt32(m, x);
+    }
+    default: {
+      double x = 0;
+      std::memcpy(&x, slot, 8);
+      return MsgPutDouble(m, x);
+    }
+  }
+}
+
+bool VSVPutOutputRows(MessageBuffer &m, const ClientStatement *s, int32_t n) {
+  if (!s) return true;
+  for (const HostVariable &v : s->outputs) {
+    // Never more rows than the variable holds.
+    int32_t rows = n < v.rows ? n : v.rows;
+    if (rows < 0) rows = 0;
+    if (v.hasIndicators)
+      for (int32_t r = 0; r < rows; ++r)
+        if (!MsgPutInt16(m, v.indicators[size_t(r)])) return false;
+    for (int32_t r = 0; r < rows; ++r)
+      if (!putValue(m, v, r)) return false;
+  }
+  return true;
+}
+
+static ClientStatement *current() { return VSVRequestState().current; }
+
+int VSVHostVarCount(int direction) {
+  ClientStatement *s = current();
+  if (!s) return 0;
+  return int(direction == HV_INPUT ? s->inputs.size() : direction == HV_OUTPUT ? s->outputs.size() : 0);
+}
+void VSVSetFetchedRows(int32_t n) {
+  if (current()) current()->rowsInLastFetch = n;
+}
+int32_t VSVFetchedRows() { return current() ? current()->rowsInLastFetch : 0; }
+void VSVSetEndOfData(int32_t mark) {
+  if (current()) current()->endOfData = mark;
+}
+int32_t VSVIsEndOfData() { return current() ? current()->endOfData : 0; }
+int32_t VSVFetchSize() { return current() ? current()->rowsPerFetch : 0; }
+void VSVSetCursorId(int32_t id) {
+  if (current()) current()->cursorId = id;
+}
+int32_t VSVCursorId() { return current() ? current()->cursorId : 0; }
+void VSVSetRowTotal(int32_t n) {
+  if (current()) current()->rowTotal = n;
+}
+int32_t VSVRowTotal() { return current() ? current()->rowTotal : 0; }
+void VSVSetRowPosition(int32_t n) {
+  if (current()) current()->rowsDelivered = n;
+}
+int32_t VSVRowPosition() { return current() ? current()->rowsDelivered : 0; }

@@ -1,0 +1,86 @@
+// The client's statements: one ClientStatement per statement id, with its
+// text, its input and output host variables and its fetch counters; reading
+// host variables from a request and writing output rows into a reply.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "message_buffer.h"
+
+enum HostDirection : int16_t { HV_INPUT = 1, HV_OUTPUT = 2 };
+
+struct HostVariable {
+  int16_t direction = 0;       // as sent by the client; not read by the agent
+  bool hasIndicators = false;  // the client sends an int16 indicator per row
+  int16_t hostType = 0;        // 1 to 9
+  int16_t length = 0;          // declared length; 2, 4 or 8 for the numeric types
+  int16_t decimals = 0;
+  int32_t rows = 0;                // rows allocated
+  std::vector<int16_t> indicators;  // one per row (0 value, negative null), when hasIndicators
+  std::vector<uint8_t> data;        // rows slots of VSVHostSlotSize bytes
+};
+
+struct ClientStatement {
+  ClientStatement *next = nullptr;  // the statement created before this one
+  bool hasText = false;             // false for a compiled-procedure handle
+  std::string text;
+  int32_t id = 0;
+  std::vector<HostVariable> inputs;
+  std::vector<HostVariable> outputs;
+  int32_t rowTotal = 1;
+  int32_t rowsDelivered = 0;
+  int32_t rowsInLastFetch = 0;
+  int32_t rowsPerFetch = 1;
+  int32_t endOfData = 0;
+  int32_t cursorId = -1;
+};
+
+// Room of a counted-string slot: the 16-bit length, the text and a NUL,
+// rounded to an even size.
+inline int32_t VSVHostStringSize(int32_t length) { return (length + 4) & ~1; }
+// Bytes of one row's slot of a variable (0 for a host type outside 1 to 9).
+int32_t VSVHostSlotSize(const HostVariable &v);
+
+// A new statement at the head of the session's list (text null: a handle);
+// null when memory runs out, after its line in the server log.
+ClientStatement *VSVNewStatement(const char *text, int32_t id, int16_t inputCount, int16_t outputCount,
+                                 int32_t rowsPerFetch);
+// The newest statement with the id, or null.
+ClientStatement *VSVFindStatement(int32_t id);
+// The head of the list (newest first).
+ClientStatement *VSVStatementList();
+// Frees the data and indicators of all the statement's host variables.
+void VSVFreeHostVarData(ClientStatement *s);
+// Unlinks the statement and frees it (null: nothing).
+void VSVFreeStatement(ClientStatement *s);
+// Frees every statement of the session.
+void VSVFreeAllStatements();
+
+// Allocates indicators (zeroed, when the variable has them) and data slots
+// for rows rows; false for a host type outside 1 to 9 or when memory runs out
+// (after its line in the server log).
+bool VSVAllocHostVar(HostVariable *v, int32_t rows);
+// Reads the descriptions of every input and then every output variable; each
+// input variable gets 1 row and, with withValues, its value; each output
+// variable gets rows rows. False on a short message, a bad host type, a
+// counted string longer than its slot or no memory.
+bool VSVReadHostVars(ClientStatement *s, MessageBuffer &m, bool withValues, int32_t rows);
+// Writes n rows of every output variable, column by column; false when the
+// message cannot grow.
+bool VSVPutOutputRows(MessageBuffer &m, const ClientStatement *s, int32_t n);
+
+// Accessors of the current statement (RequestState): nothing, or 0, when
+// there is none.
+int VSVHostVarCount(int direction);
+void VSVSetFetchedRows(int32_t n);
+int32_t VSVFetchedRows();
+void VSVSetEndOfData(int32_t mark);
+int32_t VSVIsEndOfData();
+int32_t VSVFetchSize();
+void VSVSetCursorId(int32_t id);
+int32_t VSVCursorId();
+void VSVSetRowTotal(int32_t n);
+int32_t VSVRowTotal();
+void VSVSetRowPosition(int32_t n);
+int32_t VSVRowPosition();

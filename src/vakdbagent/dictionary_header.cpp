@@ -1,0 +1,46 @@
+// VSVCheckDictionaryHeader (see dictionary_header.h).
+#include "dictionary_header.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "bytes.h"
+#include "os_services.h"
+
+int VSVCheckDictionaryHeader(const char *path, uint8_t key[VSV_KEY_SIZE + 1]) {
+  if (path && path[0] >= 1 && path[0] <= 16) ++path;
+  std::FILE *f = std::fopen(path, "rb");
+  if (!f) {
+    int code = OSErrnoToCode();
+    std::fprintf(stderr,
+                 "*** ERROR *** Unable to open file %s, RC=%d.\nCheck that your current directory or database path "
+                 "is correct.\n",
+                 path, code);
+    return -1;
+  }
+  uint8_t header[VSV_HEADER_CHECKED];
+  size_t got = std::fread(header, 1, sizeof header, f);
+  std::fclose(f);
+  if (got < sizeof header) {
+    std::fprintf(stderr, "*** ERROR *** Unable to read file %s.\n", path);
+    return -1;
+  }
+  int kind = header[8];
+  if (BYTGet16LE(header) != -1 || (kind != 1 && kind != 2) || BYTGet16LE(header + 10) != 1024) {
+    std::fprintf(stderr,
+                 "*** ERROR *** This Database File (\"%s\") appears to be corrupt.\n              Use the ZUVIZE "
+                 "utility to repair it.",
+                 path);
+    return -1;
+  }
+  if (header[9] != 4) {
+    std::fprintf(stderr,
+                 "*** ERROR *** This Database was created with DBIO version %d of VAK.\n              Use the "
+                 "appropriate conversion program before using\n              this version of VAK.\n",
+                 int(int8_t(header[9])));
+    return -1;
+  }
+  std::memcpy(key, header + VSV_KEY_OFFSET, VSV_KEY_SIZE);
+  key[VSV_KEY_SIZE] = 0;
+  return 0;
+}

@@ -1,0 +1,120 @@
+// Reply messages and the choice of reply after a command (see replies.h).
+#include "replies.h"
+
+#include <cstring>
+
+#include "client_statements.h"
+#include "compile_area.h"
+#include "message_buffer.h"
+#include "message_socket.h"
+#include "output_blocks.h"
+#include "request_state.h"
+#include "stmt_context.h"
+
+int16_t VSVContextClass(int code, int severity) {
+  if (code <= 0) return int16_t(severity);
+  switch (severity) {
+    case 0:
+    case 1:
+      return 1;
+    case 2:
+      return 2;
+    case 3:
+    case 4:
+      return 0;
+    default:
+      return int16_t(severity);
+  }
+}
+
+static int16_t send(MessageBuffer &m, bool built) {
+  if (!built) return 9265;
+  return MsgSend(kVSVClientSocket, m) < 0 ? 9261 : 0;
+}
+
+static void noteCode(int code) {
+  if (code != 0) VSVRequestState().lastErrorCode = code;
+}
+
+int16_t VSVSendBatched(int code, int cls) {
+  noteCode(code);
+  const std::vector<uint8_t> &prefix = VSVHandlePrefix();
+  std::vector<uint8_t> handle = prefix;
+  if (handle.size() >= 4) {
+    int32_t counter = VSVRequestState().procedureCounter;
+    std::memcpy(handle.data() + handle.size() - 4, &counter, 4);
+  }
+  MessageBuffer m;
+  bool built = MsgPutInt16(m, int16_t(code)) && MsgPutInt16(m, int16_t(cls)) &&
+               MsgPutInt32(m, int32_t(handle.size())) &&
+               (handle.empty() || MsgPutChar(m, handle.data(), int32_t(handle.size())));
+  return send(m, built);
+}
+
+int16_t VSVSendStatus(int code, int cls) {
+  if (VSVIsBatchedReply()) return VSVSendBatched(code, cls);
+  noteCode(code);
+  MessageBuffer m;
+  bool built = MsgPutInt16(m, int16_t(code)) && MsgPutInt16(m, int16_t(cls)) && MsgPutInt32(m, VSVFetchedRows());
+  return send(m, built);
+}
+
+static int16_t sendRows(int code, int cls, bool oneRow) {
+  if (VSVIsBatchedReply()) return VSVSendBatched(code, cls);
+  noteCode(code);
+  MessageBuffer m;
+  bool built = MsgPutInt16(m, int16_t(code)) && MsgPutInt16(m, int16_t(cls));
+  if (built && code == 0) {
+    int32_t n = VSVFetchedRows();
+    built = MsgPutInt32(m, n);
+    const ClientStatement *s = VSVRequestState().current;
+    if (built && s) built = VSVPutOutputRows(m, s, oneRow ? 1 : n);
+  }
+  return send(m, built);
+}
+
+int16_t VSVSendRows(int code, int cls) { return sendRows(code, cls, false); }
+int16_t VSVSendOneRow(int code, int cls) { return sendRows(code, cls, true); }
+
+int16_t VSVSendSessionStatus(int code, int value) {
+  VSVRequestState().finalStatusSent = 1;
+  MessageBuffer m;
+  bool built = MsgPutInt16(m, int16_t(code)) && MsgPutInt16(m, int16_t(value));
+  return send(m, built) == 0 ? 0 : 9255;
+}
+
+int16_t VSVSendPair(int first, int second) {
+  MessageBuffer m;
+  bool built = MsgPutInt16(m, int16_t(first)) && MsgPutInt16(m, int16_t(second));
+  return send(m, built);
+}
+
+void VSVSendReply() {
+  RequestState &rs = VSVRequestState();
+  int16_t failed = VSVTakeOutputFailure();
+  if (failed != 0) {
+    // The command's output broke off: its reply tells why, once.
+    VSVSendStatus(failed, 1);
+    return;
+  }
+  const StmtContext *ctx = TRCurrentContext();
+  int code = ctx->errorCode;
+  int cls = VSVContextClass(code, ctx->severity);
+  // Parameter mode (remote calls with parameters) answers with a status
+  // reply until its parameter results are built.
+  if (rs.parameterMode) {
+    VSVSendStatus(code, cls);
+    return;
+  }
+  const ClientStatement *s = rs.current;
+  if (s && !s->outputs.empty()) {
+    if (rs.singleRowReply) {
+      rs.singleRowReply = 0;
+      VSVSendOneRow(code, cls);
+    } else {
+      VSVSendRows(code, cls);
+    }
+    return;
+  }
+  VSVSendStatus(code, cls);
+}

@@ -1,0 +1,228 @@
+// The request loop and the handlers of the direct requests (see
+// request_dispatcher.h).
+#include "request_dispatcher.h"
+
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "client_statements.h"
+#include "compile_area.h"
+#include "compiler_standin.h"
+#include "errors.h"
+#include "interpreter_standin.h"
+#include "message_buffer.h"
+#include "message_socket.h"
+#include "output_blocks.h"
+#include "replies.h"
+#include "request_state.h"
+#include "request_trace.h"
+#include "server_log.h"
+#include "stmt_context.h"
+
+// The loop's message buffer, reused from message to message.
+static MessageBuffer request;
+
+// Puts a fixed command text into the command-text buffer (at least 200 bytes).
+static char *fixedCommand(const char *text) {
+  RequestState &rs = VSVRequestState();
+  int32_t need = int32_t(std::strlen(text)) + 1;
+  if (need < 200) need = 200;
+  if (!VSVGrowText(&rs.commandText, &rs.textCapacity, need)) return nullptr;
+  std::strcpy(rs.commandText, text);
+  return rs.commandText;
+}
+
+// Reads n bytes of command text into the command-text buffer (stopping at a
+// NUL); false on a short message or no memory.
+static bool readText(int32_t n) {
+  RequestState &rs = VSVRequestState();
+  const uint8_t *bytes = nullptr;
+  if (n < 0 || n == INT32_MAX || !MsgGetpChar(request, n, &bytes)) return false;
+  if (!VSVGrowText(&rs.commandText, &rs.textCapacity, n + 1)) return false;
+  size_t k = 0;
+  while (k < size_t(n) && bytes[k] != 0) ++k;
+  std::memcpy(rs.commandText, bytes, k);
+  rs.commandText[k] = 0;
+  return true;
+}
+
+// The transaction words (opcodes 3, 4 and 5): the command text, or null
+// after their status reply.
+static char *transactionCommand(int16_t opcode) {
+  std::string text;
+  if (opcode == OP_BEGIN_TRANSACTION) {
+    int16_t mode = 0;
+    if (!MsgGetInt16(request, &mode)) {
+      VSVSendStatus(kVSVBadRequest, 0);
+      return nullptr;
+    }
+    text = mode == 2 ? "transaction read" : "transaction";
+  } else {
+    text = opcode == OP_END_TRANSACTION ? "endtransaction" : "quittransaction";
+  }
+  char *command = fixedCommand(text.c_str());
+  if (!command) {
+    VSVSendStatus(kVSVBadRequest, 0);
+    return nullptr;
+  }
+  VSVTraceText("%s\n", command);
+  return command;
+}
+
+// The execute requests (opcodes 9, 16, 18, 24, 25 and 26): the command text,
+// or null after the request's status reply.
+static char *executeCommand(int16_t opcode) {
+  RequestState &rs = VSVRequestState();
+  int32_t id = 0, n = 0;
+  if (!MsgGetInt32(request, &id) || !MsgGetInt32(request, &n)) {
+    VSVSendStatus(kVSVBadRequest, 0);
+    return nullptr;
+  }
+  bool isHandle = n < 0;
+  if (isHandle) {
+    const uint8_t *handle = nullptr;
+    if (n == INT32_MIN || !MsgGetpChar(request, -n, &handle) || !fixedCommand("")) {
+      VSVSendStatus(kVSVBadRequest, 0);
+      return nullptr;
+    }
+  } else if (!readText(n)) {
+    VSVSendStatus(kVSVBadRequest, 0);
+    return nullptr;
+  }
+  int16_t inputCount = 0, outputCount = 0;
+  bool withOutputs = opcode == OP_EXECUTE_OUTPUT || opcode == OP_EXECUTE_CAPTURE;
+  if (!MsgGetInt16(request, &inputCount) || (withOutputs && !MsgGetInt16(request, &outputCount)) || inputCount < 0 ||
+      outputCount < 0) {
+    VSVSendStatus(kVSVBadRequest, 0);
+    return nullptr;
+  }
+  ClientStatement *s = nullptr;
+  if (opcode == OP_REEXECUTE || opcode == OP_REEXECUTE_NO_REPLY) {
+    s = VSVFindStatement(id);
+    if (!s) {
+      VSVSendStatus(kVSVBadRequest, 0);
+      return nullptr;
+    }
+    VSVFreeHostVarData(s);
+    // The input values come again, in as many variables as this request says.
+    s->inputs.assign(size_t(inputCount), HostVariable{});
+  } else {
+    if (!VSVNewStatement(isHandle ? nullptr : rs.commandText, id, inputCount, outputCount, 1)) {
+      VSVSendStatus(kVSVBadRequest, 0);
+      return nullptr;
+    }
+    s = VSVFindStatement(id);
+  }
+  rs.current = s;
+  rs.singleRowReply = withOutputs && outputCount > 0 ? 1 : 0;
+  if (!VSVReadHostVars(s, request, true, 1)) {
+    VSVSendStatus(kVSVBadRequest, 0);
+    return nullptr;
+  }
+  if (opcode == OP_REEXECUTE_NO_REPLY || opcode == OP_EXECUTE_OUTPUT || opcode == OP_EXECUTE_CAPTURE ||
+      opcode == OP_EXECUTE_CAPTURE_NO_OUTPUT)
+    rs.replyExpected = 0;
+  if (opcode == OP_EXECUTE_CAPTURE || opcode == OP_EXECUTE_CAPTURE_NO_OUTPUT) {
+    VSVSetOutputMode(true);
+    VSVCaptureTerminal(true);
+  }
+  VSVTraceText("%s\n", s->hasText ? s->text.c_str() : "<compiled>");
+  if (isHandle) {
+    // Stored compiled procedures are run by the compiled-procedure store,
+    // which this build does not have: the request cannot be served.
+    VSVSendStatus(kVSVBadRequest, 0);
+    return nullptr;
+  }
+  return rs.commandText;
+}
+
+static void closeStatement() {
+  int32_t id = 0;
+  if (!MsgGetInt32(request, &id)) {
+    VSVSendPair(kVSVBadRequest, 0);
+    return;
+  }
+  ClientStatement *s = VSVFindStatement(id);
+  RequestState &rs = VSVRequestState();
+  rs.current = s;
+  if (s) {
+    if (!s->outputs.empty() && s->cursorId != -1) XSCursorClose(s->cursorId);
+    VSVFreeStatement(s);
+  }
+  VSVSendPair(0, 1);
+}
+
+static void closeCompileArea() {
+  VSVCloseUserFile();
+  VSVFreeHandlePrefix();
+  VSVSendPair(0, 0);
+}
+
+static void errorText() {
+  int32_t last = VSVRequestState().lastErrorCode;
+  std::string text = last == 0 ? " " : last < 0 ? "Server error occurred" : ERRLastMessage();
+  if (text.size() > 32766) text.resize(32766);
+  MessageBuffer m;
+  if (MsgPutInt16(m, 0) && MsgPutInt16(m, 1) && MsgPutString(m, text.c_str(), int16_t(text.size() + 1)))
+    MsgSend(kVSVClientSocket, m);
+}
+
+char *VSVDispatchRequests() {
+  for (;;) {
+    CMPResetStatementPool();
+    StmtContext *ctx = TRCurrentContext();
+    ctx->errorCode = 0;
+    ctx->severity = 0;
+    VSVResetRequest();
+    if (MsgRecv(kVSVClientSocket, request) < 0) {
+      NETLogErrno("Failure to read syntax. Errno=%d");
+      MsgFree(request);
+      return nullptr;
+    }
+    int16_t opcode = 0;
+    if (!MsgGetInt16(request, &opcode)) {
+      NETLog(NET_LOG_ERROR, 0, "No opcode?.\n", nullptr);
+      VSVSendStatus(9256, 0);
+      continue;
+    }
+    char *command = nullptr;
+    switch (opcode) {
+      case OP_END_SESSION:
+        MsgFree(request);
+        return nullptr;
+      case OP_BEGIN_TRANSACTION:
+      case OP_END_TRANSACTION:
+      case OP_QUIT_TRANSACTION:
+        command = transactionCommand(opcode);
+        break;
+      case OP_EXECUTE:
+      case OP_REEXECUTE:
+      case OP_REEXECUTE_NO_REPLY:
+      case OP_EXECUTE_OUTPUT:
+      case OP_EXECUTE_CAPTURE:
+      case OP_EXECUTE_CAPTURE_NO_OUTPUT:
+        command = executeCommand(opcode);
+        break;
+      case OP_CLOSE:
+        closeStatement();
+        break;
+      case OP_CLOSE_COMPILE_AREA:
+        closeCompileArea();
+        break;
+      case OP_ERROR_TEXT:
+        errorText();
+        break;
+      default:
+        // The connect request (opcode 1) and requests without a handler get
+        // no answer; the next message is read.
+        break;
+    }
+    if (command) {
+      MsgFree(request);
+      return command;
+    }
+  }
+}
+
+char *VSVNextCommand() { return VSVDispatchRequests(); }

@@ -1,0 +1,50 @@
+// VSVRunCommand and VSVWriteCommandLines (see run_command.h).
+#include "run_command.h"
+
+#include <cstring>
+#include <string>
+
+#include "break_flag.h"
+#include "interpreter_standin.h"
+#include "request_state.h"
+#include "string_utils.h"
+
+void VSVWriteCommandLines(TextChannel *channel, const char *text) {
+  int32_t total = VSVParamTextLength();
+  int32_t used = 0;
+  while (used < total) {
+    const char *line = text + used;
+    size_t n = strnlen(line, size_t(total - used));
+    if (n > 0) {
+      if (used + int32_t(n) >= total) {
+        // An unterminated last line ends with the run.
+        std::string last(line, n);
+        CHNWriteLine(channel, last.c_str());
+      } else {
+        CHNWriteLine(channel, line);
+      }
+    }
+    used += int32_t(n) + 1;
+  }
+}
+
+void VSVRunCommand(const char *text) {
+  CHNDelete(kVSVMemoryFile);
+  TextChannel channel;
+  if (CHNOpen(kVSVMemoryFile, CHN_WRITE, &channel) == 0) {
+    if (VSVIsParameterMode())
+      VSVWriteCommandLines(&channel, text);
+    else
+      CHNWriteLine(&channel, text ? text : "");
+    CHNClose(&channel);
+  }
+  RTResetCommandState();
+  // A break asked for by the client (answer 57) ends the command it came in;
+  // the next command starts without it.
+  RTSetBreakFlag(0);
+  UTCopyBounded(kVSVMemoryFile, RTCurrentOutputName(), 257);
+  UTCopyBounded(kVSVMemoryFile, RTCurrentInputName(), 257);
+  UTCopyBounded(kVSVMemoryFile, RTTerminalName(), 19);
+  RTRunProgram(nullptr, nullptr, 0, 256, RTSessionProgramContexts());
+  RTSetOutputState(-2);
+}

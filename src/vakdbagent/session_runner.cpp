@@ -1,0 +1,140 @@
+// VSVRunSession and VSVExecInit (see session_runner.h).
+#include "session_runner.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "agent_startup.h"
+#include "break_flag.h"
+#include "btree.h"
+#include "collate.h"
+#include "compiler_standin.h"
+#include "db_header.h"
+#include "dictionary_standin.h"
+#include "errors.h"
+#include "forms_standin.h"
+#include "interpreter_standin.h"
+#include "options.h"
+#include "output_blocks.h"
+#include "record_buffers.h"
+#include "replies.h"
+#include "request_dispatcher.h"
+#include "request_state.h"
+#include "request_trace.h"
+#include "run_command.h"
+#include "runtime_start.h"
+#include "server_config.h"
+#include "sqlgateway_standin.h"
+#include "record_cipher.h"
+#include "sequence_file.h"
+#include "storage_engine.h"
+
+static int16_t initFailure(int16_t rc) {
+  std::fprintf(stderr, "VAK EXEC Initialization Failure, RC=%d.\n", rc);
+  return rc;
+}
+
+int16_t VSVExecInit(const char *, const uint8_t *sessionKey) {
+  XFSetSessionKey(sessionKey);
+  RCCipherInit(reinterpret_cast<const char *>(sessionKey));
+  RTIgnoreSignals();
+  RTSetBreakFlag(0);
+  UTBufSetLimits(CNFNumber(OPT_MAXIMUM_PARAMETERS), CNFNumber(OPT_PARAMETER_SIZE));
+  int16_t rc = EIOInit();
+  if (rc == 0) rc = EVInitSysVars();
+  if (rc != 0) return initFailure(rc);
+  VALReadCollatingTable();
+  UTBufInit();
+  SQLInitDefaults();
+  BTSetPageUsage();
+  rc = XSStartup();
+  if (rc != 0) return initFailure(rc);
+  for (const char *name : {"IMAGEPATH", "CLIPPATH", "SQLCPI"})
+    if (!std::getenv(name)) setenv(name, ".", 1);
+  rc = SQLInit();
+  if (rc != 0) return initFailure(rc);
+  return 0;
+}
+
+// Runs a Document of the dictionary when it holds one of that name.
+static void runDocumentIfHeld(const char *name) {
+  int16_t code = 0;
+  if (DDLookupName(name, 0, nullptr, DD_LOOKUP_FIND, DD_KIND_DOCUMENT, &code)) VSVRunCommand(name);
+}
+
+// Raises a start step's code and hands it back.
+static int16_t raised(int16_t rc) {
+  ERRRaise(rc);
+  return rc;
+}
+
+static void serveRequests() {
+  VSVSetRequestTracing();
+  while (char *command = VSVNextCommand()) {
+    if ((VSVIsParameterMode() && !VSVIsBatchedReply()) || VSVIsOutputMode()) VSVOpenOutput();
+    VSVRunCommand(command);
+    if (VSVIsOutputMode()) VSVEndOutput();
+    VSVSendReply();
+  }
+}
+
+int16_t VSVRunSession(const char *sessionKind, const char *terminalName, const char *profileName,
+                      const uint8_t *sessionKey) {
+  VSVStartupValues &values = VSVStartup();
+  const char *create = CNFValue(OPT_MULTIUSER_CREATE);
+  values.multiUserCreate = create && (create[0] == 'y' || create[0] == 'Y') ? 1 : 0;
+  XSInitSessionSwitches();
+  SQLInitSessionSwitches();
+
+  if (ERRInit(terminalName) != 0) std::fputs("*** Error: Unable to initialize the Error Handler.\n", stderr);
+  SEQOpen();
+  int16_t rc = VSVExecInit(sessionKind, sessionKey);
+  if (rc != 0) return rc;
+  FMStartup();
+  if (values.multiUserCreate == 1) values.compilingDisabled = 0;
+  if (!values.compilingDisabled) RTSInitCompiler();
+  RTSStart(values.runtimeMode, sessionKind, terminalName);
+
+  int16_t directories = int16_t(CNFNumber(OPT_DIRECTORIES));
+  int16_t descriptors = int16_t(CNFNumber(OPT_DESCRIPTORS));
+  UTBufSetLimits(int16_t(CNFNumber(OPT_MAXIMUM_PARAMETERS)), int16_t(CNFNumber(OPT_PARAMETER_SIZE)));
+
+  rc = CMPStartup(1024, terminalName, int(std::strlen(terminalName)) + 1);
+  if (rc != 0) return raised(rc);
+  rc = DIRStartup(directories, descriptors, 2);
+  if (rc != 0) return raised(rc);
+  rc = DEPOpen();
+  if (rc != 0) return raised(rc);
+  DIRSetCreateSwitch(uint8_t(values.multiUserCreate));
+  rc = DIRSessionInit();
+  if (rc != 0) return raised(rc);
+  rc = XSInitFieldMasks();
+  if (rc != 0) return raised(rc);
+
+  TextChannel terminal;
+  terminal.stream = stdout;
+  terminal.kind = CHN_TERMINAL;
+  terminal.position = 0;
+  RTOutputChannel() = terminal;
+  RTSetOutputState(0);
+  PRSInitPrompts();
+
+  if (VSVSendSessionStatus(0, 1) == 0) {
+    NETReadServerConfig();
+    runDocumentIfHeld(profileName);
+    serveRequests();
+  }
+  runDocumentIfHeld("servbye");
+
+  RTSetEndOfSessionMark(1);
+  if (!values.compilingDisabled) RTCallNode(90, "", 0, 0, nullptr, 0, 0, "");
+  RTSetEndOfSessionMark(0);
+  RTCallMsg endOfSession;
+  endOfSession.code = 90;
+  RTCallMessage(&endOfSession);
+  CMPEndSession();
+  DIRShutdown();
+  EIOTerm();
+  return 0;
+}

@@ -1,0 +1,201 @@
+// The real vakdbagent serving requests: the direct opcodes and their bytes,
+// commands handed to the runner, output blocks with the client's answers,
+// the profile and end programs, and request tracing.
+#include "agent_fixture.h"
+
+namespace {
+
+class AgentRequestTest : public AgentTest {
+ protected:
+  // Sends an execute-family request with a command text and no host variables.
+  static bool sendCommand(ProtoClient &c, int16_t opcode, int32_t id, const std::string &text) {
+    ProtoWriter w;
+    w.i32(id).i32(int32_t(text.size())).bytes(text).i16(0);
+    if (opcode == 24 || opcode == 25) w.i16(0);
+    return c.sendRequest(opcode, w.data());
+  }
+  static std::vector<uint8_t> reply(ProtoClient &c) {
+    std::vector<uint8_t> body;
+    EXPECT_TRUE(c.readReply(&body));
+    return body;
+  }
+  static bool silent(ProtoClient &c) {
+    std::vector<uint8_t> body;
+    return !c.readReply(&body, 300);
+  }
+  static std::vector<uint8_t> textReply(const std::string &text) {
+    ProtoWriter w;
+    w.i16(0).i16(1).str(text, true);
+    return w.data();
+  }
+
+  struct Block {
+    int16_t endCode = -1, marker = -1, lines = -1;
+    std::vector<std::string> texts;
+  };
+  static Block readBlock(ProtoClient &c) {
+    Block b;
+    std::vector<uint8_t> body = reply(c);
+    ProtoReader r(body);
+    b.endCode = r.i16();
+    EXPECT_EQ(r.i16(), 1);
+    b.marker = r.i16();
+    b.lines = r.i16();
+    for (int i = 0; i < b.lines && r.ok(); ++i) {
+      int16_t full = r.i16();
+      std::string text = r.str();
+      EXPECT_EQ(full, int16_t(text.size()));
+      b.texts.push_back(text);
+    }
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(r.remaining(), 0u);
+    return b;
+  }
+  static std::vector<uint8_t> answer(int16_t word) { return ProtoWriter().i16(word).data(); }
+  // The line the runner stand-in's test hook writes as line i of width w.
+  static std::string testLine(int i, int w) {
+    std::string s;
+    for (int k = 0; k < w; ++k) s += char('a' + (i + k) % 26);
+    return s;
+  }
+};
+
+TEST_F(AgentRequestTest, DirectOpcodesAndCommands) {
+  auto c = start();
+  expectSessionStarted(*c);
+  ASSERT_TRUE(c->sendRequest(15));
+  EXPECT_EQ(reply(*c), textReply(" "));  // right after the start: a blank text of length 2
+  ASSERT_TRUE(c->sendRequest(3, ProtoWriter().i16(2).data()));
+  EXPECT_EQ(reply(*c), status(0, 0));
+  ASSERT_TRUE(c->sendRequest(3, ProtoWriter().i16(1).data()));
+  EXPECT_EQ(reply(*c), status(0, 0));
+  ASSERT_TRUE(c->sendRequest(4));
+  EXPECT_EQ(reply(*c), status(0, 0));
+  ASSERT_TRUE(c->sendRequest(5));
+  EXPECT_EQ(reply(*c), status(0, 0));
+  ASSERT_TRUE(sendCommand(*c, 9, 1, "print 1"));
+  EXPECT_EQ(reply(*c), status(0, 0));
+  ASSERT_TRUE(c->sendRequest(10, ProtoWriter().i32(1).data()));
+  EXPECT_EQ(reply(*c), (std::vector<uint8_t>{0, 0, 0, 1}));
+  ASSERT_TRUE(c->sendRequest(10, ProtoWriter().i32(777).data()));
+  EXPECT_EQ(reply(*c), (std::vector<uint8_t>{0, 0, 0, 1}));  // an unknown id
+  ASSERT_TRUE(c->sendRequest(13));
+  EXPECT_EQ(reply(*c), (std::vector<uint8_t>{0, 0, 0, 0}));
+  ASSERT_TRUE(c->sendRequest(14));
+  EXPECT_TRUE(silent(*c));
+  ASSERT_TRUE(c->sendRequest(15));
+  EXPECT_EQ(reply(*c), textReply(" "));  // the request after 14 is served
+  ASSERT_TRUE(c->sendMessage({}));       // no opcode
+  EXPECT_EQ(reply(*c), status(9256, 0));
+  ASSERT_TRUE(c->sendRequest(3));  // the mode is missing
+  EXPECT_EQ(reply(*c), status(-9999, 0));
+  ASSERT_TRUE(c->sendRequest(9, ProtoWriter().i32(2).i32(50).bytes("too short").data()));
+  EXPECT_EQ(reply(*c), status(-9999, 0));
+  ASSERT_TRUE(c->sendRequest(77));
+  EXPECT_TRUE(silent(*c));
+  ASSERT_TRUE(c->sendRequest(15));
+  EXPECT_EQ(reply(*c), textReply("Server error occurred"));
+  endSession(*c);
+  EXPECT_EQ(runnerLog(), "transaction read\ntransaction\nendtransaction\nquittransaction\nprint 1\n");
+}
+
+TEST_F(AgentRequestTest, OutputBlocksOf118And82Lines) {
+  auto c = start();
+  expectSessionStarted(*c);
+  ASSERT_TRUE(sendCommand(*c, 26, 1, "$$test-output 200 80"));
+  Block first = readBlock(*c);
+  EXPECT_EQ(first.endCode, 0);
+  EXPECT_EQ(first.marker, 52);
+  ASSERT_EQ(first.lines, 118);
+  EXPECT_EQ(first.texts[0], testLine(0, 80));
+  ASSERT_TRUE(c->sendMessage(answer(51)));
+  Block second = readBlock(*c);
+  EXPECT_EQ(second.endCode, 9276);
+  ASSERT_EQ(second.lines, 82);
+  EXPECT_EQ(second.texts[81], testLine(199, 80));
+  ASSERT_TRUE(c->sendMessage(answer(51)));
+  EXPECT_EQ(reply(*c), status(0, 0));
+  // In output mode a command without output sends only its status.
+  ASSERT_TRUE(sendCommand(*c, 9, 2, "print nothing"));
+  EXPECT_EQ(reply(*c), status(0, 0));
+  endSession(*c);
+}
+
+TEST_F(AgentRequestTest, AnswerBreakEndsTheCommandsOutput) {
+  auto c = start();
+  expectSessionStarted(*c);
+  ASSERT_TRUE(sendCommand(*c, 26, 1, "$$test-output 300 80"));
+  EXPECT_EQ(readBlock(*c).lines, 118);
+  ASSERT_TRUE(c->sendMessage(answer(57)));
+  EXPECT_EQ(reply(*c), status(0, 0));
+  // The next command's output is sent again.
+  ASSERT_TRUE(sendCommand(*c, 26, 2, "$$test-output 2 10"));
+  Block b = readBlock(*c);
+  EXPECT_EQ(b.endCode, 9276);
+  EXPECT_EQ(b.texts, (std::vector<std::string>{testLine(0, 10), testLine(1, 10)}));
+  ASSERT_TRUE(c->sendMessage(answer(51)));
+  EXPECT_EQ(reply(*c), status(0, 0));
+  endSession(*c);
+}
+
+TEST_F(AgentRequestTest, AnyOtherAnswerGives9273InTheOneReply) {
+  auto c = start();
+  expectSessionStarted(*c);
+  ASSERT_TRUE(sendCommand(*c, 26, 1, "$$test-output 200 80"));
+  EXPECT_EQ(readBlock(*c).lines, 118);
+  ASSERT_TRUE(c->sendMessage(answer(50)));
+  EXPECT_EQ(reply(*c), status(9273, 1));
+  EXPECT_TRUE(silent(*c));
+  // The session goes on.
+  ASSERT_TRUE(c->sendRequest(3, ProtoWriter().i16(2).data()));
+  EXPECT_EQ(reply(*c), status(0, 0));
+  endSession(*c);
+}
+
+TEST_F(AgentRequestTest, ProfileAndEndProgramsRunWhenTheDictionaryHoldsThem) {
+  auto c = start(environment(home_.c_str(), {"VAK_TEST_DICTIONARY_DOCUMENTS=servprof,servbye"}));
+  expectSessionStarted(*c);
+  ASSERT_TRUE(sendCommand(*c, 9, 1, "print 1"));
+  EXPECT_EQ(reply(*c), status(0, 0));
+  endSession(*c);
+  EXPECT_EQ(runnerLog(), "servprof\nprint 1\nservbye\n");
+}
+
+TEST_F(AgentRequestTest, ProfileAndEndProgramsAreSkippedWhenMissing) {
+  auto c = start(environment(home_.c_str(), {"VAK_TEST_DICTIONARY_DOCUMENTS=otherdoc"}));
+  expectSessionStarted(*c);
+  ASSERT_TRUE(sendCommand(*c, 9, 1, "print 1"));
+  EXPECT_EQ(reply(*c), status(0, 0));
+  endSession(*c);
+  EXPECT_EQ(runnerLog(), "print 1\n");
+  EXPECT_EQ(serverLog().find(" E  "), std::string::npos) << serverLog();
+}
+
+TEST_F(AgentRequestTest, TracingLogsCommandsWithSecretsMasked) {
+  writeFile(db_ + "/config.vak", "banner no\nserver request tracing YES\n");
+  auto c = start();
+  expectSessionStarted(*c);
+  ASSERT_TRUE(sendCommand(*c, 9, 1, "login admin s3cr3t"));
+  EXPECT_EQ(reply(*c), status(0, 0));
+  ASSERT_TRUE(sendCommand(*c, 9, 2, "PASSWORD 'old1' 'new2'"));
+  EXPECT_EQ(reply(*c), status(0, 0));
+  ASSERT_TRUE(c->sendRequest(3, ProtoWriter().i16(2).data()));
+  EXPECT_EQ(reply(*c), status(0, 0));
+  endSession(*c);
+  std::string log = serverLog();
+  EXPECT_NE(log.find(" I  [Vak Agent, ] login ****\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" I  [Vak Agent, ] PASSWORD ****\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" I  [Vak Agent, ] transaction read\n"), std::string::npos) << log;
+  for (const char *secret : {"s3cr3t", "old1", "new2"}) EXPECT_EQ(log.find(secret), std::string::npos) << log;
+}
+
+TEST_F(AgentRequestTest, WithoutTracingNoCommandTextIsLogged) {
+  auto c = start();
+  expectSessionStarted(*c);
+  ASSERT_TRUE(sendCommand(*c, 9, 1, "print 12345"));
+  EXPECT_EQ(reply(*c), status(0, 0));
+  endSession(*c);
+  EXPECT_EQ(serverLog().find("print 12345"), std::string::npos) << serverLog();
+}
+
+}  // namespace

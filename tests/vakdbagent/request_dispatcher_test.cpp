@@ -1,0 +1,152 @@
+// The request loop in this process: which requests it answers itself and
+// with which bytes, and which it hands back as command texts.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "client_socket_fixture.h"
+#include "client_statements.h"
+#include "output_blocks.h"
+#include "proto_client.h"
+#include "request_dispatcher.h"
+#include "request_state.h"
+#include "request_trace.h"
+
+namespace {
+
+class DispatcherTest : public ClientSocketTest {
+ protected:
+  DispatcherTest() {
+    VSVFreeAllStatements();
+    VSVRequestState().lastErrorCode = 0;
+    VSVSetRequestTracingFlag(false);
+    VSVSetOutputMode(false);
+    VSVCaptureTerminal(false);
+  }
+  ~DispatcherTest() override {
+    VSVFreeAllStatements();
+    VSVSetRequestTracingFlag(false);
+    VSVSetOutputMode(false);
+    VSVCaptureTerminal(false);
+  }
+  // The next command text the loop hands back, or "<none>" at the end of the session.
+  std::string next() {
+    const char *text = VSVDispatchRequests();
+    return text ? text : "<none>";
+  }
+  static std::vector<uint8_t> executeBody(int32_t id, const std::string &text, int16_t inputs = 0) {
+    ProtoWriter w;
+    w.i32(id).i32(int32_t(text.size())).bytes(text).i16(inputs);
+    return w.data();
+  }
+};
+
+TEST_F(DispatcherTest, TransactionWords) {
+  sendRequest(3, ProtoWriter().i16(2).data());
+  EXPECT_EQ(next(), "transaction read");
+  sendRequest(3, ProtoWriter().i16(1).data());
+  EXPECT_EQ(next(), "transaction");
+  sendRequest(4);
+  EXPECT_EQ(next(), "endtransaction");
+  sendRequest(5);
+  EXPECT_EQ(next(), "quittransaction");
+  EXPECT_GE(VSVRequestState().textCapacity, 200);
+}
+
+TEST_F(DispatcherTest, EndOfSessionAndFailedReceive) {
+  sendRequest(2);
+  EXPECT_EQ(next(), "<none>");
+  EXPECT_TRUE(nothingPending());
+  ::shutdown(client_, SHUT_WR);
+  EXPECT_EQ(next(), "<none>");
+  EXPECT_NE(logText().find("Failure to read syntax."), std::string::npos) << logText();
+}
+
+TEST_F(DispatcherTest, AnsweredRequestsAndTheirBytes) {
+  sendRequest(15);                                            // error text right at the start
+  send({});                                                   // no opcode
+  sendRequest(3);                                             // transaction without its mode
+  sendRequest(10, ProtoWriter().i32(12345).data());           // close an unknown statement
+  sendRequest(10);                                            // close without an id
+  sendRequest(13);                                            // close the compile area
+  sendRequest(14);                                            // no handler: no answer
+  sendRequest(99);                                            // unknown: no answer
+  sendRequest(1);                                             // connect: no answer
+  sendRequest(15);                                            // the last code was negative
+  sendRequest(2);
+  EXPECT_EQ(next(), "<none>");
+  EXPECT_EQ(readMessage(), bytes({0, 0, 0, 12, 0, 0, 0, 1, 0, 2, ' ', 0}));
+  EXPECT_EQ(readMessage(), bytes({0, 0, 0, 12, 0x24, 0x28, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(readMessage(), bytes({0, 0, 0, 12, 0xD8, 0xF1, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(readMessage(), bytes({0, 0, 0, 8, 0, 0, 0, 1}));
+  EXPECT_EQ(readMessage(), bytes({0, 0, 0, 8, 0xD8, 0xF1, 0, 0}));
+  EXPECT_EQ(readMessage(), bytes({0, 0, 0, 8, 0, 0, 0, 0}));
+  std::string server = "Server error occurred";
+  std::vector<uint8_t> expected = bytes({0, 0, 0, 0, 0, 0, 0, 1, 0, int(server.size() + 1)});
+  expected[3] = uint8_t(10 + server.size() + 1);
+  expected.insert(expected.end(), server.begin(), server.end());
+  expected.push_back(0);
+  EXPECT_EQ(readMessage(), expected);
+  EXPECT_TRUE(nothingPending());
+  EXPECT_NE(logText().find("No opcode?."), std::string::npos) << logText();
+}
+
+TEST_F(DispatcherTest, ExecuteTextOfExactlyNBytesAndStoppingAtANul) {
+  sendRequest(9, executeBody(1, "print 1"));
+  EXPECT_EQ(next(), "print 1");
+  ClientStatement *s = VSVRequestState().current;
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->id, 1);
+  EXPECT_EQ(s->text, "print 1");
+  EXPECT_TRUE(s->outputs.empty());
+  EXPECT_EQ(VSVRequestState().replyExpected, 1);
+  sendRequest(9, executeBody(2, std::string("abc\0def", 7)));
+  EXPECT_EQ(next(), "abc");
+}
+
+TEST_F(DispatcherTest, ExecuteVariants) {
+  // 24: output variables; reply expected 0; single-row reply.
+  ProtoWriter w24;
+  w24.i32(3).i32(3).bytes("get").i16(1).i16(1);
+  w24.i16(1).i16(0).i16(5).i16(0).i16(0).i16(42);  // input int16 42
+  w24.i16(2).i16(0).i16(1).i16(8).i16(0);          // output char 8
+  sendRequest(24, w24.data());
+  EXPECT_EQ(next(), "get");
+  RequestState &rs = VSVRequestState();
+  EXPECT_EQ(rs.replyExpected, 0);
+  EXPECT_EQ(rs.singleRowReply, 1);
+  ASSERT_NE(rs.current, nullptr);
+  EXPECT_EQ(rs.current->outputs.size(), 1u);
+  EXPECT_FALSE(VSVIsOutputMode());
+  // 26: output mode and terminal capture.
+  sendRequest(26, executeBody(4, "print 2"));
+  EXPECT_EQ(next(), "print 2");
+  EXPECT_TRUE(VSVIsOutputMode());
+  EXPECT_TRUE(VSVIsTerminalCaptured());
+  EXPECT_EQ(rs.singleRowReply, 0);
+  // 16 re-executes an existing statement with new values; an unknown id is -9999.
+  sendRequest(16, executeBody(99, "again"));
+  sendRequest(16, executeBody(4, "again"));
+  EXPECT_EQ(next(), "again");
+  EXPECT_EQ(rs.current, VSVFindStatement(4));
+  EXPECT_EQ(readMessage(), bytes({0, 0, 0, 12, 0xD8, 0xF1, 0, 0, 0, 0, 0, 0}));
+  // A text length beyond the message is a malformed request.
+  sendRequest(9, ProtoWriter().i32(5).i32(100).bytes("short").data());
+  sendRequest(2);
+  EXPECT_EQ(next(), "<none>");
+  EXPECT_EQ(readMessage(), bytes({0, 0, 0, 12, 0xD8, 0xF1, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(DispatcherTest, TracingLogsStatementTextsMasked) {
+  VSVSetRequestTracingFlag(true);
+  sendRequest(9, executeBody(1, "login admin topsecret"));
+  EXPECT_EQ(next(), "login admin topsecret");
+  sendRequest(3, ProtoWriter().i16(2).data());
+  EXPECT_EQ(next(), "transaction read");
+  std::string log = logText();
+  EXPECT_NE(log.find("login ****\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("transaction read\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("topsecret"), std::string::npos) << log;
+}
+
+}  // namespace
