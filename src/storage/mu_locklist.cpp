@@ -1,6 +1,7 @@
 // The lock list of the open transaction and the release of all its locks.
 #include "mu_locklist.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -20,15 +21,24 @@ struct {
   PIPosition pos;
 } cache;
 
-bool below(const PIEntry &e, int16_t f, int32_t b) { return e.FileNum < f || (e.FileNum == f && e.BlockNum < b); }
-bool keyBelow(int16_t f, int32_t b, const PIEntry &e) { return f < e.FileNum || (f == e.FileNum && b < e.BlockNum); }
+// Entries are ordered by (file, directory, block).
+bool below(const PIEntry &e, int16_t f, int16_t d, int32_t b) {
+  if (e.FileNum != f) return e.FileNum < f;
+  if (e.Dir != d) return e.Dir < d;
+  return e.BlockNum < b;
+}
+bool keyBelow(int16_t f, int16_t d, int32_t b, const PIEntry &e) {
+  if (f != e.FileNum) return f < e.FileNum;
+  if (d != e.Dir) return d < e.Dir;
+  return b < e.BlockNum;
+}
 
 // First index whose entry is not below the key.
-int searchNode(const PINode *n, int16_t f, int32_t b) {
+int searchNode(const PINode *n, int16_t f, int16_t d, int32_t b) {
   int lo = 0, hi = n->count;
   while (lo < hi) {
     int mid = (lo + hi) / 2;
-    if (below(n->entries[mid], f, b))
+    if (below(n->entries[mid], f, d, b))
       lo = mid + 1;
     else
       hi = mid;
@@ -54,19 +64,21 @@ int MULockListCount() {
 
 void MUClearInsertCache() { cache.valid = false; }
 
-bool MULockListLocate(int16_t f, int32_t b, PIPosition *pos) {
+bool MULockListLocate(int16_t f, int32_t b, PIPosition *pos, int16_t dir) {
+  // Block -1 asks for the file's first entry of any directory.
+  const int16_t d = b == -1 ? int16_t(INT16_MIN) : dir;
   bool found = false;
   PINode *prev = nullptr;
   PINode *n = head;
   for (; n; prev = n, n = n->next) {
-    if (below(n->entries[n->count - 1], f, b)) continue;
+    if (below(n->entries[n->count - 1], f, d, b)) continue;
     const PIEntry &first = n->entries[0];
-    if (!keyBelow(f, b, first) || (b == -1 && f == first.FileNum)) {
-      int i = searchNode(n, f, b);
+    if (!keyBelow(f, d, b, first) || (b == -1 && f == first.FileNum)) {
+      int i = searchNode(n, f, d, b);
       *pos = {n, i};
       if (i < n->count) {
         const PIEntry &e = n->entries[i];
-        found = b == -1 ? e.FileNum == f : (e.FileNum == f && e.BlockNum == b);
+        found = b == -1 ? e.FileNum == f : (e.FileNum == f && e.Dir == d && e.BlockNum == b);
       }
     } else if (prev && prev->count < MU_NODE_ENTRIES) {
       *pos = {prev, prev->count};
@@ -86,7 +98,8 @@ PIEntry *MULockListAt(const PIPosition &pos) {
   return &pos.node->entries[pos.index];
 }
 
-int16_t MULockListInsert(XFILE *file, int32_t block, int32_t location, PIPosition pos, PIPosition *out) {
+int16_t MULockListInsert(XFILE *file, int32_t block, int32_t location, PIPosition pos, PIPosition *out,
+                         int16_t dir) {
   MUState &s = MU();
   const int16_t f = file->filenum;
   *out = PIPosition{};
@@ -96,7 +109,7 @@ int16_t MULockListInsert(XFILE *file, int32_t block, int32_t location, PIPositio
     MUAbortTransaction();
     return rc;
   }
-  if (!cache.valid || !(cache.pos == pos)) MULockListLocate(f, block, &pos);
+  if (!cache.valid || !(cache.pos == pos)) MULockListLocate(f, block, &pos, dir);
   if (entry->FileLock != MU_FILE_LOCK_NONE && location == -1) return 0;
 
   if (!head) {
@@ -134,7 +147,7 @@ int16_t MULockListInsert(XFILE *file, int32_t block, int32_t location, PIPositio
       n = fresh;
   }
   std::memmove(n->entries + i + 1, n->entries + i, sizeof(PIEntry) * size_t(n->count - i));
-  n->entries[i] = PIEntry{f, block, location, -1};
+  n->entries[i] = PIEntry{f, block, location, -1, dir};
   ++n->count;
   *out = {n, i};
   cache.valid = false;
@@ -161,6 +174,22 @@ int16_t MULockListInsert(XFILE *file, int32_t block, int32_t location, PIPositio
       entry->FileLock = MU_FILE_LOCK_EXCLUSIVE;
     }
   }
+  return 0;
+}
+
+int16_t MULockListAppend(const PIEntry &entry) {
+  if (!tail || tail->count == MU_NODE_ENTRIES) {
+    PINode *n = new (std::nothrow) PINode;
+    if (!n) {
+      ERRRaise(8801);
+      return 8801;
+    }
+    n->prev = tail;
+    if (tail) tail->next = n; else head = n;
+    tail = n;
+  }
+  tail->entries[tail->count++] = entry;
+  cache.valid = false;
   return 0;
 }
 

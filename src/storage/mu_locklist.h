@@ -1,5 +1,5 @@
 // The lock list of the open transaction: every block lock and shadow copy,
-// sorted by (file, block), in a doubly linked list of nodes of up to 100
+// sorted by (file, directory, block), in a doubly linked list of nodes of up to 100
 // entries; an insert-position cache remembers the position the last search
 // computed. Recording a lock counts it in the file's FLEntry and escalates
 // to a file-level lock past "maximum read count", "maximum write count" or
@@ -16,6 +16,7 @@ struct PIEntry {
   int32_t BlockNum = 0;
   int32_t Location = -1;  // journal block of the shadow copy; -1 read lock only
   int16_t Age = -1;       // read transactions: 0 most recently used
+  int16_t Dir = 0;        // directory of the file: 0 directory 1, else its number
 };
 
 struct PINode {
@@ -34,9 +35,11 @@ struct PIPosition {
 PINode *MULockListHead();
 // Number of entries in the list.
 int MULockListCount();
-// Finds (f, b); block -1 finds the file's first entry. True when found; *pos
-// is the found entry or the insert position. The position is remembered.
-bool MULockListLocate(int16_t f, int32_t b, PIPosition *pos);
+// Finds (f, dir, b); block -1 finds the file's first entry of any
+// directory. True when found; *pos is the found entry or the insert
+// position. The position is remembered. Files of different directories with
+// one number share their lock regions but never their entries.
+bool MULockListLocate(int16_t f, int32_t b, PIPosition *pos, int16_t dir = 0);
 // The entry at a position (null past the node's entries).
 PIEntry *MULockListAt(const PIPosition &pos);
 // Records (file, block, location) at pos (located again when pos is not the
@@ -44,7 +47,11 @@ PIEntry *MULockListAt(const PIPosition &pos);
 // nothing was recorded because the file holds a file-level lock and the
 // entry is a read lock). 0; 8801 no memory (no abort); the code of a failed
 // escalation or file entry (the transaction is aborted).
-int16_t MULockListInsert(XFILE *file, int32_t block, int32_t location, PIPosition pos, PIPosition *out);
+int16_t MULockListInsert(XFILE *file, int32_t block, int32_t location, PIPosition pos, PIPosition *out,
+                         int16_t dir = 0);
+// Appends an entry at the end of the list without counting or locking it
+// (recovery rebuilds a dead user's list in journal order). 0 or 8801.
+int16_t MULockListAppend(const PIEntry &entry);
 // Steps to the next entry; it is returned only when it has the same file.
 PIEntry *MULockListNext(PIPosition *pos);
 // Removes the entry at pos; an emptied node is freed; the cache is cleared.

@@ -14,6 +14,7 @@
 #include "dir_list.h"
 #include "file_names.h"
 #include "interpreter_standin.h"
+#include "mu_startup.h"
 #include "options.h"
 #include "os_services.h"
 #include "replies.h"
@@ -22,6 +23,7 @@
 #include "server_log.h"
 #include "session_runner.h"
 #include "sqlgateway_standin.h"
+#include "transaction.h"
 
 static VSVStartupValues startup;
 
@@ -55,6 +57,11 @@ static void logProcess(const char *format) {
 
 // Starting steps up to the session; the session's result.
 static int16_t startAndRun() {
+  // The agent's data manager is the multi-user one with transactions; the
+  // layer is installed before any configuration file is read, so that it
+  // takes the "lock path" lines.
+  MUInstall();
+  MUTransactionInstall();
   NETReadServerConfig();
   std::memset(startup.terminalName, 0, sizeof startup.terminalName);
   OSDefaultTerminal(startup.terminalName);

@@ -1,0 +1,205 @@
+// The user's journal and its commit records.
+#include "mu_journal.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "bytes.h"
+#include "errors.h"
+#include "mu_counters.h"
+#include "mu_locklist.h"
+#include "mu_state.h"
+#include "mu_txstate.h"
+#include "options.h"
+#include "transaction.h"
+
+void MUEncodeJournalRecord(const MUJournalRecord &r, uint8_t *out) {
+  std::memset(out, 0, MU_JOURNAL_RECORD);
+  BYTPut16LE(out + 0, r.mark);
+  BYTPut32LE(out + 4, uint32_t(r.user));
+  BYTPut32LE(out + 8, uint32_t(r.time));
+  BYTPut32LE(out + 12, uint32_t(r.commit));
+  BYTPut16LE(out + 16, uint16_t(r.file));
+  BYTPut16LE(out + 18, uint16_t(r.dir));
+  BYTPut32LE(out + 20, uint32_t(r.block));
+  BYTPut32LE(out + 24, uint32_t(r.location));
+}
+
+MUJournalRecord MUDecodeJournalRecord(const uint8_t *in) {
+  MUJournalRecord r;
+  r.mark = BYTGetU16LE(in + 0);
+  r.user = BYTGet32LE(in + 4);
+  r.time = BYTGet32LE(in + 8);
+  r.commit = BYTGet32LE(in + 12);
+  r.file = BYTGet16LE(in + 16);
+  r.dir = BYTGet16LE(in + 18);
+  r.block = BYTGet32LE(in + 20);
+  r.location = BYTGet32LE(in + 24);
+  return r;
+}
+
+int16_t MUJournalName(int slot, char *buffer, int size) {
+  std::string name = CNFValue(OPT_AUDIT_PATH);
+  if (!name.empty()) name += "/";
+  name += "vaktrans." + std::to_string(slot);
+  if (name.size() >= 256 || int(name.size()) >= size) {
+    ERRPushText(1, "AUDIT");
+    ERRPushText(5, name.c_str());
+    ERRRaise(8828);
+    if (size > 0) buffer[0] = '\0';
+    return 8828;
+  }
+  std::memcpy(buffer, name.c_str(), name.size() + 1);
+  return 0;
+}
+
+int16_t MUOpenJournal(int slot, int create, ESFILE *es) {
+  *es = ESFILE{};
+  char name[260];
+  int16_t rc = MUJournalName(slot, name, int(sizeof name));
+  if (rc) return rc;
+  struct stat st;
+  const bool exists = stat(name, &st) == 0;
+  if (create == 1 || (create == 2 && !exists)) {
+    rc = XFCreate(name);
+    // Any agent may have to recover this journal, but nobody outside the group.
+    if (rc == 0) chmod(name, 0660);
+  } else if (!exists) {
+    rc = 1015;
+  }
+  // The journal takes no part in locking: it is opened outside a transaction.
+  const int32_t number = MU().transNumber;
+  const int16_t mode = MU().transMode;
+  MUSetTransaction(0, MU_NO_TRANSACTION);
+  if (rc == 0) rc = EIOOpen(name, 0, 2, es);
+  MUSetTransaction(number, mode);
+  if (rc) {
+    *es = ESFILE{};
+    ERRPushText(1, "AUDIT");
+    ERRPushText(5, name);
+    ERRRaise(8824);
+    return 8824;
+  }
+  return 0;
+}
+
+void MUCloseJournal(ESFILE *es) {
+  if (es->pfcb) EIOClose(es);
+  *es = ESFILE{};
+}
+
+int16_t MUSyncJournal(ESFILE *es) {
+  if (!es->pfcb) return 0;
+  int16_t rc = XFFlush(es->pfcb);
+  if (rc == 0 && !MU().opt.deferredWrites && fsync(es->pfcb->fp) != 0) rc = 1006;
+  return rc;
+}
+
+int16_t MUReadJournalRecord(ESFILE *es, MUJournalRecord *r, RecordAddress *address) {
+  uint8_t buffer[MU_JOURNAL_RECORD + 4];
+  int length = int(sizeof buffer);
+  int16_t rc = EIONext(es, address, buffer, &length);
+  if (rc) return rc;
+  if (length != MU_JOURNAL_RECORD) return 8840;
+  *r = MUDecodeJournalRecord(buffer);
+  return 0;
+}
+
+namespace {
+
+int16_t addRecord(ESFILE *es, const MUJournalRecord &r, RecordAddress *address) {
+  uint8_t bytes[MU_JOURNAL_RECORD];
+  MUEncodeJournalRecord(r, bytes);
+  return EIOAdd(es, address, bytes, MU_JOURNAL_RECORD);
+}
+
+}  // namespace
+
+int16_t MUWriteCommitRecords(RecordAddress *begin, RecordAddress *end, int32_t *commit) {
+  MUState &s = MU();
+  ESFILE *es = MUActiveJournal();
+  *begin = RecordAddress{};
+  *end = RecordAddress{};
+  if (!es || !es->pfcb) {
+    ERRRaise(8812);
+    return 8812;
+  }
+  MUJournalRecord r;
+  r.user = s.opt.auditUpdates ? MUTx().userId : 0;
+  int16_t rc = 0;
+  bool atMaximum = false;
+  bool any = false;
+  for (PINode *n = MULockListHead(); n && rc == 0; n = n->next) {
+    for (int i = 0; i < n->count && rc == 0; ++i) {
+      const PIEntry &e = n->entries[i];
+      if (e.Location == -1) continue;
+      if (!any) {
+        any = true;
+        rc = MUCounter(MU_COUNTER_INCREMENT, MU_COUNTER_COMMIT, commit);
+        if (rc) {
+          atMaximum = rc == 8831;
+          break;
+        }
+        r.commit = *commit;
+        r.time = int32_t(std::time(nullptr));
+        r.mark = MU_MARK_BEGIN;
+        r.file = 2;
+        r.dir = 0;
+        r.block = 0;
+        r.location = 0;
+        rc = addRecord(es, r, begin);
+        if (rc) break;
+        MUFaultPoint("records");
+      }
+      r.mark = MU_MARK_BLOCK;
+      r.file = e.FileNum;
+      r.dir = e.Dir;
+      r.block = e.BlockNum;
+      r.location = e.Location;
+      RecordAddress at;
+      rc = addRecord(es, r, &at);
+      if (rc == 0) MUFaultPoint("records");
+    }
+  }
+  if (rc == 0 && any) {
+    r.mark = s.opt.automaticRecovery ? MU_MARK_PENDING : MU_MARK_COMMITTED;
+    r.file = 2;
+    r.dir = 0;
+    r.block = 0;
+    r.location = 0;
+    rc = addRecord(es, r, end);
+  }
+  // The journal goes to disk also after a failure: its shadow copies are
+  // what a recovery would read.
+  int16_t flushed = MUSyncJournal(es);
+  if (rc == 0) rc = flushed;
+  if (rc) {
+    *end = RecordAddress{};
+    ERRRaise(rc);
+    return atMaximum ? int16_t(8831) : int16_t(8812);
+  }
+  return 0;
+}
+
+int16_t MUMarkCommitted(ESFILE *es, const RecordAddress &end) {
+  uint8_t bytes[MU_JOURNAL_RECORD + 4];
+  int length = int(sizeof bytes);
+  int16_t rc = EIORead(es, end, bytes, &length);
+  if (rc == 0 && length != MU_JOURNAL_RECORD) rc = 8840;
+  if (rc == 0) {
+    BYTPut16LE(bytes, uint16_t(MU_MARK_COMMITTED));
+    rc = EIOUpdate(es, end, bytes, MU_JOURNAL_RECORD);
+  }
+  int16_t flushed = MUSyncJournal(es);
+  if (rc == 0) rc = flushed;
+  if (rc) {
+    ERRRaise(8812);
+    return 8812;
+  }
+  return 0;
+}

@@ -1,0 +1,125 @@
+// Recovery of the commits of dead users.
+#include "mu_recovery.h"
+
+#include <vector>
+
+#include "buffer_cache.h"
+#include "errors.h"
+#include "mu_counters.h"
+#include "mu_journal.h"
+#include "mu_locklist.h"
+#include "mu_state.h"
+#include "mu_transtable.h"
+#include "mu_txstate.h"
+#include "transaction.h"
+
+int16_t MULoadJournal(ESFILE *journal, RecordAddress *end) {
+  MUJournalRecord r;
+  RecordAddress at;
+  int16_t rc = MUReadJournalRecord(journal, &r, &at);
+  if (rc || r.mark != MU_MARK_BEGIN) {
+    ERRRaise(8840);
+    return 8840;
+  }
+  for (;;) {
+    rc = MUReadJournalRecord(journal, &r, &at);
+    if (rc) break;
+    if (r.mark == MU_MARK_BLOCK) {
+      if (r.location == -1) continue;
+      int16_t err = 0;
+      if (!BIORead(journal->pfcb, r.location, BIO_READ_ONLY, &err)) {
+        ERRPushInt32(21, r.location);
+        ERRRaise(8841);
+        return 8841;
+      }
+      PIEntry e;
+      e.FileNum = r.file;
+      e.BlockNum = r.block;
+      e.Location = r.location;
+      e.Dir = r.dir;
+      rc = MULockListAppend(e);
+      if (rc) return rc;
+      continue;
+    }
+    // A commit whose end record was already rewritten as completed but whose
+    // bit was not yet cleared is copied back once more: the copy is the same.
+    if (r.mark == MU_MARK_PENDING || r.mark == MU_MARK_COMMITTED) {
+      *end = at;
+      return 0;
+    }
+    break;
+  }
+  ERRRaise(8840);
+  return 8840;
+}
+
+int16_t MURecoverUser(int u) {
+  MUTableRecord record;
+  int16_t rc = MUReadTableRecord(u, &record);
+  if (rc) return rc;
+  RecordAddress from = record.begin;
+  from.TOffset = int16_t(from.TOffset - 1);
+  MUSetTransaction(0, MU_NO_TRANSACTION);
+  ESFILE dead;
+  rc = MUOpenJournal(u, 0, &dead);
+  if (rc) return rc;
+  EIOSetPosition(&dead, from);
+  MUReleaseAll(MU_ABORT, 0);
+  RecordAddress end;
+  rc = MULoadJournal(&dead, &end);
+  if (rc == 0) {
+    MUTxState &t = MUTx();
+    ESFILE *saved = t.active;
+    t.active = &dead;
+    rc = MUFinishTransaction(record.transaction, MU_COMMIT, 0, u, &end);
+    t.active = saved;
+  } else {
+    MUReleaseAll(MU_ABORT, 0);
+  }
+  MUCloseJournal(&dead);
+  return rc;
+}
+
+bool MURecoverDeadUsers(bool ownOpen) {
+  MUState &s = MU();
+  MUTxState &t = MUTx();
+  if (!ownOpen) t.ownRecovery = 0;
+  MULockTransTable();
+  std::vector<uint8_t> bitmap;
+  if (MUReadBitmap(&bitmap) != 0) {
+    MUUnlockTransTable();
+    return false;
+  }
+  bool handled = false;
+  bool ownClosed = false;
+  for (int u = 0; u < s.opt.users; ++u) {
+    if (!MUBitSet(bitmap, u)) continue;
+    // A living user holds its commit byte for as long as its commit runs.
+    if (MULockCommitByte(u, false) != 0) continue;
+    MUUnlockCommitByte(u);
+    ERRPushInt16(7, int16_t(u));
+    ERRRaise(8843);
+    MUSetLockReason(MU_REASON_RECOVERY);
+    MUPushLockReason();
+    ERRRaise(2010);
+    if (!handled && ownOpen && t.own.pfcb) {
+      // What this transaction read may be part of the dead user's commit.
+      MUReleaseAll(MU_COMMIT, 1);
+      MUCloseJournal(&t.own);
+      ownClosed = true;
+    }
+    int16_t rc = MURecoverUser(u);
+    if (rc && u == s.slot) t.ownRecovery = rc;
+    if (!handled) {
+      handled = true;
+      // Every transaction that began before this point fails its commit.
+      int32_t commit = 0;
+      if (MUCounter(MU_COUNTER_READ, MU_COUNTER_COMMIT, &commit) != 0 ||
+          MUCounter(MU_COUNTER_WRITE, MU_COUNTER_RECOVERY, &commit) != 0)
+        break;
+    }
+  }
+  MUUnlockTransTable();
+  if (ownClosed) MUOpenJournal(s.slot, s.opt.auditUpdates ? 2 : 0, &t.own);
+  return handled;
+}

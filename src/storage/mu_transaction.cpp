@@ -1,0 +1,409 @@
+// Begin, commit and abort of the transactions of this agent process, the
+// copy-back of the shadow copies, and the installation of the layer.
+#include "transaction.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bytes.h"
+#include "db_header.h"
+#include "errors.h"
+#include "file_names.h"
+#include "free_list.h"
+#include "mu_counters.h"
+#include "mu_journal.h"
+#include "mu_locklist.h"
+#include "mu_recovery.h"
+#include "mu_slots.h"
+#include "mu_startup.h"
+#include "mu_state.h"
+#include "mu_trace.h"
+#include "mu_transtable.h"
+#include "mu_txpath.h"
+#include "mu_txstate.h"
+#include "options.h"
+
+MUTxState &MUTx() {
+  static MUTxState state;
+  return state;
+}
+
+ESFILE *MUActiveJournal() {
+  MUTxState &t = MUTx();
+  ESFILE *es = t.active ? t.active : &t.own;
+  return es->pfcb ? es : nullptr;
+}
+
+XFILE *MUJournalFile() { return MUTx().own.pfcb; }
+
+MUExecutorHooks &MUExecutor() {
+  static MUExecutorHooks hooks;
+  return hooks;
+}
+
+bool MUCopyBackRunning() { return MUTx().copyBack; }
+
+namespace {
+
+struct CopyFile {
+  int16_t number = 0;
+  int16_t dir = 0;
+  XFILE *file = nullptr;
+};
+
+// Writes a copied-back file's blocks (to disk with "deferred writes" no)
+// and gives up the reference.
+int16_t closeCopyFile(XFILE *file) {
+  int16_t rc = XFFlush(file);
+  if (rc == 0 && !MU().opt.deferredWrites && fsync(file->fp) != 0) rc = 1006;
+  int16_t closed = XFClose(file);
+  return rc ? rc : closed;
+}
+
+// Every file that the commit copies back is opened before anything is
+// copied, so that a file that cannot be opened stops the commit whole.
+int16_t openCopyFiles(std::vector<CopyFile> *files) {
+  const int mode = XF_READ_WRITE | (MU().opt.deferredWrites ? 0 : XF_SYNC);
+  for (PINode *n = MULockListHead(); n; n = n->next)
+    for (int i = 0; i < n->count; ++i) {
+      const PIEntry &e = n->entries[i];
+      if (e.Location == -1) continue;
+      if (!files->empty() && files->back().number == e.FileNum && files->back().dir == e.Dir) continue;
+      char name[AR_NAME_SIZE];
+      int16_t rc = MUNameOfFile(e.FileNum, e.Dir, name, int(sizeof name));
+      XFILE *f = rc == 0 ? XFOpen(name, mode, &rc, 1, 0) : nullptr;
+      if (!f) {
+        if (!rc) rc = 1007;
+        ERRRaise(rc);
+        for (CopyFile &c : *files) XFClose(c.file);
+        files->clear();
+        return rc;
+      }
+      f->filenum = e.FileNum;
+      files->push_back({e.FileNum, e.Dir, f});
+    }
+  return 0;
+}
+
+// Makes the file as long as the shadow header says before its blocks are
+// copied: the new blocks are written as copies of the header image (their
+// own shadow copies follow in the list).
+int16_t extendForHeader(XFILE *file, const uint8_t *shadowHeader) {
+  uint8_t current[16];
+  int16_t rc = BIOPeek(file, 0, current, int(sizeof current));
+  if (rc) return rc;
+  const int32_t top = BYTGet32LE(current + DBH_FILE_TOP);
+  const int32_t wanted = BYTGet32LE(shadowHeader + DBH_FILE_TOP);
+  if (wanted <= top) return 0;
+  for (int32_t b = top; b < wanted; ++b) {
+    size_t done = 0;
+    while (done < size_t(DB_BLOCK_SIZE)) {
+      ssize_t w = pwrite(file->fp, shadowHeader + done, DB_BLOCK_SIZE - done, off_t(int64_t(b) * DB_BLOCK_SIZE + int64_t(done)));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) break;
+      done += size_t(w);
+    }
+    if (done != size_t(DB_BLOCK_SIZE)) {
+      ERRPushText(5, file->sysname.c_str());
+      return 1006;
+    }
+  }
+  rc = XFFlush(file);
+  if (rc) return rc;
+  file->FileTop = wanted;
+  return 0;
+}
+
+// Copies one shadow copy into its database block.
+int16_t copyBack(const PIEntry &e, XFILE *file, XFILE *journal) {
+  int16_t err = 0;
+  BIOBuffer *jb = journal ? BIORead(journal, e.Location, BIO_PIN, &err) : nullptr;
+  if (!jb) {
+    if (!err) err = 8824;
+    ERRRaise(err);
+    return err;
+  }
+  if (e.BlockNum == 0) err = extendForHeader(file, jb->data);
+  BIOBuffer *b = err ? nullptr : BIOCopyBlock(jb, file, e.BlockNum, &err);
+  if (b) MUMakeHandle(b, file, e.BlockNum);
+  BIOUnpin(jb);
+  if (err) ERRRaise(err);
+  return err;
+}
+
+// The journal blocks of the list go back to the journal's free list (or
+// stay as audit trail).
+void releaseJournalBlocks(XFILE *journal) {
+  if (!journal) return;
+  for (PINode *n = MULockListHead(); n; n = n->next)
+    for (int i = 0; i < n->count; ++i) {
+      const PIEntry &e = n->entries[i];
+      if (e.Location == -1) continue;
+      int16_t err = 0;
+      BIOBuffer *jb = BIORead(journal, e.Location, BIO_PIN, &err);
+      if (jb) err = BIOFree(jb);
+      if (err) ERRRaise(err);
+    }
+}
+
+// The line of a deferred hangup, appended to xxx.trc in the work path.
+void writeHangupLine() {
+  std::string path = CNFValue(OPT_WORK_PATH);
+  path += "/xxx.trc";
+  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0660);
+  if (fd < 0) return;
+  char line[64];
+  int n = std::snprintf(line, sizeof line, "%s %d\n", "../../../merged/ruzuzo", 8195);
+  if (n > 0 && write(fd, line, size_t(n)) < 0) {
+  }
+  close(fd);
+}
+
+}  // namespace
+
+int32_t MUBeginTransaction() {
+  MUState &s = MU();
+  MUTxState &t = MUTx();
+  if (MULockListHead()) {
+    MUPushLockReason();
+    ERRRaise(2010);
+    MUEndTransaction(s.transNumber, MU_ABORT);
+  }
+  MUBeginLockState();
+  s.lastBegun = s.lastBegun == 2147483647 ? 1 : s.lastBegun + 1;
+  const int32_t n = s.lastBegun;
+  if (s.opt.automaticRecovery && MUCounter(MU_COUNTER_READ, MU_COUNTER_COMMIT, &t.commitAtBegin) != 0)
+    t.commitAtBegin = 2147483647;
+  if (s.opt.lockTrace) MUTraceNoteBegin();
+  if (s.opt.concurrentUsers && n != 1) {
+    int16_t rc = MUTakeConcurrentSlot();
+    if (rc) ERRRaise(rc);
+  }
+  s.lockReason = MU_REASON_NONE;
+  return n;
+}
+
+int16_t MUEndTransaction(int32_t n, int how) {
+  RecordAddress end;
+  return MUFinishTransaction(n, how, 1, MU().slot, &end);
+}
+
+int16_t MUFinishTransaction(int32_t n, int how, int journalled, int user, RecordAddress *end) {
+  MUState &s = MU();
+  MUTxState &t = MUTx();
+  int16_t worst = 0;
+  bool commitAborted = false;
+  auto note = [&worst](int16_t rc) {
+    if (rc && !worst) worst = rc;
+  };
+  if (journalled && s.opt.lockTrace) MUTraceNoteEnd(n);
+
+  RecordAddress begin;
+  if (journalled) {
+    *end = RecordAddress{};
+    if (s.opt.automaticRecovery && how == MU_COMMIT) {
+      if (MURecoverDeadUsers(true)) {
+        how = MU_ABORT;
+        commitAborted = true;
+      }
+      int32_t recovered = 0;
+      if (how == MU_COMMIT) {
+        int16_t rc = MUCounter(MU_COUNTER_READ, MU_COUNTER_RECOVERY, &recovered);
+        if (rc || recovered > t.commitAtBegin) {
+          // A recovery completed another user's commit after this
+          // transaction began: what it read may be out of date.
+          if (!rc) ERRRaise(8845);
+          MUSetLockReason(MU_REASON_RECOVERY);
+          MUPushLockReason();
+          ERRRaise(2010);
+          how = MU_ABORT;
+          commitAborted = true;
+        }
+      }
+    }
+  }
+
+  std::vector<CopyFile> files;
+  if (how == MU_COMMIT && MULockListHead()) {
+    int16_t rc = openCopyFiles(&files);
+    if (rc) {
+      if (!journalled) {
+        // Recovery leaves the dead user's commit pending for a later pass.
+        MUReleaseAll(MU_ABORT, 0);
+        return rc;
+      }
+      note(rc);
+      how = MU_ABORT;
+      commitAborted = true;
+    }
+  }
+
+  if (journalled && how == MU_COMMIT) {
+    MUSetTransaction(0, MU_NO_TRANSACTION);
+    int32_t commit = 0;
+    if (s.opt.auditUpdates || s.opt.automaticRecovery) {
+      int16_t rc = MUWriteCommitRecords(&begin, end, &commit);
+      if (rc) {
+        // Without its journal records the commit could not be recovered.
+        ERRRaise(8812);
+        note(rc);
+        how = MU_ABORT;
+        commitAborted = true;
+        *end = RecordAddress{};
+      }
+    }
+    if (how == MU_COMMIT && s.opt.automaticRecovery && end->TblockNum != -1) {
+      int16_t rc = MUMarkCommitting(user, begin, commit, n);
+      if (rc) {
+        ERRRaise(rc);
+        ERRRaise(8812);
+        note(8812);
+        how = MU_ABORT;
+        commitAborted = true;
+        *end = RecordAddress{};
+      } else {
+        MUFaultPoint("committing");
+      }
+    }
+  }
+  if (how != MU_COMMIT) {
+    for (CopyFile &c : files) XFClose(c.file);
+    files.clear();
+  }
+
+  ESFILE *journalEs = MUActiveJournal();
+  XFILE *journal = journalEs ? journalEs->pfcb : nullptr;
+  if (MULockListHead()) {
+    if (how == MU_COMMIT) {
+      t.copyBack = true;
+      size_t next = 0;
+      XFILE *current = nullptr;
+      bool failed = false;
+      for (PINode *node = MULockListHead(); node; node = node->next)
+        for (int i = 0; i < node->count; ++i) {
+          const PIEntry &e = node->entries[i];
+          if (e.Location == -1) continue;
+          if (!current || files[next - 1].number != e.FileNum || files[next - 1].dir != e.Dir) {
+            if (current) {
+              note(closeCopyFile(current));
+              MUFaultPoint("file");
+            }
+            current = next < files.size() ? files[next++].file : nullptr;
+            failed = false;
+          }
+          if (failed || !current) continue;
+          int16_t rc = copyBack(e, current, journal);
+          if (rc) {
+            note(rc);
+            failed = true;
+            continue;
+          }
+          MUFaultPoint("block");
+        }
+      if (current) note(closeCopyFile(current));
+      for (; next < files.size(); ++next) XFClose(files[next].file);
+      t.copyBack = false;
+      if (s.opt.automaticRecovery && end->TblockNum != -1 && journalEs) {
+        note(MUMarkCommitted(journalEs, *end));
+        MUFaultPoint("clearbit");
+        note(MUClearCommitting(user, journalled != 0));
+      }
+    }
+    // Only now that no recovery can need them again are the shadow copies
+    // given back to the journal.
+    if (!(s.opt.auditUpdates && how == MU_COMMIT)) releaseJournalBlocks(journal);
+    if (journalEs) XFFlush(journal);
+  }
+
+  MUReleaseAll(how, journalled);
+  if (!s.opt.verifyBuffers) BIODropClean(1);
+  if (journalled) {
+    MUReleaseConcurrentSlot();
+    if (s.opt.lockTrace) MUTraceLine(2);
+    MUSetTransaction(0, MU_NO_TRANSACTION);
+    if (how == MU_ABORT && MUExecutor().transactionAborted) MUExecutor().transactionAborted(2010);
+    if (MUExecutor().hangupDeferred && MUExecutor().hangupDeferred()) {
+      writeHangupLine();
+      if (MUExecutor().fatalExit) MUExecutor().fatalExit();
+    }
+  }
+  return commitAborted ? int16_t(2010) : worst;
+}
+
+int32_t MUBegin(int16_t mode) {
+  int32_t n = MUBeginTransaction();
+  MUSetTransaction(n, mode);
+  return n;
+}
+
+int16_t MUCommit() {
+  const int32_t n = MU().transNumber;
+  // A transaction that a failed lock or read has already ended cannot commit.
+  if (n == 0) return 2010;
+  return MUEndTransaction(n, MU().transMode == MU_READ_TRANSACTION ? MU_END_READ : MU_COMMIT);
+}
+
+int16_t MUAbort() { return MUEndTransaction(MU().transNumber, MU_ABORT); }
+
+namespace {
+
+void layerRecover() {
+  MUTx().ownRecovery = 0;
+  MURecoverDeadUsers(false);
+}
+
+int16_t layerOpenJournal() {
+  MUState &s = MU();
+  MUTxState &t = MUTx();
+  // A failed recovery of this slot's own commit keeps its journal: the
+  // agent does not start rather than lose the dead user's work.
+  const int16_t failed = t.ownRecovery;
+  t.ownRecovery = 0;
+  if (failed) return failed;
+  t.active = &t.own;
+  t.copyBack = false;
+  t.userId = s.opt.auditUpdates ? int32_t(getuid()) : 0;
+  return MUOpenJournal(s.slot, s.opt.auditUpdates ? 2 : 1, &t.own);
+}
+
+int16_t layerCheckJournal() {
+  MUTxState &t = MUTx();
+  if (!t.own.pfcb) return 0;
+  MUJournalRecord r;
+  RecordAddress at;
+  int16_t rc = MUReadJournalRecord(&t.own, &r, &at);
+  EIOSetPosition(&t.own, RecordAddress{});
+  if (rc == 8840) {
+    ERRRaise(8833);
+    return 8833;
+  }
+  return 0;
+}
+
+void layerCloseJournal() { MUCloseJournal(&MUTx().own); }
+void layerAbort() { MUEndTransaction(MU().transNumber, MU_ABORT); }
+
+}  // namespace
+
+void MUTransactionInstall() {
+  MUTransactionLayer &layer = MULayer();
+  layer.openTransactionTable = MUOpenTransTable;
+  layer.recoverDeadUsers = layerRecover;
+  layer.openJournal = layerOpenJournal;
+  layer.checkJournal = layerCheckJournal;
+  layer.closeJournal = layerCloseJournal;
+  layer.closeTransactionTable = MUCloseTransTable;
+  layer.abortTransaction = layerAbort;
+  MUSetBlockAccessPath(&MUTxPath());
+}
+
+void MUTransactionUninstall() {
+  MULayer() = MUTransactionLayer{};
+  MUSetBlockAccessPath(nullptr);
+}

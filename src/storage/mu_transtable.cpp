@@ -1,0 +1,215 @@
+// The transaction table and the table and commit bytes of vaklock.vak.
+#include "mu_transtable.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "bytes.h"
+#include "errors.h"
+#include "mu_lockfile.h"
+#include "mu_state.h"
+#include "os_services.h"
+
+namespace {
+
+int tableFd = -1;
+
+int users() { return MU().opt.users; }
+int64_t bitmapLength() { return (int64_t(users()) + 7) / 8; }
+int64_t recordOffset(int u) { return MU_TABLE_HEADER + bitmapLength() + int64_t(MU_TABLE_RECORD) * u; }
+
+bool readAt(int64_t offset, uint8_t *data, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    ssize_t r = pread(tableFd, data + done, n - done, off_t(offset + int64_t(done)));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    done += size_t(r);
+  }
+  return true;
+}
+
+bool writeAt(int64_t offset, const uint8_t *data, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    ssize_t r = pwrite(tableFd, data + done, n - done, off_t(offset + int64_t(done)));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    done += size_t(r);
+  }
+  return true;
+}
+
+// One lockf call on one byte of vaklock.vak.
+int byteLock(int64_t offset, int type) {
+  const int fd = MUMainLockFd();
+  for (;;) {
+    if (lseek(fd, off_t(offset), SEEK_SET) < 0) return errno;
+    if (lockf(fd, type, 1) == 0) return 0;
+    if (errno != EINTR) return errno;
+  }
+}
+
+}  // namespace
+
+int16_t MUOpenTransTable() {
+  MUCloseTransTable();
+  bool created = false;
+  int fd = open("translog.vak", O_RDWR | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    fd = open("translog.vak", O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+    if (fd >= 0) {
+      created = true;
+      fchmod(fd, 0660);
+    } else if (errno == EEXIST) {
+      fd = open("translog.vak", O_RDWR | O_CLOEXEC);
+    }
+  }
+  if (fd < 0) {
+    ERRPushText(5, "translog.vak");
+    ERRRaise(8839);
+    return 8839;
+  }
+  tableFd = fd;
+  MULockTransTable();
+  uint8_t header[MU_TABLE_HEADER] = {};
+  struct stat st;
+  // A table that another agent is still creating has no header yet.
+  const bool empty = fstat(fd, &st) == 0 && st.st_size == 0;
+  int16_t rc = 0;
+  if (created || empty) {
+    BYTPut16LE(header + 4, uint16_t(users()));
+    std::vector<uint8_t> body(size_t(bitmapLength() + int64_t(MU_TABLE_RECORD) * users()), 0);
+    for (int u = 0; u < users(); ++u) BYTPut16LE(body.data() + bitmapLength() + MU_TABLE_RECORD * u, uint16_t(-1));
+    if (!writeAt(0, header, sizeof header) || !writeAt(MU_TABLE_HEADER, body.data(), body.size())) rc = 8839;
+  } else if (!readAt(0, header, sizeof header)) {
+    rc = 8839;
+  } else if (BYTGet16LE(header + 4) != users()) {
+    ERRPushInt16(1, BYTGet16LE(header + 4));
+    ERRPushInt16(2, int16_t(users()));
+    rc = 8844;
+  }
+  MUUnlockTransTable();
+  if (rc) {
+    if (rc == 8839) ERRPushText(5, "translog.vak");
+    ERRRaise(rc);
+    MUCloseTransTable();
+  }
+  return rc;
+}
+
+void MUCloseTransTable() {
+  if (tableFd >= 0) close(tableFd);
+  tableFd = -1;
+}
+
+bool MUTransTableOpen() { return tableFd >= 0; }
+
+void MULockTransTable() {
+  while (byteLock(MUTransTableOffset(), F_LOCK) != 0) usleep(100000);
+}
+
+void MUUnlockTransTable() { byteLock(MUTransTableOffset(), F_ULOCK); }
+
+int16_t MULockCommitByte(int u, bool wait) {
+  int err = byteLock(MUCommitByteOffset(u), wait ? F_LOCK : F_TLOCK);
+  if (err == 0) return 0;
+  if (err == EACCES || err == EAGAIN) return 2100;
+  errno = err;
+  return OSErrnoToCode();
+}
+
+void MUUnlockCommitByte(int u) { byteLock(MUCommitByteOffset(u), F_ULOCK); }
+
+int16_t MUReadBitmap(std::vector<uint8_t> *bitmap) {
+  bitmap->assign(size_t(bitmapLength()), 0);
+  return readAt(MU_TABLE_HEADER, bitmap->data(), bitmap->size()) ? 0 : 1003;
+}
+
+int16_t MUWriteBitmap(const std::vector<uint8_t> &bitmap) {
+  return writeAt(MU_TABLE_HEADER, bitmap.data(), bitmap.size()) ? 0 : 1006;
+}
+
+bool MUBitSet(const std::vector<uint8_t> &bitmap, int u) {
+  return size_t(u / 8) < bitmap.size() && (bitmap[size_t(u / 8)] >> (u % 8)) & 1;
+}
+
+void MUSetBit(std::vector<uint8_t> *bitmap, int u, bool on) {
+  if (size_t(u / 8) >= bitmap->size()) return;
+  if (on)
+    (*bitmap)[size_t(u / 8)] = uint8_t((*bitmap)[size_t(u / 8)] | (1 << (u % 8)));
+  else
+    (*bitmap)[size_t(u / 8)] = uint8_t((*bitmap)[size_t(u / 8)] & ~(1 << (u % 8)));
+}
+
+int16_t MUReadTableRecord(int u, MUTableRecord *r) {
+  uint8_t b[MU_TABLE_RECORD];
+  if (!readAt(recordOffset(u), b, sizeof b)) return 1003;
+  r->user = BYTGet16LE(b + 0);
+  r->commit = BYTGet32LE(b + 4);
+  r->transaction = BYTGet32LE(b + 8);
+  r->begin.TblockNum = BYTGet32LE(b + 12);
+  r->begin.TOffset = BYTGet16LE(b + 16);
+  r->state = BYTGet16LE(b + 20);
+  return 0;
+}
+
+int16_t MUWriteTableRecord(int u, const MUTableRecord &r) {
+  uint8_t b[MU_TABLE_RECORD] = {};
+  BYTPut16LE(b + 0, uint16_t(r.user));
+  BYTPut32LE(b + 4, uint32_t(r.commit));
+  BYTPut32LE(b + 8, uint32_t(r.transaction));
+  BYTPut32LE(b + 12, uint32_t(r.begin.TblockNum));
+  BYTPut16LE(b + 16, uint16_t(r.begin.TOffset));
+  BYTPut16LE(b + 20, uint16_t(r.state));
+  return writeAt(recordOffset(u), b, sizeof b) ? 0 : 1006;
+}
+
+int16_t MUMarkCommitting(int u, const RecordAddress &begin, int32_t commit, int32_t transaction) {
+  MULockTransTable();
+  int16_t rc = MULockCommitByte(u, false);
+  if (rc) {
+    MUUnlockTransTable();
+    return rc;
+  }
+  MUTableRecord r;
+  r.user = int16_t(u);
+  r.commit = commit;
+  r.transaction = transaction;
+  r.begin = begin;
+  r.state = 1;
+  rc = MUWriteTableRecord(u, r);
+  std::vector<uint8_t> bitmap;
+  if (rc == 0) rc = MUReadBitmap(&bitmap);
+  if (rc == 0) {
+    MUSetBit(&bitmap, u, true);
+    rc = MUWriteBitmap(bitmap);
+  }
+  if (rc == 0 && !MU().opt.deferredWrites && fdatasync(tableFd) != 0) rc = 1006;
+  if (rc) MUUnlockCommitByte(u);
+  MUUnlockTransTable();
+  return rc;
+}
+
+int16_t MUClearCommitting(int u, bool locking) {
+  if (locking) MULockTransTable();
+  std::vector<uint8_t> bitmap;
+  int16_t rc = MUReadBitmap(&bitmap);
+  if (rc == 0) {
+    MUSetBit(&bitmap, u, false);
+    rc = MUWriteBitmap(bitmap);
+  }
+  MUTableRecord r;
+  r.user = -1;
+  int16_t rc2 = MUWriteTableRecord(u, r);
+  if (rc == 0) rc = rc2;
+  if (locking) {
+    MUUnlockCommitByte(u);
+    MUUnlockTransTable();
+  }
+  return rc;
+}

@@ -1,0 +1,360 @@
+// The locked, journalled block access of transactions.
+#include "mu_txpath.h"
+
+#include <cstring>
+#include <vector>
+
+#include "bytes.h"
+#include "db_header.h"
+#include "dir_list.h"
+#include "errors.h"
+#include "file_names.h"
+#include "free_list.h"
+#include "mu_filetable.h"
+#include "mu_escalate.h"
+#include "mu_locks.h"
+#include "mu_startup.h"
+#include "mu_state.h"
+#include "mu_txstate.h"
+#include "string_utils.h"
+#include "transaction.h"
+
+namespace {
+
+// Directory code per file slot, set when a numbered file is opened.
+std::vector<int16_t> slotDirs;
+
+void setFileDir(const XFILE *file, int16_t dir) {
+  if (file->slot < 0) return;
+  if (slotDirs.size() <= size_t(file->slot)) slotDirs.resize(size_t(file->slot) + 1, 0);
+  slotDirs[size_t(file->slot)] = dir;
+}
+
+bool outsideLocking(const XFILE *file) { return MU().transMode == MU_NO_TRANSACTION || file->filenum == -1; }
+
+XFILE *journalFile() {
+  ESFILE *es = MUActiveJournal();
+  return es ? es->pfcb : nullptr;
+}
+
+// Read transactions keep their read locks bounded, least recently used
+// first: a touched entry becomes the youngest.
+void touch(PIEntry *entry) {
+  const int16_t a = entry->Age;
+  if (a <= 0) return;
+  for (PINode *n = MULockListHead(); n; n = n->next)
+    for (int i = 0; i < n->count; ++i)
+      if (n->entries[i].Age >= 0 && n->entries[i].Age < a) ++n->entries[i].Age;
+  entry->Age = 0;
+}
+
+void dropReadLock(const PIPosition &pos) {
+  PIEntry *e = MULockListAt(pos);
+  if (!e) return;
+  FLEntry *fe = MUFindFileEntry(e->FileNum);
+  if (fe) --fe->RCount;
+  MULockBlock(nullptr, MU_UNLOCK_SHARED, e->FileNum, e->BlockNum, fe);
+  MULockListRemove(pos);
+}
+
+// After a new read lock: every entry ages by one (the new one becomes 0);
+// past "maximum readonly locks" the oldest is given back.
+void ageReadLocks() {
+  MUState &s = MU();
+  ++s.readLockCount;
+  PIPosition oldest;
+  for (PINode *n = MULockListHead(); n; n = n->next)
+    for (int i = 0; i < n->count; ++i) {
+      if (++n->entries[i].Age == s.readLockCount) oldest = {n, i};
+    }
+  if (s.readLockCount > s.opt.maxReadonlyLocks && oldest.node) {
+    dropReadLock(oldest);
+    --s.readLockCount;
+  }
+}
+
+// The first change of a block: its data go to a new block of the journal
+// and the handle is redirected there.
+int16_t shadowBlock(BlockHandle **handle, PIEntry *readEntry, const PIPosition &insertAt) {
+  BlockHandle *h = *handle;
+  XFILE *file = h->file;
+  const int32_t block = h->block;
+  BIOBuffer *fileBuffer = h->buffer;
+  const uint8_t flags = uint8_t(fileBuffer->flags | BIO_DIRTY);
+  fileBuffer->flags |= BIO_PINNED;
+  int16_t err = 0;
+  XFILE *journal = journalFile();
+  BIOBuffer *jb = journal ? BIOAlloc(journal, &err, 1) : nullptr;
+  if (!jb) {
+    if (!err) err = 8824;
+    ERRRaise(err);
+    BIOUnpin(fileBuffer);
+    return err;
+  }
+  std::memcpy(jb->data, fileBuffer->data, DB_BLOCK_SIZE);
+  jb->flags = uint8_t((jb->flags & BIO_HOLDS) | (flags & (BIO_PINNED | BIO_DIRTY)));
+  *handle = MUMakeHandle(jb, file, block);
+  BIOUnpin(fileBuffer);
+
+  MUState &s = MU();
+  if (readEntry) {
+    int16_t rc = 0;
+    FLEntry *fe = MUFileEntry(file, &rc);
+    readEntry->Location = jb->block;
+    if (!fe) {
+      MUAbortTransaction();
+      return rc;
+    }
+    --fe->RCount;
+    ++fe->WCount;
+    if (fe->FileLock != MU_FILE_LOCK_EXCLUSIVE &&
+        !(fe->WCount <= s.opt.maxWriteCount && s.heldLocks <= s.opt.maxLocks)) {
+      rc = MUEscalateExclusive(file);
+      if (rc) {
+        MUAbortTransaction();
+        return rc;
+      }
+      fe->FileLock = MU_FILE_LOCK_EXCLUSIVE;
+    }
+    return 0;
+  }
+  PIPosition out;
+  return MULockListInsert(file, block, jb->block, insertAt, &out, MUFileDir(file));
+}
+
+void failTransaction() { MUAbortTransaction(); }
+
+int16_t txMode() { return MU().transMode; }
+int32_t txLast() { return MU().lastBegun; }
+void txEndRead() {
+  if (MU().transMode == MU_READ_TRANSACTION) MUEndTransaction(MU().transNumber, MU_END_READ);
+}
+
+const BlockAccessPath txPath = {MUTxOpenFile, MUTxReadBlock, MUTxNewBlock, MUTxFreeBlock, txMode, txLast, txEndRead};
+
+}  // namespace
+
+const BlockAccessPath &MUTxPath() { return txPath; }
+
+int16_t MUFileDir(const XFILE *file) {
+  if (!file || file->slot < 0 || size_t(file->slot) >= slotDirs.size()) return 0;
+  return slotDirs[size_t(file->slot)];
+}
+
+int16_t MUDirOfName(const char *name, int n) {
+  // Only the main files of the listed directories live apart from the
+  // database's own files of the same number.
+  char buffer[AR_NAME_SIZE];
+  for (int i = 0; i < ARDirCount(); ++i) {
+    const DirListEntry *d = ARDirAt(i);
+    if (!d || d->number < 10000 || d->mainFile != n) continue;
+    if (ARDbFileName(buffer, 0, d->number) != 0) continue;
+    const char *p = buffer;
+    if (*p >= 1 && *p <= 16) ++p;
+    if (std::strcmp(p, name) == 0) return d->number;
+  }
+  return 0;
+}
+
+int16_t MUNameOfFile(int n, int16_t dir, char *buffer, int size) {
+  if (dir == 0) return ARDbFileName(buffer, n, 1, size_t(size));
+  const DirListEntry *d = ARFindDir(dir);
+  if (d && d->mainFile == n) return ARDbFileName(buffer, 0, dir, size_t(size));
+  return ARDbFileName(buffer, n, dir, size_t(size));
+}
+
+XFILE *MUTxOpenFile(const char *name, int xmode, int16_t *error) {
+  MUState &s = MU();
+  *error = 0;
+  const unsigned char flag = static_cast<unsigned char>(name[0]);
+  const bool flagged = flag != 0 && flag <= 16 && (flag & 3) != 0;
+  int16_t number = -1;
+  const size_t length = std::strlen(name);
+  if (length < 4 || UTParseDigits(name + length - 4, 4, &number) != 0) number = -1;
+  // Outside a transaction, the dictionary's file 99, read-only and private
+  // files, and names without a file number take no part in locking.
+  if (s.transMode == MU_NO_TRANSACTION || flagged || number == 99 || number < 0 || name[length - 1] == ' ')
+    return MUPlainOpenFile(name, xmode, error);
+  if (s.transNumber == 0) {
+    *error = MULockFailure(MU_REASON_OUTSIDE_TRANSACTION);
+    return nullptr;
+  }
+  if (!s.opt.deferredWrites) xmode |= XF_SYNC;
+  XFILE *file = XFOpen(name, xmode, error, 0, 0);
+  if (!file) return nullptr;
+  if (number >= s.opt.maxFileNumber) {
+    file->filenum = -1;
+    XFClose(file);
+    MUAbortTransaction();
+    ERRPushInt16(5, number);
+    *error = 8837;
+    return nullptr;
+  }
+  file->filenum = number;
+  setFileDir(file, MUDirOfName(file->sysname.c_str(), number));
+  if (!MUFileEntry(file, error)) {
+    MUAbortTransaction();
+    XFClose(file);
+    return nullptr;
+  }
+  BlockHandle *h = MUTxReadBlock(file, 0, BIO_READ_ONLY, MU_ACCESS_READ, error);
+  if (!h) {
+    XFClose(file);
+    return nullptr;
+  }
+  *error = XFCheckHeader(file, h->data);
+  if (*error) return nullptr;
+  // Blocks that other users add after this open must stay readable.
+  if (s.transMode == MU_READ_TRANSACTION) file->FileTop = 2147483647;
+  return file;
+}
+
+BlockHandle *MUTxReadBlock(XFILE *file, int32_t block, int biomode, int access, int16_t *error) {
+  MUState &s = MU();
+  *error = 0;
+  if (outsideLocking(file)) return MUPlainReadBlock(file, block, biomode, access, error);
+  const int kind = access & ~MU_TRY;
+  const bool tryMode = (access & MU_TRY) != 0;
+  if (s.transMode == MU_READ_TRANSACTION && kind == MU_ACCESS_UPDATE) {
+    *error = MULockFailure(MU_REASON_UPDATE_IN_READ);
+    failTransaction();
+    return nullptr;
+  }
+  const int16_t f = file->filenum;
+  const int16_t dir = MUFileDir(file);
+  PIPosition pos;
+  PIEntry *entry = MULockListLocate(f, block, &pos, dir) ? MULockListAt(pos) : nullptr;
+  PIEntry *readEntry = entry && entry->Location == -1 ? entry : nullptr;
+  PIEntry *shadow = entry && entry->Location != -1 ? entry : nullptr;
+  if (entry && s.transMode == MU_READ_TRANSACTION) touch(entry);
+
+  int16_t rc = 0;
+  if (kind == MU_ACCESS_READ && !entry)
+    rc = MULockBlock(file, tryMode ? int(MU_LOCK_SHARED) + int(MU_TRY) : int(MU_LOCK_SHARED), f, block, nullptr);
+  else if (kind == MU_ACCESS_UPDATE && !shadow)
+    rc = MULockBlock(file, tryMode ? int(MU_LOCK_EXCLUSIVE) + int(MU_TRY) : int(MU_LOCK_EXCLUSIVE), f, block, nullptr);
+  if (rc) {
+    if (!(rc == 2100 && tryMode)) failTransaction();
+    *error = rc;
+    return nullptr;
+  }
+
+  BIOBuffer *buffer = nullptr;
+  if (shadow) {
+    XFILE *journal = journalFile();
+    buffer = journal ? BIORead(journal, shadow->Location, biomode, error) : nullptr;
+    if (!buffer && !*error) *error = 8824;
+  } else {
+    buffer = BIORead(file, block, biomode, error);
+  }
+  if (!buffer) {
+    failTransaction();
+    return nullptr;
+  }
+  BlockHandle *h = MUMakeHandle(buffer, file, block);
+
+  if (kind == MU_ACCESS_READ && !entry) {
+    PIPosition out;
+    rc = MULockListInsert(file, block, -1, pos, &out, dir);
+    if (rc) {
+      if (biomode == BIO_PIN) BIOUnpin(buffer);
+      *error = rc;
+      return nullptr;
+    }
+    if (s.transMode == MU_READ_TRANSACTION && out.node) ageReadLocks();
+  } else if (kind == MU_ACCESS_UPDATE && !shadow) {
+    rc = shadowBlock(&h, readEntry, pos);
+    if (rc) {
+      *error = rc;
+      return nullptr;
+    }
+  }
+  return h;
+}
+
+BlockHandle *MUTxNewBlock(XFILE *file, int16_t *error, int extend) {
+  MUState &s = MU();
+  *error = 0;
+  if (s.transMode != MU_UPDATE_TRANSACTION || file->filenum == -1) return MUPlainNewBlock(file, error, extend);
+  BlockHandle *header = MUTxReadBlock(file, 0, BIO_PIN, MU_ACCESS_UPDATE, error);
+  if (!header) return nullptr;
+  uint8_t *hd = header->data;
+  const int32_t head = BYTGet32LE(hd + DBH_FREE_HEAD);
+  if (head != -1) {
+    BlockHandle *h = head > 0 ? MUTxReadBlock(file, head, BIO_PIN, MU_ACCESS_UPDATE, error) : nullptr;
+    if (h) BYTPut32LE(hd + DBH_FREE_HEAD, uint32_t(BYTGet32LE(h->data + DBH_FREE_HEAD)));
+    else if (head <= 0 && !*error) *error = 1024;
+    BIOMarkDirty(header->buffer);
+    return h;
+  }
+
+  XFILE *journal = journalFile();
+  const int32_t top = BYTGet32LE(hd + DBH_FILE_TOP);
+  const int count = extend == 2 ? 1 : (s.opt.fileExtend < 1 ? 1 : s.opt.fileExtend);
+  const int16_t dir = MUFileDir(file);
+  int32_t freeHead = -1;
+  BlockHandle *first = nullptr;
+  for (int i = 0; i < count; ++i) {
+    const int32_t b = top + i;
+    BIOBuffer *jb = journal ? BIOAlloc(journal, error, extend) : nullptr;
+    if (!jb) {
+      if (!*error) *error = 8824;
+      if (first) BIOUnpin(first->buffer);
+      BIOUnpin(header->buffer);
+      return nullptr;
+    }
+    // The new block starts as a fresh block of the file would.
+    std::memset(jb->data, 0, DB_BLOCK_SIZE);
+    BYTPut16LE(jb->data + DBH_OWNER, uint16_t(-1));
+    BYTPut32LE(jb->data + DBH_FREE_HEAD, uint32_t(-1));
+    BlockHandle *h = MUMakeHandle(jb, file, b);
+    if (i == 0) {
+      first = h;
+      jb->flags |= BIO_DIRTY;
+    } else {
+      BYTPut32LE(jb->data + DBH_FREE_HEAD, uint32_t(i + 1 < count ? b + 1 : -1));
+      BIOMarkDirty(jb);
+      freeHead = top + 1;
+    }
+    int16_t rc = MULockBlock(file, MU_LOCK_EXCLUSIVE, file->filenum, b, nullptr);
+    if (rc) {
+      *error = rc;
+      MUAbortTransaction();
+      return nullptr;
+    }
+    PIPosition pos, out;
+    MULockListLocate(file->filenum, b, &pos, dir);
+    rc = MULockListInsert(file, b, jb->block, pos, &out, dir);
+    if (rc) {
+      *error = rc;
+      return nullptr;
+    }
+  }
+  BYTPut32LE(hd + DBH_FREE_HEAD, uint32_t(freeHead));
+  BYTPut32LE(hd + DBH_FILE_TOP, uint32_t(top + count));
+  if (file->FileTop < top + count) file->FileTop = top + count;
+  BIOMarkDirty(header->buffer);
+  return first;
+}
+
+int16_t MUTxFreeBlock(BlockHandle *handle) {
+  if (BYTGet16LE(handle->data + DBH_OWNER) == -1) {
+    BIOUnpin(handle->buffer);
+    return 0;
+  }
+  XFILE *file = handle->file;
+  if (MU().transMode != MU_UPDATE_TRANSACTION || file->filenum == -1) return MUPlainFreeBlock(handle);
+  handle->buffer->flags |= BIO_PINNED;
+  int16_t err = 0;
+  BlockHandle *header = MUTxReadBlock(file, 0, BIO_PIN, MU_ACCESS_UPDATE, &err);
+  if (!header) {
+    BIOUnpin(handle->buffer);
+    return err;
+  }
+  BYTPut16LE(handle->data + DBH_OWNER, uint16_t(-1));
+  BYTPut32LE(handle->data + DBH_FREE_HEAD, uint32_t(BYTGet32LE(header->data + DBH_FREE_HEAD)));
+  BYTPut32LE(header->data + DBH_FREE_HEAD, uint32_t(handle->block));
+  BIOMarkDirty(handle->buffer);
+  BIOMarkDirty(header->buffer);
+  return 0;
+}
