@@ -299,6 +299,13 @@ void CNFReadConfigFile(const char *name, int overrideFlag) {
   firstFileRead = true;
 }
 
+void CNFSetValue(int n, const char *text) {
+  if (!valid(n)) return;
+  if (state[OPT_DATABASE_PATH].origin == OPT_ORIGIN_NONE) installDefaults();
+  state[n].value = text ? text : "";
+  state[n].origin = OPT_ORIGIN_SET;
+}
+
 const char *CNFValue(int n) {
   if (!valid(n)) return "";
   if (state[n].origin == OPT_ORIGIN_NONE) return kOptions[n].defaultText;

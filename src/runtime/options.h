@@ -151,6 +151,10 @@ const char *CNFMatchPattern(const char *line, const char *pattern, char *value);
 // The first character of text that is not a blank (only ' ' counts).
 const char *CNFSkipBlanks(const char *text);
 
+// Stores a value text straight into option n, with no range check (the
+// defaults are installed first when no file has been read yet).
+void CNFSetValue(int n, const char *text);
+
 // The current value text of option n (the default text until a file sets it).
 const char *CNFValue(int n);
 // The value of option n read as a decimal number (no digits: 0).

@@ -1,6 +1,7 @@
 // VSVInstallHooks (see agent_hooks.h).
 #include "agent_hooks.h"
 
+#include "collating_store.h"
 #include "compiler_standin.h"
 #include "interpreter_standin.h"
 #include "output_blocks.h"
@@ -23,4 +24,5 @@ void VSVInstallHooks() {
   h.rtCheckPendingTransfer = RTCheckPendingTransfer;
   h.cgOpenWorkFile = CGOpenWorkFile;
   h.eioTerm = stopStorage;
+  EIOInstallCollatingTableReader();
 }

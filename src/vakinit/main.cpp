@@ -1,14 +1,4 @@
-// Entry point of vakinit. The program checks its installation home; its
-// own work is added as the subsystems it runs on are built.
-#include <cstdio>
-#include <cstdlib>
+// Entry point of vakinit: the program's work is INIMain.
+#include "init_main.h"
 
-int main() {
-  const char *home = std::getenv("VAK");
-  if (!home || !*home) {
-    std::fputs("*** Error *** The VAK Environment Variable must be set to run VAK.\n", stderr);
-    return 1;
-  }
-  std::fputs("vakinit: this build does not run sessions yet.\n", stderr);
-  return 2;
-}
+int main(int argc, char **argv) { return INIExitStatus(INIMain(argc, argv)); }

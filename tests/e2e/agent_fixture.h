@@ -1,6 +1,7 @@
 // Fixture of the agent's end-to-end tests: a VAK home (errors.vak of the
 // build's home, zivaroro.cfg with a port of the test) and a database folder
-// holding the header of database file 99, built byte by byte, in a temporary
+// holding the header of database file 99, built byte by byte, and the root
+// directory vak0001 that the build's template generator wrote, in a temporary
 // folder; the real vakdbagent started with a socketpair on descriptor 0; a
 // stand-in daemon listener that takes the agent's exit notice.
 #pragma once
@@ -131,6 +132,9 @@ class AgentTest : public ::testing::Test {
     writeFile(home_ + "/errors.vak", errors);
     writeFile(home_ + "/zivaroro.cfg", "Port number " + std::to_string(listener_.port()) + "\n");
     writeFile(db_ + "/vak0099", AgentHeader());
+    std::string root = TempDir::read(std::string(VAK_TEST_HOME_DIR) + "/init/vak0001");
+    EXPECT_FALSE(root.empty());
+    writeFile(db_ + "/vak0001", root);
     writeFile(db_ + "/config.vak", "banner no\n");
   }
 

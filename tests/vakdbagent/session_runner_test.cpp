@@ -1,6 +1,7 @@
 // The session runner in this process: the session status is the first
 // message, opcode 2 ends the session without a reply, and the compile work
-// file is made only when "multiuser create" is yes.
+// file is made only when "multiuser create" is yes. The database folder holds
+// the root directory of the dictionary.
 #include <gtest/gtest.h>
 
 #include "agent_startup.h"
@@ -33,6 +34,8 @@ class SessionRunnerTest : public ClientSocketTest {
   int16_t run(const std::string &config) {
     db_.write("config.vak", "banner no\n");
     db_.write("config.db", config);
+    // The dictionary's root directory, as the build's template generator wrote it.
+    db_.write("vak0001", TempDir::read(std::string(VAK_TEST_HOME_DIR) + "/init/vak0001"));
     CNFResetForTests();
     CNFReadConfigFile("config.vak", 1);
     CNFReadConfigFile("config.db", 1);

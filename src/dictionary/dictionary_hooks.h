@@ -1,0 +1,39 @@
+// Calls of the directory manager and the object cache into later parts of
+// the dictionary (coherence and change log, definition records of forms and
+// windows, program dependencies, the definition compiler's session state)
+// and into higher layers (set execution, the statement parser). Each hook
+// has a do-nothing default; the code that provides the service fills it in.
+// Every such call of the dictionary core is listed here.
+#pragma once
+#include <cstdint>
+
+struct DictObject;
+
+struct DictionaryHooks {
+  // Coherence: take the exclusive dictionary lock and bring the cache up to
+  // date (0 or an error code). Unset: the plain lock (MUDictLock 1).
+  int16_t (*lockExclusive)(DictObject *object) = nullptr;
+  // Coherence: whether the change-log switch is on, and logging one change
+  // of an object (change kind 5 renamed away, 6 renamed to). Unset: off.
+  bool (*changeLogOn)() = nullptr;
+  int16_t (*logChange)(DictObject *object, DictObject *directory, int changeKind) = nullptr;
+  // Definition records: move a form's, display's or menu's definition
+  // records, or a window's, to a new name (0 or an error code).
+  int16_t (*renameDefinition)(DictObject *object, const char *newName, int length) = nullptr;
+  int16_t (*renameWindow)(DictObject *object, const char *newName, int length) = nullptr;
+  // Program dependencies: start the record of an object afresh (mode 2 for
+  // a new directory) and note a used id.
+  int16_t (*depBeginProgram)(int32_t id, int mode) = nullptr;
+  void (*depNoteId)(int32_t id) = nullptr;
+  // Definition compiler: whether the one-shot system override is set; the
+  // check that reads it also clears it.
+  bool (*takeSystemOverride)() = nullptr;
+  // Set execution: whether the session directory's file was broken by a set
+  // operation (it is then kept at shutdown).
+  bool (*setFileBroken)() = nullptr;
+  // Statement parser: report a failed lookup of a directory object as a
+  // syntax error of the statement (gives the code to return).
+  int16_t (*directoryError)(int16_t code) = nullptr;
+};
+
+DictionaryHooks &DDHooks();

@@ -1,0 +1,161 @@
+// Creating a directory (its link in the parent, its database file with the
+// header, descriptor and own index entry, its work folder) and dropping one.
+#include <cstring>
+#include <string>
+
+#include "dict_objects.h"
+#include "dictionary_hooks.h"
+#include "dir_layout.h"
+#include "dir_list.h"
+#include "dir_table.h"
+#include "directory.h"
+#include "errors.h"
+#include "file_names.h"
+#include "object_cache.h"
+#include "stmt_context.h"
+
+namespace {
+
+// Writes the new directory's file: header, descriptor, own index entry.
+int16_t writeDirectoryFile(const char *file, const char *name, int length, int fileNumber, int directoryNumber,
+                           int32_t linkId) {
+  const StmtContext *ctx = TRCurrentContext();
+  ESFILE header, index, descriptors;
+  int16_t rc = EIOOpen(file, 2, 2, &header);
+  if (rc) return rc;
+  DirHeader h;
+  std::memcpy(h.name, name, size_t(length));
+  h.nameLength = int16_t(length);
+  h.objectCount = 1;
+  h.rootMark = -1;
+  h.recordLength = DD_HEADER_SIZE;
+  h.directoryNumber = int16_t(directoryNumber);
+  h.nextSequence = 2;
+  h.nameCounter = 65535;
+  h.nextFileNumber = -1;
+  h.changeLogSequence = 0;
+  uint8_t image[DD_HEADER_SIZE];
+  DIRPutHeader(image, h);
+  RecordAddress at;
+  rc = EIOAdd(&header, &at, image, DD_HEADER_SIZE);
+  if (rc == 0) rc = EIOOpen(file, 0, 2, &index);
+  if (rc == 0) rc = EIOOpen(file, 1, 2, &descriptors);
+  if (rc == 0) {
+    uint8_t record[DD_DIRDESC_SIZE] = {};
+    DirDescriptor d;
+    d.origin = DD_ORIGIN_USER;
+    d.fileNumber = int16_t(fileNumber);
+    d.directoryNumber = int16_t(directoryNumber);
+    d.ownerUser = ctx->user;
+    d.ownerGroup = ctx->group;
+    d.access = 7;
+    DIRPutDirDescriptor(record, d);
+    DictObject own;
+    own.kind = DD_KIND_DIRECTORY;
+    own.subkind = DD_KIND_DIRECTORY_LINK;
+    own.id = int32_t((uint32_t(directoryNumber) << 16) | 1);
+    own.owner = linkId;
+    rc = EIOAdd(&descriptors, &own.descriptorAddress, record, DD_DIRDESC_SIZE);
+    own.nameLength = int16_t(length);
+    std::memcpy(own.name, name, size_t(length));
+    uint8_t entry[DD_INDEX_ENTRY_FIXED + DD_NAME_MAX];
+    DIRPutIndexEntry(entry, own);
+    if (rc == 0) rc = EIOAdd(&index, &at, entry, DIRIndexEntrySize(own));
+  }
+  int16_t c1 = EIOClose(&header), c2 = EIOClose(&index), c3 = EIOClose(&descriptors);
+  if (!rc) rc = c1 ? c1 : c2 ? c2 : c3;
+  return rc;
+}
+
+}  // namespace
+
+int16_t DIRCreate(const char *name, int length, DictObject *parent, int directoryNumber, int link,
+                  DictObject **objectOut, DescriptorSlot **slotOut, int requestedFile, int disposition) {
+  const StmtContext *ctx = TRCurrentContext();
+  if (ctx->group == 255) return 9979;
+  int nameLength = length > 0 ? length - 1 : int(std::strlen(name));
+  if (nameLength < 1 || nameLength > DD_NAME_MAX) return 3009;
+  std::string text(name, size_t(nameLength));
+  DictObject *o = nullptr;
+  DescriptorSlot *slot = nullptr;
+  int16_t rc = DIRAddObject(text.c_str(), DD_KIND_DIRECTORY_LINK, parent, DD_LOOKUP_ENTER_NEW, &o, &slot, nullptr);
+  if (rc) return rc;
+  o->subkind = DD_KIND_DIRECTORY;
+  o->owner = parent->id;
+  DirDescriptor d;
+  d.origin = DD_ORIGIN_USER;
+  d.ownerUser = ctx->user;
+  d.ownerGroup = ctx->group;
+  d.access = 7;
+  if (objectOut) *objectOut = o;
+  if (slotOut) *slotOut = slot;
+  if (link) {
+    d.directoryNumber = int16_t(directoryNumber);
+    d.fileNumber = 0;
+    d.readOnly = 1;
+    DIRPutDirDescriptor(slot->record, d);
+    return DIRWriteObject(o, slot);
+  }
+  int fileNumber;
+  const DirListEntry *listed = directoryNumber >= 10000 ? ARFindDir(directoryNumber) : nullptr;
+  if (listed) {
+    fileNumber = listed->mainFile;
+  } else {
+    int16_t code = 0;
+    fileNumber = DDAllocFileNumber(&code, requestedFile);
+    if (fileNumber < 0) return code;
+    if (directoryNumber == 0) directoryNumber = fileNumber;
+  }
+  d.fileNumber = int16_t(fileNumber);
+  d.directoryNumber = int16_t(directoryNumber);
+  DIRPutDirDescriptor(slot->record, d);
+  char file[AR_NAME_SIZE];
+  rc = ARDbFileName(file, fileNumber, directoryNumber);
+  if (rc) return rc;
+  rc = DDCreateFile(file, disposition);
+  if (rc) {
+    ERRPushText(5, file);
+    ERRRaise(rc);
+    return 7866;
+  }
+  char folder[AR_NAME_SIZE];
+  if (ARWorkFolderName(folder, fileNumber, directoryNumber) == 0) {
+    int16_t made = ARMakeDir(folder[0] && uint8_t(folder[0]) <= 16 ? folder + 1 : folder);
+    if (made) {
+      ERRPushText(5, folder);
+      ERRPushInt16(6, made);
+      ERRRaise(3035);
+    }
+  }
+  rc = writeDirectoryFile(file, text.c_str(), nameLength, fileNumber, directoryNumber, o->id);
+  if (rc) return rc;
+  rc = DIRWriteObject(o, slot);
+  if (rc) return rc;
+  DictionaryHooks &hooks = DDHooks();
+  if (hooks.depBeginProgram) hooks.depBeginProgram(int32_t((uint32_t(directoryNumber) << 16) | 1), 2);
+  if (hooks.depNoteId) hooks.depNoteId(0);
+  return DIRWriteHeader(parent);
+}
+
+int16_t DIRDropDirectory(DictObject *own, DescriptorSlot *, int disposition) {
+  int16_t code = 0;
+  DictObject *link = DIRFindById(nullptr, own->owner, &code);
+  if (!link) return code == 3023 ? 3024 : code;
+  DescriptorSlot *s = DIRReadDescriptor(link, 2, &code);
+  if (!s) return code;
+  DirDescriptor d = DIRGetDirDescriptor(s->record);
+  if (!d.readOnly && disposition != 3) {
+    DirEntry *e = DIREntryOf(own);
+    if (e && e->header.objectCount != 1) {
+      s->flags = DD_SLOT_IN_USE;
+      return 3021;
+    }
+  }
+  code = DIRClose(own);
+  if (code && code != 3008) return code;
+  if (!d.readOnly) {
+    code = DDFreeFileNumber(d.fileNumber, d.directoryNumber);
+    if (code) return code;
+  }
+  return DIRDeleteObject(link);
+}

@@ -1,0 +1,182 @@
+// Deleting objects (they stay in the trees as erased placeholders) and
+// renaming them (the old object stays as a renamed-away placeholder), with
+// the check that the session user owns what is changed.
+#include <cstring>
+#include <string>
+
+#include "dict_objects.h"
+#include "dictionary_hooks.h"
+#include "dir_layout.h"
+#include "dir_table.h"
+#include "directory.h"
+#include "errors.h"
+#include "mu_dictlock.h"
+#include "object_cache.h"
+#include "stmt_context.h"
+#include "string_utils.h"
+
+namespace {
+
+bool isSession(const DirEntry *e) { return DIRPlaceOf(e) == DIRTable().order[DD_SESSION_ENTRY]; }
+
+// 0 when the session may change the object: group 0, or a kind that records
+// no owner, or the owner recorded is the session user. A session without a
+// user owns nothing. 9985 otherwise; a read failure gives its code.
+int16_t checkOwner(DictObject *o) {
+  const StmtContext *ctx = TRCurrentContext();
+  if (ctx->group == 0) return 0;
+  int offset;
+  bool linked = false;
+  switch (o->kind) {
+    case DD_KIND_DIRECTORY_LINK:
+    case DD_KIND_DIRECTORY:
+      offset = DD_DIRDESC_OWNER_USER;
+      break;
+    case DD_KIND_ENTITY_SET:
+    case DD_KIND_INCORE_ENTITY:
+      offset = 105;
+      break;
+    case DD_KIND_RELATIONSHIP:
+    case DD_KIND_RELATIONSHIP_FILE:
+    case DD_KIND_DOCUMENT:
+    case DD_KIND_FORM:
+    case DD_KIND_MENU:
+      offset = 105;
+      linked = true;
+      break;
+    default:
+      return 0;
+  }
+  int16_t code = 0;
+  DescriptorSlot *s = DIRReadDescriptor(o, 0, &code);
+  if (s && linked) s = DIRReadLinkedDescriptor(s, 0, &code);
+  if (!s) return code;
+  if (ctx->group == 255 || s->record[offset] != ctx->user) return 9985;
+  return 0;
+}
+
+bool namedVak(const DictObject *o) { return UTCompareNoCase(o->name, o->nameLength, "VAK", 3) == 1; }
+
+int16_t writeHeaderInPlace(DirEntry *e) {
+  uint8_t image[DD_HEADER_SIZE];
+  DIRPutHeader(image, e->header);
+  return EIOUpdate(&e->headerFile, e->headerAddress, image, DD_HEADER_SIZE);
+}
+
+}  // namespace
+
+int16_t DIRDeleteObject(DictObject *o) {
+  DirEntry *e = DIREntryOf(o);
+  if (!e) return 3008;
+  if (namedVak(o)) return 3020;
+  int16_t rc = DIRCheckWritable(e);
+  if (rc) return rc;
+  rc = checkOwner(o);
+  if (rc) return rc;
+  if (o->slot) DDFreeSlot(o->slot);
+  if (o->descriptorAddress.TblockNum != -1) {
+    rc = EIODelete(&e->descriptorFile, o->descriptorAddress);
+    if (rc) return rc;
+  }
+  bool session = isSession(e);
+  if (!session && o->indexAddress.TblockNum != -1) {
+    rc = EIODelete(&e->indexFile, o->indexAddress);
+    if (rc) return rc;
+  }
+  o->state = DD_ERASED;
+  o->indexAddress.TOffset = int16_t(-DIRTable().pendingFileNumber);
+  e->header.objectCount--;
+  if (!session) return writeHeaderInPlace(e);
+  return 0;
+}
+
+namespace {
+
+int16_t renameUnlocked(int kind, DictObject *x, const char *newName, int newLength, DictObject *directory) {
+  DictionaryHooks &hooks = DDHooks();
+  if (newLength <= 0) newLength = int(std::strlen(newName));
+  if (newLength > DD_NAME_MAX) return 3009;
+  int16_t rc = DIRCheckWritable(DIREntryOf(x));
+  if (rc) return rc;
+  rc = checkOwner(x);
+  if (rc) return rc;
+  if (kind != x->kind && !(kind == DD_KIND_RELATIONSHIP && x->kind == DD_KIND_RELATIONSHIP_FILE)) return 3034;
+  if (x->kind != DD_KIND_FIELD && x->kind != DD_KIND_VARIABLE) {
+    int16_t code = 0;
+    DescriptorSlot *s = DIRReadDescriptor(x, 0, &code);
+    if (s && s->record[0] == DD_ORIGIN_SYSTEM) {
+      bool override = hooks.takeSystemOverride && hooks.takeSystemOverride();
+      if (!override) return 7784;
+    }
+  }
+  if (x->kind < DD_KIND_ENTITY_SET || x->kind > DD_KIND_INCORE_ENTITY || x->kind == DD_KIND_FIELD ||
+      x->kind == DD_KIND_LIST || x->kind == DD_KIND_VFIELD || x->kind == DD_KIND_CSET)
+    return 3033;
+  if (!directory) return 3008;
+  ERRPushText(2, directory->name);
+  int16_t code = 0;
+  if (!DIRFindByName(x->name, directory, &code)) return hooks.directoryError ? hooks.directoryError(code) : code;
+  std::string wanted(newName, size_t(newLength));
+  if (DIRFindByName(wanted.c_str(), directory, &code) || code == 3006) {
+    ERRPushText(3, wanted.c_str());
+    return 7854;
+  }
+  if (code != 3003) return code;
+
+  DirEntry *e = DIREntryOf(x);
+  if (!e) return 3008;
+  DictObject *n = DDEnterName(e, wanted.c_str(), newLength, DD_LOOKUP_ENTER_NEW, &code);
+  if (!n) return code;
+  n->kind = x->kind;
+  n->id = x->id;
+  n->subkind = x->subkind;
+  n->owner = x->owner;
+  n->descriptorAddress = x->descriptorAddress;
+  n->slot = x->slot;
+  if (n->slot) n->slot->object = n;
+  x->slot = nullptr;
+  n->indexAddress = RecordAddress{};
+  if (!isSession(e)) {
+    uint8_t entry[DD_INDEX_ENTRY_FIXED + DD_NAME_MAX];
+    DIRPutIndexEntry(entry, *n);
+    rc = EIOAdd(&e->indexFile, &n->indexAddress, entry, DIRIndexEntrySize(*n));
+    if (rc == 0 && x->indexAddress.TblockNum != -1) rc = EIODelete(&e->indexFile, x->indexAddress);
+    if (rc) return rc;
+  }
+  if ((x->kind == DD_KIND_FORM || x->kind == DD_KIND_DISPLAY || x->kind == DD_KIND_MENU) && hooks.renameDefinition)
+    rc = hooks.renameDefinition(n, wanted.c_str(), newLength);
+  else if (x->kind == DD_KIND_WINDOW && hooks.renameWindow)
+    rc = hooks.renameWindow(n, wanted.c_str(), newLength);
+  x->state = DD_RENAMED;
+  x->id = 0;
+  x->indexAddress = RecordAddress{};
+  DIRReindex(x);
+  int16_t written = DIRWriteHeader(x);
+  if (!rc) rc = written;
+  if (hooks.changeLogOn && hooks.changeLogOn() && hooks.logChange) {
+    hooks.logChange(x, directory, 5);
+    hooks.logChange(n, directory, 6);
+  }
+  return rc;
+}
+
+}  // namespace
+
+int16_t DIRRenameObject(int kind, DictObject *x, const char *newName, int newLength, DictObject *directory) {
+  DirTable &t = DIRTable();
+  if (t.compilingDisabled) return 0;
+  if (!x || !newName) return 3003;
+  bool locked = false;
+  if (t.createSwitch) {
+    int16_t rc = DDHooks().lockExclusive ? DDHooks().lockExclusive(x) : MUDictLock(1);
+    if (rc) return rc;
+    locked = true;
+    t.lockState = 1;
+  }
+  int16_t rc = renameUnlocked(kind, x, newName, newLength, directory);
+  if (locked) {
+    MUDictLock(3);
+    t.lockState = 0;
+  }
+  return rc;
+}

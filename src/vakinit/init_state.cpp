@@ -1,0 +1,7 @@
+// The run's shared state (see init_state.h).
+#include "init_state.h"
+
+INIState &INI() {
+  static INIState state;
+  return state;
+}

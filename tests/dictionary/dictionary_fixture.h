@@ -1,0 +1,120 @@
+// Test fixture of the dictionary: a VAK home with the build's messages, a
+// work folder and a database folder of the test's own (the current
+// directory while the test runs) holding the root directory vak0001 made by
+// the template generator, the buffer cache started, a session user of group
+// 0, and the dictionary started with "multiuser create" yes (read-write).
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "buffer_cache.h"
+#include "dict_objects.h"
+#include "dictionary_hooks.h"
+#include "dir_list.h"
+#include "dir_table.h"
+#include "directory.h"
+#include "errors.h"
+#include "mktemplates.h"
+#include "object_cache.h"
+#include "options.h"
+#include "stmt_context.h"
+#include "temp_dir.h"
+
+class DictionaryTest : public ::testing::Test {
+ protected:
+  TempDir home;
+  TempDir work;
+  TempDir db;
+  ScopedEnv vak{"VAK", nullptr};
+  ScopedEnv lang{"VAKLANG", nullptr};
+  ScopedChdir chdir{db.path()};
+
+  DictionaryTest() : vak("VAK", home.path().c_str()), lang("VAKLANG", home.file("none.vak").c_str()) {}
+
+  void SetUp() override {
+    home.write("errors.vak", TempDir::read(std::string(VAK_TEST_HOME_DIR) + "/errors.vak"));
+    configure("multiuser create yes\n");
+    ERRInit("/dev/tty");
+    ASSERT_EQ(BIOInitWith(BIOSettings{}), 0);
+    ARReadDirs();
+    ASSERT_EQ(MKTWriteRootDirectory(db.path()), 0);
+    setUser(0, 0);
+    if (startAtSetUp) {
+      ASSERT_EQ(start(), 0);
+    }
+    clearOutcome();
+  }
+
+  void TearDown() override {
+    DIRShutdown();
+    DDHooks() = DictionaryHooks();
+    BIOTerm();
+    ARClearDirs();
+    CNFResetForTests();
+    setUser(255, 255);
+  }
+
+  void configure(const std::string &extra) {
+    std::string cfg = "work path " + work.path() + "\nerror trace no\n";
+    std::string path = work.write("config.vak", cfg);
+    db.write("config.db", extra);
+    CNFResetForTests();
+    CNFReadConfigFile(path.c_str(), 1);
+    CNFReadConfigFile("config.db", 1);
+  }
+
+  int16_t start(int directories = 20, int descriptors = 20) {
+    int16_t rc = DIRStartup(directories, descriptors, 2);
+    DIRSetCreateSwitch(0);
+    return rc;
+  }
+
+  static void setUser(int user, int group) {
+    TRCurrentContext()->user = uint8_t(user);
+    TRCurrentContext()->group = uint8_t(group);
+  }
+  static void clearOutcome() {
+    ERRResetArgs();
+    TRCurrentContext()->errorCode = 0;
+    TRCurrentContext()->severity = 0;
+  }
+  static int lastRaised() { return TRCurrentContext()->errorCode; }
+
+  static DictObject *root() { return DIRRootObject(); }
+  static DirEntry *rootEntry() { return DIRRootEntry(); }
+
+  // Creates an object of a kind in the root directory and writes it.
+  static DictObject *make(const char *name, int kind, DictObject *dir = nullptr, int mode = DD_LOOKUP_ENTER_NEW) {
+    DictObject *o = nullptr;
+    DescriptorSlot *s = nullptr;
+    int16_t rc = DIRAddObject(name, kind, dir ? dir : root(), mode, &o, &s, nullptr);
+    EXPECT_EQ(rc, 0) << name;
+    if (rc) return nullptr;
+    o->owner = (dir ? dir : root())->id;
+    EXPECT_EQ(DIRWriteObject(o, s), 0);
+    return o;
+  }
+
+  // Creates a sub-directory of the root and opens it for update.
+  DictObject *makeDirectory(const char *name, int number = 0) {
+    DictObject *link = nullptr;
+    DescriptorSlot *slot = nullptr;
+    std::string n = name;
+    int16_t rc = DIRCreate(n.c_str(), int(n.size()) + 1, root(), number, 0, &link, &slot, 0, 1);
+    EXPECT_EQ(rc, 0) << name;
+    if (rc) return nullptr;
+    int16_t fileNumber = 0;
+    EXPECT_EQ(DIRFileNumber(link, &fileNumber), 0);
+    EXPECT_EQ(DIROpen(link, fileNumber, 2), 0) << name;
+    return link;
+  }
+
+  bool startAtSetUp = true;
+};
+
+// Writes a directory file: header (name, number, root mark; record length
+// 40 unless headerLength cuts it), its own object's descriptor and index
+// entry (id number << 16 | 1, owner ownerId).
+int16_t WriteDirectoryFile(const std::string &path, const char *name, int number, int rootMark,
+                           int32_t ownerId = 0, int headerLength = 40);

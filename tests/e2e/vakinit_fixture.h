@@ -1,0 +1,218 @@
+// Fixture of the end-to-end tests of vakinit: a VAK home of the test's own
+// (errors.vak and the init folder of the build's home, zivaroro.cfg for the
+// agent), an empty database folder, the real vakinit run with given
+// arguments and typed input (standard output and standard error kept apart),
+// and readers of the files it made through the project's storage code.
+#pragma once
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "agent_fixture.h"
+#include "btree.h"
+#include "buffer_cache.h"
+#include "errors.h"
+#include "file_slots.h"
+#include "options.h"
+#include "record_cipher.h"
+#include "record_io.h"
+#include "record_store.h"
+#include "storage_engine.h"
+
+// What a run of vakinit left: its exit status (-1: killed) and its two output streams.
+struct InitRun {
+  int status = -1;
+  std::string out, err;
+};
+
+// The key field that vakinit stores for the key "abcdefgh".
+inline std::string ScrambledAbcdefgh() {
+  const uint8_t k[13] = {0x9c, 0x73, 0xd0, 0x8b, 0xbe, 0x6b, 0xe6, 0xab, 0x1d, 0x61, 0x37, 0x0b, 0x4f};
+  return std::string(reinterpret_cast<const char *>(k), 13);
+}
+
+// The 27-byte record of a user without password, written out by hand.
+inline std::string UserRecordBytes(const std::string &name) {
+  return std::string("\x01", 1) + name + std::string(18 - name.size(), ' ') + std::string("\x01  0\x01  0", 8);
+}
+
+class VakinitTest : public AgentTest {
+ protected:
+  VakinitTest() {
+    namespace fs = std::filesystem;
+    // The database folder starts empty: vakinit makes everything in it.
+    fs::remove_all(db_);
+    ::mkdir(db_.c_str(), 0770);
+    fs::copy(std::string(VAK_TEST_HOME_DIR) + "/init", home_ + "/init", fs::copy_options::recursive);
+  }
+  ~VakinitTest() override {
+    if (storageStarted_) {
+      EIOTerm();
+      CNFResetForTests();
+    }
+  }
+
+  std::string initDir() const { return home_ + "/init"; }
+
+  // Runs vakinit in cwd (default: the test's root folder) with the
+  // environment VAK=home (none when vak is null).
+  // stdinFd: a descriptor to use as standard input instead of the typed text.
+  InitRun run(const std::vector<std::string> &args, const std::string &typed = "", const std::string &cwd = "",
+              const char *vak = "", int stdinFd = -1) {
+    std::string home = vak && !*vak ? home_ : (vak ? vak : "");
+    std::string in = root_.file("typed.txt"), out = root_.file("out.txt"), err = root_.file("err.txt");
+    writeFile(in, typed);
+    std::vector<std::string> argvText = {std::string(VAK_TEST_BIN_DIR) + "/vakinit"};
+    argvText.insert(argvText.end(), args.begin(), args.end());
+    std::vector<std::string> envText = {"PATH=/usr/bin:/bin"};
+    if (vak) envText.push_back("VAK=" + home);
+    std::vector<char *> argv, envp;
+    for (auto &a : argvText) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto &e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string dir = cwd.empty() ? root_.path() : cwd;
+    int inFd = stdinFd >= 0 ? ::dup(stdinFd) : ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
+    int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660);
+    int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660);
+    InitRun r;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::chdir(dir.c_str()) != 0) ::_exit(126);
+      ::dup2(inFd, 0);
+      ::dup2(outFd, 1);
+      ::dup2(errFd, 2);
+      ::close_range(3, ~0U, 0);
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(127);
+    }
+    ::close(inFd);
+    ::close(outFd);
+    ::close(errFd);
+    int st = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+      pid_t w = ::waitpid(pid, &st, WNOHANG);
+      if (w == pid) break;
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &st, 0);
+        ADD_FAILURE() << "vakinit did not end";
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.out = TempDir::read(out);
+    r.err = TempDir::read(err);
+    return r;
+  }
+  // The usual run: the database folder and the key "abcdefgh" on the command line.
+  InitRun runDefault() { return run({db_, "abcdefgh"}); }
+
+  std::string dbFile(const std::string &name) const { return db_ + "/" + name; }
+  std::string initFile(const std::string &name) const { return initDir() + "/" + name; }
+  static std::string keyField(const std::string &bytes) { return bytes.size() >= 991 ? bytes.substr(978, 13) : ""; }
+  // bytes with the key field replaced by key.
+  static std::string withKey(std::string bytes, const std::string &key) {
+    if (bytes.size() >= 991) bytes.replace(978, 13, key);
+    return bytes;
+  }
+
+  // The storage code of this process, for reading what vakinit wrote.
+  void startStorage() {
+    if (storageStarted_) return;
+    CNFResetForTests();
+    CNFReadConfigFile(root_.write("reader.cfg", "work path " + root_.path() + "\nerror trace no\n").c_str(), 1);
+    ASSERT_EQ(EIOInit(), 0);
+    storageStarted_ = true;
+  }
+  // The records of the users file as index 20 finds them, deciphered with
+  // the key field of file 99: name -> record, "" when not found.
+  std::string findUser(const std::string &name) {
+    startStorage();
+    std::string key = keyField(TempDir::read(dbFile("vak0099"))) + std::string(1, '\0');
+    RCCipherInit(key.c_str());
+    std::string users = dbFile("vak0014");
+    XFCloseByName(users.c_str());
+    ESFILE f;
+    EXPECT_EQ(EIOOpen(users.c_str(), 0, 0, &f), 0);
+    std::string padded = name + std::string(18 - name.size(), ' ');
+    ValueDescriptor type{VAL_CHAR, VAL_STATE_VALUE, 0, 18, reinterpret_cast<uint8_t *>(padded.data())};
+    BTHandle index;
+    EXPECT_EQ(BTOpen(users.c_str(), 20, type, 0, &index), 0);
+    BTKey k;
+    k.value = type;
+    BTCursor cursor;
+    std::string record;
+    if (BTFind(&index, k, VAL_OP_EQUAL, nullptr, &cursor) == 0) {
+      RecordAddress a = cursor.entry.address;
+      uint8_t buffer[64];
+      int32_t length = sizeof buffer;
+      EXPECT_EQ(RCReadRecord(&f, &a, buffer, &length, TR_NULL_HANDLE, 1), 0);
+      record.assign(reinterpret_cast<char *>(buffer), size_t(length));
+    }
+    BTClose(&index);
+    EIOClose(&f);
+    XFCloseByName(users.c_str());
+    return record;
+  }
+  // The user of the first entry of index 20 in the index's own order.
+  std::string firstUser() {
+    startStorage();
+    std::string key = keyField(TempDir::read(dbFile("vak0099"))) + std::string(1, '\0');
+    RCCipherInit(key.c_str());
+    std::string users = dbFile("vak0014");
+    XFCloseByName(users.c_str());
+    ESFILE f;
+    EXPECT_EQ(EIOOpen(users.c_str(), 0, 0, &f), 0);
+    std::string lowest(18, '\0');
+    ValueDescriptor type{VAL_CHAR, VAL_STATE_VALUE, 0, 18, reinterpret_cast<uint8_t *>(lowest.data())};
+    BTHandle index;
+    EXPECT_EQ(BTOpen(users.c_str(), 20, type, 0, &index), 0);
+    BTKey k;
+    k.value = type;
+    BTCursor cursor;
+    std::string name;
+    if (BTFind(&index, k, VAL_OP_GREATER_EQUAL, nullptr, &cursor) == 0) {
+      RecordAddress a = cursor.entry.address;
+      uint8_t buffer[64];
+      int32_t length = sizeof buffer;
+      if (RCReadRecord(&f, &a, buffer, &length, TR_NULL_HANDLE, 1) == 0 && length >= 19)
+        name.assign(reinterpret_cast<char *>(buffer) + 1, 18);
+      while (!name.empty() && name.back() == ' ') name.pop_back();
+    }
+    BTClose(&index);
+    EIOClose(&f);
+    XFCloseByName(users.c_str());
+    return name;
+  }
+  // The first record of sub-file 2 of vak0099; rc gets the read's code.
+  std::string collatingRecord(int16_t *rc) {
+    startStorage();
+    std::string defs = dbFile("vak0099");
+    XFCloseByName(defs.c_str());
+    ESFILE f;
+    EXPECT_EQ(EIOOpen(defs.c_str(), 2, 0, &f), 0);
+    uint8_t buffer[1024];
+    int length = sizeof buffer;
+    RecordAddress a;
+    *rc = EIONext(&f, &a, buffer, &length);
+    EIOClose(&f);
+    XFCloseByName(defs.c_str());
+    return *rc == 0 ? std::string(reinterpret_cast<char *>(buffer), size_t(length)) : "";
+  }
+
+  bool storageStarted_ = false;
+};
