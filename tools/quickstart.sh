@@ -41,7 +41,7 @@ printf 'database path %s\nbanner no\n' "$db" >"$work/config.vak"
 # another port is tried.
 for _ in 1 2 3 4 5; do
   port=$((20000 + RANDOM % 10000))
-  printf 'Port number %d\nserver command %s\n' "$port" "$build/vakdbagent" >"$work/zivaroro.cfg"
+  printf 'Port number %d\nserver command %s\n' "$port" "$build/vakdbagent" >"$VAK/zivaroro.cfg"
   : >"$work/daemon.log"
   (cd "$work" && exec "$build/vakdaemon" --log "$work/daemon.log") &
   daemon=$!

@@ -126,9 +126,9 @@ bool ProtoClient::sendRaw(const void *p, size_t n) {
 }
 
 bool ProtoClient::sendMessage(const std::vector<uint8_t> &body) {
-  std::vector<uint8_t> msg(4 + body.size());
-  BYTPut32BE(msg.data(), uint32_t(msg.size()));
-  if (!body.empty()) std::memcpy(msg.data() + 4, body.data(), body.size());
+  std::vector<uint8_t> msg(4);
+  BYTPut32BE(msg.data(), uint32_t(4 + body.size()));
+  msg.insert(msg.end(), body.begin(), body.end());
   return sendRaw(msg.data(), msg.size());
 }
 
