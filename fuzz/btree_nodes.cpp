@@ -16,40 +16,22 @@
 #include "buffer_cache.h"
 #include "bytes.h"
 #include "db_header.h"
+#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 5 || size > 32 * 1024) return 0;
   uint8_t header[1024];
-  XFBuildHeader(header, nullptr);
-  const size_t blocks = (size - 5 + 1023) / 1024;
-  BYTPut32LE(header + DBH_FILE_TOP, uint32_t(1 + blocks));
+  FuzzSoundHeader(header, FuzzBlockCount(size - 5));
   std::memcpy(header + DBH_FIRST_BLOCKS + 4 * 20, data, 4);
   const uint8_t choice = data[4];
-  std::string bytes(reinterpret_cast<const char *>(header), sizeof header);
-  bytes.append(reinterpret_cast<const char *>(data) + 5, size - 5);
-  bytes.resize((1 + blocks) * 1024, '\0');
+  FuzzTempFile file("vakfuzz_bt", FuzzFileImage(header, data + 5, size - 5, true));
+  if (!file.ok()) return 0;
 
-  const char *base = std::getenv("TMPDIR");
-  std::string path = std::string(base && *base ? base : "/tmp") + "/vakfuzz_bt.XXXXXX";
-  int fd = mkstemp(path.data());
-  if (fd < 0) return 0;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) break;
-    done += size_t(n);
-  }
-  close(fd);
-
-  BIOSettings settings;
-  settings.files = 4;
-  settings.buffers = 24;
-  settings.runtimeBuffers = 0;
-  if (BIOInitWith(settings) == 0) {
+  if (FuzzStartCache(24)) {
     ValueDescriptor key{VAL_LONGINT, VAL_STATE_VALUE, 0, 4, nullptr};
     if (choice & 0x80) key = ValueDescriptor{VAL_CHAR, VAL_STATE_VALUE, 0, int16_t(1 + (choice & 0x3f)), nullptr};
     BTHandle h;
-    if (BTOpen(path.c_str(), 20, key, 2, &h) == 0) {
+    if (BTOpen(file.path(), 20, key, 2, &h) == 0) {
       uint8_t value[64];
       std::memset(value, '5', sizeof value);
       BYTPut32LE(value, 5);
@@ -82,6 +64,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     (void)BIOTerm();
   }
-  unlink(path.c_str());
   return 0;
 }

@@ -16,6 +16,7 @@
 #include "db_header.h"
 #include "file_slots.h"
 #include "free_list.h"
+#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > 64 * 1024) return 0;
@@ -25,28 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   int32_t top = 0;
   (void)XFCheckHeaderImage(block, &top);
 
-  const char *base = std::getenv("TMPDIR");
-  std::string path = std::string(base && *base ? base : "/tmp") + "/vakfuzz_db.XXXXXX";
-  int fd = mkstemp(path.data());
-  if (fd < 0) return 0;
-  std::string bytes(reinterpret_cast<const char *>(block), sizeof block);
-  if (size > sizeof block) bytes.append(reinterpret_cast<const char *>(data) + sizeof block, size - sizeof block);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) break;
-    done += size_t(n);
-  }
-  close(fd);
+  const uint8_t *rest = size > sizeof block ? data + sizeof block : data;
+  const size_t restSize = size > sizeof block ? size - sizeof block : 0;
+  FuzzTempFile file("vakfuzz_db", FuzzFileImage(block, rest, restSize, false));
+  if (!file.ok()) return 0;
 
-  BIOSettings settings;
-  settings.files = 4;
-  settings.buffers = 4;
-  settings.runtimeBuffers = 0;
-  settings.fileExtend = 2;
-  if (BIOInitWith(settings) == 0) {
+  if (FuzzStartCache(4, 2)) {
     int16_t err = 0;
-    XFILE *f = XFOpen(path.c_str(), XF_READ_WRITE, &err, 1, 0);
+    XFILE *f = XFOpen(file.path(), XF_READ_WRITE, &err, 1, 0);
     if (f) {
       int32_t last = f->FileTop < 16 ? f->FileTop : 16;
       for (int32_t b = 0; b < last; ++b) (void)BIORead(f, b, BIO_READ_ONLY, &err);
@@ -64,6 +51,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     (void)BIOTerm();
   }
-  unlink(path.c_str());
   return 0;
 }

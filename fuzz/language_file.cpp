@@ -9,21 +9,13 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz_support.h"
 #include "language_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  const char *base = std::getenv("TMPDIR");
-  std::string path = std::string(base && *base ? base : "/tmp") + "/vakfuzz_lang.XXXXXX";
-  int fd = mkstemp(path.data());
-  if (fd < 0) return 0;
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = write(fd, data + done, size - done);
-    if (n <= 0) break;
-    done += size_t(n);
-  }
-  close(fd);
-  setenv("VAKLANG", path.c_str(), 1);
+  FuzzTempFile file("vakfuzz_lang", data, size);
+  if (!file.ok()) return 0;
+  setenv("VAKLANG", file.path(), 1);
   LNGResetBuiltIn();
   LNGLoadFile();
   size_t sum = 0;
@@ -37,7 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::snprintf(out, sizeof out, LNGText(LNG_SELECTED), 1L);
   std::snprintf(out, sizeof out, LNGText(LNG_UNABLE_TO_OPEN), "x");
   std::snprintf(out, sizeof out, LNGText(LNG_ERROR_CODE_WAS), 1);
-  unlink(path.c_str());
   unsetenv("VAKLANG");
   return sum > 0 ? 0 : 0;
 }

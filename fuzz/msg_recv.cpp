@@ -8,23 +8,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz_support.h"
 #include "message_buffer.h"
 #include "message_socket.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  // Log lines go nowhere: VAK names a folder that does not exist.
-  static bool once = (setenv("VAK", "/nonexistent/vak-fuzz", 1), true);
-  (void)once;
-  if (size > 65536) size = 65536;
+  FuzzQuietLog();
   int sv[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return 0;
-  size_t sent = 0;
-  while (sent < size) {
-    ssize_t n = send(sv[1], data + sent, size - sent, MSG_NOSIGNAL);
-    if (n <= 0) break;
-    sent += size_t(n);
-  }
-  shutdown(sv[1], SHUT_WR);
+  if (!FuzzFeedSocket(data, size, sv)) return 0;
 
   MessageBuffer m;
   for (int i = 0; i < 10000; ++i) {

@@ -14,40 +14,22 @@
 #include "buffer_cache.h"
 #include "bytes.h"
 #include "db_header.h"
+#include "fuzz_support.h"
 #include "record_store.h"
 #include "storage_engine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 8 || size > 32 * 1024) return 0;
   uint8_t header[1024];
-  XFBuildHeader(header, nullptr);
-  const size_t blocks = (size - 8 + 1023) / 1024;
-  BYTPut32LE(header + DBH_FILE_TOP, uint32_t(1 + blocks));
+  FuzzSoundHeader(header, FuzzBlockCount(size - 8));
   std::memcpy(header + DBH_FIRST_BLOCKS, data, 4);
   std::memcpy(header + DBH_FILL_PAGES, data + 4, 4);
-  std::string bytes(reinterpret_cast<const char *>(header), sizeof header);
-  bytes.append(reinterpret_cast<const char *>(data) + 8, size - 8);
-  bytes.resize((1 + blocks) * 1024, '\0');
+  FuzzTempFile file("vakfuzz_rec", FuzzFileImage(header, data + 8, size - 8, true));
+  if (!file.ok()) return 0;
 
-  const char *base = std::getenv("TMPDIR");
-  std::string path = std::string(base && *base ? base : "/tmp") + "/vakfuzz_rec.XXXXXX";
-  int fd = mkstemp(path.data());
-  if (fd < 0) return 0;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) break;
-    done += size_t(n);
-  }
-  close(fd);
-
-  BIOSettings settings;
-  settings.files = 4;
-  settings.buffers = 16;
-  settings.runtimeBuffers = 0;
-  if (BIOInitWith(settings) == 0) {
+  if (FuzzStartCache(16)) {
     ESFILE f;
-    if (EIOOpen(path.c_str(), 0, 2, &f) == 0) {
+    if (EIOOpen(file.path(), 0, 2, &f) == 0) {
       std::vector<uint8_t> buf(4096);
       std::vector<RecordAddress> seen;
       RecordAddress at;
@@ -74,6 +56,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     (void)BIOTerm();
   }
-  unlink(path.c_str());
   return 0;
 }

@@ -1,5 +1,6 @@
 // Creating a directory (its link in the parent, its database file with the
-// header, descriptor and own index entry, its work folder) and dropping one.
+// header, descriptor and own index entry, its work folder) and dropping one;
+// DIRWriteDirectoryFile also serves the template generator for the root.
 #include <cstring>
 #include <string>
 
@@ -11,8 +12,42 @@
 #include "directory.h"
 #include "errors.h"
 #include "file_names.h"
+#include "id_list.h"
 #include "object_cache.h"
 #include "stmt_context.h"
+
+int16_t DIRWriteDirectoryFile(const char *file, const DirHeader &h, const DirDescriptor &d, DictObject own,
+                              bool fileList) {
+  ESFILE header, index, descriptors;
+  int16_t rc = EIOOpen(file, 2, 2, &header);
+  if (rc) return rc;
+  uint8_t image[DD_HEADER_SIZE];
+  DIRPutHeader(image, h);
+  RecordAddress at;
+  rc = EIOAdd(&header, &at, image, DD_HEADER_SIZE);
+  if (rc == 0) rc = EIOOpen(file, 0, 2, &index);
+  if (rc == 0) rc = EIOOpen(file, 1, 2, &descriptors);
+  RecordAddress listAt;
+  if (rc == 0 && fileList) {
+    uint8_t listRecord[IDL_RECORD_SIZE] = {};
+    RAPut(listRecord + IDL_NEXT, RecordAddress{});
+    rc = EIOAdd(&descriptors, &listAt, listRecord, IDL_RECORD_SIZE);
+  }
+  if (rc == 0) {
+    uint8_t record[DD_DIRDESC_SIZE] = {};
+    DIRPutDirDescriptor(record, d);
+    if (fileList) DDListPutHeader(record + DD_DIRDESC_FILE_LIST, 0, listAt, 0);
+    rc = EIOAdd(&descriptors, &own.descriptorAddress, record, DD_DIRDESC_SIZE);
+  }
+  if (rc == 0) {
+    uint8_t entry[DD_INDEX_ENTRY_FIXED + DD_NAME_MAX];
+    DIRPutIndexEntry(entry, own);
+    rc = EIOAdd(&index, &at, entry, DIRIndexEntrySize(own));
+  }
+  int16_t c1 = EIOClose(&header), c2 = EIOClose(&index), c3 = EIOClose(&descriptors);
+  if (!rc) rc = c1 ? c1 : c2 ? c2 : c3;
+  return rc;
+}
 
 namespace {
 
@@ -20,9 +55,6 @@ namespace {
 int16_t writeDirectoryFile(const char *file, const char *name, int length, int fileNumber, int directoryNumber,
                            int32_t linkId) {
   const StmtContext *ctx = TRCurrentContext();
-  ESFILE header, index, descriptors;
-  int16_t rc = EIOOpen(file, 2, 2, &header);
-  if (rc) return rc;
   DirHeader h;
   std::memcpy(h.name, name, size_t(length));
   h.nameLength = int16_t(length);
@@ -34,37 +66,21 @@ int16_t writeDirectoryFile(const char *file, const char *name, int length, int f
   h.nameCounter = 65535;
   h.nextFileNumber = -1;
   h.changeLogSequence = 0;
-  uint8_t image[DD_HEADER_SIZE];
-  DIRPutHeader(image, h);
-  RecordAddress at;
-  rc = EIOAdd(&header, &at, image, DD_HEADER_SIZE);
-  if (rc == 0) rc = EIOOpen(file, 0, 2, &index);
-  if (rc == 0) rc = EIOOpen(file, 1, 2, &descriptors);
-  if (rc == 0) {
-    uint8_t record[DD_DIRDESC_SIZE] = {};
-    DirDescriptor d;
-    d.origin = DD_ORIGIN_USER;
-    d.fileNumber = int16_t(fileNumber);
-    d.directoryNumber = int16_t(directoryNumber);
-    d.ownerUser = ctx->user;
-    d.ownerGroup = ctx->group;
-    d.access = 7;
-    DIRPutDirDescriptor(record, d);
-    DictObject own;
-    own.kind = DD_KIND_DIRECTORY;
-    own.subkind = DD_KIND_DIRECTORY_LINK;
-    own.id = int32_t((uint32_t(directoryNumber) << 16) | 1);
-    own.owner = linkId;
-    rc = EIOAdd(&descriptors, &own.descriptorAddress, record, DD_DIRDESC_SIZE);
-    own.nameLength = int16_t(length);
-    std::memcpy(own.name, name, size_t(length));
-    uint8_t entry[DD_INDEX_ENTRY_FIXED + DD_NAME_MAX];
-    DIRPutIndexEntry(entry, own);
-    if (rc == 0) rc = EIOAdd(&index, &at, entry, DIRIndexEntrySize(own));
-  }
-  int16_t c1 = EIOClose(&header), c2 = EIOClose(&index), c3 = EIOClose(&descriptors);
-  if (!rc) rc = c1 ? c1 : c2 ? c2 : c3;
-  return rc;
+  DirDescriptor d;
+  d.origin = DD_ORIGIN_USER;
+  d.fileNumber = int16_t(fileNumber);
+  d.directoryNumber = int16_t(directoryNumber);
+  d.ownerUser = ctx->user;
+  d.ownerGroup = ctx->group;
+  d.access = 7;
+  DictObject own;
+  own.kind = DD_KIND_DIRECTORY;
+  own.subkind = DD_KIND_DIRECTORY_LINK;
+  own.id = int32_t((uint32_t(directoryNumber) << 16) | 1);
+  own.owner = linkId;
+  own.nameLength = int16_t(length);
+  std::memcpy(own.name, name, size_t(length));
+  return DIRWriteDirectoryFile(file, h, d, own, false);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "dict_types.h"
+#include "dir_layout.h"
 
 // Opens the dictionary for a session with room for the given numbers of
 // directory entries and descriptor slots per directory; mode 2 is read-write.
@@ -33,6 +34,13 @@ int16_t DIRClose(DictObject *object);
 // the new kind-2 object and its descriptor slot.
 int16_t DIRCreate(const char *name, int length, DictObject *parent, int directoryNumber, int link,
                   DictObject **object, DescriptorSlot **slot, int requestedFile, int disposition);
+// Writes a new directory's records into its database file (created, sub-files
+// empty): the header h, then, when fileList, one empty List record starting
+// the id list of used user file numbers in the descriptor, then the
+// descriptor d and the directory's own index entry own (its descriptor
+// address is the descriptor's). 0 or the first error code.
+int16_t DIRWriteDirectoryFile(const char *file, const DirHeader &h, const DirDescriptor &d, DictObject own,
+                              bool fileList);
 // Drops the directory of its own object (disposition 3: also when it still
 // holds objects).
 int16_t DIRDropDirectory(DictObject *own, DescriptorSlot *slot, int disposition);

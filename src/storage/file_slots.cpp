@@ -168,14 +168,20 @@ int16_t XFCloseByName(const char *name) {
   return referenced ? 1017 : highest;
 }
 
-int16_t XFCreate(const char *name, int) {
-  const char *fullName = name;
-  int16_t rc = XFNameFlag(&name, XF_READ_WRITE);
+// Before a file is created or removed: *name passes its leading flag byte
+// (the file must not be marked read-only) and no slot stays open on it. On
+// failure the name is pushed and the code returned.
+static int16_t releaseForReplace(const char **name) {
+  const char *fullName = *name;
+  int16_t rc = XFNameFlag(name, XF_READ_WRITE);
   if (rc == 0) rc = XFCloseByName(fullName);
-  if (rc) {
-    ERRPushText(5, name);
-    return rc;
-  }
+  if (rc) ERRPushText(5, *name);
+  return rc;
+}
+
+int16_t XFCreate(const char *name, int) {
+  int16_t rc = releaseForReplace(&name);
+  if (rc) return rc;
   uint8_t header[DB_BLOCK_SIZE];
   XFBuildHeader(header, XFSessionKey());
   int fd = openRetrying(name, O_WRONLY | O_CREAT | O_TRUNC);
@@ -301,13 +307,8 @@ XFILE *XFOpen(const char *name, int mode, int16_t *error, int checkHeader, int p
 }
 
 int16_t XFDelete(const char *name) {
-  const char *fullName = name;
-  int16_t rc = XFNameFlag(&name, XF_READ_WRITE);
-  if (rc == 0) rc = XFCloseByName(fullName);
-  if (rc) {
-    ERRPushText(5, name);
-    return rc;
-  }
+  int16_t rc = releaseForReplace(&name);
+  if (rc) return rc;
   if (unlink(name) != 0) {
     rc = OSErrnoToCode();
     ERRPushText(5, name);

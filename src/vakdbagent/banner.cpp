@@ -2,44 +2,16 @@
 #include "banner.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "options.h"
+#include "start_banner.h"
 
-static std::string centred(const std::string &line) {
-  size_t pad = line.size() < 80 ? (80 - line.size()) / 2 : 0;
-  return std::string(pad, ' ') + line + "\n";
-}
-
-std::string VSVBannerText(const char *modeName) {
-  std::string mode = modeName ? modeName : "";
-  std::string text;
-  text += centred("");
-  text += centred(mode + " Version 7.12 - UNIX");
-  text += centred("(Build Number: 2914 on 2020-03-03 10:33 by build)");
-  text += centred("(Multi-User Mode)");
-  text += centred("");
-  text += std::string(22, ' ') + "VAK database system, by its makers.\n";
-  text += std::string(17, ' ') + "All rights reserved; this software is protected.\n";
-  text += std::string(18, ' ') + "Use only under the terms of your licence.\n";
-  return text;
-}
+std::string VSVBannerText(const char *modeName) { return BNRText(modeName, "2020-03-03 10:33", true); }
 
 int16_t VSVPrintBanner(const char *modeName) {
-  const char *value = std::getenv("VAK");
-  std::string home = value ? value : "";
-  size_t first = home.find_first_not_of(' ');
-  home = first == std::string::npos ? "" : home.substr(first);
-  while (!home.empty() && home.back() == ' ') home.pop_back();
-  if (home.empty()) {
-    std::fputs("*** Error *** The VAK Environment Variable must be set to run VAK.\n", stderr);
-    std::fflush(stderr);
-    std::exit(1);
-  }
   // Everything that reads VAK from now on (messages file, server log, the
   // '#' prefix) sees the home without the blanks.
-  setenv("VAK", home.c_str(), 1);
+  BNRTakeHome();
   const char *banner = CNFValue(OPT_BANNER);
   if (banner && (banner[0] == 'y' || banner[0] == 'Y')) {
     std::string text = VSVBannerText(modeName);

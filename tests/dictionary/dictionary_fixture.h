@@ -20,22 +20,17 @@
 #include "options.h"
 #include "stmt_context.h"
 #include "temp_dir.h"
+#include "vak_home.h"
 
-class DictionaryTest : public ::testing::Test {
+class DictionaryTest : public VakHomeTest {
  protected:
-  TempDir home;
-  TempDir work;
   TempDir db;
-  ScopedEnv vak{"VAK", nullptr};
-  ScopedEnv lang{"VAKLANG", nullptr};
   ScopedChdir chdir{db.path()};
 
-  DictionaryTest() : vak("VAK", home.path().c_str()), lang("VAKLANG", home.file("none.vak").c_str()) {}
-
   void SetUp() override {
-    home.write("errors.vak", TempDir::read(std::string(VAK_TEST_HOME_DIR) + "/errors.vak"));
+    copyBuildMessages();
     configure("multiuser create yes\n");
-    ERRInit("/dev/tty");
+    startErrors();
     ASSERT_EQ(BIOInitWith(BIOSettings{}), 0);
     ARReadDirs();
     ASSERT_EQ(MKTWriteRootDirectory(db.path()), 0);
@@ -55,12 +50,11 @@ class DictionaryTest : public ::testing::Test {
     setUser(255, 255);
   }
 
+  // config.vak of the work path, then config.db in the database folder
+  // with the lines given.
   void configure(const std::string &extra) {
-    std::string cfg = "work path " + work.path() + "\nerror trace no\n";
-    std::string path = work.write("config.vak", cfg);
+    VakHomeTest::configure("");
     db.write("config.db", extra);
-    CNFResetForTests();
-    CNFReadConfigFile(path.c_str(), 1);
     CNFReadConfigFile("config.db", 1);
   }
 
@@ -74,13 +68,6 @@ class DictionaryTest : public ::testing::Test {
     TRCurrentContext()->user = uint8_t(user);
     TRCurrentContext()->group = uint8_t(group);
   }
-  static void clearOutcome() {
-    ERRResetArgs();
-    TRCurrentContext()->errorCode = 0;
-    TRCurrentContext()->severity = 0;
-  }
-  static int lastRaised() { return TRCurrentContext()->errorCode; }
-
   static DictObject *root() { return DIRRootObject(); }
   static DirEntry *rootEntry() { return DIRRootEntry(); }
 

@@ -16,6 +16,7 @@
 #include "runtime_hooks.h"
 #include "stmt_context.h"
 #include "temp_dir.h"
+#include "vak_home.h"
 
 namespace {
 
@@ -27,15 +28,8 @@ std::vector<Logged> logged;
 void captureOutput(const char *text, int severity) { logged.push_back({text, severity}); }
 
 // A VAK home with the given messages file, a work path and the trace option.
-class ErrorService : public ::testing::Test {
+class ErrorService : public VakHomeTest {
  protected:
-  TempDir home;
-  TempDir work;
-  ScopedEnv vak{"VAK", nullptr};
-  ScopedEnv lang{"VAKLANG", nullptr};
-
-  ErrorService() : vak("VAK", home.path().c_str()), lang("VAKLANG", home.file("none.vak").c_str()) {}
-
   void SetUp() override {
     logged.clear();
     RTHooks().messageOutput = captureOutput;
@@ -53,12 +47,9 @@ class ErrorService : public ::testing::Test {
   }
 
   void start(const std::string &messages, bool trace = false) {
-    home.write("errors.vak", messages);
-    std::string cfg = "work path " + work.path() + "\nerror trace " + (trace ? "yes" : "no") + "\n";
-    std::string cfgPath = work.write("config.vak", cfg);
-    CNFResetForTests();
-    CNFReadConfigFile(cfgPath.c_str(), 1);
-    ERRInit("/dev/tty");
+    writeMessages(messages);
+    configure("", trace);
+    startErrors();
   }
   std::string last() const { return logged.empty() ? std::string("<none>") : logged.back().text; }
 };

@@ -30,6 +30,7 @@
 #include "mu_state.h"
 #include "mu_trace.h"
 #include "runtime_hooks.h"
+#include "stderr_capture.h"
 #include "storage_engine.h"
 #include "storage_fixture.h"
 
@@ -185,31 +186,3 @@ inline XFILE numberedFile(int16_t number) {
   f.filenum = number;
   return f;
 }
-
-// Standard error of the test process collected into a file for a while.
-class StderrCapture {
- public:
-  explicit StderrCapture(const std::string &path) : path_(path) {
-    std::fflush(stderr);
-    saved_ = dup(2);
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(fd, 2);
-    close(fd);
-  }
-  ~StderrCapture() { restore(); }
-  std::string text() {
-    restore();
-    return TempDir::read(path_);
-  }
-
- private:
-  void restore() {
-    if (saved_ < 0) return;
-    std::fflush(stderr);
-    dup2(saved_, 2);
-    close(saved_);
-    saved_ = -1;
-  }
-  std::string path_;
-  int saved_ = -1;
-};

@@ -20,21 +20,16 @@
 #include "options.h"
 #include "stmt_context.h"
 #include "temp_dir.h"
+#include "vak_home.h"
 
-class StorageTest : public ::testing::Test {
+class StorageTest : public VakHomeTest {
  protected:
-  TempDir home;
-  TempDir work;
   TempDir db;
-  ScopedEnv vak{"VAK", nullptr};
-  ScopedEnv lang{"VAKLANG", nullptr};
-
-  StorageTest() : vak("VAK", home.path().c_str()), lang("VAKLANG", home.file("none.vak").c_str()) {}
 
   void SetUp() override {
-    home.write("errors.vak", "0000ELBError &99 has no message in this installation.\n");
+    writeMessages("0000ELBError &99 has no message in this installation.\n");
     configure("");
-    ERRInit("/dev/tty");
+    startErrors();
     clearOutcome();
   }
 
@@ -46,14 +41,6 @@ class StorageTest : public ::testing::Test {
     CNFResetForTests();
   }
 
-  // Reads a configuration of the work path, "error trace no" and extra lines.
-  void configure(const std::string &extra) {
-    std::string cfg = "work path " + work.path() + "\nerror trace no\n" + extra;
-    std::string cfgPath = work.write("config.vak", cfg);
-    CNFResetForTests();
-    CNFReadConfigFile(cfgPath.c_str(), 1);
-  }
-
   void start(int files = 30, int buffers = 40, int runtimeBuffers = 40, int fileExtend = 1, bool stats = false) {
     BIOSettings s;
     s.files = files;
@@ -63,13 +50,6 @@ class StorageTest : public ::testing::Test {
     s.statistics = stats;
     ASSERT_EQ(BIOInitWith(s), 0);
   }
-
-  void clearOutcome() {
-    ERRResetArgs();
-    TRCurrentContext()->errorCode = 0;
-    TRCurrentContext()->severity = 0;
-  }
-  int lastRaised() const { return TRCurrentContext()->errorCode; }
 
   // A path in the database folder.
   std::string path(const std::string &name) const { return db.file(name); }

@@ -10,37 +10,10 @@
 #include "banner.h"
 #include "bytes.h"
 #include "dictionary_header.h"
+#include "stderr_capture.h"
 #include "temp_dir.h"
 
 namespace {
-
-// Standard error into a file for the life of the object.
-class StderrCapture {
- public:
-  explicit StderrCapture(const std::string &path) : path_(path) {
-    std::fflush(stderr);
-    saved_ = ::dup(2);
-    std::FILE *f = std::fopen(path.c_str(), "w");
-    ::dup2(::fileno(f), 2);
-    std::fclose(f);
-  }
-  ~StderrCapture() { restore(); }
-  std::string text() {
-    restore();
-    return TempDir::read(path_);
-  }
-
- private:
-  void restore() {
-    if (saved_ < 0) return;
-    std::fflush(stderr);
-    ::dup2(saved_, 2);
-    ::close(saved_);
-    saved_ = -1;
-  }
-  std::string path_;
-  int saved_ = -1;
-};
 
 // A 1024-byte header block of a database file, byte by byte.
 std::string header(int owner = -1, int kind = 2, int version = 4, int blockSize = 1024) {

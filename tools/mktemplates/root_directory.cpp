@@ -6,19 +6,14 @@
 #include <string>
 
 #include "btree.h"
-#include "dir_layout.h"
+#include "directory.h"
 #include "file_slots.h"
-#include "id_list.h"
 #include "mktemplates.h"
-#include "record_store.h"
 #include "values.h"
 
 namespace {
 
 int16_t writeRecords(const char *path) {
-  ESFILE header, index, descriptors;
-  int16_t rc = EIOOpen(path, 2, 2, &header);
-  if (rc) return rc;
   DirHeader h;
   std::memcpy(h.name, "VAK", 3);
   h.nameLength = 3;
@@ -30,47 +25,22 @@ int16_t writeRecords(const char *path) {
   h.nameCounter = 101;
   h.nextFileNumber = 100;
   h.changeLogSequence = 1;
-  uint8_t image[DD_HEADER_SIZE];
-  DIRPutHeader(image, h);
-  RecordAddress at;
-  rc = EIOAdd(&header, &at, image, DD_HEADER_SIZE);
-  if (rc == 0) rc = EIOOpen(path, 1, 2, &descriptors);
-  RecordAddress listAt, descriptorAt;
-  if (rc == 0) {
-    uint8_t listRecord[IDL_RECORD_SIZE] = {};
-    RAPut(listRecord + IDL_NEXT, RecordAddress{});
-    rc = EIOAdd(&descriptors, &listAt, listRecord, IDL_RECORD_SIZE);
-  }
-  if (rc == 0) {
-    uint8_t record[DD_DIRDESC_SIZE] = {};
-    DirDescriptor d;
-    d.origin = 1;
-    d.fileNumber = 1;
-    d.directoryNumber = 1;
-    d.readOnly = 0;
-    d.ownerUser = 0;
-    d.ownerGroup = 0;
-    d.access = 7;
-    DIRPutDirDescriptor(record, d);
-    DDListPutHeader(record + DD_DIRDESC_FILE_LIST, 0, listAt, 0);
-    rc = EIOAdd(&descriptors, &descriptorAt, record, DD_DIRDESC_SIZE);
-  }
-  if (rc == 0) rc = EIOOpen(path, 0, 2, &index);
-  if (rc == 0) {
-    DictObject vak;
-    vak.kind = DD_KIND_DIRECTORY;
-    vak.subkind = DD_KIND_DIRECTORY_LINK;
-    vak.id = 65537;
-    vak.owner = 2;  // the link "VAK" of the session directory
-    vak.descriptorAddress = descriptorAt;
-    vak.nameLength = 3;
-    std::memcpy(vak.name, "VAK", 4);
-    uint8_t entry[DD_INDEX_ENTRY_FIXED + DD_NAME_MAX];
-    DIRPutIndexEntry(entry, vak);
-    rc = EIOAdd(&index, &at, entry, DIRIndexEntrySize(vak));
-  }
-  int16_t c1 = EIOClose(&header), c2 = EIOClose(&index), c3 = EIOClose(&descriptors);
-  return rc ? rc : c1 ? c1 : c2 ? c2 : c3;
+  DirDescriptor d;
+  d.origin = 1;
+  d.fileNumber = 1;
+  d.directoryNumber = 1;
+  d.readOnly = 0;
+  d.ownerUser = 0;
+  d.ownerGroup = 0;
+  d.access = 7;
+  DictObject vak;
+  vak.kind = DD_KIND_DIRECTORY;
+  vak.subkind = DD_KIND_DIRECTORY_LINK;
+  vak.id = 65537;
+  vak.owner = 2;  // the link "VAK" of the session directory
+  vak.nameLength = 3;
+  std::memcpy(vak.name, "VAK", 4);
+  return DIRWriteDirectoryFile(path, h, d, vak, true);
 }
 
 }  // namespace
