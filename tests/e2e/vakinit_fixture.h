@@ -138,9 +138,11 @@ class VakinitTest : public AgentTest {
     ASSERT_EQ(EIOInit(), 0);
     storageStarted_ = true;
   }
-  // The records of the users file as index 20 finds them, deciphered with
-  // the key field of file 99: name -> record, "" when not found.
-  std::string findUser(const std::string &name) {
+  // Opens the users file and its index 20 (deciphering with the key field
+  // of file 99), finds the first entry for the 18-byte key under the
+  // operator and reads its record: the read's code (-1 when nothing is
+  // found) and the record's bytes.
+  int16_t findUsersRecord(std::string key18, int op, std::string *record) {
     startStorage();
     std::string key = keyField(TempDir::read(dbFile("vak0099"))) + std::string(1, '\0');
     RCCipherInit(key.c_str());
@@ -148,54 +150,42 @@ class VakinitTest : public AgentTest {
     XFCloseByName(users.c_str());
     ESFILE f;
     EXPECT_EQ(EIOOpen(users.c_str(), 0, 0, &f), 0);
-    std::string padded = name + std::string(18 - name.size(), ' ');
-    ValueDescriptor type{VAL_CHAR, VAL_STATE_VALUE, 0, 18, reinterpret_cast<uint8_t *>(padded.data())};
+    ValueDescriptor type{VAL_CHAR, VAL_STATE_VALUE, 0, 18, reinterpret_cast<uint8_t *>(key18.data())};
     BTHandle index;
     EXPECT_EQ(BTOpen(users.c_str(), 20, type, 0, &index), 0);
     BTKey k;
     k.value = type;
     BTCursor cursor;
-    std::string record;
-    if (BTFind(&index, k, VAL_OP_EQUAL, nullptr, &cursor) == 0) {
+    int16_t rc = -1;
+    record->clear();
+    if (BTFind(&index, k, op, nullptr, &cursor) == 0) {
       RecordAddress a = cursor.entry.address;
       uint8_t buffer[64];
       int32_t length = sizeof buffer;
-      EXPECT_EQ(RCReadRecord(&f, &a, buffer, &length, TR_NULL_HANDLE, 1), 0);
-      record.assign(reinterpret_cast<char *>(buffer), size_t(length));
+      rc = RCReadRecord(&f, &a, buffer, &length, TR_NULL_HANDLE, 1);
+      if (rc == 0) record->assign(reinterpret_cast<char *>(buffer), size_t(length));
     }
     BTClose(&index);
     EIOClose(&f);
     XFCloseByName(users.c_str());
+    return rc;
+  }
+  // The records of the users file as index 20 finds them, deciphered with
+  // the key field of file 99: name -> record, "" when not found.
+  std::string findUser(const std::string &name) {
+    std::string record;
+    int16_t rc = findUsersRecord(name + std::string(18 - name.size(), ' '), VAL_OP_EQUAL, &record);
+    if (rc != -1) {
+      EXPECT_EQ(rc, 0);
+    }
     return record;
   }
   // The user of the first entry of index 20 in the index's own order.
   std::string firstUser() {
-    startStorage();
-    std::string key = keyField(TempDir::read(dbFile("vak0099"))) + std::string(1, '\0');
-    RCCipherInit(key.c_str());
-    std::string users = dbFile("vak0014");
-    XFCloseByName(users.c_str());
-    ESFILE f;
-    EXPECT_EQ(EIOOpen(users.c_str(), 0, 0, &f), 0);
-    std::string lowest(18, '\0');
-    ValueDescriptor type{VAL_CHAR, VAL_STATE_VALUE, 0, 18, reinterpret_cast<uint8_t *>(lowest.data())};
-    BTHandle index;
-    EXPECT_EQ(BTOpen(users.c_str(), 20, type, 0, &index), 0);
-    BTKey k;
-    k.value = type;
-    BTCursor cursor;
-    std::string name;
-    if (BTFind(&index, k, VAL_OP_GREATER_EQUAL, nullptr, &cursor) == 0) {
-      RecordAddress a = cursor.entry.address;
-      uint8_t buffer[64];
-      int32_t length = sizeof buffer;
-      if (RCReadRecord(&f, &a, buffer, &length, TR_NULL_HANDLE, 1) == 0 && length >= 19)
-        name.assign(reinterpret_cast<char *>(buffer) + 1, 18);
-      while (!name.empty() && name.back() == ' ') name.pop_back();
-    }
-    BTClose(&index);
-    EIOClose(&f);
-    XFCloseByName(users.c_str());
+    std::string record, name;
+    if (findUsersRecord(std::string(18, '\0'), VAL_OP_GREATER_EQUAL, &record) == 0 && record.size() >= 19)
+      name = record.substr(1, 18);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
     return name;
   }
   // The first record of sub-file 2 of vak0099; rc gets the read's code.
