@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "interpreter_standin.h"
 #include "request_state.h"
 #include "server_log.h"
 
@@ -90,6 +91,25 @@ void VSVFreeAllStatements() {
   while (statements) VSVFreeStatement(statements);
 }
 
+void VSVCloseStatement(ClientStatement *s) {
+  if (!s) return;
+  if (!s->outputs.empty() && s->cursorId != -1) XSCursorClose(s->cursorId);
+  VSVFreeStatement(s);
+}
+
+void VSVCloseOlderStatements(const ClientStatement *s) {
+  ClientStatement *p = statements;
+  while (p) {
+    ClientStatement *next = p->next;
+    if (p != s && p->id == s->id) VSVCloseStatement(p);
+    p = next;
+  }
+}
+
+void VSVCloseAllStatements() {
+  while (statements) VSVCloseStatement(statements);
+}
+
 bool VSVAllocHostVar(HostVariable *v, int32_t rows) {
   int32_t slot = VSVHostSlotSize(*v);
   if (slot == 0 || rows < 1) return false;
@@ -118,47 +138,90 @@ static bool readDescription(MessageBuffer &m, HostVariable *v) {
   return v->length >= 0;
 }
 
-// Reads the one value of an input variable into its slot.
-static bool readValue(MessageBuffer &m, HostVariable *v) {
-  if (v->hasIndicators && !MsgGetInt16(m, &v->indicators[0])) return false;
-  uint8_t *slot = v->data.data();
-  switch (v->hostType) {
+// Reads the one value of an input variable into its indicator and slot or,
+// when slot is null, steps over it.
+static bool readValue(MessageBuffer &m, const HostVariable &v, int16_t *indicator, uint8_t *slot) {
+  int16_t ind = 0;
+  if (v.hasIndicators) {
+    if (!MsgGetInt16(m, &ind)) return false;
+    if (slot) *indicator = ind;
+  }
+  switch (v.hostType) {
     case 1:
-    case 2:
-      return v->length == 0 || MsgGetChar(m, v->length, slot);
+    case 2: {
+      const uint8_t *bytes = nullptr;
+      if (v.length == 0) return true;
+      if (!MsgGetpChar(m, v.length, &bytes)) return false;
+      if (slot) std::memcpy(slot, bytes, size_t(v.length));
+      return true;
+    }
     case 3:
     case 4: {
       int16_t n = 0;
+      const uint8_t *bytes = nullptr;
       if (!MsgGetInt16(m, &n)) return false;
-      if (n < 0 || n > VSVHostSlotSize(*v) - 2) return false;
-      std::memcpy(slot, &n, 2);
-      return MsgGetChar(m, n, slot + 2);
+      if (n < 0 || n > VSVHostSlotSize(v) - 2) return false;
+      if (!MsgGetpChar(m, n, &bytes)) return false;
+      if (slot) {
+        std::memcpy(slot, &n, 2);
+        std::memcpy(slot + 2, bytes, size_t(n));
+      }
+      return true;
     }
     case 5: {
       int16_t x = 0;
       if (!MsgGetInt16(m, &x)) return false;
-      std::memcpy(slot, &x, 2);
+      if (slot) std::memcpy(slot, &x, 2);
       return true;
     }
     case 6: {
       int32_t x = 0;
       if (!MsgGetInt32(m, &x)) return false;
-      std::memcpy(slot, &x, 4);
+      if (slot) std::memcpy(slot, &x, 4);
       return true;
     }
     default: {
       double x = 0;
       if (!MsgGetDouble(m, &x)) return false;
-      std::memcpy(slot, &x, 8);
+      if (slot) std::memcpy(slot, &x, 8);
       return true;
     }
   }
 }
 
+// Bytes a variable takes for rows rows: its slots and its indicators.
+static int64_t hostVarSpace(const HostVariable &v, int32_t rows) {
+  return (int64_t(VSVHostSlotSize(v)) + (v.hasIndicators ? 2 : 0)) * rows;
+}
+
+bool VSVCheckHostVars(MessageBuffer &m, int inputCount, int outputCount, bool withValues, int32_t rows) {
+  if (inputCount < 0 || outputCount < 0 || (outputCount > 0 && rows < 1)) return false;
+  int32_t start = m.position;
+  int64_t space = 0;
+  bool ok = true;
+  // A description takes 10 bytes: the message ends long before the variables
+  // of a count it cannot hold are stepped over.
+  for (int i = 0; ok && i < inputCount + outputCount; ++i) {
+    HostVariable v;
+    bool input = i < inputCount;
+    ok = readDescription(m, &v) && VSVHostSlotSize(v) > 0 &&
+         (!input || !withValues || readValue(m, v, nullptr, nullptr));
+    space += hostVarSpace(v, input ? 1 : rows);
+    if (ok && space > kVSVMaxHostVarSpace) {
+      int32_t declared = space > INT32_MAX ? INT32_MAX : int32_t(space);
+      NETLog(NET_LOG_ERROR, NET_ARG_INT32, "Host variables too large. Length=%d.\n", &declared);
+      ok = false;
+    }
+  }
+  m.position = start;
+  return ok;
+}
+
 bool VSVReadHostVars(ClientStatement *s, MessageBuffer &m, bool withValues, int32_t rows) {
+  if (!VSVCheckHostVars(m, int(s->inputs.size()), int(s->outputs.size()), withValues, rows)) return false;
   for (HostVariable &v : s->inputs) {
     if (!readDescription(m, &v) || !VSVAllocHostVar(&v, 1)) return false;
-    if (withValues && !readValue(m, &v)) return false;
+    if (withValues && !readValue(m, v, v.hasIndicators ? &v.indicators[0] : nullptr, v.data.data())) return false;
   }
   for (HostVariable &v : s->outputs)
     if (!readDescription(m, &v) || !VSVAllocHostVar(&v, rows)) return false;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "message_buffer.h"
+#include "message_socket.h"
 
 enum HostDirection : int16_t { HV_INPUT = 1, HV_OUTPUT = 2 };
 
@@ -36,6 +37,12 @@ struct ClientStatement {
   int32_t cursorId = -1;
 };
 
+// Most bytes the host variables of one statement may take: its input slots
+// and its output slots times the rows of a reply, indicators included. A rows
+// reply then stays within what a receiver accepts (kMsgMaxLength, less the
+// reply's length, code, class and row count).
+constexpr int64_t kVSVMaxHostVarSpace = kMsgMaxLength - 12;
+
 // Room of a counted-string slot: the 16-bit length, the text and a NUL,
 // rounded to an even size.
 inline int32_t VSVHostStringSize(int32_t length) { return (length + 4) & ~1; }
@@ -56,15 +63,30 @@ void VSVFreeHostVarData(ClientStatement *s);
 void VSVFreeStatement(ClientStatement *s);
 // Frees every statement of the session.
 void VSVFreeAllStatements();
+// Closes the statement's agent cursor (when it has output variables and a
+// cursor id other than -1), then frees it (null: nothing).
+void VSVCloseStatement(ClientStatement *s);
+// Closes every statement with s's id other than s: a statement id names one
+// statement at a time.
+void VSVCloseOlderStatements(const ClientStatement *s);
+// Closes every statement of the session (its end).
+void VSVCloseAllStatements();
 
 // Allocates indicators (zeroed, when the variable has them) and data slots
 // for rows rows; false for a host type outside 1 to 9 or when memory runs out
 // (after its line in the server log).
 bool VSVAllocHostVar(HostVariable *v, int32_t rows);
+// Checks, without allocating anything, that the message holds, from its read
+// position, the descriptions of inputCount input and outputCount output
+// variables (with withValues also each input's value), each of them well
+// formed, and that their slots, the outputs' for rows rows, take at most
+// kVSVMaxHostVarSpace bytes. The read position stays where it was.
+bool VSVCheckHostVars(MessageBuffer &m, int inputCount, int outputCount, bool withValues, int32_t rows);
 // Reads the descriptions of every input and then every output variable; each
 // input variable gets 1 row and, with withValues, its value; each output
-// variable gets rows rows. False on a short message, a bad host type, a
-// counted string longer than its slot or no memory.
+// variable gets rows rows. Nothing is allocated unless VSVCheckHostVars
+// passes. False on a short message, a bad host type, a counted string longer
+// than its slot, a declaration beyond kVSVMaxHostVarSpace or no memory.
 bool VSVReadHostVars(ClientStatement *s, MessageBuffer &m, bool withValues, int32_t rows);
 // Writes n rows of every output variable, column by column; false when the
 // message cannot grow.

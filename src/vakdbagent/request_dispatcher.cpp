@@ -2,6 +2,7 @@
 // request_dispatcher.h).
 #include "request_dispatcher.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -10,7 +11,6 @@
 #include "compile_area.h"
 #include "compiler_standin.h"
 #include "errors.h"
-#include "interpreter_standin.h"
 #include "message_buffer.h"
 #include "message_socket.h"
 #include "output_blocks.h"
@@ -97,26 +97,31 @@ static char *executeCommand(int16_t opcode) {
     VSVSendStatus(kVSVBadRequest, 0);
     return nullptr;
   }
-  ClientStatement *s = nullptr;
-  if (opcode == OP_REEXECUTE || opcode == OP_REEXECUTE_NO_REPLY) {
-    s = VSVFindStatement(id);
-    if (!s) {
-      VSVSendStatus(kVSVBadRequest, 0);
-      return nullptr;
-    }
+  bool reexecute = opcode == OP_REEXECUTE || opcode == OP_REEXECUTE_NO_REPLY;
+  ClientStatement *s = reexecute ? VSVFindStatement(id) : nullptr;
+  // What the host variables declare is checked against the request's bytes
+  // before anything is allocated for them; a refused request changes nothing.
+  if ((reexecute && !s) ||
+      !VSVCheckHostVars(request, inputCount, reexecute ? int(s->outputs.size()) : outputCount, true, 1)) {
+    VSVSendStatus(kVSVBadRequest, 0);
+    return nullptr;
+  }
+  if (reexecute) {
     VSVFreeHostVarData(s);
     // The input values come again, in as many variables as this request says.
     s->inputs.assign(size_t(inputCount), HostVariable{});
   } else {
-    if (!VSVNewStatement(isHandle ? nullptr : rs.commandText, id, inputCount, outputCount, 1)) {
+    s = VSVNewStatement(isHandle ? nullptr : rs.commandText, id, inputCount, outputCount, 1);
+    if (!s) {
       VSVSendStatus(kVSVBadRequest, 0);
       return nullptr;
     }
-    s = VSVFindStatement(id);
   }
   rs.current = s;
   rs.singleRowReply = withOutputs && outputCount > 0 ? 1 : 0;
   if (!VSVReadHostVars(s, request, true, 1)) {
+    // Memory ran out half way: the statement goes.
+    VSVFreeStatement(s);
     VSVSendStatus(kVSVBadRequest, 0);
     return nullptr;
   }
@@ -131,9 +136,12 @@ static char *executeCommand(int16_t opcode) {
   if (isHandle) {
     // Stored compiled procedures are run by the compiled-procedure store,
     // which this build does not have: the request cannot be served.
+    if (!reexecute) VSVFreeStatement(s);
     VSVSendStatus(kVSVBadRequest, 0);
     return nullptr;
   }
+  // A new statement replaces the one that had its id.
+  VSVCloseOlderStatements(s);
   return rs.commandText;
 }
 
@@ -144,12 +152,8 @@ static void closeStatement() {
     return;
   }
   ClientStatement *s = VSVFindStatement(id);
-  RequestState &rs = VSVRequestState();
-  rs.current = s;
-  if (s) {
-    if (!s->outputs.empty() && s->cursorId != -1) XSCursorClose(s->cursorId);
-    VSVFreeStatement(s);
-  }
+  VSVRequestState().current = s;
+  VSVCloseStatement(s);
   VSVSendPair(0, 1);
 }
 
@@ -175,8 +179,14 @@ char *VSVDispatchRequests() {
     ctx->errorCode = 0;
     ctx->severity = 0;
     VSVResetRequest();
+    // A failure that is no system error (the client closed its end, a
+    // length out of range) leaves errno at 0: recv does not set it then.
+    errno = 0;
     if (MsgRecv(kVSVClientSocket, request) < 0) {
-      NETLogErrno("Failure to read syntax. Errno=%d");
+      if (errno != 0)
+        NETLogErrno("Failure to read syntax. Errno=%d");
+      else
+        NETLog(NET_LOG_ERROR, 0, "Failure to read syntax.\n", nullptr);
       MsgFree(request);
       return nullptr;
     }

@@ -7,6 +7,7 @@
 
 #include "agent_startup.h"
 #include "break_flag.h"
+#include "client_statements.h"
 #include "btree.h"
 #include "collate.h"
 #include "compiler_standin.h"
@@ -77,6 +78,8 @@ static void serveRequests() {
     if (VSVIsOutputMode()) VSVEndOutput();
     VSVSendReply();
   }
+  // The session's statements end with it.
+  VSVCloseAllStatements();
 }
 
 int16_t VSVRunSession(const char *sessionKind, const char *terminalName, const char *profileName,

@@ -98,6 +98,59 @@ TEST_F(ClientStatementsTest, BadRequestsFail) {
   }
 }
 
+// Declarations are checked against the message and against the space of a
+// reply without allocating anything. A char(32767) output takes 32767 bytes
+// a row, 32769 with its indicator; the limit is 64 MiB less 12 bytes.
+TEST_F(ClientStatementsTest, CheckRefusesWhatTheMessageOrAReplyCannotHold) {
+  auto described = [](int count, int16_t type, int16_t length, bool indicators, bool emptyValue) {
+    ProtoWriter w;
+    for (int i = 0; i < count; ++i) {
+      w.i16(1).i16(indicators ? 1 : 0).i16(type).i16(length).i16(0);
+      if (indicators && emptyValue) w.i16(0);
+      if (emptyValue) w.i16(0);
+    }
+    return w.data();
+  };
+  struct Case {
+    const char *what;
+    std::vector<uint8_t> body;
+    int inputs, outputs;
+    int32_t rows;
+    bool fits;
+  } cases[] = {
+      {"32767 inputs declared, none sent", {}, 32767, 0, 1, false},
+      {"two inputs declared, one sent", ProtoWriter().i16(1).i16(0).i16(5).i16(0).i16(0).i16(7).data(), 2, 0, 1, false},
+      {"the one input sent", ProtoWriter().i16(1).i16(0).i16(5).i16(0).i16(0).i16(7).data(), 1, 0, 1, true},
+      {"an output of 2048 rows of 32767 bytes", described(1, 1, 32767, false, false), 0, 1, 2048, true},
+      {"an output of 2049 rows of 32767 bytes", described(1, 1, 32767, false, false), 0, 1, 2049, false},
+      {"its indicators count", described(1, 1, 32767, true, false), 0, 1, 2048, false},
+      {"2047 varchar(32767) inputs with empty values", described(2047, 3, 32767, false, true), 2047, 0, 1, true},
+      {"2048 of them", described(2048, 3, 32767, false, true), 2048, 0, 1, false},
+      {"outputs for no rows", described(1, 5, 0, false, false), 0, 1, 0, false},
+      {"a host type outside 1 to 9", described(1, 10, 4, false, false), 0, 1, 1, false},
+  };
+  for (const Case &c : cases) {
+    MessageBuffer m;
+    load(m, c.body);
+    EXPECT_EQ(VSVCheckHostVars(m, c.inputs, c.outputs, true, c.rows), c.fits) << c.what;
+    EXPECT_EQ(m.position, 4) << c.what;
+  }
+}
+
+TEST_F(ClientStatementsTest, ReadRefusesADeclarationBeyondAReplyBeforeAllocating) {
+  ClientStatement *s = VSVNewStatement("t", 3, 1, 1, 1);
+  ProtoWriter w;
+  w.i16(1).i16(0).i16(6).i16(0).i16(0).i32(9);  // an input int32
+  w.i16(2).i16(0).i16(2).i16(32767).i16(0);     // an output alpha(32767)
+  MessageBuffer m;
+  load(m, w.data());
+  EXPECT_FALSE(VSVReadHostVars(s, m, true, 4096));
+  EXPECT_TRUE(s->inputs[0].data.empty());
+  EXPECT_TRUE(s->outputs[0].data.empty());
+  EXPECT_TRUE(VSVReadHostVars(s, m, true, 2));
+  EXPECT_EQ(s->outputs[0].data.size(), 2u * 32767u);
+}
+
 TEST_F(ClientStatementsTest, SameIdFindsTheNewestAndFreeingUnlinks) {
   ClientStatement *older = VSVNewStatement("a", 5, 0, 0, 1);
   ClientStatement *newer = VSVNewStatement("b", 5, 0, 0, 1);

@@ -2,7 +2,9 @@
 // with which bytes, and which it hands back as command texts.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
+#include <vector>
 
 #include "client_socket_fixture.h"
 #include "client_statements.h"
@@ -135,6 +137,70 @@ TEST_F(DispatcherTest, ExecuteVariants) {
   sendRequest(2);
   EXPECT_EQ(next(), "<none>");
   EXPECT_EQ(readMessage(), bytes({0, 0, 0, 12, 0xD8, 0xF1, 0, 0, 0, 0, 0, 0}));
+}
+
+// The ids of the session's statements, newest first.
+std::vector<int32_t> statementIds() {
+  std::vector<int32_t> ids;
+  for (ClientStatement *s = VSVStatementList(); s; s = s->next) ids.push_back(s->id);
+  return ids;
+}
+
+TEST_F(DispatcherTest, AnIdInUseIsReplacedAndRefusedRequestsKeepNoStatement) {
+  sendRequest(9, executeBody(5, "first"));
+  EXPECT_EQ(next(), "first");
+  sendRequest(24, ProtoWriter().i32(6).i32(3).bytes("get").i16(0).i16(1).i16(2).i16(0).i16(1).i16(8).i16(0).data());
+  EXPECT_EQ(next(), "get");
+  sendRequest(9, executeBody(5, "second"));
+  EXPECT_EQ(next(), "second");
+  EXPECT_EQ(statementIds(), (std::vector<int32_t>{5, 6}));
+  EXPECT_EQ(VSVFindStatement(5)->text, "second");
+  // Refused: more inputs than the bytes hold; a bad host type after a good
+  // variable; a compiled-procedure handle; output slots beyond a reply. Each
+  // leaves the statements as they were, the one of the same id too.
+  sendRequest(9, ProtoWriter().i32(5).i32(3).bytes("bad").i16(32767).data());
+  ProtoWriter badType;
+  badType.i32(7).i32(1).bytes("x").i16(2).i16(1).i16(0).i16(5).i16(0).i16(0).i16(1);
+  badType.i16(1).i16(0).i16(11).i16(0).i16(0);
+  sendRequest(9, badType.data());
+  sendRequest(9, ProtoWriter().i32(8).i32(-4).bytes("abcd").i16(0).data());
+  ProtoWriter huge;
+  huge.i32(6).i32(1).bytes("y").i16(2048);
+  for (int i = 0; i < 2048; ++i) huge.i16(1).i16(0).i16(3).i16(32767).i16(0).i16(0);  // 64 MiB of empty texts
+  huge.i16(2).i16(0).i16(1).i16(8).i16(0);  // statement 6's output, described again
+  sendRequest(16, huge.data());
+  sendRequest(2);
+  EXPECT_EQ(next(), "<none>");
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(readMessage(), bytes({0, 0, 0, 12, 0xD8, 0xF1, 0, 0, 0, 0, 0, 0})) << i;
+  EXPECT_EQ(statementIds(), (std::vector<int32_t>{5, 6}));
+  EXPECT_EQ(VSVFindStatement(5)->text, "second");
+  EXPECT_EQ(VSVFindStatement(6)->outputs[0].data.size(), 8u);
+  EXPECT_TRUE(VSVFindStatement(6)->inputs.empty());
+}
+
+// A receive that fails without a system error logs no errno, whatever an
+// earlier call left in it; a reset connection logs its own.
+TEST_F(DispatcherTest, FailedReceiveLogsTheErrnoOnlyWhenThereIsOne) {
+  errno = ENOENT;
+  ::shutdown(client_, SHUT_WR);
+  EXPECT_EQ(next(), "<none>");
+  std::string log = logText();
+  EXPECT_NE(log.find("Communication connection severed on read (recv->0).\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Failure to read syntax.\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Errno="), std::string::npos) << log;
+}
+
+TEST_F(DispatcherTest, FailedReceiveOfAResetConnectionLogsItsErrno) {
+  // The client closes with the answer to opcode 15 unread: the agent's next
+  // read finds the connection reset.
+  sendRequest(15);
+  sendRequest(4);
+  EXPECT_EQ(next(), "endtransaction");
+  ::close(client_);
+  client_ = -1;
+  EXPECT_EQ(next(), "<none>");
+  std::string log = logText();
+  EXPECT_NE(log.find("Failure to read syntax. Errno=" + std::to_string(ECONNRESET)), std::string::npos) << log;
 }
 
 TEST_F(DispatcherTest, TracingLogsStatementTextsMasked) {

@@ -6,6 +6,7 @@
 
 #include "agent_startup.h"
 #include "client_socket_fixture.h"
+#include "client_statements.h"
 #include "options.h"
 #include "request_state.h"
 #include "runtime_hooks.h"
@@ -73,6 +74,17 @@ TEST_F(SessionRunnerTest, ACommandGetsItsStatusReply) {
   EXPECT_EQ(readMessage(), bytes({0, 0, 0, 8, 0, 0, 0, 1}));
   EXPECT_EQ(readMessage(), bytes({0, 0, 0, 12, 0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_TRUE(nothingPending());
+}
+
+TEST_F(SessionRunnerTest, TheSessionsStatementsEndWithIt) {
+  for (int32_t id : {1, 2}) {
+    ProtoWriter w;
+    w.i32(id).i32(7).bytes("print 1").i16(0);
+    sendRequest(9, w.data());
+  }
+  sendRequest(2);
+  EXPECT_EQ(run("multiuser create no\n"), 0);
+  EXPECT_EQ(VSVStatementList(), nullptr);
 }
 
 TEST(ExitStatus, LowEightBitsButNeverZeroForAFailure) {

@@ -1,0 +1,105 @@
+// The real vakdbagent against requests that declare more than they carry:
+// the memory a stream of small requests leaves behind, output space far
+// beyond what a reply may hold, and the log of a client that closes its
+// connection without ending the session.
+#include <fstream>
+
+#include "agent_fixture.h"
+
+namespace {
+
+// VmRSS of a process in kB, from /proc/<pid>/status; -1 when it cannot be read.
+long residentKb(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+class AgentRequestLimitTest : public AgentTest {
+ protected:
+  static std::vector<uint8_t> reply(ProtoClient &c) {
+    std::vector<uint8_t> body;
+    EXPECT_TRUE(c.readReply(&body));
+    return body;
+  }
+  // The command runs and its status comes back: the session serves requests.
+  static void expectServed(ProtoClient &c, int32_t id) {
+    ProtoWriter w;
+    w.i32(id).i32(7).bytes("print 1").i16(0);
+    ASSERT_TRUE(c.sendRequest(9, w.data()));
+    EXPECT_EQ(reply(c), status(0, 0));
+  }
+};
+
+// An execute request of 16 bytes (opcode 9, no text, 32767 input variables
+// declared, none sent) is refused each time, and 2,000 of them leave the
+// agent's resident memory below 64 MB. The growth is watched as they go,
+// so that a leaking agent is stopped long before it takes gigabytes.
+TEST_F(AgentRequestLimitTest, RequestsDeclaringHostVariablesTheyDoNotCarryKeepNoMemory) {
+  auto c = start();
+  expectSessionStarted(*c);
+  const std::vector<uint8_t> request = ProtoWriter().i32(1).i32(0).i16(32767).data();
+  auto sendOne = [&] {
+    ASSERT_TRUE(c->sendRequest(9, request));
+    ASSERT_EQ(reply(*c), status(-9999, 0));
+  };
+  for (int i = 0; i < 20; ++i) sendOne();
+  long before = residentKb(c->child().pid());
+  ASSERT_GT(before, 0);
+  const long limitKb = 64 * 1024;
+  long growth = 0;
+  for (int sent = 20; sent < 2000 && growth < limitKb; ++sent) {
+    sendOne();
+    if (HasFatalFailure()) return;
+    if (sent % 50 == 0) growth = residentKb(c->child().pid()) - before;
+  }
+  long after = residentKb(c->child().pid());
+  growth = after - before;
+  EXPECT_LT(growth, limitKb) << "resident memory grew by " << growth << " kB";
+  EXPECT_LT(after, limitKb) << "resident memory " << after << " kB";
+  expectServed(*c, 2);
+  endSession(*c);
+}
+
+// Output variables whose slots take more than a reply may hold are refused
+// before anything is allocated for them; the session goes on.
+TEST_F(AgentRequestLimitTest, OutputSpaceBeyondAReplyIsRefused) {
+  auto c = start();
+  expectSessionStarted(*c);
+  long before = residentKb(c->child().pid());
+  ProtoWriter w;
+  w.i32(1).i32(3).bytes("get").i16(0).i16(8000);
+  for (int i = 0; i < 8000; ++i) w.i16(2).i16(1).i16(3).i16(32767).i16(0);  // 262 MB of slots
+  ASSERT_TRUE(c->sendRequest(24, w.data()));
+  EXPECT_EQ(reply(*c), status(-9999, 0));
+  long growth = residentKb(c->child().pid()) - before;
+  EXPECT_LT(growth, 64 * 1024) << "resident memory grew by " << growth << " kB";
+  // The same id with a declaration that fits is served.
+  ProtoWriter fits;
+  fits.i32(1).i32(7).bytes("print 1").i16(0).i16(1).i16(2).i16(0).i16(1).i16(8).i16(0);
+  ASSERT_TRUE(c->sendRequest(24, fits.data()));
+  std::vector<uint8_t> rows = status(0, 0);
+  rows.resize(rows.size() + 8, 0);  // one row of the char(8) output, untouched
+  EXPECT_EQ(reply(*c), rows);
+  expectServed(*c, 3);
+  endSession(*c);
+  EXPECT_EQ(runnerLog(), "print 1\nprint 1\n");
+}
+
+// A client that closes its end without opcode 2: the session ends with a
+// status of 0 and the log tells of the close without a system error text.
+TEST_F(AgentRequestLimitTest, OrderlyCloseIsLoggedWithoutAnErrno) {
+  auto c = start();
+  expectSessionStarted(*c);
+  expectServed(*c, 1);
+  c->close();
+  EXPECT_EQ(exitStatus(*c), 0);
+  std::string log = serverLog();
+  EXPECT_NE(log.find("Communication connection severed on read (recv->0).\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Failure to read syntax.\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Errno="), std::string::npos) << log;
+}
+
+}  // namespace
