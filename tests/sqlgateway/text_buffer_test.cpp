@@ -108,6 +108,7 @@ TEST_F(TextBufferTest, RandomPiecesJoinBackExactly) {
     at += n;
   }
   EXPECT_EQ(SQLJoinText(), all);
+  EXPECT_EQ(TRHandlePage(SQLTranslation().firstBlock), TR_PAGES - 1) << "blocks live in the persistent region";
   for (const std::string &b : blocks()) EXPECT_LE(b.size(), 498u);
   EXPECT_GE(blocks().size(), 5u);
 }
