@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "srv_table.h"
+
 enum : int {
   DIALECT_ENTRIES = 272,        // node kinds 0 to 271
   DIALECT_LINE_MAX = 1024,      // longest line of a dialect file
@@ -68,7 +70,7 @@ struct DialectHeader {
 };
 
 struct DialectTable {
-  char serverName[9] = {};
+  char serverName[SRV_NAME_MAX + 1] = {};
   DialectHeader header;
   int16_t entryCount = DIALECT_ENTRIES;
   std::vector<DialectEntry> entries;  // DIALECT_ENTRIES, or empty before the first load
