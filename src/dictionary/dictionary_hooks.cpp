@@ -1,7 +1,21 @@
 // The dictionary's hook table (see dictionary_hooks.h).
 #include "dictionary_hooks.h"
 
+#include "errors.h"
+
 DictionaryHooks &DDHooks() {
   static DictionaryHooks hooks;
   return hooks;
+}
+
+int16_t DDFindServerAlias(int optional, const char *alias, char *serverName, uint8_t *number) {
+  if (DDHooks().findServerAlias) return DDHooks().findServerAlias(optional, alias, serverName, number);
+  *number = 1;
+  return 7901;
+}
+
+int DDIsAgentServer(int number) {
+  if (DDHooks().isAgentServer) return DDHooks().isAgentServer(number);
+  ERRRaise(7901);
+  return 0;
 }

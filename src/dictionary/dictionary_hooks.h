@@ -1,9 +1,10 @@
 // Calls of the directory manager and the object cache into later parts of
 // the dictionary (coherence and change log, definition records of forms and
 // windows, program dependencies, the definition compiler's session state)
-// and into higher layers (set execution, the statement parser). Each hook
-// has a do-nothing default; the code that provides the service fills it in.
-// Every such call of the dictionary core is listed here.
+// and into higher layers (set execution, the statement parser, the SQL
+// gateway's server table). Each hook has a do-nothing or no-gateway
+// default; the code that provides the service fills it in. Every such call
+// of the dictionary core is listed here.
 #pragma once
 #include <cstdint>
 
@@ -34,6 +35,19 @@ struct DictionaryHooks {
   // Statement parser: report a failed lookup of a directory object as a
   // syntax error of the statement (gives the code to return).
   int16_t (*directoryError)(int16_t code) = nullptr;
+  // SQL gateway: resolve the server alias of a set definition to a server
+  // number (0 or 7901, *number 1 by default), and whether a server number is
+  // the agent-to-agent server (an unknown number raises 7901). Unset: no
+  // gateway (see DDFindServerAlias and DDIsAgentServer).
+  int16_t (*findServerAlias)(int optional, const char *alias, char *serverName, uint8_t *number) = nullptr;
+  int (*isAgentServer)(int number) = nullptr;
 };
 
 DictionaryHooks &DDHooks();
+
+// The gateway's alias lookup through the hook; without a gateway no alias is
+// known: *number 1 and 7901.
+int16_t DDFindServerAlias(int optional, const char *alias, char *serverName, uint8_t *number);
+// The gateway's agent-server test through the hook; without a gateway no
+// server is known: 7901 raised and 0.
+int DDIsAgentServer(int number);

@@ -7,6 +7,7 @@
 #include "output_blocks.h"
 #include "runtime_hooks.h"
 #include "server_log.h"
+#include "sql_gateway.h"
 #include "storage_engine.h"
 #include "window_services_standin.h"
 
@@ -25,4 +26,5 @@ void VSVInstallHooks() {
   h.cgOpenWorkFile = CGOpenWorkFile;
   h.eioTerm = stopStorage;
   EIOInstallCollatingTableReader();
+  SQLInstallHooks();
 }

@@ -22,7 +22,7 @@
 #include "server_config.h"
 #include "server_log.h"
 #include "session_runner.h"
-#include "sqlgateway_standin.h"
+#include "sql_gateway.h"
 #include "transaction.h"
 
 static VSVStartupValues startup;

@@ -26,7 +26,7 @@
 #include "run_command.h"
 #include "runtime_start.h"
 #include "server_config.h"
-#include "sqlgateway_standin.h"
+#include "sql_gateway.h"
 #include "record_cipher.h"
 #include "sequence_file.h"
 #include "storage_engine.h"

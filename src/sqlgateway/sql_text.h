@@ -1,0 +1,36 @@
+// The SQL text buffer: every SQL writer appends to one chain of text blocks
+// (see sql_translation.h for the block layout); an append never spans two
+// blocks and the blocks are joined without separators. Quoted literals are
+// written so that the current server reads back exactly the text: "'" is
+// doubled on every SQL server, "\" too on mysql; on a JDBC server whose kind
+// is not known yet a text holding "\" is refused; on the agent server the
+// apostrophe, "\", "#", "%" and every byte below 32 are written as our
+// lexer's escape "\" and two hexadecimal digits, and nothing is doubled.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Text kinds of SQLAppendText.
+enum : uint8_t {
+  SQL_TEXT_CHAR = 1,      // a quoted string literal
+  SQL_TEXT_INTEGER = 5,   // the int32 at the pointer, written "%d "
+  SQL_TEXT_RAW = 9,       // the bytes as they are (any kind not listed here)
+  SQL_TEXT_ALPHA = 65,    // a quoted string literal
+};
+
+enum : int16_t {
+  SQL_ERR_POOL_FULL = 5002,
+  SQL_ERR_TEXT_TOO_LONG = 8237,  // an append of more than 500 characters, or a literal that cannot be written
+};
+
+// Forgets the chain (the blocks stay in the tree pool until its reset).
+void SQLResetText();
+// Appends a new empty block (or starts the chain) and makes it current; the
+// previous block's text ends at its used length. 0, or 5002 when the tree
+// pool is full.
+int16_t SQLNewTextBlock();
+// Appends length bytes of text of the kind; a length of 0 (or less) writes
+// nothing. 0, 8237 or 5002.
+int16_t SQLAppendText(uint8_t kind, const void *data, int16_t length);
+// The whole text of the chain.
+std::string SQLJoinText();

@@ -1,0 +1,40 @@
+// Test fixture of the SQL gateway: a VAK home of the test's own with the
+// build's messages, the error service started, and the gateway stopped
+// again after each test; helpers for the alias file and the arguments of
+// the last error.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "errors.h"
+#include "sql_gateway.h"
+#include "sql_translation.h"
+#include "srv_table.h"
+#include "vak_home.h"
+
+class GatewayTest : public VakHomeTest {
+ protected:
+  void SetUp() override {
+    copyBuildMessages();
+    configure();
+    startErrors();
+    clearOutcome();
+  }
+  void TearDown() override { SQLTerminate(); }
+
+  // Writes vakalias.vak into the home ("" removes nothing: no file is written).
+  void writeAliases(const std::string &text) { home.write(SRV_ALIAS_FILE, text); }
+
+  // The text of error argument code in the argument buffer ("" when none).
+  static std::string argText(int code) {
+    const ErrorArgBuffer &b = ERRArgBuffer();
+    ErrArgRef args[ERR_MAX_ARGS];
+    int last = 0;
+    ERRParseArgs(args, &last, b.entries, b.used);
+    for (int i = 0; i < last; ++i)
+      if (args[i].code == code) return std::string(reinterpret_cast<const char *>(args[i].value), size_t(args[i].length));
+    return "";
+  }
+};
