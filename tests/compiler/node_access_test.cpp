@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "node_fixture.h"
+#include "nodes/call_message.h"
 #include "nodes/expr_nodes.h"
 #include "nodes/node_access.h"
 
@@ -89,6 +90,21 @@ TEST_F(NodeAccessTest, VariablePartReachingPastThePageIsReported) {
   q[15] = 0;
   EXPECT_EQ(NDLoad(named, f), 0);
   EXPECT_EQ(f.name, "ABCDEFG");
+}
+
+TEST_F(NodeAccessTest, CallNodeNeedsOnlyItsOwnBytes) {
+  // A 108-byte call node in the last 112 bytes of page 0 is read whole;
+  // the 364 bytes of a message are not asked for.
+  CallMessage m;
+  m.name = "P";
+  m.path = "p.vak";
+  TreePoolHandle h = TRMakeHandle(0, 3976);
+  ASSERT_EQ(NDStore(h, m), 0);
+  CallMessage back;
+  ASSERT_EQ(NDLoad(h, back), 0);
+  EXPECT_EQ(back.name, "P");
+  EXPECT_EQ(back.path, "p.vak");
+  EXPECT_EQ(NDLoad(TRMakeHandle(0, 3984), back), 5013);
 }
 
 TEST_F(NodeAccessTest, WordsAndArrayElementsAreBoundsChecked) {

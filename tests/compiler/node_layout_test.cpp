@@ -406,6 +406,9 @@ TEST(RetrievalLayouts, SortKeyFindAndDispose) {
   EXPECT_EQ(enc(f), (Bytes{0x05, 0x00, 0x0F, 0x00, 0x04, 0x00, 0xFF, 0x01, 'S', '1', 0x00, 0x00}));
 
   // DISPOSE reads a list of kind 241 and accepts 242.
+  EXPECT_TRUE(DisposeNode::isListKind(241));
+  EXPECT_TRUE(DisposeNode::isListKind(242));
+  EXPECT_FALSE(DisposeNode::isListKind(240));
   DisposeNode d;
   d.list = 0x30;
   EXPECT_EQ(enc(d), (Bytes{0x3C, 0x00, 0xFF, 0x01, 0x01, 0x00, 0x30, 0x00}));
@@ -484,7 +487,7 @@ CallMessage loaderCall() {
 
 TEST(CallLayouts, MessageAndEmittedCallNode) {
   CallMessage m = loaderCall();
-  Bytes message(364, 0xEE);
+  Bytes message(CallMessage::kMessageSize, 0xEE);
   m.encodeMessage(message.data());
   EXPECT_EQ(message, handBuiltCall(364));
   CallMessage back = CallMessage::decodeMessage(message.data());

@@ -40,7 +40,7 @@ bool CallMessage::decode(const uint8_t *p, int room, CallMessage &out) {
   if (room < kNodeSize) return false;
   decodeFixed(p, out);
   if (out.path.empty() && p[kLongPath] != 0) {
-    int limit = room < kSize ? room : kSize;
+    int limit = room < kMessageSize ? room : kMessageSize;
     if (!NDGetText(p, limit, kLongPath, out.path)) return false;
   }
   return true;
@@ -75,7 +75,7 @@ void CallMessage::encode(uint8_t *p) const {
 }
 
 void CallMessage::encodeMessage(uint8_t *p) const {
-  std::memset(p, 0, kSize);
+  std::memset(p, 0, kMessageSize);
   encode(p);
   if (longPath()) NDPutFixedText(p, kLongPath, kLongPathField, path);
 }

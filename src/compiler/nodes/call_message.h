@@ -35,8 +35,9 @@ constexpr int16_t CM_WRONG_MODE = 204;
 constexpr uint16_t CM_ENTRY_PENDING = 182;
 
 struct CallMessage {
-  static constexpr int kSize = 364;      // the message
-  static constexpr int kNodeSize = 108;  // an emitted call node with a short path
+  static constexpr int kMessageSize = 364;  // the message
+  static constexpr int kSize = 108;         // an emitted call node with a short path
+  static constexpr int kNodeSize = kSize;
   static constexpr int kCode = 0, kNext = 2, kZero = 4, kName = 6, kNameField = 19, kPath = 25, kPathField = 65,
                        kFileNumber = 90, kDirectory = 92, kCodeNumber = 94, kUnused = 96, kParenthesised = 98,
                        kArgCount = 100, kEchoLines = 102, kEchoStatements = 103, kUseCompiled = 104,

@@ -78,7 +78,8 @@ template <class Node>
 TreePoolHandle NDNew(const Node &node, int front = 1) {
   TreePool *pool = TRCurrentPool();
   TreePoolHandle h = TRAlloc(front, node.size(), front == 2 ? &pool->front2 : &pool->front1);
-  if (h == ND_NULL) return ND_NULL;
-  node.encode(NDPeek(h, node.size()));
+  uint8_t *p = h != ND_NULL ? NDPeek(h, node.size()) : nullptr;
+  if (p == nullptr) return ND_NULL;
+  node.encode(p);
   return h;
 }

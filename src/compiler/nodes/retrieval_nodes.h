@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <string>
 
+#include "expr_kinds.h"
 #include "stmt_codes.h"
 #include "tree_pool.h"
 
@@ -111,6 +112,9 @@ struct SortNode {
 struct DisposeNode {
   static constexpr int kSize = 8;
   static constexpr int kCode = 0, kNext = 2, kMode = 4, kList = 6;
+  // The kinds of list the node reads: the block list 241, and also 242 (an
+  // argument list, which the n-ary builder stores as 241).
+  static bool isListKind(int kind) { return kind == EK_BLOCK_LIST || kind == EK_ARG_LIST; }
   TreePoolHandle next = TR_NULL_HANDLE;
   int16_t mode = ND_DISPOSE_LISTED;
   TreePoolHandle list = TR_NULL_HANDLE;
