@@ -8,7 +8,7 @@
 #include "runtime_hooks.h"
 #include "server_log.h"
 #include "storage_engine.h"
-#include "window_services_standin.h"
+#include "window_services.h"
 
 static void stopStorage() { EIOTerm(); }
 
