@@ -102,6 +102,15 @@ bool WSTakeFromRing(T (&slots)[N], int &read, int &count, T &out) {
   return true;
 }
 
+// Takes the oldest message of a message ring and marks its slot removed.
+template <int N>
+bool WSTakeMessage(MSG (&slots)[N], int &read, int &count, MSG &out) {
+  int slot = read;
+  if (!WSTakeFromRing(slots, read, count, out)) return false;
+  slots[slot].removed = 1;
+  return true;
+}
+
 WindowSystemState &WS();
 const TerminalOps &WSTerm();
 

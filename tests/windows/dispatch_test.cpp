@@ -259,3 +259,33 @@ TEST_F(Dispatch, MouseInputOfAnUnframedLanguageWindowOtherThanTheOutputIsDropped
   EXPECT_EQ(g.message, WM_BUTTONUP);
   EXPECT_EQ(g.window, lang);
 }
+
+TEST_F(Dispatch, GetMessagePressesOnComboBoxes) {
+  WND *a = make(CLS_NORMAL, 1, 1, 5, 20, desktop);
+  WND *combo = make(CLS_COMBOBOX, 30, 2, 1, 12, desktop);
+  WND *list = make(CLS_LISTBOX, 0, 0, 4, 12, combo, WS_VISIBLE | WS_UNCLIPPED);
+  list->left = 30;
+  list->right = 41;
+  list->top = 3;
+  list->bottom = 6;
+  SendMessage(a, WM_SETFOCUS, 1, 0);
+  WSEnableMouse(true);
+  // A press on the drop-down list of a combo box gives the focus to the combo box.
+  clearRecords();
+  PushInputEvent(WM_LBUTTONDOWN, 31, 4);
+  Got g = get();
+  EXPECT_EQ(g.message, WM_LBUTTONDOWN);
+  EXPECT_EQ(g.window, list);
+  EXPECT_EQ(GetFocus(), combo);
+  EXPECT_EQ(countOf(list, WM_SETFOCUS), 0);
+  // On its top-right cell while an exclusive hit-test window exists: that
+  // window is cleared and the combo box only gets the focus.
+  SendMessage(a, WM_SETFOCUS, 1, 0);
+  SendMessage(nullptr, SR_SETHITTEST, 1, reinterpret_cast<long>(list));
+  clearRecords();
+  PushInputEvent(WM_LBUTTONDOWN, 41, 2);
+  g = get();
+  EXPECT_EQ(g.message, WM_TIMEOUT);
+  EXPECT_EQ(WS().hitTestWindow, nullptr);
+  EXPECT_EQ(GetFocus(), combo);
+}

@@ -67,10 +67,7 @@ static bool takeInput(InputEvent &e) {
 
 static bool takePost(MSG &m) {
   WindowSystemState &s = WS();
-  int slot = s.postRead;
-  if (!WSTakeFromRing(s.post, s.postRead, s.postCount, m)) return false;
-  s.post[slot].removed = 1;
-  return true;
+  return WSTakeMessage(s.post, s.postRead, s.postCount, m);
 }
 
 // Whether a press may move the focus: no capture, or a shared one holding the window.

@@ -76,10 +76,7 @@ int PeekMessage(MSG *found, WND *w, int first, int last, int flags) {
 
 static bool takePaint(MSG &out) {
   WindowSystemState &s = WS();
-  int slot = s.paintRead;
-  if (!WSTakeFromRing(s.paint, s.paintRead, s.paintCount, out)) return false;
-  s.paint[slot].removed = 1;
-  return true;
+  return WSTakeMessage(s.paint, s.paintRead, s.paintCount, out);
 }
 
 void FlushDeferredPaints() {

@@ -115,6 +115,12 @@ static void popStack(const WindowStack &st, WND *w, long wparam) {
   st.exclusive = false;
 }
 
+// Stores two numbers into the int32 that wparam and lparam point at (when given).
+static void storePair(long wparam, long lparam, int first, int second) {
+  if (wparam) *reinterpret_cast<int32_t *>(wparam) = first;
+  if (lparam) *reinterpret_cast<int32_t *>(lparam) = second;
+}
+
 long WSSystemRequest(WND *w, int message, long wparam, long lparam, bool *hasResult) {
   WindowSystemState &s = WS();
   WindowStack modal = {s.modalTop, s.modalExclusive, &WND::modalLink};
@@ -150,8 +156,7 @@ long WSSystemRequest(WND *w, int message, long wparam, long lparam, bool *hasRes
     case SR_GETCURSOR: {
       int column = 0, row = 0;
       GetCursorPosition(&column, &row);
-      if (wparam) *reinterpret_cast<int32_t *>(wparam) = column;
-      if (lparam) *reinterpret_cast<int32_t *>(lparam) = row;
+      storePair(wparam, lparam, column, row);
       break;
     }
     case SR_HIDECARET:
@@ -172,8 +177,7 @@ long WSSystemRequest(WND *w, int message, long wparam, long lparam, bool *hasRes
     case SR_GETMOUSEPOS: {
       int x = 0, y = 0;
       GetMousePosition(&x, &y);
-      if (wparam) *reinterpret_cast<int32_t *>(wparam) = x;
-      if (lparam) *reinterpret_cast<int32_t *>(lparam) = y;
+      storePair(wparam, lparam, x, y);
       break;
     }
     case SR_DRAWPOINTER:
