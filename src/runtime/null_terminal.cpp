@@ -4,6 +4,7 @@
 static int columns = 80;
 static int rows = 24;
 static bool redrawNeeded = false;
+static int keyTimeout = -1;
 
 int TRMNullOpen() {
   columns = 80;
@@ -16,7 +17,11 @@ int TRMNullSetCursorMode(int mode) { return mode; }
 int TRMNullSyncCursor() { return 0; }
 void TRMNullPlaceCursor() {}
 void TRMNullSetRedraw() { redrawNeeded = true; }
-int TRMNullSetTimeout(int seconds) { return seconds; }
+int TRMNullSetTimeout(int seconds) {
+  keyTimeout = seconds;
+  return seconds;
+}
+int TRMNullTimeout() { return keyTimeout; }
 int TRMNullArmTimer(int mode) { return mode; }
 int TRMNullReadKey() { return 1; }
 int TRMNullWriteText(int, int, const char *, int, int, int, int count) { return count; }
@@ -31,6 +36,6 @@ const TerminalOps &TRMNullTable() {
   static const TerminalOps ops = {TRMNullOpen,        TRMNullBell,       TRMNullRefreshRegion, TRMNullSetCursorMode,
                                   TRMNullSyncCursor,  TRMNullPlaceCursor, TRMNullSetRedraw,     TRMNullSetTimeout,
                                   TRMNullArmTimer,    TRMNullReadKey,    TRMNullWriteText,     TRMNullBeginUpdate,
-                                  TRMNullEndUpdate};
+                                  TRMNullEndUpdate,   TRMNullColumns,    TRMNullRows};
   return ops;
 }

@@ -14,8 +14,10 @@ int TRMNullSyncCursor();
 void TRMNullPlaceCursor();
 // Sets the redraw-needed flag.
 void TRMNullSetRedraw();
-// Key-read time-out in seconds; result its argument.
+// Stores the key-read time-out in seconds (-1: none armed); result its argument.
 int TRMNullSetTimeout(int seconds);
+// The key-read time-out in force (-1 at start).
+int TRMNullTimeout();
 // 1 arm, 2 disarm; result its argument.
 int TRMNullArmTimer(int mode);
 // Result the key code 1.
@@ -45,5 +47,8 @@ struct TerminalOps {
   int (*writeText)(int row, int column, const char *text, int length, int attributes, int colours, int count);
   void (*beginUpdate)();
   void (*endUpdate)();
+  // The terminal's screen size.
+  int (*columns)();
+  int (*rows)();
 };
 const TerminalOps &TRMNullTable();

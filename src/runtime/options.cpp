@@ -345,3 +345,12 @@ void CNFResetForTests() {
   }
   firstFileRead = false;
 }
+
+void CNFSetSessionProperty(int n) {
+  RuntimeHooks &hooks = RTHooks();
+  bool colour = (n >= OPT_WINDOW_COLOR && n <= OPT_ACTIVE_BORDER_COLOR) || n == OPT_USE_RGB_COLORS ||
+                n == OPT_MNEMONIC_PEN_COLOR || (n >= OPT_3D_OBJECT_COLOR && n <= OPT_CENTER_CAPTION);
+  bool twip = n >= OPT_TWIPSPERROW && n <= OPT_USE_TWIP_DIMENSIONS;
+  if (colour && hooks.initColors) hooks.initColors();
+  if (twip && hooks.loadTwipSettings) hooks.loadTwipSettings();
+}

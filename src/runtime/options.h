@@ -155,6 +155,11 @@ const char *CNFSkipBlanks(const char *text);
 // defaults are installed first when no file has been read yet).
 void CNFSetValue(int n, const char *text);
 
+// After a session statement changed option n: a colour setting makes the
+// window system read the colour settings again, a twip setting the forms
+// run time its twip settings.
+void CNFSetSessionProperty(int n);
+
 // The current value text of option n (the default text until a file sets it).
 const char *CNFValue(int n);
 // The value of option n read as a decimal number (no digits: 0).

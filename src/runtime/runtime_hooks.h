@@ -26,6 +26,11 @@ struct RuntimeHooks {
   // Window system: its screen buffer of columns times rows 32-bit cells and
   // the number of cells (null and 0 when there is none, as in the agent).
   uint32_t *(*screenCells)(int *count) = nullptr;
+  // Window system: read the colour settings again (after a session
+  // statement changed one).
+  void (*initColors)() = nullptr;
+  // Forms run time: read the twip settings again.
+  void (*loadTwipSettings)() = nullptr;
   // Storage: read the first record of sub-file 2 of database file 99 of the
   // root directory (the collating table) into 768 bytes; 0, 2003 when there
   // is none, or another error code (not yet raised). Unset: no table.

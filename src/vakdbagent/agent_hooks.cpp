@@ -9,7 +9,7 @@
 #include "server_log.h"
 #include "sql_gateway.h"
 #include "storage_engine.h"
-#include "window_services_standin.h"
+#include "window_services.h"
 
 static void stopStorage() { EIOTerm(); }
 

@@ -109,7 +109,10 @@ TEST(NullTerminal, DrawsNothingAndReadsKeyOne) {
   EXPECT_EQ(TRMNullSetCursorMode(1), 1);
   EXPECT_EQ(TRMNullSetCursorMode(0), 0);
   EXPECT_EQ(TRMNullSyncCursor(), 0);
+  int before = TRMNullTimeout();
   EXPECT_EQ(TRMNullSetTimeout(17), 17);
+  EXPECT_EQ(TRMNullTimeout(), 17);
+  TRMNullSetTimeout(before);
   EXPECT_EQ(TRMNullArmTimer(1), 1);
   EXPECT_EQ(TRMNullArmTimer(2), 2);
   EXPECT_EQ(TRMNullReadKey(), 1);
@@ -127,4 +130,6 @@ TEST(NullTerminal, DrawsNothingAndReadsKeyOne) {
   EXPECT_EQ(ops.writeText(1, 1, "x", 1, 0, 0, 7), 7);
   EXPECT_EQ(ops.setCursorMode(1), 1);
   EXPECT_EQ(ops.endUpdate, &TRMNullEndUpdate);
+  EXPECT_EQ(ops.columns(), 80);
+  EXPECT_EQ(ops.rows(), 24);
 }

@@ -1,18 +1,20 @@
-// The window-system calls of a return to normal terminal mode, through the
-// recording stand-in installed in the run-time hooks.
+// The window system behind the run-time hooks: a return to normal terminal
+// mode sends request 46 (the caret is shown) and hides a shown pointer; the
+// screen buffer for OSClearScreenCells.
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "runtime_hooks.h"
 #include "term_mode.h"
-#include "window_services_standin.h"
+#include "window_fixture.h"
+#include "window_services.h"
 
 namespace {
 
-class TermModeWindow : public testing::Test {
+class TermModeWindow : public WindowTest {
  protected:
   void SetUp() override {
+    WindowTest::SetUp();
     saved_ = RTHooks();
     // Standard input without a terminal, as in the agent.
     savedStdin_ = dup(STDIN_FILENO);
@@ -21,13 +23,13 @@ class TermModeWindow : public testing::Test {
     close(null);
     OSTermModeResetForTests();
     WINInstallRuntimeHooks();
-    WINClearRecordedCalls();
   }
   void TearDown() override {
     OSTermModeResetForTests();
     dup2(savedStdin_, STDIN_FILENO);
     close(savedStdin_);
     RTHooks() = saved_;
+    WindowTest::TearDown();
   }
   RuntimeHooks saved_;
   int savedStdin_ = -1;
@@ -36,37 +38,61 @@ class TermModeWindow : public testing::Test {
 }  // namespace
 
 TEST_F(TermModeWindow, InstallFillsTheHooks) {
-  EXPECT_EQ(RTHooks().sendMessage, &SendMessage);
+  EXPECT_NE(RTHooks().sendMessage, nullptr);
   EXPECT_EQ(RTHooks().mousePointerShown, &MousePointerShown);
   EXPECT_EQ(RTHooks().hideMousePointer, &HideMousePointer);
+  EXPECT_NE(RTHooks().screenCells, nullptr);
+  EXPECT_NE(RTHooks().initColors, nullptr);
+  // The hook is the real SendMessage: a request to the window system itself.
+  EXPECT_EQ(RTHooks().sendMessage(nullptr, SR_TIMEOUTON, 0, 0), 1);
+  EXPECT_EQ(timeout, 100000);
 }
 
-TEST_F(TermModeWindow, NormalModeSendsMessage46ThenHidesAShownPointer) {
+TEST_F(TermModeWindow, NormalModeShowsTheCaretThenHidesAShownPointer) {
   OSSetTermMode(0);
   OSSetTermMode(2);
-  WINShowMousePointer();
-  WINClearRecordedCalls();
+  HideCaret();
+  ShowMousePointer();
+  clearRecords();
   OSSetTermMode(1);
-  const auto &calls = WINRecordedCalls();
-  ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0].kind, WINRecordedCall::SEND_MESSAGE);
-  EXPECT_EQ(calls[0].window, nullptr);
-  EXPECT_EQ(calls[0].message, 46);
-  EXPECT_EQ(calls[0].p1, 0);
-  EXPECT_EQ(calls[0].p2, 0);
-  EXPECT_EQ(calls[1].kind, WINRecordedCall::HIDE_MOUSE_POINTER);
+  EXPECT_TRUE(WSCaretShown());
+  EXPECT_EQ(termCalls, (std::vector<TermCall>{{TermCall::CURSOR_MODE, 1}}));
   EXPECT_FALSE(MousePointerShown());
 }
 
-TEST_F(TermModeWindow, HiddenPointerIsNotHiddenAgainAndSameModeDoesNothing) {
-  OSSetTermMode(0);  // the first switch goes to normal mode: one message
-  ASSERT_EQ(WINRecordedCalls().size(), 1u);
-  EXPECT_EQ(WINRecordedCalls()[0].message, 46);
+TEST_F(TermModeWindow, RawModeTellsTheWindowSystemNothing) {
+  OSSetTermMode(0);
+  ASSERT_TRUE(WSCaretShown());
+  HideCaret();
   OSSetTermMode(1);  // already normal
-  EXPECT_EQ(WINRecordedCalls().size(), 1u);
-  OSSetTermMode(2);  // raw mode tells the window system nothing
-  EXPECT_EQ(WINRecordedCalls().size(), 1u);
+  OSSetTermMode(2);
+  EXPECT_FALSE(WSCaretShown());
+}
+
+TEST_F(TermModeWindow, ClearScreenCellsBlanksTheWindowSystemsScreen) {
+  int count = 0;
+  uint32_t *cells = WSScreenCells(&count);
+  ASSERT_EQ(count, 80 * 25);
+  cells[0] = 0x41;
+  cells[count - 1] = 0x42;
+  OSClearScreenCells();
+  EXPECT_EQ(cells[0], kBlankCell);
+  EXPECT_EQ(cells[count - 1], kBlankCell);
+}
+
+TEST_F(TermModeWindow, PurgingTheCaretOwnerHidesTheCaretInNormalMode) {
+  WND *d = makeDesktop();
+  WND *w = make(CLS_NORMAL, 1, 1, 3, 10, d);
+  SendMessage(w, WM_SETFOCUS, 1, 0);
+  SendMessage(nullptr, SR_SHOWCARET, 0, 0);
+  SendMessage(w, SR_PLACECARET, 0, 0);
+  ASSERT_EQ(WSCaretOwner(), w);
+  OSSetTermMode(0);
+  OSSetTermMode(2);  // raw: the caret stays
+  PurgeWindowMessages(w);
+  EXPECT_TRUE(WSCaretShown());
   OSSetTermMode(1);
-  ASSERT_EQ(WINRecordedCalls().size(), 2u);
-  EXPECT_EQ(WINRecordedCalls()[1].kind, WINRecordedCall::SEND_MESSAGE);
+  SendMessage(w, SR_PLACECARET, 0, 0);
+  PurgeWindowMessages(w);
+  EXPECT_FALSE(WSCaretShown());
 }

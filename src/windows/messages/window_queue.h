@@ -1,0 +1,23 @@
+// Messages and input of the window system: posting and sending messages
+// (with the system requests), the post, deferred-paint and input rings, the
+// message pumps GetMessage and DispatchMessages, hit testing, and the start
+// of the window system.
+#pragma once
+#include "window_records.h"
+
+long PostMessage(WND *window, int message, long wparam, long lparam);
+long SendMessage(WND *window, int message, long wparam, long lparam);
+// The system request of a message number (SendMessage runs it for no window
+// or after a non-zero result); *hasResult tells whether it gives its own.
+long WSSystemRequest(WND *window, int message, long wparam, long lparam, bool *hasResult);
+int GetMessage(WND **window, int *message, long *wparam, long *lparam);
+int PeekMessage(MSG *found, WND *window, int first, int last, int flags);
+int DispatchMessages();
+void FlushDeferredPaints();
+void PurgeWindowMessages(WND *window);
+void PushInputEvent(int event, int x, int y);
+void PollMouse();
+WND *WindowFromPoint(int x, int y);
+// The window that receives keys (40 and 49).
+WND *WSKeyTarget();
+int InitWindowSystem();

@@ -1,0 +1,28 @@
+// The window system's table of upward calls and its callers with defaults.
+#include "window_hooks.h"
+
+WindowHooks &WSHooks() {
+  static WindowHooks hooks;
+  return hooks;
+}
+
+bool WSIsLanguageWindow(WND *window) {
+  return window && WSHooks().WMIsLanguageWindow && WSHooks().WMIsLanguageWindow(window);
+}
+bool WSIsUserWindow(WND *window) { return window && WSHooks().WMIsUserWindow && WSHooks().WMIsUserWindow(window); }
+int WSWindowOfPlatform(WND *window) {
+  return window && WSHooks().WMWindowOfPlatform ? WSHooks().WMWindowOfPlatform(window) : -1;
+}
+bool WSIsSlotShown(int number) { return WSHooks().WMIsSlotShown && WSHooks().WMIsSlotShown(number); }
+WND *WSGetPlatformWindow(int number) {
+  return WSHooks().WMGetPlatformWindow ? WSHooks().WMGetPlatformWindow(number) : nullptr;
+}
+bool WSIsFramed(int number) { return WSHooks().WMIsFramed && WSHooks().WMIsFramed(number); }
+WND *WSOutputPlatformWindow() {
+  if (!WSHooks().WMOutputWindow) return nullptr;
+  int number = WSHooks().WMOutputWindow();
+  return number < 0 ? nullptr : WSGetPlatformWindow(number);
+}
+bool WSFieldInactive(FieldInstance *field) {
+  return field && WSHooks().CTLFieldInactive && WSHooks().CTLFieldInactive(field);
+}

@@ -1,0 +1,40 @@
+// Upward calls of the window system into the forms run time (the language
+// window table and the controls bound to fields). Each hook is named as the
+// forms run time names the call; the defaults mean that no language window
+// exists. The forms library fills the table in at its start.
+#pragma once
+
+struct WND;
+struct FieldInstance;
+
+struct WindowHooks {
+  // Whether the window is the platform window of a language window.
+  bool (*WMIsLanguageWindow)(WND *window) = nullptr;
+  // The same, not counting the background window 0.
+  bool (*WMIsUserWindow)(WND *window) = nullptr;
+  // The number of the language window of a platform window; -1 none.
+  int (*WMWindowOfPlatform)(WND *window) = nullptr;
+  // Whether the window-table slot of a window number is shown.
+  bool (*WMIsSlotShown)(int number) = nullptr;
+  // The platform window of a window number (-1 the current window); null none.
+  WND *(*WMGetPlatformWindow)(int number) = nullptr;
+  // Whether the language window of a number is framed.
+  bool (*WMIsFramed)(int number) = nullptr;
+  // The number of the current output window; -1 none.
+  int (*WMOutputWindow)() = nullptr;
+  // Whether the forms layer reports a field inactive.
+  bool (*CTLFieldInactive)(FieldInstance *field) = nullptr;
+};
+
+WindowHooks &WSHooks();
+
+// Callers with the defaults applied.
+bool WSIsLanguageWindow(WND *window);
+bool WSIsUserWindow(WND *window);
+int WSWindowOfPlatform(WND *window);
+bool WSIsSlotShown(int number);
+WND *WSGetPlatformWindow(int number);
+bool WSIsFramed(int number);
+// The platform window of the current output window; null none.
+WND *WSOutputPlatformWindow();
+bool WSFieldInactive(FieldInstance *field);

@@ -1,0 +1,105 @@
+// Test fixture of the window system: starts it on a screen of a given size,
+// records the terminal calls, the message boxes and the messages of the
+// windows made with the recording procedure, scripts the terminal's pending
+// input code and answers the language-window hooks from a small fake table.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "null_terminal.h"
+#include "window_defproc.h"
+#include "window_device.h"
+#include "window_geometry.h"
+#include "window_hooks.h"
+#include "window_messages.h"
+#include "window_queue.h"
+#include "window_records.h"
+#include "window_standins.h"
+#include "window_tree.h"
+
+struct TermCall {
+  enum Kind { CURSOR_MODE, SYNC_CURSOR, SET_TIMEOUT } kind;
+  int arg;
+  bool operator==(const TermCall &o) const { return kind == o.kind && arg == o.arg; }
+};
+
+struct RecordedMessage {
+  WND *window;
+  int message;
+  long wparam;
+  long lparam;
+};
+
+struct BoxCall {
+  std::string text;
+  std::string caption;
+};
+
+// The fake language-window table.
+struct FakeLanguageWindows {
+  std::map<WND *, int> numbers;  // platform window -> window number (0: the background)
+  std::set<int> shownSlots;
+  std::set<int> framed;
+  int current = -1;  // the current window's number
+  int output = -1;
+};
+
+class WindowTest : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Starts over on a screen of the given size (80 x 25 unless said).
+  void startScreen(int width, int height);
+  // The desktop: an APPLICATION window covering the screen.
+  WND *makeDesktop();
+  // A window with the recording procedure.
+  WND *make(int cls, int x, int y, int height, int width, WND *parent = nullptr, uint32_t style = WS_VISIBLE,
+            const char *title = nullptr);
+  // Makes a window a language window of the fake table.
+  void makeLanguage(WND *w, int number, bool shown = true, bool framed = false);
+
+  // Messages recorded for one window (all windows when null), optionally of one number.
+  std::vector<RecordedMessage> messagesOf(WND *w, int message = -1) const;
+  int countOf(WND *w, int message) const { return int(messagesOf(w, message).size()); }
+  void clearRecords();
+  // The children of a window from bottom to top.
+  static std::vector<WND *> childList(WND *parent);
+
+
+ public:
+  // Results the recording procedure gives instead of passing on: (window, message) -> result.
+  std::map<std::pair<WND *, int>, long> answers;
+
+  static WindowTest *current;
+  static long recordingProc(WND *window, int message, long wparam, long lparam);
+
+  TerminalOps terminal{};
+  std::vector<TermCall> termCalls;
+  int pendingInput = 1;
+  int timeout = -1;
+  std::vector<RecordedMessage> records;
+  std::vector<BoxCall> boxes;
+  FakeLanguageWindows fake;
+};
+
+// The fixture with the desktop made (and, when asked, the window system started).
+class DesktopTest : public WindowTest {
+ protected:
+  explicit DesktopTest(bool start = false) : start_(start) {}
+  void SetUp() override;
+  WND *desktop = nullptr;
+
+ private:
+  bool start_;
+};
+
+// The number of queued post-ring messages with a given number (not removed).
+int QueuedPosts(int message, WND *window = nullptr);
+// The number of queued deferred paints (not removed).
+int QueuedPaints(WND *window = nullptr);
