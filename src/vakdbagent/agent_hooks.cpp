@@ -6,7 +6,7 @@
 #include "interpreter_standin.h"
 #include "output_blocks.h"
 #include "runtime_hooks.h"
-#include "server_log.h"
+#include "agent_log.h"
 #include "storage_engine.h"
 #include "window_services_standin.h"
 
