@@ -62,7 +62,7 @@ TEST_F(CLITest, AnEmptyServiceIsThePortNumberReadAtTheFirstConnect) {
   EXPECT_EQ(peer.requests(1).size(), 1u);
 }
 
-TEST_F(CLITest, HostJdbcTakesTheAcceptedSocketAndSendsNothing) {
+TEST_F(CLITest, HostJdbcTakesTheAcceptedSocketAndSendsNothingAndDisconnectLingers) {
   int sv[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
   CLISetAcceptedSocket(sv[0]);
@@ -79,8 +79,18 @@ TEST_F(CLITest, HostJdbcTakesTheAcceptedSocketAndSendsNothing) {
   // A second jdbc connect has no socket to take.
   EXPECT_EQ(CLIConnect("jdbc", "db", ""), nullptr);
   EXPECT_EQ(CLIStatusClass(), 0);
+  // A second descriptor of the socket outlives the disconnect's close and
+  // shows the lingering it turned on.
+  int kept = ::dup(sv[0]);
+  ASSERT_GE(kept, 0);
   CLIDisconnect(connection);
   connection = nullptr;
+  linger l{};
+  socklen_t len = sizeof l;
+  ASSERT_EQ(::getsockopt(kept, SOL_SOCKET, SO_LINGER, &l, &len), 0);
+  EXPECT_EQ(l.l_onoff, 1);
+  EXPECT_EQ(l.l_linger, 1);
+  ::close(kept);
   Bytes got(16);
   EXPECT_EQ(::read(sv[1], got.data(), got.size()), 6);
   got.resize(6);
