@@ -6,6 +6,7 @@
 #include "interpreter_standin.h"
 #include "output_blocks.h"
 #include "runtime_hooks.h"
+#include "agent_log.h"
 #include "server_log.h"
 #include "sql_gateway.h"
 #include "storage_engine.h"

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "agent_hooks.h"
+#include "agent_log.h"
 #include "banner.h"
 #include "daemon_notice.h"
 #include "dir_list.h"

@@ -3,12 +3,14 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 TempDir::TempDir() {
@@ -66,5 +68,14 @@ ScopedChdir::ScopedChdir(const std::string &dir) {
 ScopedChdir::~ScopedChdir() {
   if (!old_.empty() && chdir(old_.c_str()) != 0) {
     // Nothing sensible to do in a destructor; the next test makes its own folder.
+  }
+}
+
+bool TempDir::waitForText(const std::string &path, const std::string &text, int timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    if (read(path).find(text) != std::string::npos) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }

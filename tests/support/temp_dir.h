@@ -17,6 +17,9 @@ class TempDir {
   std::string write(const std::string &name, const std::string &bytes) const;
   // Reads a whole file; empty when it cannot be read.
   static std::string read(const std::string &path);
+  // Waits up to timeoutMs until the file holds the text (a log that another
+  // process writes); false when it does not come.
+  static bool waitForText(const std::string &path, const std::string &text, int timeoutMs = 10000);
 
  private:
   std::string path_;

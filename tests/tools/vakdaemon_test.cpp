@@ -57,12 +57,7 @@ class DaemonTest : public ::testing::Test {
 
   // Waits until the daemon's log holds the text.
   bool waitForLog(const std::string &text, int timeoutMs = 10000) const {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (log().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return TempDir::waitForText(dir_.file("daemon.log"), text, timeoutMs);
   }
 
   // Starts the daemon on a free port; retries when another process took

@@ -1,5 +1,5 @@
-// NETConnect and the exit notice to the server daemon, against listeners of
-// the test on loopback addresses.
+// The exit notice to the server daemon, against listeners of the test on
+// loopback addresses.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -10,54 +10,18 @@
 
 #include <atomic>
 #include <chrono>
-#include <random>
 #include <string>
 #include <thread>
 
 #include "bytes.h"
 #include "daemon_notice.h"
+#include "loopback_listener.h"
 #include "net_connect.h"
 #include "server_log_fixture.h"
 
 namespace {
 
-// A listening socket on a loopback address, at a port in the range of the
-// "Port number" option.
-class Listener {
- public:
-  explicit Listener(in_addr address) {
-    std::mt19937 gen(std::random_device{}());
-    std::uniform_int_distribution<int> dist(20000, 32765);
-    for (int attempt = 0; attempt < 200 && fd_ < 0; ++attempt) {
-      int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_addr = address;
-      a.sin_port = htons(uint16_t(dist(gen)));
-      if (::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 && ::listen(s, 4) == 0) {
-        fd_ = s;
-        port_ = ntohs(a.sin_port);
-      } else {
-        ::close(s);
-      }
-    }
-  }
-  ~Listener() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int fd() const { return fd_; }
-  int port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
-
-in_addr loopback() {
-  in_addr a{};
-  a.s_addr = htonl(INADDR_LOOPBACK);
-  return a;
-}
+using Listener = LoopbackListener;
 
 // The address this machine's host name resolves to, as NETConnect finds
 // it; false when it does not resolve to a loopback address.
@@ -172,63 +136,4 @@ TEST_F(DaemonNoticeTest, SilentDaemonDoesNotHoldTheAgent) {
   fake.join();
   EXPECT_LT(took, std::chrono::seconds(kDaemonReplySeconds + 3));
   EXPECT_FALSE(logHas("I  [Vak] Server Process has terminated."));  // the notice was sent
-}
-
-using NetConnectTest = ServerLogTest;
-
-TEST_F(NetConnectTest, DottedAddressNamesAndPorts) {
-  Listener l(loopback());
-  ASSERT_GE(l.fd(), 0);
-  std::string port = std::to_string(l.port());
-  const char *hosts[] = {"127.0.0.1", "localhost"};
-  for (const char *host : hosts) {
-    int s = NETConnect(host, port.c_str());
-    EXPECT_GE(s, 0) << host << "\n" << logText();
-    if (s >= 0) ::close(s);
-  }
-  // An empty port is the "Port number" of the server configuration.
-  TempDir cwd;
-  ScopedChdir cd(cwd.path());
-  cwd.write("zivaroro.cfg", "Port number " + port + "\n");
-  NETReadServerConfig();
-  int s = NETConnect("127.0.0.1", "");
-  EXPECT_GE(s, 0) << logText();
-  if (s >= 0) ::close(s);
-}
-
-TEST_F(NetConnectTest, FailuresAreLogged) {
-  const struct {
-    const char *host, *port, *entry;
-  } cases[] = {
-      {"127.0.0.1", "no-such-service-vak", "E  [Vak] Server name no-such-service-vak not found."},
-      {"127.0.0.256", "5001", "E  [Vak] Host Name 127.0.0.256 not found."},
-      {"127.0.0", "5001", "E  [Vak] Host Name 127.0.0 not found."},
-      {"1.2.3.4.5", "5001", "E  [Vak] Host Name 1.2.3.4.5 not found."},
-  };
-  for (const auto &c : cases) {
-    EXPECT_EQ(NETConnect(c.host, c.port), -1) << c.entry;
-    EXPECT_TRUE(logHas(c.entry)) << c.entry << "\n" << logText();
-  }
-  int port;
-  {
-    Listener probe(loopback());
-    port = probe.port();
-  }
-  EXPECT_EQ(NETConnect("127.0.0.1", std::to_string(port).c_str()), -1);
-  EXPECT_TRUE(logHas("E  [Vak] Connect failed. Errno=111 Msg=Connection refused")) << logText();
-}
-
-TEST(NetHost, HostNameAndLinger) {
-  std::string name = NETHostName();
-  EXPECT_FALSE(name.empty());
-  EXPECT_LE(name.size(), 64u);
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(s, 0);
-  NETSetLinger(s);
-  linger l{};
-  socklen_t len = sizeof l;
-  ASSERT_EQ(::getsockopt(s, SOL_SOCKET, SO_LINGER, &l, &len), 0);
-  EXPECT_EQ(l.l_onoff, 1);
-  EXPECT_EQ(l.l_linger, 1);
-  ::close(s);
 }

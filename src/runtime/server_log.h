@@ -1,6 +1,6 @@
-// The server log vaksvlog.vak: one line per event of the agent's protocol,
+// The server log vaksvlog.vak: one line per event of the client protocol,
 // start-up and end, each with a time stamp, a severity tag and the process
-// prefix; and the bridge that sends the error service's messages there.
+// prefix.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -37,9 +37,6 @@ void NETLogMessage(const char *text, int messageClass);
 void NETSetLogPrefix(const char *text);
 const std::string &NETLogPrefix();
 
-// The agent's prefix: "[" name ", " work path "] ".
-void VSVSetLogPrefix(const char *name, const char *workPath);
-
 // Path of the log file: $VAK/vaksvlog.vak, or vaksvlog.vak in the current
 // directory when VAK is unset.
 std::string NETLogPath();
@@ -50,8 +47,3 @@ const char *NETSeverityTag(int type);
 // Formats the format with one argument as NETLog does (without time stamp,
 // tag or prefix).
 std::string NETFormat(int argKind, const char *format, const void *arg);
-
-// Hook for the error service's message output: NETLogMessage(text, severity).
-void VSVLogMessageOutput(const char *text, int severity);
-// Installs VSVLogMessageOutput as RTHooks().messageOutput.
-void VSVInstallMessageLog();

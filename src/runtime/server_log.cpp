@@ -13,8 +13,6 @@
 #include <ctime>
 #include <vector>
 
-#include "runtime_hooks.h"
-
 static std::string &prefixText() {
   static std::string prefix = "[Vak] ";
   return prefix;
@@ -22,15 +20,6 @@ static std::string &prefixText() {
 
 void NETSetLogPrefix(const char *text) { prefixText() = text ? text : ""; }
 const std::string &NETLogPrefix() { return prefixText(); }
-
-void VSVSetLogPrefix(const char *name, const char *workPath) {
-  std::string p = "[";
-  p += name ? name : "";
-  p += ", ";
-  p += workPath ? workPath : "";
-  p += "] ";
-  prefixText() = p;
-}
 
 std::string NETLogPath() {
   const char *home = std::getenv("VAK");
@@ -181,7 +170,3 @@ void NETLogMessage(const char *text, int messageClass) {
   }
   NETLog(type, NET_ARG_TEXT, "%s\n", t.c_str());
 }
-
-void VSVLogMessageOutput(const char *text, int severity) { NETLogMessage(text, severity); }
-
-void VSVInstallMessageLog() { RTHooks().messageOutput = VSVLogMessageOutput; }

@@ -1,5 +1,5 @@
 // The server log: line layout, severity tags, prefix, formatting, the
-// newline rule, the file's place, and the error service's hook.
+// newline rule and the file's place.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -7,7 +7,6 @@
 
 #include <sys/stat.h>
 
-#include "runtime_hooks.h"
 #include "server_log_fixture.h"
 
 TEST_F(ServerLogTest, LineHasTimeStampTagPrefixAndText) {
@@ -50,11 +49,9 @@ TEST_F(ServerLogTest, EachEntryEndsWithExactlyOneNewline) {
 TEST_F(ServerLogTest, Prefixes) {
   NETSetLogPrefix("[Vak Client, /home/u] ");
   NETLog(-3, 0, "a", nullptr);
-  VSVSetLogPrefix("Vak Agent", "/data/work");
-  NETLog(-3, 0, "b", nullptr);
   NETSetLogPrefix("");
   NETLog(-3, 0, "c", nullptr);
-  EXPECT_EQ(entries(), (std::vector<std::string>{"I  [Vak Client, /home/u] a", "I  [Vak Agent, /data/work] b", "I  c"}));
+  EXPECT_EQ(entries(), (std::vector<std::string>{"I  [Vak Client, /home/u] a", "I  c"}));
 }
 
 TEST(ServerLogFormat, ArgumentKinds) {
@@ -99,15 +96,6 @@ TEST_F(ServerLogTest, MessagesByClassAndTrimmed) {
   ASSERT_EQ(e.size(), std::size(cases));
   for (size_t i = 0; i < e.size(); ++i)
     EXPECT_EQ(e[i], std::string(cases[i].tag) + "[Vak] Error 2010: no such record.") << cases[i].cls;
-}
-
-TEST_F(ServerLogTest, ErrorServiceHookGoesToTheLog) {
-  RuntimeHooks saved = RTHooks();
-  VSVInstallMessageLog();
-  ASSERT_NE(RTHooks().messageOutput, nullptr);
-  RTHooks().messageOutput("Warning 7902.\n", 2);
-  RTHooks() = saved;
-  EXPECT_EQ(entries(), (std::vector<std::string>{"WE [Vak] Warning 7902."}));
 }
 
 TEST(ServerLogPlace, WithoutVakTheLogIsInTheCurrentDirectory) {
