@@ -17,6 +17,15 @@ static void markDirtyKeepPin(BlockHandle *b) {
   MUPinBlock(b);
 }
 
+// A sibling that is the node itself or its parent (a child pointer of a
+// damaged tree that leads back up): merging would rewrite one block as two.
+static int16_t corrupt(BlockHandle *node, BlockHandle *parent, BlockHandle *sib) {
+  MUReleaseBlock(sib);
+  MUReleaseBlock(node);
+  MUReleaseBlock(parent);
+  return 2509;
+}
+
 // right takes left's entries, the separator and its own; left is freed and
 // the separator with the child pointer to left leaves the parent.
 static int16_t merge(BTHandle *h, BlockHandle *parent, int sep, BlockHandle *left, BlockHandle *right) {
@@ -95,7 +104,7 @@ static int16_t removeEntry(BTHandle *h, BlockHandle *node, int pos) {
   const int np = BTNCount(p);
   int at = 0;
   while (at <= np && BTNChild(p, at) != node->block) ++at;
-  if (at > np) {
+  if (at > np || parent->block == node->block) {
     MUReleaseBlock(node);
     MUReleaseBlock(parent);
     return 2509;
@@ -113,6 +122,7 @@ static int16_t removeEntry(BTHandle *h, BlockHandle *node, int pos) {
       MUReleaseBlock(parent);
       return err;
     }
+    if (sib->block == node->block || sib->block == parent->block) return corrupt(node, parent, sib);
     const int total = n + BTNCount(sib->data) + 1;
     if (total < limit && BTNFits(total, k)) return merge(h, parent, at, node, sib);
     MUReleaseBlock(sib);
@@ -124,6 +134,7 @@ static int16_t removeEntry(BTHandle *h, BlockHandle *node, int pos) {
       MUReleaseBlock(parent);
       return err;
     }
+    if (sib->block == node->block || sib->block == parent->block) return corrupt(node, parent, sib);
     const int total = n + BTNCount(sib->data) + 1;
     if (total < limit && BTNFits(total, k)) return merge(h, parent, at - 1, sib, node);
     MUReleaseBlock(sib);

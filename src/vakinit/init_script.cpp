@@ -15,14 +15,17 @@ namespace {
 std::string scriptPath() { return INI().initDir + "vakinit.dat"; }
 
 // One decimal integer field of 1 to 9 characters (an optional sign first).
+// A longer field is refused before its digits are added up, so that no
+// value beyond nine digits is ever formed.
 bool readNumber(const char *&p, int32_t *value) {
   const char *start = p;
   bool negative = false;
   if (*p == '-' || *p == '+') negative = *p++ == '-';
   const char *digits = p;
-  int32_t v = 0;
-  while (*p >= '0' && *p <= '9') v = v * 10 + (*p++ - '0');
+  while (*p >= '0' && *p <= '9') ++p;
   if (p == digits || p - start > INI_SCRIPT_NUMBER_MAX) return false;
+  int32_t v = 0;
+  for (const char *d = digits; d < p; ++d) v = v * 10 + (*d - '0');
   *value = negative ? -v : v;
   return true;
 }

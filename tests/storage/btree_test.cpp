@@ -209,6 +209,51 @@ TEST_F(BTreeTest, DamagedNodesGive2509) {
   }
 }
 
+// A child pointer of a damaged two-level tree that leads back to the root,
+// or to the node beside it, makes the sibling of an underfull node the node
+// itself or its parent: the delete that would merge them gives 2509 and
+// leaves the root as it was.
+TEST_F(BTreeTest, MergeWithASiblingThatIsTheNodeOrItsParentGives2509) {
+  auto name = [](int i) {
+    char b[16];
+    std::snprintf(b, sizeof b, "key%03d", i);
+    return std::string(b);
+  };
+  struct Case {
+    const char *what, *file;
+    bool toRoot;  // the left child pointer names the root, else the right node
+  } cases[] = {{"left child is the root", "vak0031", true},
+               {"both children are the right node", "vak0032", false}};
+  for (const Case &c : cases) {
+    std::string fresh = makeFile(c.file);
+    ValueDescriptor key{VAL_CHAR, VAL_STATE_VALUE, 0, 8, nullptr};
+    ASSERT_EQ(BTCreate(fresh.c_str(), 20, &key), 0);
+    ASSERT_EQ(BTOpen(fresh.c_str(), 20, key, 2, &h), 0);
+    for (int i = 0; i < 51; ++i) ASSERT_EQ(BTAdd(&h, text(name(i), at(i + 1)), 0), 0);
+    const int32_t top = root();
+    ASSERT_EQ(BTNCount(node(top)), 1) << c.what;
+    const int32_t right = BTNChild(node(top), 1);
+    BTClose(&h);
+    ASSERT_EQ(XFCloseByName(fresh.c_str()), 0);
+    std::string child(4, '\0');
+    BYTPut32LE(reinterpret_cast<uint8_t *>(child.data()), uint32_t(c.toRoot ? top : right));
+    poke(fresh, long(top) * 1024 + BTN_CHILDREN, child);
+    const std::string rootBefore = diskBlock(fresh, top);
+
+    ASSERT_EQ(BTOpen(fresh.c_str(), 20, key, 2, &h), 0);
+    // Down to 11 entries the right node is only underfull; the next delete
+    // looks for a sibling to merge with.
+    for (int i = 50; i > 36; --i) ASSERT_EQ(BTDelete(&h, text(name(i), at(i + 1))), 0) << c.what << " " << i;
+    EXPECT_EQ(BTDelete(&h, text(name(36), at(37))), 2509) << c.what;
+    EXPECT_EQ(root(), top) << c.what;
+    EXPECT_EQ(BTNCount(node(top)), 1) << c.what;
+    EXPECT_EQ(BTNIndex(node(top)), 20) << c.what;
+    BTClose(&h);
+    ASSERT_EQ(XFCloseByName(fresh.c_str()), 0);
+    EXPECT_EQ(diskBlock(fresh, top), rootBefore) << c.what;
+  }
+}
+
 TEST_F(BTreeTest, WorkFileWithItsIndexes) {
   ScopedChdir cd(db.path());
   EXPECT_EQ(BTCreateWorkFile(41, 23), 0);

@@ -1,9 +1,12 @@
 // Reading the lines of the installation script: trimming and the fields.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "init_script.h"
+#include "init_state.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -68,6 +71,42 @@ TEST(InitScript, RefusesLinesOfAnotherForm) {
   }
   INIScriptLine parsed;
   EXPECT_TRUE(INIParseScriptLine("123456789 0 0 0 4 a23456789012345678901234567890123456789", &parsed));
+}
+
+// Number fields longer than nine characters, in every position and far
+// beyond what a 32-bit integer holds: refused as a malformed line (and read
+// without forming the overlong value), both by the parser and by the runner,
+// which stops with 6105 before any action of the script runs.
+TEST(InitScript, RefusesOverlongNumberFieldsWith6105) {
+  const std::string overlong[] = {
+      "1234567890 0 0 0 4 made",                  // field 1, 10 digits (fits 32 bits)
+      "0 9999999999 0 0 4 made",                  // field 2, beyond 32 bits
+      "0 0 -2147483648 0 4 made",                 // field 3, the lowest 32-bit value
+      "0 0 0 +00000000004 4 made",                // field 4, leading zeros count
+      "0 0 0 0 99999999999999999999 made",        // the action
+      "0 0 0 0 0000000004 made",                  // the action, 10 characters of a valid code
+      "0 0 0 0 " + std::string(100, '9') + " m",  // a run of digits as long as a line
+  };
+  for (const std::string &line : overlong) {
+    INIScriptLine parsed;
+    EXPECT_FALSE(INIParseScriptLine(line.c_str(), &parsed)) << line;
+
+    TempDir init, target;
+    init.write("vakinit.dat", line + "\n0 0 0 0 4 after\n");
+    INI().initDir = init.path() + "/";
+    ScopedChdir into(target.path());
+    EXPECT_EQ(INIRunScript(2), 6105) << line;
+    EXPECT_FALSE(std::filesystem::exists(target.file("made"))) << line;
+    EXPECT_FALSE(std::filesystem::exists(target.file("after"))) << line;
+  }
+
+  // Nine characters, a sign included, are still a number.
+  INIScriptLine parsed;
+  ASSERT_TRUE(INIParseScriptLine("-99999999 999999999 +12345678 0 000000004 made", &parsed));
+  EXPECT_EQ(parsed.numbers[0], -99999999);
+  EXPECT_EQ(parsed.numbers[1], 999999999);
+  EXPECT_EQ(parsed.numbers[2], 12345678);
+  EXPECT_EQ(parsed.action, INI_ACTION_FOLDER);
 }
 
 }  // namespace
