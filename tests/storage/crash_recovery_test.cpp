@@ -18,20 +18,6 @@ class CrashRecoveryTest : public TxTest {
     configureDb("automatic recovery yes\nmaximum users 4\n");
     createFiles({"vak0005", "vak0006", "vak0007"});
   }
-
-  // A small transaction on vak0007, which the crashing agent never touches.
-  static int touchSeven(bool commit) {
-    if (!MU().transNumber) MUBegin(MU_UPDATE_TRANSACTION);
-    int16_t err = 0;
-    XFILE *f = MUOpenFile("vak0007", XF_READ_WRITE, &err);
-    if (!f) return err;
-    BlockHandle *h = MUReadBlock(f, 0, BIO_PIN, MU_ACCESS_UPDATE, &err);
-    if (!h) return err;
-    h->data[1000] = uint8_t(h->data[1000] + 1);
-    BIOMarkDirty(h->buffer);
-    XFClose(f);
-    return commit ? MUCommit() : 0;
-  }
 };
 
 TEST_F(CrashRecoveryTest, EveryCommitPointLeavesTheImageBeforeOrAfter) {
