@@ -205,8 +205,26 @@ int16_t MUFinishTransaction(int32_t n, int how, int journalled, int user, Record
   if (journalled && s.opt.lockTrace) MUTraceNoteEnd(n);
 
   RecordAddress begin;
+  bool recoveredSinceBegin = false;
   if (journalled) {
     *end = RecordAddress{};
+    if (s.opt.automaticRecovery && how == MU_ABORT && n != 0) {
+      // A recovery that overlapped this transaction wrote blocks without
+      // their locks: what the transaction read may have been half old and
+      // half new, and an error it met is to be retried like any 2010. The
+      // table byte waits for a recovery still running to write its mark.
+      int32_t recovered = 0;
+      MULockTransTable();
+      recoveredSinceBegin = MUCounter(MU_COUNTER_READ, MU_COUNTER_RECOVERY, &recovered) == 0 &&
+                            recovered > t.commitAtBegin;
+      MUUnlockTransTable();
+      if (recoveredSinceBegin) {
+        ERRRaise(8845);
+        MUSetLockReason(MU_REASON_RECOVERY);
+        MUPushLockReason();
+        ERRRaise(2010);
+      }
+    }
     if (s.opt.automaticRecovery && how == MU_COMMIT) {
       if (MURecoverDeadUsers(true)) {
         how = MU_ABORT;
@@ -333,7 +351,7 @@ int16_t MUFinishTransaction(int32_t n, int how, int journalled, int user, Record
       if (MUExecutor().fatalExit) MUExecutor().fatalExit();
     }
   }
-  return commitAborted ? int16_t(2010) : worst;
+  return commitAborted || recoveredSinceBegin ? int16_t(2010) : worst;
 }
 
 int32_t MUBegin(int16_t mode) {

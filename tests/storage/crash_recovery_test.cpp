@@ -62,8 +62,8 @@ TEST_F(CrashRecoveryTest, EveryCommitPointLeavesTheImageBeforeOrAfter) {
       std::unique_ptr<Agent> live;
       if (byCommitter) {
         live = std::make_unique<Agent>(std::vector<Agent::Step>{
-            startAgent, [] { return touchSeven(false); }, [] { return int(MUCommit()); },
-            [] { return touchSeven(true); }, [] { return int(MU().slot); }, stopAgent});
+            startAgent, [] { return touchBlockZero("vak0007", false); }, [] { return int(MUCommit()); },
+            [] { return touchBlockZero("vak0007", true); }, [] { return int(MU().slot); }, stopAgent});
         ASSERT_EQ(live->run(0), 0);
         ASSERT_EQ(live->run(1), 0);
       }

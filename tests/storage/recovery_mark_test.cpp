@@ -5,7 +5,8 @@
 // in the file) and writes 10; then A's commit is completed either by agent
 // C's start-up or by the commit of C, a running agent. B's commit must fail
 // with 2010 (what it read is out of date), the counter is then 1, and B's
-// retry makes it 11.
+// retry makes it 11; agent D, whose transaction began before the recovery
+// too, gets 2010 from its abort.
 #include <signal.h>
 
 #include "tx_fixture.h"
@@ -21,7 +22,7 @@ class RecoveryMarkTest : public TxTest, public ::testing::WithParamInterface<Rec
   void SetUp() override {
     TxTest::SetUp();
     configureDb("automatic recovery yes\nmaximum users 4\n");
-    createFiles({"vak0005", "vak0007"});
+    createFiles({"vak0005", "vak0007", "vak0008"});
     start();
     ESFILE es;
     ASSERT_EQ(EIOOpen("vak0005", 0, 2, &es), 0);
@@ -68,8 +69,11 @@ TEST_P(RecoveryMarkTest, TransactionBegunBeforeTheRecoveryFailsItsCommit) {
              return MUCommit() == 0 ? seen : -2010;
            },
            stopAgent});
-  Agent c({startAgent, [] { return touchSeven(true); }, stopAgent});
+  Agent c({startAgent, [] { return touchBlockZero("vak0007", true); }, stopAgent});
+  // D aborts after an error instead of committing.
+  Agent d({startAgent, [] { return touchBlockZero("vak0008", false); }, [] { return int(MUAbort()); }, stopAgent});
   ASSERT_EQ(b.run(0), 0);
+  ASSERT_EQ(d.run(0), 0);
   const bool byCommit = GetParam() == Recoverer::CommittingAgent;
   if (byCommit) {
     ASSERT_EQ(c.run(0), 0);
@@ -90,8 +94,9 @@ TEST_P(RecoveryMarkTest, TransactionBegunBeforeTheRecoveryFailsItsCommit) {
   EXPECT_EQ(counterOnDisk(), 0);
   EXPECT_NE(disk(path("translog.vak"))[12], 0);
 
-  // B reads the counter as the file holds it.
+  // B reads the counter as the file holds it; D changes a file of its own.
   ASSERT_EQ(b.run(1), 0);
+  ASSERT_EQ(d.run(1), 0);
 
   if (byCommit) {
     // C's commit completes A's and becomes an abort itself.
@@ -109,6 +114,12 @@ TEST_P(RecoveryMarkTest, TransactionBegunBeforeTheRecoveryFailsItsCommit) {
 
   EXPECT_EQ(b.run(2), 2010);
   EXPECT_EQ(counterOnDisk(), 1);
+  // An abort tells that an error met may have come from reading blocks the
+  // recovery was writing; after the recovery an abort is plain.
+  EXPECT_EQ(d.run(2), 2010);
+  EXPECT_EQ(d.run(1), 0);
+  EXPECT_EQ(d.run(2), 0);
+  EXPECT_EQ(d.run(3), 0);
   EXPECT_EQ(b.run(3), 1);
   EXPECT_EQ(counterOnDisk(), 11);
   // Transactions begun after the recovery commit as usual.

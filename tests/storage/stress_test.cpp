@@ -122,7 +122,8 @@ class StressTest : public TxTest {
     EIOClose(&log);
     EIOClose(&acc);
     if (rc) {
-      if (MU().transNumber) MUAbort();
+      // A recovery that overlapped the transaction may have caused the error.
+      if (MU().transNumber && MUAbort() == 2010) return 2010;
       return rc;
     }
     return MUCommit();
@@ -283,7 +284,7 @@ TEST_F(StressTest, TransfersSurviveAgentsKilledAtRandom) {
     ::kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
   }
-  ASSERT_FALSE(failed) << TempDir::read(path("stress.failures"));
+  EXPECT_FALSE(failed);
   EXPECT_EQ(TempDir::read(path("stress.failures")), "");
 
   // One agent start (which completes the commits of the killed agents) and stop.

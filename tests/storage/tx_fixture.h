@@ -97,12 +97,12 @@ class TxTest : public MultiUserTest {
     return MUCommit();
   }
 
-  // A small change of block 0 of vak0007 (which the workloads never touch),
+  // A small change of block 0 of a file (one the workloads never touch),
   // in the open transaction or a new one; with commit, the commit's result.
-  static int touchSeven(bool commit) {
+  static int touchBlockZero(const char *file, bool commit) {
     if (!MU().transNumber) MUBegin(MU_UPDATE_TRANSACTION);
     int16_t err = 0;
-    XFILE *f = MUOpenFile("vak0007", XF_READ_WRITE, &err);
+    XFILE *f = MUOpenFile(file, XF_READ_WRITE, &err);
     if (!f) return err;
     BlockHandle *h = MUReadBlock(f, 0, BIO_PIN, MU_ACCESS_UPDATE, &err);
     if (!h) return err;
