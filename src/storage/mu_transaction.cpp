@@ -209,16 +209,18 @@ int16_t MUFinishTransaction(int32_t n, int how, int journalled, int user, Record
   if (journalled) {
     *end = RecordAddress{};
     if (s.opt.automaticRecovery && how == MU_ABORT && n != 0) {
-      // A recovery that overlapped this transaction wrote blocks without
-      // their locks: what the transaction read may have been half old and
-      // half new, and an error it met is to be retried like any 2010. The
-      // table byte waits for a recovery still running to write its mark.
+      // A user that died during its copy-back left its files half old and
+      // half new until a recovery completes them, and a recovery writes
+      // blocks without their locks: what this transaction read may have
+      // been inconsistent, and the error that made the caller abort is to
+      // be retried like any 2010. The pass completes a pending commit now,
+      // so that the retry reads it whole; once it has held the table byte,
+      // a recovery of another user that overlapped has written its mark.
       int32_t recovered = 0;
-      MULockTransTable();
-      recoveredSinceBegin = MUCounter(MU_COUNTER_READ, MU_COUNTER_RECOVERY, &recovered) == 0 &&
-                            recovered > t.commitAtBegin;
-      MUUnlockTransTable();
-      if (recoveredSinceBegin) {
+      recoveredSinceBegin = MURecoverDeadUsers(true);
+      if (!recoveredSinceBegin && MUCounter(MU_COUNTER_READ, MU_COUNTER_RECOVERY, &recovered) == 0 &&
+          recovered > t.commitAtBegin) {
+        recoveredSinceBegin = true;
         ERRRaise(8845);
         MUSetLockReason(MU_REASON_RECOVERY);
         MUPushLockReason();

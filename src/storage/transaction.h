@@ -42,10 +42,11 @@ enum : int { MU_ABORT = 0, MU_COMMIT = 1, MU_END_READ = 2 };
 int32_t MUBeginTransaction();
 // Ends transaction n (how 1 commit, 0 abort, 2 end a read transaction);
 // the worst error code met (2010 when a commit became an abort). With
-// "automatic recovery" an abort gives 2010 too when a recovery of a dead
-// user's commit ended after the transaction began: that recovery wrote
-// blocks the transaction may have read, so what it read may have been
-// inconsistent and the error that made the caller abort is to be retried.
+// "automatic recovery" an abort runs a recovery pass too, and gives 2010
+// when it completed a dead user's commit or when another recovery ended
+// after the transaction began: the transaction may have read blocks of a
+// half-copied commit, so the error that made the caller abort is to be
+// retried.
 int16_t MUEndTransaction(int32_t n, int how);
 // The work of MUEndTransaction for the journal of user; journalled 0 is
 // recovery replaying another user's lock list (no journal records, no table

@@ -2,8 +2,9 @@
 // before the recovery ended. Three real processes: agent B is running;
 // agent A adds 1 to a counter and is killed at its commit point
 // "committing", before its copy-back; B begins, reads the counter (still 0
-// in the file) and writes 10; then A's commit is completed either by agent
-// C's start-up or by the commit of C, a running agent. B's commit must fail
+// in the file) and writes 10; then A's commit is completed by agent C's
+// start-up, by the commit of C, a running agent, or by the abort of D, a
+// running agent that met an error. B's commit must fail
 // with 2010 (what it read is out of date), the counter is then 1, and B's
 // retry makes it 11; agent D, whose transaction began before the recovery
 // too, gets 2010 from its abort.
@@ -13,7 +14,12 @@
 
 namespace {
 
-enum class Recoverer { StartingAgent, CommittingAgent };
+enum class Recoverer { StartingAgent, CommittingAgent, AbortingAgent };
+
+std::string recovererName(const ::testing::TestParamInfo<Recoverer> &info) {
+  static const char *const names[] = {"ByStartingAgent", "ByCommittingAgent", "ByAbortingAgent"};
+  return names[int(info.param)];
+}
 
 class RecoveryMarkTest : public TxTest, public ::testing::WithParamInterface<Recoverer> {
  protected:
@@ -101,6 +107,9 @@ TEST_P(RecoveryMarkTest, TransactionBegunBeforeTheRecoveryFailsItsCommit) {
   if (byCommit) {
     // C's commit completes A's and becomes an abort itself.
     EXPECT_EQ(c.run(1), 2010);
+  } else if (GetParam() == Recoverer::AbortingAgent) {
+    // D's abort completes A's commit.
+    EXPECT_EQ(d.run(2), 2010);
   } else {
     ASSERT_EQ(inChild(db, [] {
                 int rc = MUStartup();
@@ -116,7 +125,9 @@ TEST_P(RecoveryMarkTest, TransactionBegunBeforeTheRecoveryFailsItsCommit) {
   EXPECT_EQ(counterOnDisk(), 1);
   // An abort tells that an error met may have come from reading blocks the
   // recovery was writing; after the recovery an abort is plain.
-  EXPECT_EQ(d.run(2), 2010);
+  if (GetParam() != Recoverer::AbortingAgent) {
+    EXPECT_EQ(d.run(2), 2010);
+  }
   EXPECT_EQ(d.run(1), 0);
   EXPECT_EQ(d.run(2), 0);
   EXPECT_EQ(d.run(3), 0);
@@ -131,10 +142,8 @@ TEST_P(RecoveryMarkTest, TransactionBegunBeforeTheRecoveryFailsItsCommit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Recovery, RecoveryMarkTest,
-                         ::testing::Values(Recoverer::StartingAgent, Recoverer::CommittingAgent),
-                         [](const ::testing::TestParamInfo<Recoverer> &info) {
-                           return info.param == Recoverer::StartingAgent ? std::string("ByStartingAgent")
-                                                                         : std::string("ByCommittingAgent");
-                         });
+                         ::testing::Values(Recoverer::StartingAgent, Recoverer::CommittingAgent,
+                                           Recoverer::AbortingAgent),
+                         recovererName);
 
 }  // namespace
