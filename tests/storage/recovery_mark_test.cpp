@@ -141,6 +141,60 @@ TEST_P(RecoveryMarkTest, TransactionBegunBeforeTheRecoveryFailsItsCommit) {
   EXPECT_EQ(b.run(4), 0);
 }
 
+// B opens the file before the recovery, which makes it longer: the link
+// from B's first page to a page the recovery added leads past the file size
+// B read, and B's transaction ends with 2010 rather than with that read's
+// error.
+TEST_F(RecoveryMarkTest, ReadPastTheFileSizeAfterAnOverlappingRecoveryGives2010) {
+  const std::string db = path("");
+  static ESFILE scan;
+  Agent b({startAgent,
+           [] {
+             MUBegin(MU_UPDATE_TRANSACTION);
+             return int(EIOOpen("vak0005", 0, 2, &scan));
+           },
+           [] {
+             RecordAddress at;
+             uint8_t data[200];
+             int16_t rc = 0;
+             int records = 0;
+             for (int length = int(sizeof data); (rc = EIONext(&scan, &at, data, &length)) == 0; length = int(sizeof data))
+               ++records;
+             EIOClose(&scan);
+             return rc == 2003 ? records : -rc;
+           },
+           [] { return int(MU().transNumber); }, stopAgent});
+  ASSERT_EQ(b.run(0), 0);
+  const int a = inChild(
+      db,
+      [] {
+        if (MUStartup()) return 1;
+        MUBegin(MU_UPDATE_TRANSACTION);
+        ESFILE es;
+        if (EIOOpen("vak0005", 0, 2, &es)) return 2;
+        uint8_t data[100] = {};
+        RecordAddress at;
+        for (int i = 0; i < 30; ++i)
+          if (EIOAdd(&es, &at, data, int(sizeof data))) return 3;
+        EIOClose(&es);
+        MUCommit();
+        return 4;
+      },
+      "committing");
+  ASSERT_EQ(a, 128 + SIGKILL);
+  ASSERT_EQ(b.run(1), 0);
+  ASSERT_EQ(inChild(db, [] {
+              int rc = MUStartup();
+              MUShutdown();
+              return rc;
+            }),
+            0);
+  EXPECT_EQ(records(path("vak0005")).size(), 31u);
+  EXPECT_EQ(b.run(2), -2010);
+  EXPECT_EQ(b.run(3), 0);
+  EXPECT_EQ(b.run(4), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Recovery, RecoveryMarkTest,
                          ::testing::Values(Recoverer::StartingAgent, Recoverer::CommittingAgent,
                                            Recoverer::AbortingAgent),
