@@ -93,12 +93,7 @@ TEST_F(CrashRecoveryTest, EveryCommitPointLeavesTheImageBeforeOrAfter) {
           EXPECT_EQ(recs.back().mark, MU_MARK_COMMITTED);
         }
       } else {
-        ASSERT_EQ(inChild(db, [] {
-                    int rc = MUStartup();
-                    MUShutdown();
-                    return rc;
-                  }),
-                  0);
+        ASSERT_EQ(startAndStopAgent(db), 0);
       }
       const auto now = images(db, files);
       for (const std::string &f : files) {

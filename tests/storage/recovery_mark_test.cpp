@@ -111,12 +111,7 @@ TEST_P(RecoveryMarkTest, TransactionBegunBeforeTheRecoveryFailsItsCommit) {
     // D's abort completes A's commit.
     EXPECT_EQ(d.run(2), 2010);
   } else {
-    ASSERT_EQ(inChild(db, [] {
-                int rc = MUStartup();
-                MUShutdown();
-                return rc;
-              }),
-              0);
+    ASSERT_EQ(startAndStopAgent(db), 0);
   }
   EXPECT_EQ(counterOnDisk(), 1);
   EXPECT_EQ(disk(path("translog.vak"))[12], 0);
@@ -183,12 +178,7 @@ TEST_F(RecoveryMarkTest, ReadPastTheFileSizeAfterAnOverlappingRecoveryGives2010)
       "committing");
   ASSERT_EQ(a, 128 + SIGKILL);
   ASSERT_EQ(b.run(1), 0);
-  ASSERT_EQ(inChild(db, [] {
-              int rc = MUStartup();
-              MUShutdown();
-              return rc;
-            }),
-            0);
+  ASSERT_EQ(startAndStopAgent(db), 0);
   EXPECT_EQ(records(path("vak0005")).size(), 31u);
   EXPECT_EQ(b.run(2), -2010);
   EXPECT_EQ(b.run(3), 0);

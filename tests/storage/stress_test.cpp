@@ -288,12 +288,7 @@ TEST_F(StressTest, TransfersSurviveAgentsKilledAtRandom) {
   EXPECT_EQ(TempDir::read(path("stress.failures")), "");
 
   // One agent start (which completes the commits of the killed agents) and stop.
-  ASSERT_EQ(inChild(dir, [] {
-              int rc = MUStartup();
-              MUShutdown();
-              return rc;
-            }),
-            0);
+  ASSERT_EQ(startAndStopAgent(dir), 0);
   EXPECT_EQ(disk(path("translog.vak"))[12], 0);
   EXPECT_EQ(disk(path("translog.vak"))[13], 0);
 

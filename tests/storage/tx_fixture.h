@@ -130,6 +130,16 @@ class TxTest : public MultiUserTest {
     return WEXITSTATUS(status);
   }
 
+  // One agent start (with its recovery of dead users) and stop in a child
+  // whose current directory is dir; the start's result.
+  static int startAndStopAgent(const std::string &dir) {
+    return inChild(dir, [] {
+      int rc = MUStartup();
+      MUShutdown();
+      return rc;
+    });
+  }
+
   // Whole files of a folder by name.
   static std::map<std::string, std::string> images(const std::string &dir, const std::vector<std::string> &names) {
     std::map<std::string, std::string> m;
