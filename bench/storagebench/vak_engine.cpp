@@ -30,6 +30,7 @@
 #include "record_store.h"
 #include "storage_engine.h"
 #include "mu_lockfile.h"
+#include "mu_retry.h"
 #include "mu_startup.h"
 #include "runtime_hooks.h"
 #include "transaction.h"
@@ -89,18 +90,11 @@ class Vak final : public Engine {
     file_ = buf;
     check(XFCreate(file_.c_str()), "XFCreate");
 
-    ValueDescriptor key{VAL_LONGINT, VAL_STATE_VALUE, 0, 4, nullptr};
-    ValueDescriptor name{VAL_CHAR, VAL_STATE_VALUE, 0, WL_NAME_LENGTH, nullptr};
     begin(MU_UPDATE_TRANSACTION);
-    check(BTCreate(file_.c_str(), kKeyIndex, &key), "BTCreate");
-    check(BTCreate(file_.c_str(), kNameIndex, &name), "BTCreate");
+    check(BTCreate(file_.c_str(), kKeyIndex, &kKeyType), "BTCreate");
+    check(BTCreate(file_.c_str(), kNameIndex, &kNameType), "BTCreate");
     commit();
-    // The handles stay open for the whole run (a close writes back).
-    begin(MU_UPDATE_TRANSACTION);
-    check(EIOOpen(file_.c_str(), kRecordIndex, 2, &records_), "EIOOpen");
-    check(BTOpen(file_.c_str(), kKeyIndex, key, 2, &keys_), "BTOpen");
-    check(BTOpen(file_.c_str(), kNameIndex, name, 2, &names_), "BTOpen");
-    commit();
+    openHandles();
   }
 
   void close() override {
@@ -121,7 +115,7 @@ class Vak final : public Engine {
 
   WLResult insert(const std::vector<WLRecord> &records) override {
     WLResult r;
-    batches(records.size(), MU_UPDATE_TRANSACTION, [&](size_t i) {
+    batches(records.size(), MU_UPDATE_TRANSACTION, r, [&](size_t i) {
       const WLRecord &rec = records[i];
       std::vector<uint8_t> img = WLImage(rec);
       RecordAddress a;
@@ -139,7 +133,7 @@ class Vak final : public Engine {
 
   WLResult lookup(const std::vector<int32_t> &keys) override {
     WLResult r;
-    batches(keys.size(), MU_READ_TRANSACTION, [&](size_t i) {
+    batches(keys.size(), MU_READ_TRANSACTION, r, [&](size_t i) {
       RecordAddress a;
       if (!find(keys[i], &a)) return;
       int n = kRoom;
@@ -193,7 +187,7 @@ class Vak final : public Engine {
 
   WLResult rewrite(const std::vector<WLRecord> &records) override {
     WLResult r;
-    batches(records.size(), MU_UPDATE_TRANSACTION, [&](size_t i) {
+    batches(records.size(), MU_UPDATE_TRANSACTION, r, [&](size_t i) {
       RecordAddress a;
       if (!find(records[i].key, &a)) return;
       std::vector<uint8_t> img = WLImage(records[i]);
@@ -205,7 +199,7 @@ class Vak final : public Engine {
 
   WLResult remove(const std::vector<int32_t> &keys) override {
     WLResult r;
-    batches(keys.size(), MU_UPDATE_TRANSACTION, [&](size_t i) {
+    batches(keys.size(), MU_UPDATE_TRANSACTION, r, [&](size_t i) {
       RecordAddress a;
       if (!find(keys[i], &a)) return;
       int n = kRoom;
@@ -264,8 +258,16 @@ class Vak final : public Engine {
   }
 
  private:
+  // A transaction ended by the layer (2010): a batch runs again, any other
+  // phase fails.
+  struct Retry : BenchFailure {
+    using BenchFailure::BenchFailure;
+  };
   static void check(int16_t rc, const char *what) {
-    if (rc) throw BenchFailure(std::string("ours: ") + what + " gave " + std::to_string(rc));
+    if (!rc) return;
+    const std::string text = std::string("ours: ") + what + " gave " + std::to_string(rc);
+    if (rc == 2010) throw Retry(text);
+    throw BenchFailure(text);
   }
   static void writeFile(const std::string &path, const std::string &text) {
     std::ofstream f(path, std::ios::binary);
@@ -300,16 +302,48 @@ class Vak final : public Engine {
     return true;
   }
 
-  // A transaction of this mode (update or read); a commit that the layer
-  // turned into an abort (2010) is a failure, as no other user competes.
+  static constexpr ValueDescriptor kKeyType{VAL_LONGINT, VAL_STATE_VALUE, 0, 4, nullptr};
+  static constexpr ValueDescriptor kNameType{VAL_CHAR, VAL_STATE_VALUE, 0, WL_NAME_LENGTH, nullptr};
+  static constexpr int kMaxRetries = 100;
+
+  // The handles stay open for the whole run (a close writes back).
+  void openHandles() {
+    begin(MU_UPDATE_TRANSACTION);
+    check(EIOOpen(file_.c_str(), kRecordIndex, 2, &records_), "EIOOpen");
+    check(BTOpen(file_.c_str(), kKeyIndex, kKeyType, 2, &keys_), "BTOpen");
+    check(BTOpen(file_.c_str(), kNameIndex, kNameType, 2, &names_), "BTOpen");
+    commit();
+  }
+
+  // A transaction of this mode (update or read).
   static void begin(int16_t mode) { MUBegin(mode); }
   static void commit() { check(MUCommit(), "commit"); }
+  // Runs op for 0..n-1 in transactions of WL_BATCH. A batch that ends in
+  // 2010 (a lock of another user, a deadlock, a recovery) is run again
+  // after the retry pause, with the result as it was before the batch and
+  // the handles opened afresh: what they remember of the file (fill page,
+  // root) may be out of date after the abort.
   template <class Op>
-  void batches(size_t n, int16_t mode, Op op) {
+  void batches(size_t n, int16_t mode, WLResult &r, Op op) {
     for (size_t i = 0; i < n; i += WL_BATCH) {
-      begin(mode);
-      for (size_t j = i; j < n && j < i + WL_BATCH; ++j) op(j);
-      commit();
+      const WLResult before = r;
+      for (int retry = 0;; ++retry) {
+        try {
+          begin(mode);
+          for (size_t j = i; j < n && j < i + WL_BATCH; ++j) op(j);
+          commit();
+          break;
+        } catch (const Retry &) {
+          if (MU().transNumber) MUAbort();
+          if (retry == kMaxRetries) throw BenchFailure("ours: a batch ended in 2010 too often");
+          r = before;
+          EIOClose(&records_);
+          BTClose(&keys_);
+          BTClose(&names_);
+          MURetryPause(retry);
+          openHandles();
+        }
+      }
     }
   }
 

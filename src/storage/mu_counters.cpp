@@ -9,8 +9,13 @@
 #include "errors.h"
 #include "mu_lockfile.h"
 #include "mu_locks.h"
+#include "mu_retry.h"
 #include "mu_state.h"
 #include "os_services.h"
+
+namespace {
+constexpr int kLongestCounterPause = 3;  // the retry whose pause is the longest (up to 8 ms)
+}  // namespace
 
 int16_t MUCounter(int op, int n, int32_t *value) {
   const int fd = MUMainLockFd();
@@ -23,6 +28,8 @@ int16_t MUCounter(int op, int n, int32_t *value) {
   const int attempts = std::max(2 * MU().opt.users, 20) + 1;
   int16_t rc = 0;
   for (int i = 0; i < attempts; ++i) {
+    // A counter is held only for its read and write: short pauses do.
+    if (i > 0) MURetryPause(std::min(i - 1, kLongestCounterPause));
     rc = MULockRange(fd, F_LOCK, 4, offset, 0);
     if (rc == 0) break;
   }

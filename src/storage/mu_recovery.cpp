@@ -110,14 +110,18 @@ bool MURecoverDeadUsers(bool ownOpen) {
     }
     int16_t rc = MURecoverUser(u);
     if (rc && u == s.slot) t.ownRecovery = rc;
-    if (!handled) {
-      handled = true;
-      // Every transaction that began before this point fails its commit.
-      int32_t commit = 0;
-      if (MUCounter(MU_COUNTER_READ, MU_COUNTER_COMMIT, &commit) != 0 ||
-          MUCounter(MU_COUNTER_WRITE, MU_COUNTER_RECOVERY, &commit) != 0)
-        break;
-    }
+    handled = true;
+  }
+  if (handled) {
+    // The recovery mark is a commit number of its own, taken after the
+    // last copy-back of the pass: every transaction that began before it
+    // (its commit number at begin is lower) may have read blocks of a dead
+    // user's commit as they were before, and fails its commit. The dead
+    // user's commit number itself would not do: a transaction that began
+    // after the death read it at begin.
+    int32_t mark = 0;
+    if (MUCounter(MU_COUNTER_INCREMENT, MU_COUNTER_COMMIT, &mark) == 0)
+      MUCounter(MU_COUNTER_WRITE, MU_COUNTER_RECOVERY, &mark);
   }
   MUUnlockTransTable();
   if (ownClosed) MUOpenJournal(s.slot, s.opt.auditUpdates ? 2 : 0, &t.own);

@@ -4,6 +4,7 @@
 #include "errors.h"
 #include "mu_lockfile.h"
 #include "mu_locks.h"
+#include "mu_retry.h"
 #include "mu_state.h"
 
 int16_t MUAllocUserSlot(int16_t *slot) {
@@ -27,7 +28,7 @@ int16_t MUTakeConcurrentSlot() {
   const int k = s.opt.concurrentUsers;
   if (k == 0 || s.concurrentHeld) return 0;
   const int fd = MUMainLockFd();
-  for (;;) {
+  for (int retry = 0;;) {
     for (int tried = 0; tried < k; ++tried) {
       int16_t rc = MULockRange(fd, F_TLOCK, 1, MUConcurrentOffset(s.concurrentByte), 0);
       if (rc == 0) {
@@ -45,6 +46,7 @@ int16_t MUTakeConcurrentSlot() {
     }
     if (rc != 2010) return rc;
     s.concurrentByte = (s.concurrentByte + 1) % k;
+    MURetryPause(retry++);
   }
 }
 

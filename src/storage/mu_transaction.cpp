@@ -205,8 +205,28 @@ int16_t MUFinishTransaction(int32_t n, int how, int journalled, int user, Record
   if (journalled && s.opt.lockTrace) MUTraceNoteEnd(n);
 
   RecordAddress begin;
+  bool recoveredSinceBegin = false;
   if (journalled) {
     *end = RecordAddress{};
+    if (s.opt.automaticRecovery && how == MU_ABORT && n != 0) {
+      // A user that died during its copy-back left its files half old and
+      // half new until a recovery completes them, and a recovery writes
+      // blocks without their locks: what this transaction read may have
+      // been inconsistent, and the error that made the caller abort is to
+      // be retried like any 2010. The pass completes a pending commit now,
+      // so that the retry reads it whole; once it has held the table byte,
+      // a recovery of another user that overlapped has written its mark.
+      int32_t recovered = 0;
+      recoveredSinceBegin = MURecoverDeadUsers(true);
+      if (!recoveredSinceBegin && MUCounter(MU_COUNTER_READ, MU_COUNTER_RECOVERY, &recovered) == 0 &&
+          recovered > t.commitAtBegin) {
+        recoveredSinceBegin = true;
+        ERRRaise(8845);
+        MUSetLockReason(MU_REASON_RECOVERY);
+        MUPushLockReason();
+        ERRRaise(2010);
+      }
+    }
     if (s.opt.automaticRecovery && how == MU_COMMIT) {
       if (MURecoverDeadUsers(true)) {
         how = MU_ABORT;
@@ -333,7 +353,7 @@ int16_t MUFinishTransaction(int32_t n, int how, int journalled, int user, Record
       if (MUExecutor().fatalExit) MUExecutor().fatalExit();
     }
   }
-  return commitAborted ? int16_t(2010) : worst;
+  return commitAborted || recoveredSinceBegin ? int16_t(2010) : worst;
 }
 
 int32_t MUBegin(int16_t mode) {

@@ -11,6 +11,7 @@
 #include "bytes.h"
 #include "errors.h"
 #include "mu_lockfile.h"
+#include "mu_retry.h"
 #include "mu_state.h"
 #include "os_services.h"
 
@@ -110,7 +111,7 @@ void MUCloseTransTable() {
 bool MUTransTableOpen() { return tableFd >= 0; }
 
 void MULockTransTable() {
-  while (byteLock(MUTransTableOffset(), F_LOCK) != 0) usleep(100000);
+  for (int retry = 0; byteLock(MUTransTableOffset(), F_LOCK) != 0; ++retry) MURetryPause(retry);
 }
 
 void MUUnlockTransTable() { byteLock(MUTransTableOffset(), F_ULOCK); }

@@ -249,6 +249,9 @@ BlockHandle *MUTxReadBlock(XFILE *file, int32_t block, int biomode, int access, 
   }
   if (!buffer) {
     failTransaction();
+    // A recovery that overlapped the transaction may have written the link
+    // to a block this transaction does not know (past its file size).
+    if (s.lockReason == MU_REASON_RECOVERY) *error = 2010;
     return nullptr;
   }
   BlockHandle *h = MUMakeHandle(buffer, file, block);

@@ -6,17 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "bytes.h"
 #include "errors.h"
+#include "mu_retry.h"
 #include "options.h"
 #include "runtime_hooks.h"
 #include "values.h"
@@ -29,10 +28,6 @@ int seqFd = -1;
 // Off flags of slots 0 to 9,998: every slot is on at process start.
 bool disabled[SEQ_USABLE_SLOTS];
 double lastValue = 0;
-
-// Back-off between lock tries: from 1 ms doubling up to 100 ms.
-constexpr auto kFirstBackoff = std::chrono::milliseconds(1);
-constexpr auto kMaxBackoff = std::chrono::milliseconds(100);
 
 int fail(int slot, const char *reason) {
   char number[16];
@@ -50,11 +45,11 @@ bool positionAt(off_t at) { return lseek(seqFd, at, SEEK_SET) == at; }
 
 // Locks the slot's 8 bytes. The wait is the multi-user lock time-out: with
 // a negative "timeout" the kernel waits (a deadlock it reports is tried
-// again after a growing pause); otherwise the lock is tried with growing
+// again after the retry pause); otherwise the lock is tried with retry
 // pauses until "timeout" seconds have passed (0: one try). True when held.
 bool lockSlot(off_t at) {
   const int timeout = CNFNumber(OPT_TIMEOUT);
-  auto backoff = kFirstBackoff;
+  int retry = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout < 0 ? 0 : timeout);
   for (;;) {
     if (!positionAt(at)) {
@@ -75,8 +70,7 @@ bool lockSlot(off_t at) {
       reportRefusal(e);
       return false;
     }
-    std::this_thread::sleep_for(backoff);
-    backoff = std::min<std::chrono::milliseconds>(backoff * 2, kMaxBackoff);
+    MURetryPause(retry++);
   }
 }
 

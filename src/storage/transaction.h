@@ -12,7 +12,8 @@
 //   ... EIOOpen / EIOAdd / BTAdd ...       // blocks go to shadow copies
 //   int16_t rc = MUCommit();               // or MUAbort()
 //   EIOTerm();
-// A commit that returns 2010 was turned into an abort (the caller retries).
+// A commit that returns 2010 was turned into an abort (the caller retries);
+// so is an abort after an error that returns 2010.
 //
 // TEST-ONLY FAULT INJECTION (inert unless set; never set it in a real
 // installation): the environment variable VAK_TEST_CRASH_POINT names a
@@ -40,7 +41,12 @@ enum : int { MU_ABORT = 0, MU_COMMIT = 1, MU_END_READ = 2 };
 // present (2010 raised), resets the lock state and gives the new number.
 int32_t MUBeginTransaction();
 // Ends transaction n (how 1 commit, 0 abort, 2 end a read transaction);
-// the worst error code met (2010 when a commit became an abort).
+// the worst error code met (2010 when a commit became an abort). With
+// "automatic recovery" an abort runs a recovery pass too, and gives 2010
+// when it completed a dead user's commit or when another recovery ended
+// after the transaction began: the transaction may have read blocks of a
+// half-copied commit, so the error that made the caller abort is to be
+// retried.
 int16_t MUEndTransaction(int32_t n, int how);
 // The work of MUEndTransaction for the journal of user; journalled 0 is
 // recovery replaying another user's lock list (no journal records, no table

@@ -1,8 +1,9 @@
 // Two agents updating disjoint and overlapping records at once, many
 // transactions each, retrying the transactions that end in 2010 (locks met,
-// deadlocks): every committed change is present afterwards, none twice,
-// and the index checker passes. VAK_TEST_CONCURRENT_TRANSACTIONS sets the
+// deadlocks) after the retry pause: every committed change is present
+// afterwards, none twice, and the index checker passes. VAK_TEST_CONCURRENT_TRANSACTIONS sets the
 // number of transactions per agent (default 60).
+#include "mu_retry.h"
 #include "tx_fixture.h"
 
 namespace {
@@ -72,7 +73,10 @@ class ConcurrentTxTest : public TxTest {
   static int runAgent(const std::vector<RecordAddress> &counters, int p, int transactions) {
     for (int k = 0; k < transactions; ++k) {
       int16_t rc = 2010;
-      for (int attempt = 0; attempt < 500 && rc == 2010; ++attempt) rc = step(counters, p, k);
+      for (int attempt = 0; attempt < 500 && rc == 2010; ++attempt) {
+        if (attempt > 0) MURetryPause(attempt - 1);
+        rc = step(counters, p, k);
+      }
       if (rc) return 1000 + rc;
     }
     return 0;

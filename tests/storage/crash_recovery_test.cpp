@@ -18,20 +18,6 @@ class CrashRecoveryTest : public TxTest {
     configureDb("automatic recovery yes\nmaximum users 4\n");
     createFiles({"vak0005", "vak0006", "vak0007"});
   }
-
-  // A small transaction on vak0007, which the crashing agent never touches.
-  static int touchSeven(bool commit) {
-    if (!MU().transNumber) MUBegin(MU_UPDATE_TRANSACTION);
-    int16_t err = 0;
-    XFILE *f = MUOpenFile("vak0007", XF_READ_WRITE, &err);
-    if (!f) return err;
-    BlockHandle *h = MUReadBlock(f, 0, BIO_PIN, MU_ACCESS_UPDATE, &err);
-    if (!h) return err;
-    h->data[1000] = uint8_t(h->data[1000] + 1);
-    BIOMarkDirty(h->buffer);
-    XFClose(f);
-    return commit ? MUCommit() : 0;
-  }
 };
 
 TEST_F(CrashRecoveryTest, EveryCommitPointLeavesTheImageBeforeOrAfter) {
@@ -76,8 +62,8 @@ TEST_F(CrashRecoveryTest, EveryCommitPointLeavesTheImageBeforeOrAfter) {
       std::unique_ptr<Agent> live;
       if (byCommitter) {
         live = std::make_unique<Agent>(std::vector<Agent::Step>{
-            startAgent, [] { return touchSeven(false); }, [] { return int(MUCommit()); },
-            [] { return touchSeven(true); }, [] { return int(MU().slot); }, stopAgent});
+            startAgent, [] { return touchBlockZero("vak0007", false); }, [] { return int(MUCommit()); },
+            [] { return touchBlockZero("vak0007", true); }, [] { return int(MU().slot); }, stopAgent});
         ASSERT_EQ(live->run(0), 0);
         ASSERT_EQ(live->run(1), 0);
       }
@@ -107,12 +93,7 @@ TEST_F(CrashRecoveryTest, EveryCommitPointLeavesTheImageBeforeOrAfter) {
           EXPECT_EQ(recs.back().mark, MU_MARK_COMMITTED);
         }
       } else {
-        ASSERT_EQ(inChild(db, [] {
-                    int rc = MUStartup();
-                    MUShutdown();
-                    return rc;
-                  }),
-                  0);
+        ASSERT_EQ(startAndStopAgent(db), 0);
       }
       const auto now = images(db, files);
       for (const std::string &f : files) {

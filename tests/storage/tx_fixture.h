@@ -24,6 +24,9 @@ class TxTest : public MultiUserTest {
   void SetUp() override {
     MultiUserTest::SetUp();
     MUTransactionInstall();
+    // No transaction left over from an earlier test of this process: the
+    // fixture's files are made with the plain engine.
+    MUSetTransaction(0, MU_NO_TRANSACTION);
   }
   void TearDown() override {
     if (MU().started) MUShutdown();
@@ -94,6 +97,21 @@ class TxTest : public MultiUserTest {
     return MUCommit();
   }
 
+  // A small change of block 0 of a file (one the workloads never touch),
+  // in the open transaction or a new one; with commit, the commit's result.
+  static int touchBlockZero(const char *file, bool commit) {
+    if (!MU().transNumber) MUBegin(MU_UPDATE_TRANSACTION);
+    int16_t err = 0;
+    XFILE *f = MUOpenFile(file, XF_READ_WRITE, &err);
+    if (!f) return err;
+    BlockHandle *h = MUReadBlock(f, 0, BIO_PIN, MU_ACCESS_UPDATE, &err);
+    if (!h) return err;
+    h->data[1000] = uint8_t(h->data[1000] + 1);
+    BIOMarkDirty(h->buffer);
+    XFClose(f);
+    return commit ? MUCommit() : 0;
+  }
+
   // Runs fn in a forked child whose current directory is dir; the child's
   // exit status (128 + signal when it was killed).
   static int inChild(const std::string &dir, const std::function<int()> &fn, const char *crashPoint = nullptr) {
@@ -112,6 +130,16 @@ class TxTest : public MultiUserTest {
     return WEXITSTATUS(status);
   }
 
+  // One agent start (with its recovery of dead users) and stop in a child
+  // whose current directory is dir; the start's result.
+  static int startAndStopAgent(const std::string &dir) {
+    return inChild(dir, [] {
+      int rc = MUStartup();
+      MUShutdown();
+      return rc;
+    });
+  }
+
   // Whole files of a folder by name.
   static std::map<std::string, std::string> images(const std::string &dir, const std::vector<std::string> &names) {
     std::map<std::string, std::string> m;
@@ -128,16 +156,18 @@ class TxTest : public MultiUserTest {
     }
   }
 
-  // Checks index 20 of every file with the plain cache of this process; the
-  // problem found or empty, and the number of entries.
-  std::string checkIndexes(const std::string &dir, const std::vector<std::string> &names, int64_t *entries = nullptr) {
+  // Checks index 20 (or another int32 index) of every file with the plain
+  // cache of this process; the problem found or empty, and the number of
+  // entries.
+  std::string checkIndexes(const std::string &dir, const std::vector<std::string> &names, int64_t *entries = nullptr,
+                           int index = 20) {
     start();
     std::string problem;
     int64_t total = 0;
     for (const std::string &n : names) {
       std::string p = dir + "/" + n;
       BTHandle h;
-      int16_t rc = BTOpen(p.c_str(), 20, keyType(), 0, &h);
+      int16_t rc = BTOpen(p.c_str(), index, keyType(), 0, &h);
       if (rc) {
         problem = n + ": open " + std::to_string(rc);
         break;
