@@ -107,9 +107,8 @@ CPIBackEnd &CPIJdbcBackEnd() {
 
 int32_t CPIDispatch(int connection, int operation, int32_t descriptor, int32_t cursorDescriptor) {
   if (!CPIStarted()) return CPI_ERR_NOT_OPEN;
-  if (connection < 0 || connection >= CPI_CONNECTIONS || operation < 0 || operation >= CPI_OP_TABLE) {
-    if (operation < 0 || operation >= CPI_OP_TABLE) unknownOperation(operation);
-    else CPISetFailure(CPI_ERR_BAD_CONNECTION);
+  if (connection < 0 || connection >= CPI_CONNECTIONS) {
+    CPISetFailure(CPI_ERR_BAD_CONNECTION);
     return CPIStatusCode();
   }
   CPICall c{connection, operation, descriptor, cursorDescriptor, operation == CPI_OP_BEGIN ? CPI_BEGIN_MODE : 0, 0};

@@ -132,23 +132,31 @@ int32_t CPIRelease(int32_t descriptor) {
   return code();
 }
 
+namespace {
+
+// The checks of execute immediate and describe: the connection, an active
+// transaction, the procedure area closed.
+bool checkUnprepared(int connection, int32_t descriptor) {
+  if (!CPIDescriptorValid(descriptor)) return CPIFail(CPI_ERR_BAD_CURSOR);
+  if (!CPICheckConnection(connection)) return false;
+  if (!CPI().transactionActive) return CPIFail(CPI_ERR_NO_TRANSACTION);
+  if (CPI().areaOpen) return CPIFail(CPI_ERR_AREA_OPEN);
+  return true;
+}
+
+}  // namespace
+
 int32_t CPIExecImmediate(int connection, int32_t descriptor) {
   if (!CPIStarted()) return CPI_ERR_NOT_OPEN;
   CPIResetStatus();
-  if (!CPIDescriptorValid(descriptor)) return CPIFail(CPI_ERR_BAD_CURSOR), code();
-  if (!CPICheckConnection(connection)) return code();
-  if (!CPI().transactionActive) return CPIFail(CPI_ERR_NO_TRANSACTION), code();
-  if (CPI().areaOpen) return CPIFail(CPI_ERR_AREA_OPEN), code();
+  if (!checkUnprepared(connection, descriptor)) return code();
   return withCursor(connection, descriptor, CPI_OP_EXEC_IMMEDIATE);
 }
 
 int32_t CPIDescribe(int connection, int32_t descriptor) {
   if (!CPIStarted()) return CPI_ERR_NOT_OPEN;
   CPIResetStatus();
-  if (!CPIDescriptorValid(descriptor)) return CPIFail(CPI_ERR_BAD_CURSOR), code();
-  if (!CPICheckConnection(connection)) return code();
-  if (!CPI().transactionActive) return CPIFail(CPI_ERR_NO_TRANSACTION), code();
-  if (CPI().areaOpen) return CPIFail(CPI_ERR_AREA_OPEN), code();
+  if (!checkUnprepared(connection, descriptor)) return code();
   return CPIDispatch(connection, CPI_OP_DESCRIBE, descriptor, 0);
 }
 

@@ -99,11 +99,13 @@ TEST_F(CPITest, UnknownOperationsOnAnAgentConnectionOnlyWriteALine) {
     EXPECT_TRUE(CPIStatusSuccess());
     for (int op : {16, 20, 21, 22, 24, 25}) EXPECT_EQ(CPIDispatch(0, op, d, 0), 0) << op;
     EXPECT_EQ(CPIDispatch(0, 23, d, 0), 0);
+    EXPECT_EQ(CPIDispatch(0, 99, d, 0), 0);
     EXPECT_EQ(CPIDispatch(1, 19, 0, 0), 0) << "nothing on a JDBC connection";
     EXPECT_EQ(CPIDispatch(1, 20, 0, 0), 0);
     err = capture.text();
   }
-  EXPECT_EQ(err, "Unknown CPI function type 26.\nUnknown CPI function type 23.\nUnknown CPI function type 20.\n");
+  EXPECT_EQ(err, "Unknown CPI function type 26.\nUnknown CPI function type 23.\nUnknown CPI function type 99.\n"
+                 "Unknown CPI function type 20.\n");
   EXPECT_TRUE(backEndCalls().empty());
   EXPECT_EQ(CPIDescribe(1, d), 0);
   EXPECT_EQ(callsOf({CPI_OP_DESCRIBE}), "1:26") << "describe goes to a JDBC connection";
