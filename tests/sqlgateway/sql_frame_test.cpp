@@ -264,3 +264,22 @@ TEST_F(FrameTest, TheInterpreterReachesTheGatewayThroughItsHooks) {
   SQLState().failed = false;
   EXPECT_EQ(XSSqlEndWork(), 0);
 }
+
+TEST_F(FrameTest, AnInterfaceThatCannotStartGives8266WithItsCode) {
+  start(4096);  // started by another hand: the gateway's start is refused
+  clearOutcome();
+  EXPECT_EQ(SQLConnectAlias("PG1", kTexts), 0);
+  EXPECT_EQ(lastRaised(), 8266);
+  EXPECT_EQ(argText(2), "tarvosk");
+  const ErrorArgBuffer &b = ERRArgBuffer();
+  ErrArgRef args[ERR_MAX_ARGS];
+  int last = 0;
+  ERRParseArgs(args, &last, b.entries, b.used);
+  int32_t code = 0;
+  for (int i = 0; i < last; ++i)
+    if (args[i].code == 1 && args[i].type == ERR_ARG_INT32) std::memcpy(&code, args[i].value, 4);
+  EXPECT_EQ(code, -100001);
+  EXPECT_FALSE(SQLState().cpiStarted);
+  EXPECT_EQ(SQLState().connection[20], -1);
+  EXPECT_TRUE(backEndCalls().empty());
+}
