@@ -1,8 +1,10 @@
 // The SQL gateway's start and stop and its process state: the per-server
 // tables (indexed by server number, 255 entries) that SQLInit builds with
 // the server table and the default dialect of server 1, and that
-// SQLTerminate frees; and the default parameter value of the frames of
-// local variables.
+// SQLTerminate frees; the default parameter value of the frames of local
+// variables; connections of servers, the server transactions around server
+// statements and the language's transaction statements, and the mapping of
+// every status of the call-level interface to the system's errors.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -17,6 +19,28 @@ enum : int {
   SQL_PREFIX_RANGE_DEFAULT = 254, // prefix-range character until a connection reports its dialect code
   SQL_PROC_AREA_CLOSED = -1,      // procedure area: -1 closed, 0 open
   SQL_ERR_NO_MEMORY = 8212,
+  SQL_ERR_ALIAS_LONG = 8227,
+  SQL_ERR_CPI_START = 8266,
+  SQL_ERR_NOT_CONNECTED = 8275,
+  SQL_ERR_CONNECTED = 8276,
+  SQL_ARENA_FRONT = 600,            // the statement area's start in the arena
+  SQL_LAST_MESSAGE_MAX = 256,       // characters of the last status's message kept
+  SQL_CONNECT_TEXTS = 6,            // database, product, user, password, service, host
+};
+
+// Types of SQLMapStatus.
+enum : int {
+  SQL_MAP_GENERAL = 1,
+  SQL_MAP_KEYED = 2,       // keyed fetch, keyed UPDATE or DELETE
+  SQL_MAP_CONDITION = 3,   // fetch, UPDATE or DELETE by condition
+  SQL_MAP_PROCEDURE = 4,   // compile-time procedure operations
+};
+
+// The code and message of the last mapped status ($SQLErrCode, $SQLErrMsg).
+struct SQLLastStatus {
+  int32_t code = 0;
+  char message[SQL_LAST_MESSAGE_MAX + 1] = {};
+  int16_t length = 0;
 };
 
 struct SQLGatewayState {
@@ -26,6 +50,10 @@ struct SQLGatewayState {
   bool failed = false;               // the current statement's server work failed
   bool statementTransaction = false; // a server transaction was begun for the statement
   bool explicitTransaction = false;  // a transaction statement of the language opened one
+  int32_t front = SQL_ARENA_FRONT;   // the run side's allocation front in the arena
+  bool keySharing = false;           // shared cursor keys
+  int16_t pendingDeadlock = 0;       // 2010 when a server reported a deadlock
+  SQLLastStatus lastStatus;
   std::vector<int16_t> connection;     // per server: connection index, -1 none
   std::vector<int16_t> prefixRange;    // per server: prefix-range character
   std::vector<int16_t> procedureArea;  // per server: -1 closed, 0 open
@@ -45,9 +73,39 @@ void SQLInitDefaults();
 // character 254, procedure area -1, no dialect) and the default dialect of
 // server 1; 0, or 8212 when memory runs out.
 int16_t SQLInit();
-// Frees the per-server tables, the dialects and the server table; a second
-// call does nothing.
+// Disconnects every server when the call-level interface was started and
+// frees its arena; frees the per-server tables, the dialects and the server
+// table; a second call does nothing.
 void SQLTerminate();
+
+// CONNECT of a server alias with the six connect texts (database, product
+// name, user, password, service, host), after they were evaluated: the
+// alias loses its trailing blanks (more than 8 characters: 8227); it must
+// name a known server (7901) without a connection (8276). The first connect
+// starts the call-level interface (8266). A failure before the interface's
+// connect raises its error with the server name as argument 2 and gives 0;
+// otherwise the result is the mapped status of the connect.
+int16_t SQLConnectAlias(const char *alias, const char *const texts[SQL_CONNECT_TEXTS]);
+// DISCONNECT of a server alias: 8275 (raised, result 0) when the server has
+// no connection; else the mapped status of the disconnect.
+int16_t SQLDisconnectAlias(const char *alias);
+// 1 when the alias (at most 18 characters of text) names a connected server.
+int SQLIsConnected(const char *text, int length);
+
+// The language's transaction statements on the servers, and the server
+// transaction around every server statement; error codes.
+int16_t SQLBeginTransaction(int all);
+int16_t SQLCommit(int all);
+int16_t SQLRollback();
+int16_t SQLBeginWork();
+int16_t SQLEndWork();
+
+// Turns the status block of the last operation into the system's errors
+// (type SQL_MAP_*; kindCode names the server kind in messages): *errorOut
+// receives the error, the result is 0 or 1.
+int SQLMapStatus(int type, int16_t *errorOut, int kindCode);
 // Fills the hooks through which the dictionary and the compiler reach the
-// server table and the dialects.
+// server table and the dialects, and the interpreter the server
+// transactions, the pending deadlock, the connection test and the last
+// status.
 void SQLInstallHooks();

@@ -1,10 +1,25 @@
 // SQLInstallHooks (see sql_gateway.h): the dictionary and the compiler reach
-// the server table and the dialects through their hook tables.
+// the server table and the dialects, and the interpreter the server
+// transactions and the gateway's status, through their hook tables.
 #include "compiler_hooks.h"
 #include "dictionary_hooks.h"
+#include "interpreter_hooks.h"
 #include "sql_gateway.h"
 #include "srv_dialect.h"
 #include "srv_table.h"
+
+namespace {
+
+int16_t pendingDeadlock() { return SQLState().pendingDeadlock; }
+void clearPendingDeadlock() { SQLState().pendingDeadlock = 0; }
+int32_t lastStatus(const char **message, int *length) {
+  const SQLLastStatus &last = SQLState().lastStatus;
+  if (message) *message = last.message;
+  if (length) *length = last.length;
+  return last.code;
+}
+
+}  // namespace
 
 void SQLInstallHooks() {
   DictionaryHooks &d = DDHooks();
@@ -14,4 +29,13 @@ void SQLInstallHooks() {
   c.findServerAlias = SRVFindAlias;
   c.isAgentServer = SRVIsAgentServer;
   c.loadDialect = SRVLoadDialect;
+  InterpreterHooks &x = XSHooks();
+  x.sqlBeginTransaction = SQLBeginTransaction;
+  x.sqlCommit = SQLCommit;
+  x.sqlRollback = SQLRollback;
+  x.sqlEndWork = SQLEndWork;
+  x.sqlPendingDeadlock = pendingDeadlock;
+  x.sqlClearPendingDeadlock = clearPendingDeadlock;
+  x.sqlIsConnected = SQLIsConnected;
+  x.sqlLastStatus = lastStatus;
 }

@@ -2,6 +2,7 @@
 // (see sql_gateway.h).
 #include <new>
 
+#include "cpi_operations.h"
 #include "options.h"
 #include "sql_gateway.h"
 #include "sql_translation.h"
@@ -54,6 +55,7 @@ int16_t SQLInit() {
 
 void SQLTerminate() {
   SQLGatewayState &s = SQLState();
+  if (s.cpiStarted) CPIDisconnectAll();
   ValueDescriptor parameterDefault = s.parameterDefault;
   s = SQLGatewayState();
   s.parameterDefault = parameterDefault;

@@ -1,0 +1,25 @@
+// The interpreter's hook table (see interpreter_hooks.h).
+#include "interpreter_hooks.h"
+
+InterpreterHooks &XSHooks() {
+  static InterpreterHooks hooks;
+  return hooks;
+}
+
+int16_t XSSqlBeginTransaction(int all) { return XSHooks().sqlBeginTransaction ? XSHooks().sqlBeginTransaction(all) : 0; }
+int16_t XSSqlCommit(int all) { return XSHooks().sqlCommit ? XSHooks().sqlCommit(all) : 0; }
+int16_t XSSqlRollback() { return XSHooks().sqlRollback ? XSHooks().sqlRollback() : 0; }
+int16_t XSSqlEndWork() { return XSHooks().sqlEndWork ? XSHooks().sqlEndWork() : 0; }
+int16_t XSSqlPendingDeadlock() { return XSHooks().sqlPendingDeadlock ? XSHooks().sqlPendingDeadlock() : 0; }
+void XSSqlClearPendingDeadlock() {
+  if (XSHooks().sqlClearPendingDeadlock) XSHooks().sqlClearPendingDeadlock();
+}
+int XSSqlIsConnected(const char *text, int length) {
+  return XSHooks().sqlIsConnected ? XSHooks().sqlIsConnected(text, length) : 0;
+}
+int32_t XSSqlLastStatus(const char **message, int *length) {
+  if (XSHooks().sqlLastStatus) return XSHooks().sqlLastStatus(message, length);
+  if (message) *message = "";
+  if (length) *length = 0;
+  return 0;
+}

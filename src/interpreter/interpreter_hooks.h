@@ -1,0 +1,38 @@
+// Upward calls of the interpreter: services of the SQL gateway that
+// transaction control, the evaluator and the system variables call (the
+// server transactions of the language's transaction statements, the end of
+// a statement's server work, the deadlock a server reported, the
+// connection test of "$isconnected" and the last status of "$SQLErrCode"
+// and "$SQLErrMsg"). Each hook has a no-gateway default; the gateway fills
+// them in. Every upward call of the interpreter is listed here.
+#pragma once
+#include <cstdint>
+
+struct InterpreterHooks {
+  // Server transactions: begin (all: on every connection), commit, rollback; error codes.
+  int16_t (*sqlBeginTransaction)(int all) = nullptr;
+  int16_t (*sqlCommit)(int all) = nullptr;
+  int16_t (*sqlRollback)() = nullptr;
+  // End of the current statement's server work (rollback after a failure, else commit).
+  int16_t (*sqlEndWork)() = nullptr;
+  // The deadlock a server reported for the statement (2010, else 0), and clearing it.
+  int16_t (*sqlPendingDeadlock)() = nullptr;
+  void (*sqlClearPendingDeadlock)() = nullptr;
+  // 1 when the alias (text of length characters) names a connected server.
+  int (*sqlIsConnected)(const char *text, int length) = nullptr;
+  // The last mapped status: its code, and its message with the message's length.
+  int32_t (*sqlLastStatus)(const char **message, int *length) = nullptr;
+};
+
+InterpreterHooks &XSHooks();
+
+// The hooks, or without a gateway: nothing to do (0), no deadlock, no
+// connection, last status 0 with an empty message.
+int16_t XSSqlBeginTransaction(int all);
+int16_t XSSqlCommit(int all);
+int16_t XSSqlRollback();
+int16_t XSSqlEndWork();
+int16_t XSSqlPendingDeadlock();
+void XSSqlClearPendingDeadlock();
+int XSSqlIsConnected(const char *text, int length);
+int32_t XSSqlLastStatus(const char **message, int *length);

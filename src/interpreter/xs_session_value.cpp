@@ -1,0 +1,7 @@
+// The session value of the SET statement (see xs_session_value.h).
+#include "xs_session_value.h"
+
+static uint8_t sessionValue = 0;
+
+uint8_t XSSessionValue() { return sessionValue; }
+void XSSetSessionValue(uint8_t value) { sessionValue = value; }
