@@ -10,8 +10,9 @@
 #include "allocator.h"
 #include "compiler_hooks.h"
 #include "compiler_switches.h"
-#include "lexer.h"
-#include "local_names.h"
+#include "lexer/lexer.h"
+#include "names/local_names.h"
+#include "nodes/compiler_flags.h"
 #include "program_context.h"
 #include "runtime_hooks.h"
 #include "string_utils.h"
@@ -32,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   CMPSwitches().bareWordWarning = flags & 2;
   RunnerState &runner = RTRunner();
   runner = RunnerState();
-  runner.compileMode = flags & 4;
+  CMPResetFlags();
+  CMPFlags().compileMode = flags & 4;
   runner.halt = flags & 32;
 
   CHNDelete("$$memfile$$");

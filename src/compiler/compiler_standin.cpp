@@ -1,6 +1,7 @@
 // STAND-IN for the language compiler (see compiler_standin.h).
 #include "compiler_standin.h"
 
+#include "pointer_table.h"
 #include "stmt_context.h"
 #include "tree_pool.h"
 
@@ -18,9 +19,13 @@ int16_t CMPStartup(int, const char *, int) {
 
 void CMPResetStatementPool() {
   TRFreeUnusedPages();
+  PTEndScope(PT_SCOPE_STATEMENT);
   TRCurrentContext()->paramChain = TR_NULL_HANDLE;
 }
 
-int16_t CMPEndSession() { return 0; }
+int16_t CMPEndSession() {
+  PTEndScope(PT_SCOPE_SESSION);
+  return 0;
+}
 
 int16_t CGOpenWorkFile(int) { return 0; }

@@ -11,9 +11,11 @@
 // Prepares the tree pool for the session (the number is ignored; the agent
 // passes 1024); 0 or the failing step's code.
 int16_t CMPStartup(int ignored, const char *terminalName, int length);
-// Empties the statement's part of the tree pool before each statement.
+// Empties the statement's part of the tree pool before each statement and
+// releases the statement-scope entries of the pointer table.
 void CMPResetStatementPool();
-// Runs the end-of-session statement; the dispatcher's result.
+// Runs the end-of-session statement; the dispatcher's result. Releases every
+// entry of the pointer table.
 int16_t CMPEndSession();
 // Creates the compile work file with the given stack depth; 0 or a code.
 int16_t CGOpenWorkFile(int depth);

@@ -63,8 +63,6 @@ struct RunnerState {
   std::string pending;                // read as the next statement before any further source line
   bool halt = false;                  // the break console "HALT" runs
   bool skipping = false;              // the runner skips source (no echo, no capture)
-  bool compileMode = false;           // statements are compiled into a code file
-  bool syntaxCheck = false;           // statements are parsed, not run
   int64_t statementTimes[2] = {};     // process times when the statement began (accounting)
 };
 

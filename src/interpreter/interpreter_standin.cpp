@@ -10,6 +10,7 @@
 
 #include "break_flag.h"
 #include "compiler_switches.h"
+#include "nodes/compiler_flags.h"
 #include "program_context.h"
 #include "stmt_context.h"
 #include "tree_pool.h"
@@ -30,8 +31,8 @@ void RTResetCommandState() {
   RunnerState &runner = RTRunner();
   runner.current = nullptr;
   runner.halt = false;
-  runner.compileMode = false;
-  runner.syntaxCheck = false;
+  CMPFlags().compileMode = false;
+  CMPFlags().parseOnly = false;
   CMPSwitches().bareWordWarning = false;
 }
 void RTSetEndOfSessionMark(int16_t mark) { endOfSessionMark = mark; }

@@ -64,6 +64,16 @@ void *TRHandleToPtr(TreePoolHandle handle) {
   return currentPool.pageTable[page] + TRHandleOffset(handle);
 }
 
+int TRPageRoom(TreePoolHandle handle) {
+  int page = TRHandlePage(handle);
+  if ((handle & 511) == 511 || currentPool.pageTable == nullptr) return -1;
+  int size = TRPageSize(currentPool.pageTable, page);
+  int offset = TRHandleOffset(handle);
+  int first = page == 0 ? TR_STATEMENT_START : page == TR_PAGES - 1 ? 0 : TR_PAGE_HEADER;
+  if (size == 0 || offset < first || offset >= size) return -1;
+  return size - offset;
+}
+
 TreePoolHandle TRMakeHandle(int page, int offset) {
   int part = (offset + 7) / 8;
   if (offset > 4080) part = 511;
@@ -133,6 +143,10 @@ TreePoolHandle TRAlloc(int front, int32_t length, TreePoolHandle *frontHandle) {
     if (made > TR_PAGE_SIZE || part > 511) part = 511;
   }
   *frontHandle = TreePoolHandle((page << 9) | part);
+  // Pages 0, 1, 2 and 127 outlive the statement reset and a page of the same
+  // size is taken over as it is, so the object may hold an earlier
+  // statement's bytes: what is handed out is always zeros.
+  std::memset(currentPool.pageTable[page] + TRHandleOffset(result), 0, size_t(n));
   return result;
 }
 

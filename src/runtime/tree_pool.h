@@ -59,6 +59,11 @@ inline int TRHandleOffset(TreePoolHandle h) { return (h & 511) * 8; }
 // The address of the object; null after raising 5010 for the null handle (and
 // for a handle whose page is absent or whose offset part marks a full page).
 void *TRHandleToPtr(TreePoolHandle handle);
+// The bytes from the handle's place to the end of its page, or -1 (raising
+// nothing) when the handle names no place an object can take: the null
+// handle or offset part 511, an absent page, a place inside page 0's
+// StmtContext or a page's size word, or past the page's end.
+int TRPageRoom(TreePoolHandle handle);
 // The handle of a place: the offset rounded up to 8; above 4080 the offset part is 511.
 TreePoolHandle TRMakeHandle(int page, int offset);
 
@@ -67,7 +72,8 @@ TreePoolHandle TRMakeHandle(int page, int offset);
 // 0 or 127 would grow) or 5002 (no memory; page too large). Raises nothing.
 int16_t TRAllocPage(int page, int size, int *sizeOut, int front);
 // Takes length bytes (rounded up to 8) from front, whose position *frontHandle
-// is moved on; the object's handle, or 511 after raising 5001 or 5002.
+// is moved on; the object's handle, or 511 after raising 5001 or 5002. The
+// object's bytes (all of the rounded length) are zeros.
 TreePoolHandle TRAlloc(int front, int32_t length, TreePoolHandle *frontHandle);
 // TRAlloc on front 1; copies length bytes of data into the object when data is given.
 TreePoolHandle TRAllocCopy(const void *data, int32_t length);

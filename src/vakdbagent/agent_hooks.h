@@ -1,6 +1,7 @@
 // Fills the run-time layer's hooks with the services the agent runs on: the
 // server log for messages, the client reply for captured terminal lines, the
-// compiled-procedure run time, the compile work file and the window system.
+// compiled-procedure run time, the compile work file and the window system;
+// and the compiler's hook for the session's output channel (the echo).
 #pragma once
 
 void VSVInstallHooks();

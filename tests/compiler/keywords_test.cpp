@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "keywords.h"
+#include "lexer/keywords.h"
 
 namespace {
 

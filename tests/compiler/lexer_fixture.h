@@ -13,11 +13,13 @@
 
 #include "compiler_hooks.h"
 #include "compiler_switches.h"
+#include "dictionary_hooks.h"
 #include "dictionary_fixture.h"
 #include "dictionary_standin.h"
 #include "errors.h"
-#include "lexer.h"
-#include "local_names.h"
+#include "lexer/lexer.h"
+#include "nodes/compiler_flags.h"
+#include "names/local_names.h"
 #include "program_context.h"
 #include "runtime_hooks.h"
 #include "stmt_context.h"
@@ -58,6 +60,7 @@ class LexerDriver {
     current = &output;
     CMPHooks().outputChannel = [] { return current; };
     RTRunner() = RunnerState();
+    CMPResetFlags();
     CMPResetSwitches();
     CMPNames().deferral = false;
     PRSInitPrompts();
@@ -81,7 +84,9 @@ class LexerDriver {
     CMPHooks() = CompilerHooks();
     RTHooks().messageOutput = nullptr;
     RTHooks().currentPrompt = nullptr;
+    DDHooks().directoryError = nullptr;
     RTRunner() = RunnerState();
+    CMPResetFlags();
     CMPResetSwitches();
   }
 

@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "keywords.h"
+#include "dictionary_hooks.h"
+#include "lexer/keywords.h"
 #include "lexer_fixture.h"
+#include "nodes/compiler_flags.h"
+#include "object_cache.h"
 
 namespace {
 
@@ -147,6 +150,16 @@ TEST_F(LexerTest, ArgumentAndNameSubstitutions) {
   }
 }
 
+TEST_F(LexerTest, NamedParametersOfTheSession) {
+  static char text[] = "me";
+  DDNameNode *node = DDInternName("who", 3, true);
+  ASSERT_NE(node, nullptr);
+  node->value = text;
+  lx.memorySource({"list #<WHO> '#<who>'"});
+  EXPECT_EQ(LexerDriver::statement(), (Toks{{321, "list", 0}, {WORD, "me", 0}, {STRING, "me", 0}, {EOS, "", 0}}));
+  DDFreeInternedNames();
+}
+
 TEST_F(LexerTest, SubstitutionsNestToThreeLevels) {
   lx.argument(1, "#<2>");
   lx.argument(2, "#<3>");
@@ -165,7 +178,7 @@ TEST_F(LexerTest, SubstitutionsNestToThreeLevels) {
 
 TEST_F(LexerTest, SubstitutionsInCompileMode) {
   lx.argument(1, "abc");
-  RTRunner().compileMode = true;
+  CMPFlags().compileMode = true;
   lx.memorySource({"#<1>"});
   EXPECT_EQ(LexerDriver::tokens(), (std::vector<int>{'#', '<', NUMBER, '>', EOS}));
   EXPECT_EQ(codes(), std::vector<int>{4037});
@@ -217,6 +230,33 @@ TEST_F(LexerTest, PendingStatementsAndHalt) {
   EXPECT_STREQ(PRSCurrentPrompt(), ">> ");
   RTRunner().halt = false;
   EXPECT_STREQ(RTHooks().currentPrompt(), "> ");
+}
+
+TEST_F(LexerTest, TheConsoleOnTheMemoryFileEndsWithItsLines) {
+  // Opening the memory file again would give empty lines for ever.
+  lx.program.console = 1;
+  lx.memorySource({"list"});
+  EXPECT_EQ(LexerDriver::tokens(), (std::vector<int>{321, EOS}));
+  EXPECT_EQ(LexerDriver::tokens(), (std::vector<int>{END_OF_TEXT}));
+}
+
+TEST_F(LexerTest, ErrorRoutines) {
+  lx.memorySource({"Emp"});
+  PRSResetStatement(0);
+  yylex();
+  struct Case {
+    int16_t given, reported;
+  } cases[] = {{3003, 4007}, {3006, 4009}, {3010, 3010}};
+  for (const Case &c : cases) {
+    codes().clear();
+    EXPECT_EQ(PRSDirectoryError(c.given), c.reported);
+    EXPECT_EQ(codes(), std::vector<int>{c.reported});
+  }
+  codes().clear();
+  EXPECT_EQ(PRSInternalError("yacc stack overflow"), 4003);
+  EXPECT_EQ(codes(), std::vector<int>{4003});
+  // The dictionary reports failed lookups of directory objects through it.
+  EXPECT_EQ(DDHooks().directoryError, &PRSDirectoryError);
 }
 
 TEST_F(LexerTest, StatementMarksOfTheFirstKeyword) {

@@ -12,7 +12,7 @@
 #include "constant_descriptor.h"
 #include "dict_objects.h"
 #include "dir_table.h"
-#include "keywords.h"
+#include "lexer/keywords.h"
 #include "lexer_fixture.h"
 #include "object_cache.h"
 

@@ -227,6 +227,29 @@ TEST_F(TreePoolTest, FreeUnusedPagesKeepsPagesZeroToTwoAndPage127) {
   EXPECT_EQ(TRAllocCopy(nullptr, 8), 3);
 }
 
+TEST_F(TreePoolTest, AllocationsAreZerosAfterTheStatementReset) {
+  // Fill page 0, page 1 and page 127, as a statement does, then reset the
+  // fronts as the next statement begins: the kept pages are handed out again.
+  ASSERT_EQ(TRAllocPage(127, 4088, nullptr, 2), 0);
+  TreePoolHandle a = TRAllocCopy(nullptr, 4000);
+  TreePoolHandle b = TRAllocCopy(nullptr, 4000);
+  TreePoolHandle c = TRAlloc(2, 4000, &pool().front2);
+  ASSERT_EQ(TRHandlePage(b), 1);
+  for (TreePoolHandle h : {a, b, c}) std::memset(TRHandleToPtr(h), 0xA5, 4000);
+  TRFreeUnusedPages();
+  for (TreePoolHandle want : {a, b}) {
+    TreePoolHandle h = TRAllocCopy(nullptr, 4000);
+    ASSERT_EQ(h, want);
+    const auto *p = static_cast<const uint8_t *>(TRHandleToPtr(h));
+    for (int i = 0; i < 4000; ++i) ASSERT_EQ(p[i], 0) << "byte " << i << " of " << h;
+  }
+  TreePoolHandle d = TRAlloc(2, 13, &pool().front2);  // 13 bytes take 16, all zeros
+  ASSERT_EQ(d, c);
+  const auto *p = static_cast<const uint8_t *>(TRHandleToPtr(d));
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(p[i], 0) << i;
+  EXPECT_EQ(p[16], 0xA5);  // only what was handed out is cleared
+}
+
 TEST_F(TreePoolTest, ResetFronts) {
   TRAllocCopy(nullptr, 5000);
   TRAlloc(2, 8, &pool().front2);

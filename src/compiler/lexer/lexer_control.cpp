@@ -9,7 +9,7 @@
 #include "dictionary_standin.h"
 #include "lexer.h"
 #include "lexer_internal.h"
-#include "local_names.h"
+#include "names/local_names.h"
 #include "options.h"
 #include "program_context.h"
 #include "runtime_hooks.h"

@@ -14,6 +14,7 @@
 #include "errors.h"
 #include "lexer.h"
 #include "lexer_internal.h"
+#include "nodes/compiler_flags.h"
 #include "object_cache.h"
 #include "os_services.h"
 #include "program_context.h"
@@ -179,7 +180,7 @@ int nextCharacter(LexerState &s) {
   int length = substitutionForm(p, &argument, &nameLength);
   if (length == 0) return c;
   const RunnerState &r = RTRunner();
-  bool compiling = r.compileMode;
+  bool compiling = CMPFlags().compileMode;
   if (argument >= 0 && length == 2) ERRRaise(ERR_OLD_ARGUMENT_FORM);
   if (argument >= 0 && compiling) {
     ERRRaise(ERR_ARGUMENT_WHILE_COMPILING);
@@ -237,7 +238,7 @@ void capture(LexerState &s, int c) {
 bool PRSCaptureOn() {
   const LexerState &s = PRSLexer();
   const CompilerSwitches &w = CMPSwitches();
-  int serverMode = RTRunner().compileMode ? w.serverModeCompile : w.serverModeInterpret;
+  int serverMode = CMPFlags().compileMode ? w.serverModeCompile : w.serverModeInterpret;
   return (s.multiUserCreate && s.createCapture) || ((serverMode == 2 || serverMode == 3) && s.serverCapture);
 }
 

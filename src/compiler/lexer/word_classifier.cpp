@@ -11,7 +11,7 @@
 #include "errors.h"
 #include "keywords.h"
 #include "lexer.h"
-#include "local_names.h"
+#include "names/local_names.h"
 #include "object_cache.h"
 #include "record_address.h"
 #include "tree_pool.h"

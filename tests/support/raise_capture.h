@@ -1,4 +1,4 @@
-// Test fixture for the run-time containers: a VAK home of its own with a
+// Test fixture for the run-time containers and the node contract: a VAK home of its own with a
 // small messages file, the error service started on it, and the statement's
 // error outcome cleared, so that a test can see which codes were raised.
 #pragma once
@@ -22,6 +22,7 @@ class RaiseCapture : public VakHomeTest {
         "5010ELBnull handle\n"
         "5011ELBstack of &01 full\n"
         "5012ELBbad saved pool\n"
+        "5013ELBbad node\n"
         "6200ELBno buffer\n"
         "9129ELBIF open\n"
         "9133ELBGOTO waits for label &03\n");

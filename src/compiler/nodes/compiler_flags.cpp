@@ -1,0 +1,9 @@
+// The process's CompilerFlags.
+#include "compiler_flags.h"
+
+CompilerFlags &CMPFlags() {
+  static CompilerFlags flags;
+  return flags;
+}
+
+void CMPResetFlags() { CMPFlags() = CompilerFlags{}; }

@@ -1,0 +1,78 @@
+// Codecs of the cursor, transaction, start-up and output-list nodes.
+#include "session_nodes.h"
+
+#include "codec_words.h"
+#include "node_access.h"
+
+using namespace ndcodec;
+
+int CursorNode::size() const { return namedSize(kName, name); }
+
+bool CursorNode::decode(const uint8_t *p, int room, CursorNode &out) {
+  if (room < kSize) return false;
+  out.code = g16(p, kCode);
+  if (out.code < XS_NEXT || out.code > XS_BOTTOM) return false;
+  out.next = gu16(p, kNext);
+  out.count = gu16(p, kCount);
+  return NDGetText(p, room, kName, out.name);
+}
+
+void CursorNode::encode(uint8_t *p) const {
+  p16(p, kCode, code);
+  p16(p, kNext, next);
+  p16(p, kCount, count);
+  NDPutText(p, kName, name);
+}
+
+bool TransactionNode::decode(const uint8_t *p, int room, TransactionNode &out) {
+  if (room < kSize) return false;
+  out.code = g16(p, kCode);
+  if (out.code < XS_TRANSACTION || out.code > XS_QUIT_TRANSACTION) return false;
+  out.next = gu16(p, kNext);
+  out.operand = g16(p, kOperand);
+  return true;
+}
+
+void TransactionNode::encode(uint8_t *p) const {
+  p16(p, kCode, code);
+  p16(p, kNext, next);
+  p16(p, kOperand, operand);
+}
+
+bool StartupNode::decode(const uint8_t *p, int room, StartupNode &out) {
+  if (room < kSize) return false;
+  out.code = g16(p, kCode);
+  if (out.code != XS_OUTPUT_FILE && out.code != XS_FORM_STARTUP && out.code != XS_WINDOW_STARTUP) return false;
+  if (room < out.size()) return false;
+  out.next = gu16(p, kNext);
+  out.rows = g16(p, kRows);
+  out.columns = g16(p, kColumns);
+  out.name = out.code == XS_WINDOW_STARTUP ? std::string() : NDGetFixedText(p, kName, kNameField);
+  return true;
+}
+
+void StartupNode::encode(uint8_t *p) const {
+  p16(p, kCode, code);
+  p16(p, kNext, next);
+  if (code == XS_WINDOW_STARTUP) {
+    p16(p, kRows, rows);
+    p16(p, kColumns, columns);
+  } else {
+    NDPutFixedText(p, kName, kNameField, name);
+  }
+}
+
+bool OutputNode::decode(const uint8_t *p, int room, OutputNode &out) {
+  if (room < kSize || g16(p, kCode) != XS_OUTPUT) return false;
+  out.plan = gu16(p, kPlan);
+  out.list = gu16(p, kList);
+  out.lineEnd = g16(p, kLineEnd);
+  return true;
+}
+
+void OutputNode::encode(uint8_t *p) const {
+  p16(p, kCode, XS_OUTPUT);
+  p16(p, kPlan, plan);
+  p16(p, kList, list);
+  p16(p, kLineEnd, lineEnd);
+}

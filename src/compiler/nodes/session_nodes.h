@@ -1,0 +1,78 @@
+// The small statement nodes of the session: the cursor statements NEXT,
+// PREVIOUS, TOP and BOTTOM (codes 50 to 53), the transaction words (56 to
+// 58), the start-up statements (55 output file, 100 form start-up, 120
+// window start-up), the end of session (90, a bare StmtNode {90, 511}) and
+// the output list (17).
+//
+// Cursor, 8 bytes plus the name: 0 code | 2 next 511 | 4 count expression
+//   (511 none) | 6 set name, NUL and pad
+// Transaction, 6 bytes: 0 code | 2 next 511 | 4 operand (56: 1 for BEGIN
+//   WORK, else the operand of TRANSACTION; 57 and 58: 0)
+// Output file (55) and form start-up (100), 260 bytes: 0 code | 2 next 511 |
+//   4 the terminal name, at most 255 characters and a NUL in 256 bytes;
+//   the form run time answers the virtual screen's size in the eleventh
+//   and twelfth words (20 rows, 22 columns) of the 100 node
+// Window start-up (120), 24 bytes: 0 code | 2 next 511 | 20 rows |
+//   22 columns
+// Output list (17), 8 bytes: 0 code 17 | 2 set-evaluation plan (511 when no
+//   expression refers to a field) | 4 list of items | 6 line-end flag
+//   (1 normally, 0 for a line ended by ";")
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "stmt_codes.h"
+#include "tree_pool.h"
+
+struct CursorNode {
+  static constexpr int kSize = 8;
+  static constexpr int kCode = 0, kNext = 2, kCount = 4, kName = 6;
+  int16_t code = XS_NEXT;
+  TreePoolHandle next = TR_NULL_HANDLE;
+  TreePoolHandle count = TR_NULL_HANDLE;
+  std::string name;
+
+  int size() const;
+  static bool decode(const uint8_t *p, int room, CursorNode &out);  // codes 50 to 53
+  void encode(uint8_t *p) const;
+};
+
+struct TransactionNode {
+  static constexpr int kSize = 6;
+  static constexpr int kCode = 0, kNext = 2, kOperand = 4;
+  int16_t code = XS_TRANSACTION;
+  TreePoolHandle next = TR_NULL_HANDLE;
+  int16_t operand = 0;
+
+  int size() const { return kSize; }
+  static bool decode(const uint8_t *p, int room, TransactionNode &out);  // codes 56 to 58
+  void encode(uint8_t *p) const;
+};
+
+// Codes 55, 100 and 120.
+struct StartupNode {
+  static constexpr int kSize = 24;  // window start-up; 55 and 100 are 260
+  static constexpr int kNameSize = 260, kNameField = 256;
+  static constexpr int kCode = 0, kNext = 2, kName = 4, kRows = 20, kColumns = 22;
+  int16_t code = XS_OUTPUT_FILE;
+  TreePoolHandle next = TR_NULL_HANDLE;
+  std::string name;     // 55 and 100
+  int16_t rows = 0;     // 120; the answer of 100 (read, never written)
+  int16_t columns = 0;
+
+  int size() const { return code == XS_WINDOW_STARTUP ? kSize : kNameSize; }
+  static bool decode(const uint8_t *p, int room, StartupNode &out);
+  void encode(uint8_t *p) const;
+};
+
+struct OutputNode {
+  static constexpr int kSize = 8;
+  static constexpr int kCode = 0, kPlan = 2, kList = 4, kLineEnd = 6;
+  TreePoolHandle plan = TR_NULL_HANDLE;
+  TreePoolHandle list = TR_NULL_HANDLE;
+  int16_t lineEnd = 1;
+
+  int size() const { return kSize; }
+  static bool decode(const uint8_t *p, int room, OutputNode &out);
+  void encode(uint8_t *p) const;
+};

@@ -1,0 +1,140 @@
+// The process-wide pointer table: slots with a generation, a scope, a kind
+// and a short name; released slots are kept on a free list for reuse.
+#include "pointer_table.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+struct PtrEntry {
+  void *object = nullptr;
+  uint16_t generation = 0;  // generation of the live entry, or of the last one
+  uint8_t scope = 0;        // 0: slot free
+  uint8_t kind = 0;
+  char name[PT_NAME_MAX + 1] = {};
+};
+
+// Slot 0 is never handed out (index 0 is none).
+std::vector<PtrEntry> &entries() {
+  static std::vector<PtrEntry> table(1);
+  return table;
+}
+std::vector<uint16_t> &freeSlots() {
+  static std::vector<uint16_t> slots;
+  return slots;
+}
+// Indexes registered under the statement scope since the last statement
+// reset, so that the reset touches only those (some may be released already).
+std::vector<PtrIndex> &statementIndexes() {
+  static std::vector<PtrIndex> indexes;
+  return indexes;
+}
+int liveCount = 0;
+
+PtrEntry *liveEntry(PtrIndex index) {
+  uint16_t slot = PTSlotOf(index);
+  std::vector<PtrEntry> &t = entries();
+  if (slot == 0 || slot >= t.size()) return nullptr;
+  PtrEntry &e = t[slot];
+  if (e.scope == 0 || e.generation != PTGenerationOf(index)) return nullptr;
+  return &e;
+}
+
+void releaseSlot(uint16_t slot) {
+  PtrEntry &e = entries()[slot];
+  e.object = nullptr;
+  e.scope = 0;
+  e.kind = 0;
+  e.name[0] = '\0';
+  --liveCount;
+  freeSlots().push_back(slot);
+}
+
+}  // namespace
+
+PtrIndex PTRegister(void *object, PtrScope scope, PtrKind kind, const char *name) {
+  if (object == nullptr || (scope != PT_SCOPE_STATEMENT && scope != PT_SCOPE_SESSION)) return PT_NONE;
+  std::vector<PtrEntry> &t = entries();
+  uint16_t slot;
+  try {
+    if (!freeSlots().empty()) {
+      slot = freeSlots().back();
+      freeSlots().pop_back();
+    } else {
+      if (t.size() > size_t(PT_MAX_SLOTS)) return PT_NONE;
+      t.emplace_back();
+      slot = uint16_t(t.size() - 1);
+    }
+  } catch (const std::bad_alloc &) {
+    return PT_NONE;
+  }
+  PtrEntry &e = t[slot];
+  // Generation 0 never names a live entry.
+  e.generation = uint16_t(e.generation == 0xFFFF ? 1 : e.generation + 1);
+  e.object = object;
+  e.scope = scope;
+  e.kind = kind;
+  e.name[0] = '\0';
+  if (name != nullptr) {
+    std::strncpy(e.name, name, PT_NAME_MAX);
+    e.name[PT_NAME_MAX] = '\0';
+  }
+  PtrIndex index = PtrIndex(slot) | (PtrIndex(e.generation) << 16);
+  if (scope == PT_SCOPE_STATEMENT) {
+    try {
+      statementIndexes().push_back(index);
+    } catch (const std::bad_alloc &) {
+      e.scope = 0;
+      e.object = nullptr;
+      freeSlots().push_back(slot);
+      return PT_NONE;
+    }
+  }
+  ++liveCount;
+  return index;
+}
+
+void *PTGet(PtrIndex index) {
+  PtrEntry *e = liveEntry(index);
+  return e != nullptr ? e->object : nullptr;
+}
+
+void *PTGetKind(PtrIndex index, PtrKind kind) {
+  PtrEntry *e = liveEntry(index);
+  if (e == nullptr || (kind != PT_KIND_ANY && e->kind != kind)) return nullptr;
+  return e->object;
+}
+
+bool PTIsLive(PtrIndex index) { return liveEntry(index) != nullptr; }
+
+const char *PTName(PtrIndex index) {
+  PtrEntry *e = liveEntry(index);
+  return e != nullptr ? e->name : nullptr;
+}
+
+PtrKind PTKind(PtrIndex index) {
+  PtrEntry *e = liveEntry(index);
+  return e != nullptr ? PtrKind(e->kind) : PT_KIND_ANY;
+}
+
+void PTRelease(PtrIndex index) {
+  if (liveEntry(index) != nullptr) releaseSlot(PTSlotOf(index));
+}
+
+void PTEndScope(PtrScope scope) {
+  if (scope == PT_SCOPE_SESSION) {
+    std::vector<PtrEntry> &t = entries();
+    for (size_t slot = 1; slot < t.size(); ++slot)
+      if (t[slot].scope != 0) releaseSlot(uint16_t(slot));
+  } else if (scope == PT_SCOPE_STATEMENT) {
+    for (PtrIndex index : statementIndexes()) {
+      PtrEntry *e = liveEntry(index);
+      if (e != nullptr && e->scope == PT_SCOPE_STATEMENT) releaseSlot(PTSlotOf(index));
+    }
+  }
+  statementIndexes().clear();
+}
+
+int PTLiveCount() { return liveCount; }

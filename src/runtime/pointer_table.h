@@ -1,0 +1,70 @@
+// The pointer table: the process-wide table through which records and tree
+// nodes refer to objects that live outside the tree pool (open database
+// files, channels, dictionary objects, sort buffers, set-table entries).
+// Wherever a stored layout has "a 32-bit address" filled in at run time, the
+// field holds a PtrIndex of this table, never a pointer.
+//
+// A PtrIndex is 32 bits: bits 0-15 the slot (1 to 65535), bits 16-31 the
+// slot's generation at registration (1 to 65535). Index 0 is none. Every
+// entry has a scope: statement entries go when the statement region is
+// reset (CMPResetStatementPool), session entries when the session ends; a
+// released slot's generation moves on, so an index kept from before reads
+// as none. An index read from a code file, a saved pool or the
+// compiled-procedure store is never trusted: readers check it with PTGet,
+// and binding always registers afresh.
+//
+// The table owns none of the objects: releasing an entry frees nothing but
+// the slot.
+#pragma once
+#include <cstdint>
+
+using PtrIndex = uint32_t;
+constexpr PtrIndex PT_NONE = 0;
+
+enum PtrScope : uint8_t {
+  PT_SCOPE_STATEMENT = 1,  // released by the statement reset
+  PT_SCOPE_SESSION = 2,    // released at the session's end
+};
+
+// What the object is (checked by PTGetKind, shown by dumps and traces).
+enum PtrKind : uint8_t {
+  PT_KIND_ANY = 0,  // for PTGetKind: any kind
+  PT_KIND_FILE = 1,         // an open database file (ESFILE)
+  PT_KIND_CHANNEL = 2,      // a text channel
+  PT_KIND_DICT_OBJECT = 3,  // a DictObject
+  PT_KIND_SORT_BUFFER = 4,
+  PT_KIND_SET_ENTRY = 5,    // an entry of the set table
+  PT_KIND_RECORD_BUFFER = 6,
+  PT_KIND_OTHER = 7,
+};
+
+constexpr int PT_NAME_MAX = 31;        // longest name kept with an entry
+constexpr int PT_MAX_SLOTS = 65535;    // slots 1..65535
+
+inline uint16_t PTSlotOf(PtrIndex index) { return uint16_t(index & 0xFFFF); }
+inline uint16_t PTGenerationOf(PtrIndex index) { return uint16_t(index >> 16); }
+
+// Registers an object under a scope, with a kind and a name for dumps (null
+// or empty: none; longer names are cut at PT_NAME_MAX). PT_NONE for a null
+// object, an unknown scope, or when all slots are taken or memory runs out.
+PtrIndex PTRegister(void *object, PtrScope scope, PtrKind kind, const char *name);
+// The object of a live index; null for PT_NONE, a slot never used or
+// released, or an index of an older generation.
+void *PTGet(PtrIndex index);
+// PTGet, and also null when the entry's kind is not the one asked for
+// (PT_KIND_ANY accepts every kind).
+void *PTGetKind(PtrIndex index, PtrKind kind);
+// True when the index reads back an object.
+bool PTIsLive(PtrIndex index);
+// The name kept with a live entry ("" when none); null when the index is not live.
+const char *PTName(PtrIndex index);
+// The kind of a live entry; PT_KIND_ANY when the index is not live.
+PtrKind PTKind(PtrIndex index);
+// Releases one live entry before its scope ends (an object going away);
+// nothing for an index that is not live.
+void PTRelease(PtrIndex index);
+// Releases every entry of the scope; PT_SCOPE_SESSION releases every entry
+// of either scope (the session's end).
+void PTEndScope(PtrScope scope);
+// Number of live entries (both scopes).
+int PTLiveCount();
