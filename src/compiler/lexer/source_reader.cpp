@@ -48,7 +48,6 @@ std::string PRSEchoPrefix(const char *programName, int lineNumber) {
 namespace {
 
 enum : int {
-  ERR_STRING_AT_LINE_END = 4000,
   ERR_SUBSTITUTION_DEPTH = 4004,
   ERR_ARGUMENT_WHILE_COMPILING = 4037,
   ERR_OLD_ARGUMENT_FORM = 4050,
