@@ -324,6 +324,16 @@ TEST_F(LexerTest, ProgramCallArgumentsBeyondTheRoomOfArgumentZero) {
 TEST_F(LexerTest, TextBlocksKeepKeywordsAndBackslashesAsText) {
   lx.memorySource({"list \\ find"});
   EXPECT_EQ(LexerDriver::statement(1), (Toks{{WORD, "list", 0}, {STRING, "\\", 0}, {WORD, "find", 0}, {EOS, "", 0}}));
+  // Block mode off and on again within a statement.
+  lx.memorySource({"list \\ find \\", "x"});
+  PRSResetStatement(0);
+  PRSSetBlockMode(0);
+  EXPECT_EQ(yylex(), WORD);
+  EXPECT_EQ(yylex(), STRING);
+  PRSSetBlockMode(1);
+  EXPECT_EQ(yylex(), 333);
+  EXPECT_EQ(yylex(), WORD);  // the backslash joined the next line
+  EXPECT_STREQ(PRSTokenText(), "x");
 }
 
 class CaptureTest : public LexerTest {

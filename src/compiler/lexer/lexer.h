@@ -96,7 +96,7 @@ struct LexerState {
   bool closeParen = false;
   // Switches.
   bool keywords = true;
-  bool blockMode = false;
+  bool continuation = true;  // a backslash outside strings continues the statement
   bool substitution = true;
   bool arrow = false;
   bool createCapture = true;  // statement may be captured for the change log
@@ -128,8 +128,9 @@ int PRSClassifyWord(int first);
 
 // Per-statement reset; with textBlock keyword recognition stays off.
 void PRSResetStatement(int textBlock);
-// Keyword recognition and continuation handling together (text blocks,
-// skipped source), and keyword recognition alone.
+// Keyword recognition and continuation handling on or off together (off
+// for text blocks and while the runner skips source), and keyword
+// recognition alone.
 void PRSSetBlockMode(int on);
 void PRSSetKeywordMode(int on);
 // Capture of the statement text as a server statement.

@@ -42,7 +42,7 @@ void PRSResetStatement(int textBlock) {
   s.captureHeldRaw.clear();
   s.substitution = true;
   s.keywords = !textBlock;
-  s.blockMode = textBlock != 0;
+  s.continuation = !textBlock;
   s.sqlStyle = false;
   s.deleteWaitsForFrom = false;
   s.localEvaluation = false;
@@ -57,8 +57,8 @@ void PRSResetStatement(int textBlock) {
 
 void PRSSetBlockMode(int on) {
   LexerState &s = PRSLexer();
-  s.blockMode = on != 0;
-  s.keywords = !on;
+  s.continuation = on != 0;
+  s.keywords = on != 0;
 }
 
 void PRSSetKeywordMode(int on) { PRSLexer().keywords = on != 0; }

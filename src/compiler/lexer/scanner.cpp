@@ -218,7 +218,7 @@ int scan(LexerState &s) {
       return END_OF_STATEMENT;
     }
     if (c != '\\') return other(s, c);
-    if (s.blockMode) {
+    if (!s.continuation) {
       PRSAppendChar(c);
       s.readAfresh = true;
       return STRING;
