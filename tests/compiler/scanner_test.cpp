@@ -214,6 +214,23 @@ TEST_F(LexerTest, StatementEcho) {
   EXPECT_EQ(lx.echoed(), "prog[1] list 'a' \\\n  x % the rest\nprog[3] find\n");
 }
 
+TEST_F(LexerTest, SkippedSourceIsNeitherEchoedNorCaptured) {
+  lx.program.echoLines = 1;
+  lx.program.echoStatements = 1;
+  RTRunner().skipping = true;
+  lx.fileSource(std::string(work.path()) + "/skip.vak", "find a\nlist b\n");
+  EXPECT_EQ(LexerDriver::tokens(), (std::vector<int>{333, WORD, EOS}));
+  EXPECT_EQ(DDStandin().captured, "");
+  // The position where a statement's first line begins is kept.
+  RTRunner().skipping = false;
+  PRSResetStatement(0);
+  EXPECT_EQ(PRSLexer().statementStart, 7);
+  while (yylex() != EOS) {
+  }
+  EXPECT_EQ(DDStandin().captured, std::string("list b\0", 7));
+  EXPECT_EQ(lx.echoed(), "prog[2] list b\nprog[2] list b\n");
+}
+
 TEST_F(LexerTest, PendingStatementsAndHalt) {
   // A pending statement is read before the next source line.
   lx.memorySource({"find"});

@@ -80,6 +80,7 @@ struct LexerState {
   int readDepth = 0;
   const char *lastFrom = nullptr;          // where the character last taken from a level stood
   std::string echo;                        // the statement echo of the current line, written at its end
+  size_t echoPrefixLength = 0;             // the "%s[%d] " prefix at its start, 0 when none
   // Token texts: two buffers used alternately; lengths count the NUL.
   char tokenText[2][PRS_TOKEN_ROOM] = {};
   int tokenLength[2] = {1, 1};

@@ -18,7 +18,14 @@
 
 void PRSResetStatement(int textBlock) {
   LexerState &s = PRSLexer();
-  if (!s.echo.empty()) PRSEchoFlush();
+  // A statement left unread after an error: its echo ends its line. A
+  // prefix alone (nothing was read after it) is dropped.
+  if (s.echo.size() > s.echoPrefixLength) {
+    s.echo += '\n';
+    PRSEchoFlush();
+  }
+  s.echo.clear();
+  s.echoPrefixLength = 0;
   s.currentWord[0] = 0;
   s.currentWordToken = 0;
   s.tokenCount = 0;
@@ -48,8 +55,10 @@ void PRSResetStatement(int textBlock) {
   s.localEvaluation = false;
   s.dictionaryLocked = false;
   s.multiUserCreate = CNFYes(OPT_MULTIUSER_CREATE);
-  if (ctx && ctx->echoStatements && !ctx->console)
+  if (ctx && ctx->echoStatements && !ctx->console && !RTRunner().skipping) {
     s.echo = PRSEchoPrefix(ctx->name, TRCurrentContext()->lineNumber + 1);
+    s.echoPrefixLength = s.echo.size();
+  }
   DIRCaptureReset();
   // The per-statement state of the tree builders.
   CMPNames().deferral = false;

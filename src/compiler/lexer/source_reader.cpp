@@ -37,6 +37,7 @@ void PRSEchoFlush() {
   LexerState &s = PRSLexer();
   PRSWriteOutput(s.echo);
   s.echo.clear();
+  s.echoPrefixLength = 0;
 }
 
 std::string PRSEchoPrefix(const char *programName, int lineNumber) {
