@@ -7,7 +7,9 @@
 #include <string>
 
 #include "node_fixture.h"
+#include "nodes/column_nodes.h"
 #include "nodes/node_dump.h"
+#include "nodes/session_nodes.h"
 
 namespace {
 
@@ -28,6 +30,64 @@ TEST_F(NodeDumpTest, FindTreeDumpsToItsGoldenText) {
   PTEndScope(PT_SCOPE_STATEMENT);
   dump = NDDumpStatement(t.find);
   EXPECT_NE(dump.find("address=#" + std::to_string(f.address) + "(stale)"), std::string::npos) << dump;
+}
+
+TEST_F(NodeDumpTest, OutputListWithFunctionsAndASubquery) {
+  // OUTPUT $concat("A", V), $length(X) over a chain of two list items, and
+  // an IN-subquery of the FIND tree's set evaluation over the first item.
+  FindTree t = BuildFindTree();
+  TreePoolHandle a = NDNewConstant(EK_CONST, 1, "A", 1, 0);
+  VarRefNode v;
+  v.type = 1;
+  v.length = 10;
+  v.objectId = 0x00010005;
+  TreePoolHandle var = NDNew(v);
+  NaryNode concat;
+  concat.kind = EK_CONCAT;
+  concat.args = {a, var};
+  TreePoolHandle c = NDNew(concat);
+  UnaryNode length;
+  length.kind = EK_LENGTH;
+  length.operand = var;
+  TreePoolHandle l = NDNew(length);
+  SubqueryNode sub;
+  sub.left = c;
+  sub.comparison = EK_EQUAL;
+  sub.quantifier = EK_QUANT_ANY;
+  sub.setEval = t.setEval;
+  TreePoolHandle q = NDNew(sub);
+  ListItem second;
+  second.next = TR_NULL_HANDLE;
+  second.expression = l;
+  TreePoolHandle i2 = NDNew(second);
+  ListItem first;
+  first.next = i2;
+  first.expression = q;
+  TreePoolHandle i1 = NDNew(first);
+  OutputNode out;
+  out.list = i1;
+  out.lineEnd = 0;
+  TreePoolHandle o = NDNew(out);
+
+  std::string dump = NDDumpStatement(o);
+  std::string expected =
+      "OUTPUT " + NDHandleText(o) + " line-end=0\n"
+      "  items: list-item " + NDHandleText(i1) + " display-length=0\n"
+      "    expression: subquery " + NDHandleText(q) + " quantifier=2 comparison=equal\n"
+      "      left: $concat " + NDHandleText(c) + " count=2\n"
+      "        argument 1: constant " + NDHandleText(a) + " type=1 length=1 decimals=0 value=\"A\"\n"
+      "        argument 2: variable " + NDHandleText(var) + " type=1 length=10 decimals=0 object=65541 attributes=0\n"
+      "      set evaluation: SET-EVALUATION @0.120 join=1 state=0\n";
+  EXPECT_EQ(dump.substr(0, expected.size()), expected);
+  // The set evaluation's own lines follow, then the second item.
+  std::string tail = "  list-item " + NDHandleText(i2) + " display-length=0\n"
+                     "    expression: $length " + NDHandleText(l) + "\n"
+                     "      operand: variable " + NDHandleText(var) + " type=1 length=10 decimals=0 object=65541 "
+                     "attributes=0\n";
+  ASSERT_GE(dump.size(), tail.size());
+  EXPECT_EQ(dump.substr(dump.size() - tail.size()), tail) << dump;
+  // A shared operand is no loop: the variable shows under both parents.
+  EXPECT_EQ(dump.find("!!"), std::string::npos) << dump;
 }
 
 TEST_F(NodeDumpTest, DamagedTreesDumpAsErrorLines) {
