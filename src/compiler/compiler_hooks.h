@@ -1,24 +1,36 @@
-// Upward calls of the language compiler: services of the SQL gateway that
-// the compiler calls while it builds statements on server sets (resolving
-// an alias, the agent-server test, loading a server's dialect). Each hook
-// has a no-gateway default; the gateway fills them in. Every upward call of
-// the compiler is listed here.
+// Upward calls of the language compiler: services of the interpreter, the
+// SQL gateway (and later of the forms run time and the agent) that compiler
+// code calls. Each hook has a do-nothing, no-gateway or error default; the
+// higher library or the program's start-up fills it in. Every upward call of
+// this layer is listed here.
 #pragma once
 #include <cstdint>
 
+#include "text_channel.h"
+#include "tree_pool.h"
+
 struct CompilerHooks {
-  // Resolve a server alias to a server number (0 or 7901; *number 1 by default).
+  // Interpreter: the session's output channel, where source lines and
+  // statements are echoed. Unset or null: echo goes nowhere.
+  TextChannel *(*outputChannel)() = nullptr;
+  // Interpreter: the handle of an output statement node (code 17) over a
+  // set specification (511 none), a column list, a line-end flag (1 or 0)
+  // and a set-specification context; 511 when it cannot be made. Unset: 511.
+  TreePoolHandle (*outputNode)(TreePoolHandle setSpec, TreePoolHandle columns, int lineEnd, int context) = nullptr;
+  // SQL gateway: resolve a server alias to a server number (0 or 7901;
+  // *number 1 by default).
   int16_t (*findServerAlias)(int optional, const char *alias, char *serverName, uint8_t *number) = nullptr;
-  // Whether a server number is the agent-to-agent server (an unknown number raises 7901).
+  // SQL gateway: whether a server number is the agent-to-agent server (an
+  // unknown number raises 7901).
   int (*isAgentServer)(int number) = nullptr;
-  // Load a server's dialect file (0 or an error code).
+  // SQL gateway: load a server's dialect file (0 or an error code).
   int16_t (*loadDialect)(int number) = nullptr;
 };
 
 CompilerHooks &CMPHooks();
 
-// The hooks, or without a gateway: no alias known (*number 1, 7901); no
-// server known (7901 raised, 0); no dialect (7901).
+// The gateway hooks, or without a gateway: no alias known (*number 1, 7901);
+// no server known (7901 raised, 0); no dialect (7901).
 int16_t CMPFindServerAlias(int optional, const char *alias, char *serverName, uint8_t *number);
 int CMPIsAgentServer(int number);
 int16_t CMPLoadDialect(int number);

@@ -5,8 +5,6 @@
 #include "stmt_context.h"
 #include "tree_pool.h"
 
-static const char *prompts[2] = {"", ""};
-
 int16_t CMPStartup(int, const char *, int) {
   int16_t rc = TRInitPool();
   if (rc != 0) return rc;
@@ -29,11 +27,5 @@ int16_t CMPEndSession() {
   PTEndScope(PT_SCOPE_SESSION);
   return 0;
 }
-
-void PRSInitPrompts() {
-  prompts[0] = "> ";
-  prompts[1] = ">> ";
-}
-const char *PRSPrompt(int level) { return level == 2 ? prompts[1] : prompts[0]; }
 
 int16_t CGOpenWorkFile(int) { return 0; }

@@ -1,6 +1,6 @@
 // STAND-IN for the language compiler, used until it is built: the session
 // calls of the compiler (start-up, statement-region reset, end of session,
-// console prompts, compile work file) with their real names and arguments.
+// compile work file) with their real names and arguments.
 // Start-up makes the session's tree pool as the compiler does; the three
 // start-up statements and the end-of-session statement are not run (there
 // is no executor yet). The compiler's own issue replaces this file by the
@@ -17,8 +17,5 @@ void CMPResetStatementPool();
 // Runs the end-of-session statement; the dispatcher's result. Releases every
 // entry of the pointer table.
 int16_t CMPEndSession();
-// Sets the console prompts "> " and ">> ".
-void PRSInitPrompts();
-const char *PRSPrompt(int level);  // 1 "> ", 2 ">> "
 // Creates the compile work file with the given stack depth; 0 or a code.
 int16_t CGOpenWorkFile(int depth);

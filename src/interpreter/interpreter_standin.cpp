@@ -9,6 +9,9 @@
 #include <string>
 
 #include "break_flag.h"
+#include "compiler_switches.h"
+#include "nodes/compiler_flags.h"
+#include "program_context.h"
 #include "stmt_context.h"
 #include "tree_pool.h"
 
@@ -25,6 +28,12 @@ ProgramContextTable *RTSessionProgramContexts() { return &programContexts; }
 void RTResetCommandState() {
   programContexts.running = 0;
   endOfSessionMark = 0;
+  RunnerState &runner = RTRunner();
+  runner.current = nullptr;
+  runner.halt = false;
+  CMPFlags().compileMode = false;
+  CMPFlags().parseOnly = false;
+  CMPSwitches().bareWordWarning = false;
 }
 void RTSetEndOfSessionMark(int16_t mark) { endOfSessionMark = mark; }
 int16_t RTEndOfSessionMark() { return endOfSessionMark; }

@@ -32,7 +32,8 @@ ProgramContextTable *RTSessionProgramContexts();
 int16_t RTRunProgram(const char *name, const char *path, int callMode, int recordSize, ProgramContextTable *table);
 
 // Per-command state: cleared before each client command (no current program
-// context, per-command flags and counters, the end-of-session mark).
+// context, per-command flags and counters, the end-of-session mark; the halt
+// flag, compile and syntax-check modes and the bare-word warning off).
 void RTResetCommandState();
 // The end-of-session mark that the session sets around its last compiled call.
 void RTSetEndOfSessionMark(int16_t mark);

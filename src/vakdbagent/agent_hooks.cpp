@@ -2,6 +2,7 @@
 #include "agent_hooks.h"
 
 #include "collating_store.h"
+#include "compiler_hooks.h"
 #include "compiler_standin.h"
 #include "interpreter_standin.h"
 #include "output_blocks.h"
@@ -16,6 +17,8 @@ static void stopStorage() { EIOTerm(); }
 
 static void putCapturedLine(const char *text, int fullLength) { VSVPutOutputLine(text, fullLength, 0); }
 
+static TextChannel *sessionOutput() { return &RTOutputChannel(); }
+
 void VSVInstallHooks() {
   WINInstallRuntimeHooks();
   VSVInstallMessageLog();
@@ -26,6 +29,7 @@ void VSVInstallHooks() {
   h.rtCheckPendingTransfer = RTCheckPendingTransfer;
   h.cgOpenWorkFile = CGOpenWorkFile;
   h.eioTerm = stopStorage;
+  CMPHooks().outputChannel = sessionOutput;
   EIOInstallCollatingTableReader();
   SQLInstallHooks();
 }

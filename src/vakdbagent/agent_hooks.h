@@ -1,7 +1,8 @@
 // Fills the run-time layer's hooks with the services the agent runs on: the
 // server log for messages, the client reply for captured terminal lines, the
 // compiled-procedure run time, the compile work file and the window system;
-// and the dictionary's and the compiler's hooks into the SQL gateway.
+// the dictionary's and the compiler's hooks into the SQL gateway; and the
+// compiler's hook for the session's output channel (the echo).
 #pragma once
 
 void VSVInstallHooks();

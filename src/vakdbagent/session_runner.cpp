@@ -11,6 +11,7 @@
 #include "btree.h"
 #include "collate.h"
 #include "compiler_standin.h"
+#include "lexer/lexer.h"
 #include "db_header.h"
 #include "dictionary_standin.h"
 #include "errors.h"

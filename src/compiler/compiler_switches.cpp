@@ -1,0 +1,9 @@
+// The compiler's parse-time switches (see compiler_switches.h).
+#include "compiler_switches.h"
+
+CompilerSwitches &CMPSwitches() {
+  static CompilerSwitches switches;
+  return switches;
+}
+
+void CMPResetSwitches() { CMPSwitches() = CompilerSwitches(); }

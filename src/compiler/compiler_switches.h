@@ -1,0 +1,18 @@
+// Parse-time switches of the compiler that SET statements change: hex
+// escapes in quoted strings (option code 112, on at session start), the
+// bare-word warning (102, off; turned off again before every client
+// command) and the server-statement modes for compiling (107) and for
+// interpreting (108), 1 to 3, both 2 at session start.
+#pragma once
+#include <cstdint>
+
+struct CompilerSwitches {
+  bool hexEscapes = true;
+  bool bareWordWarning = false;
+  int16_t serverModeCompile = 2;
+  int16_t serverModeInterpret = 2;
+};
+
+CompilerSwitches &CMPSwitches();
+// The session start values.
+void CMPResetSwitches();

@@ -1,0 +1,21 @@
+// Pieces shared by the lexer's source files (source reader, scanner, word
+// classifier, statement control): the echo of statements to the session's
+// output channel and the capture of the statement text. Not for use outside
+// the lexer.
+#pragma once
+#include <string>
+
+#include "lexer.h"
+
+// Writes text to the session's output channel (nothing without one).
+void PRSWriteOutput(const std::string &text);
+// Writes and empties the statement echo gathered so far.
+void PRSEchoFlush();
+// Whether the current statement's text goes to the capture.
+bool PRSCaptureOn();
+// Called once the statement's first token is known: the characters held
+// back until then go to the capture when it is on, and are dropped
+// otherwise; later characters go straight to it.
+void PRSDecideCapture();
+// The "%s[%d] " prefix of an echoed line.
+std::string PRSEchoPrefix(const char *programName, int lineNumber);

@@ -1,0 +1,277 @@
+// The source reader PRSReadChar: source lines of the running program (or its
+// pending statement), console prompts, line and statement echo, the debug
+// directives of '@' lines, '#' substitutions of program arguments and named
+// parameters, and the capture of the statement text.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "break_flag.h"
+#include "buffer_cache.h"
+#include "compiler_hooks.h"
+#include "compiler_switches.h"
+#include "dictionary_standin.h"
+#include "errors.h"
+#include "lexer.h"
+#include "lexer_internal.h"
+#include "nodes/compiler_flags.h"
+#include "object_cache.h"
+#include "os_services.h"
+#include "program_context.h"
+#include "stmt_context.h"
+
+TokenValue yylval;
+
+LexerState &PRSLexer() {
+  static LexerState state;
+  return state;
+}
+
+void PRSWriteOutput(const std::string &text) {
+  const CompilerHooks &h = CMPHooks();
+  TextChannel *channel = h.outputChannel ? h.outputChannel() : nullptr;
+  if (channel && !text.empty()) CHNWriteLine(channel, text.c_str());
+}
+
+void PRSEchoFlush() {
+  LexerState &s = PRSLexer();
+  PRSWriteOutput(s.echo);
+  s.echo.clear();
+  s.echoPrefixLength = 0;
+}
+
+std::string PRSEchoPrefix(const char *programName, int lineNumber) {
+  char prefix[PRG_NAME_MAX + 16];
+  std::snprintf(prefix, sizeof prefix, "%.18s[%d] ", programName ? programName : "", lineNumber);
+  return prefix;
+}
+
+namespace {
+
+enum : int {
+  ERR_SUBSTITUTION_DEPTH = 4004,
+  ERR_ARGUMENT_WHILE_COMPILING = 4037,
+  ERR_OLD_ARGUMENT_FORM = 4050,
+  ERR_NAME_WHILE_COMPILING = 4051,
+  ERR_CHANNEL_BROKEN = 1011,
+  ERR_ARG_PATH = 5,
+};
+
+// The '@' directives of the data manager; the line then reads as empty.
+void runDirective(LexerState &s) {
+  const char *text = s.line + 1;
+  if (std::strncmp(text, "setdm", 5) == 0) {
+    short number = 0;
+    char word[64] = {};
+    std::sscanf(text + 5, "%hd %63s", &number, word);
+    DMSetSys(number, word[0]);
+  } else if (std::strncmp(text, "setdlog", 7) == 0) {
+    long number = 0;
+    std::sscanf(text + 7, "%ld", &number);
+    DMSetLogSeqNo(number);
+  } else if (std::strncmp(text, "chkdm", 5) == 0) {
+    DMChkSys();
+  } else if (std::strncmp(text, "syser", 5) == 0) {
+    DIRSetSysOverride(1);
+  } else if (std::strncmp(text, "dumpdir", 7) == 0) {
+    s.directoryDump = true;
+  }
+  s.line[0] = 0;
+}
+
+// Reads one line from the program's channel; true when one was read.
+bool readSourceLine(LexerState &s, ProgramContext *ctx) {
+  bool breakBefore = RTBreakFlag() != 0;
+  if (CHNReadLine(ctx->source, s.line, int(sizeof s.line))) return true;
+  // A channel failure during the read is cleared and the line read once more.
+  if (!breakBefore && RTBreakFlag() && TRCurrentContext()->errorCode == ERR_CHANNEL_BROKEN) {
+    RTSetBreakFlag(0);
+    return CHNReadLine(ctx->source, s.line, int(sizeof s.line)) != nullptr;
+  }
+  return false;
+}
+
+// Level -1: a new line becomes level 0. 0 when one was read, else the
+// character to deliver (end of text, or an end of line after the console
+// was opened again).
+int readLine(LexerState &s) {
+  RunnerState &r = RTRunner();
+  if (!r.pending.empty()) {
+    std::snprintf(s.line, sizeof s.line, "%s", r.pending.c_str());
+    r.pending.clear();
+    s.level = 0;
+    s.levelText[0] = s.line;
+    return 0;
+  }
+  ProgramContext *ctx = r.current;
+  if (!ctx || !ctx->source) return PRS_END_OF_TEXT;
+  if (ctx->console) {
+    CHNPrintConsole(PRSCurrentPrompt());
+    BIODiscardCache(1);
+  }
+  StmtContext *stmt = TRCurrentContext();
+  stmt->retryFlag = 0;
+  if (ctx->accounting && s.tokenCount <= 1) OSTimes(r.statementTimes);
+  s.line[0] = 0;
+  if (!readSourceLine(s, ctx)) {
+    s.line[0] = 0;
+    if (!ctx->console || r.halt) return PRS_END_OF_TEXT;
+    // The console starts again from its path. A memory file cannot get new
+    // lines: opening it again would give empty lines for ever.
+    if (ctx->source->kind == CHN_MEMFILE) return PRS_END_OF_TEXT;
+    CHNClose(ctx->source);
+    int16_t rc = CHNOpen(ctx->path, CHN_READ, ctx->source);
+    if (rc == 0) return PRS_END_OF_LINE;
+    ERRPushText(ERR_ARG_PATH, ctx->path);
+    ERRRaise(rc);
+    return PRS_END_OF_TEXT;
+  }
+  s.level = 0;
+  s.levelText[0] = s.line;
+  ++stmt->lineNumber;
+  if (ctx->echoLines && !r.skipping) {
+    std::string echoed = ctx->console ? std::string() : PRSEchoPrefix(ctx->name, stmt->lineNumber);
+    echoed += s.line;
+    echoed += '\n';
+    PRSWriteOutput(echoed);
+  }
+  if (r.halt && s.line[0] == 0) r.pending = "RETURN";
+  if (s.line[0] == '@') runDirective(s);
+  return 0;
+}
+
+// Length of a '#' substitution form at p ("#d", "#<d>", "#<name>"), 0 when
+// p starts none. *argument gets the digit of an argument form, or -1 for
+// the name form (the name then stands at p + 2, *nameLength long).
+int substitutionForm(const char *p, int *argument, int *nameLength) {
+  if (std::isdigit(static_cast<unsigned char>(p[1]))) {
+    *argument = p[1] - '0';
+    return 2;
+  }
+  if (p[1] != '<') return 0;
+  if (std::isdigit(static_cast<unsigned char>(p[2]))) {
+    if (p[3] != '>') return 0;
+    *argument = p[2] - '0';
+    return 4;
+  }
+  int n = 0;
+  while (n <= PRS_WORD_MAX && PRSIsWordChar(static_cast<unsigned char>(p[2 + n]))) ++n;
+  if (n < 1 || n > PRS_WORD_MAX || p[2 + n] != '>') return 0;
+  *argument = -1;
+  *nameLength = n;
+  return n + 3;
+}
+
+// Steps 2 to 6 of the reader: the next character of the current level.
+int nextCharacter(LexerState &s) {
+  if (s.level < 0) {
+    int rc = readLine(s);
+    if (rc != 0) return rc;
+  }
+  while (s.level >= 0 && *s.levelText[s.level] == 0) --s.level;
+  if (s.level < 0) return PRS_END_OF_LINE;
+  const char *p = s.levelText[s.level];
+  int c = static_cast<unsigned char>(*p);
+  s.lastFrom = p;
+  s.levelText[s.level] = p + 1;
+  // Substituted text inside a string is not scanned again.
+  if (c != s.marker || (s.inString && s.level > 0)) return c;
+  int argument = 0, nameLength = 0;
+  int length = substitutionForm(p, &argument, &nameLength);
+  if (length == 0) return c;
+  const RunnerState &r = RTRunner();
+  bool compiling = CMPFlags().compileMode;
+  if (argument >= 0 && length == 2) ERRRaise(ERR_OLD_ARGUMENT_FORM);
+  if (argument >= 0 && compiling) {
+    ERRRaise(ERR_ARGUMENT_WHILE_COMPILING);
+    return c;
+  }
+  if (s.level >= PRS_LEVELS - 1) {
+    ERRRaise(ERR_SUBSTITUTION_DEPTH);
+    return c;
+  }
+  if (argument < 0 && compiling) ERRRaise(ERR_NAME_WHILE_COMPILING);
+  const char *text = nullptr;
+  if (argument >= 0) {
+    if (r.current) text = r.current->arguments[argument];
+  } else if (DDNameNode *node = DDInternName(p + 2, nameLength, false)) {
+    text = static_cast<const char *>(node->value);
+  }
+  s.levelText[s.level] = p + length;
+  if (text && *text) {
+    ++s.level;
+    s.levelText[s.level] = text;
+  }
+  return PRSReadChar();
+}
+
+// Statement echo of one delivered character (depth 0).
+void echo(LexerState &s, int c) {
+  if (c == PRS_END_OF_LINE) {
+    s.echo += '\n';
+    PRSEchoFlush();
+  } else if (c == '%' && !s.inString) {
+    s.echo += s.lastFrom && *s.lastFrom == '%' ? s.lastFrom : "%";
+    s.echo += '\n';
+    PRSEchoFlush();
+  } else if (c == PRS_END_OF_TEXT) {
+    PRSEchoFlush();
+  } else {
+    s.echo += char(c);
+  }
+}
+
+void capture(LexerState &s, int c) {
+  if (c == PRS_END_OF_TEXT) return;
+  int ch = (c == PRS_END_OF_LINE || (c == '%' && !s.inString)) ? 0 : c;
+  int raw = s.inString ? 1 : 0;
+  if (!s.captureDecided) {
+    s.captureHeld += char(ch);
+    s.captureHeldRaw += char('0' + raw);
+    return;
+  }
+  if (PRSCaptureOn()) DIRCaptureAppend(ch, raw);
+}
+
+}  // namespace
+
+bool PRSCaptureOn() {
+  const LexerState &s = PRSLexer();
+  const CompilerSwitches &w = CMPSwitches();
+  int serverMode = CMPFlags().compileMode ? w.serverModeCompile : w.serverModeInterpret;
+  return (s.multiUserCreate && s.createCapture) || ((serverMode == 2 || serverMode == 3) && s.serverCapture);
+}
+
+void PRSDecideCapture() {
+  LexerState &s = PRSLexer();
+  if (s.captureDecided) return;
+  s.captureDecided = true;
+  if (PRSCaptureOn() && !RTRunner().skipping) {
+    for (size_t i = 0; i < s.captureHeld.size(); ++i)
+      DIRCaptureAppend(static_cast<unsigned char>(s.captureHeld[i]), s.captureHeldRaw[i] == '1');
+  }
+  s.captureHeld.clear();
+  s.captureHeldRaw.clear();
+}
+
+int PRSReadChar() {
+  LexerState &s = PRSLexer();
+  ++s.readDepth;
+  int c;
+  bool putBack = false;
+  if (s.pushback != PRS_NO_PUSHBACK) {
+    c = s.pushback;
+    s.pushback = PRS_NO_PUSHBACK;
+    putBack = true;
+  } else {
+    c = nextCharacter(s);
+  }
+  --s.readDepth;
+  // A character put back was echoed and captured when it was first read.
+  if (s.readDepth == 0 && !putBack && !RTRunner().skipping) {
+    const ProgramContext *ctx = RTRunner().current;
+    if (ctx && ctx->echoStatements) echo(s, c);
+    capture(s, c);
+  }
+  return c;
+}

@@ -1,0 +1,18 @@
+// The program runner's shared state and the release of program arguments.
+#include "program_context.h"
+
+#include "allocator.h"
+
+RunnerState &RTRunner() {
+  static RunnerState state;
+  return state;
+}
+
+void PRSFreeArguments() {
+  ProgramContext *ctx = RTRunner().current;
+  if (!ctx) return;
+  for (char *&text : ctx->arguments) {
+    MEMFree(text);
+    text = nullptr;
+  }
+}
