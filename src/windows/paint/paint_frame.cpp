@@ -220,7 +220,14 @@ void WSPaintClient(WND *w, const Rect *rect, long flag) {
   int16_t saved = s.occlusionCheck;
   if (flag == 0 && WSLanguageLayerStarted()) s.occlusionCheck = 1;
   SetTextColours(w);
-  int from = std::max(firstCol, r.left);
-  for (int y = std::max(top, r.top); y <= std::min(bottomRow, r.bottom); ++y) DrawPaddedLine(w, "", from, y, true);
+  // The fill stops at the rectangle's right as well: beyond it lie cells of
+  // other windows when the fill repaints what a hidden window freed.
+  int from = std::max(firstCol, r.left), to = std::min(lastCol, r.right);
+  if (from > to) {
+    s.occlusionCheck = saved;
+    return;
+  }
+  std::string fill(size_t(to - from + 1), char(w->fillChar));
+  for (int y = std::max(top, r.top); y <= std::min(bottomRow, r.bottom); ++y) DrawPaddedLine(w, fill.c_str(), from, y, false);
   s.occlusionCheck = saved;
 }
