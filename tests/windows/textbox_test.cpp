@@ -350,6 +350,16 @@ TEST_F(TextBox, PasswordRightAlignedAndCentredDrawing) {
   }
 }
 
+TEST_F(TextBox, RedrawTextRowsDrawsLinesFromTheFirstLine) {
+  WND *w = box(0, 0, 4, 6);
+  setText(w, "l0\nl1\nl2\nl3\nl4");
+  w->firstLine = 2;
+  RedrawTextRows(w, 2);
+  EXPECT_EQ(ScreenGrid()[0].substr(0, 6), "l2....");
+  EXPECT_EQ(ScreenGrid()[1].substr(0, 6), "l3....");
+  EXPECT_EQ(ScreenGrid()[2].substr(0, 6), "      ");  // not redrawn
+}
+
 TEST_F(TextBox, HorizontalScrollKeepsTheEscapeInForce) {
   WND *w = box(0, 0, 1, 6);
   setText(w, "ab\xae\x84\x85" "cdef\xaf" "gh");

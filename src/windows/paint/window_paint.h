@@ -79,7 +79,6 @@ void PutClientChar(WND *window, int ch, int x, int y);
 void DrawClientText(WND *window, const char *text, int x, int y);
 int VisibleTextLength(const char *text);
 char *StripMnemonics(char *text);
-void RedrawTextRows(WND *window, int rows);
 
 // The occlusion test: whether the window shows the cell at window-relative x, y.
 bool WSCellShown(const WND *window, int x, int y);

@@ -160,6 +160,14 @@ void WSPaintText(WND *w, const Rect *rect, long flag) {
   }
 }
 
+void RedrawTextRows(WND *w, int rows) {
+  if (!WSIsLive(w)) return;
+  rows = std::min(rows, WSTextRows(w));
+  EraseMousePointer();
+  for (int i = 0; i < rows; ++i) DrawTextLine(w, nullptr, w->firstLine + i, false);
+  DrawMousePointer();
+}
+
 // Thumbs.
 
 static int ratioOf(int track, int hidden) { return track < hidden ? hidden / track : track / hidden; }

@@ -29,6 +29,8 @@ void WSSetText(WND *window, const char *text);
 // Drawing.
 void DrawTextLine(WND *window, const Rect *rect, int line, bool highlighted);
 void WSPaintText(WND *window, const Rect *rect, long flag);
+// Draws the lines from firstLine over the first `rows` client rows.
+void RedrawTextRows(WND *window, int rows);
 
 // Scroll-bar thumbs.
 int TextLineToThumb(WND *window);
