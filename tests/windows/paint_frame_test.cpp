@@ -199,6 +199,25 @@ TEST_F(PaintFrame, ClientFill) {
   EXPECT_EQ(ScreenGrid()[1].substr(0, 6), " .... ");
 }
 
+TEST_F(PaintFrame, ClientFillChecksOcclusionWhileTheLanguageLayerRuns) {
+  start(10, 4);
+  WND *below = make(CLS_NORMAL, 0, 0, 2, 8, desktop, WS_VISIBLE);
+  below->fillChar = '.';
+  WND *above = make(CLS_NORMAL, 2, 0, 1, 2, desktop, WS_VISIBLE);
+  above->fillChar = '#';
+  SendMessage(above, WM_PAINT, 0, 1);
+  // Paint lparam 0 without the layer, then with it.
+  SendMessage(below, WM_PAINT, 0, 0);
+  EXPECT_EQ(ScreenGrid()[0].substr(0, 8), "........");
+  SendMessage(above, WM_PAINT, 0, 1);
+  WSHooks().WMLayerStarted = [] { return true; };
+  SendMessage(below, WM_PAINT, 0, 0);
+  EXPECT_EQ(ScreenGrid()[0].substr(0, 8), "..##....");
+  EXPECT_EQ(WSOcclusionCheck(), 0);
+  SendMessage(below, WM_PAINT, 0, 1);
+  EXPECT_EQ(ScreenGrid()[0].substr(0, 8), "........");
+}
+
 class Beneath : public PaintFrame {
  protected:
   void SetUp() override {

@@ -110,23 +110,34 @@ TEST_F(TextBox, AppendsBeyondTheLimitAreRefused) {
   EXPECT_EQ(add(w, std::string(519, 'z').c_str()), 1);
 }
 
+// The rectangles of the paints a window received (a null one as {-1, ...}).
+std::vector<Rect> paintRects;
+long paintRecorder(WND *w, int message, long wparam, long lparam) {
+  if (message == WM_PAINT) {
+    const Rect *r = reinterpret_cast<const Rect *>(wparam);
+    paintRects.push_back(r ? *r : kEmptyRect);
+  }
+  return WSCallWindowClassProc(w, message, wparam, lparam);
+}
+
 TEST_F(TextBox, SetTextRepaintsTheOldTailOrTheWholeWindow) {
-  WND *w = box(0, 0, 3, 12);
+  WND *w = CreateWindow(CLS_TEXTBOX, nullptr, 0, 0, 3, 12, nullptr, desktop, paintRecorder, WS_VISIBLE);
   setText(w, "one\ntwo");
-  clearRecords();
-  setText(w, "abcdefgh");
-  auto paints = messagesOf(w, WM_PAINT);
-  ASSERT_EQ(paints.size(), 1u);
-  EXPECT_EQ(paints[0].wparam, 0);
-  clearRecords();
-  setText(w, "ab");
-  paints = messagesOf(w, WM_PAINT);
-  ASSERT_EQ(paints.size(), 1u);
-  const Rect *tail = reinterpret_cast<const Rect *>(paints[0].wparam);
-  ASSERT_NE(tail, nullptr);
-  clearRecords();
-  setText(w, "abcdef");
-  EXPECT_EQ(countOf(w, WM_PAINT), 0);
+  paintRects.clear();
+  SendMessage(w, WM_SETTEXT, reinterpret_cast<long>("abcdefgh"), 0);
+  ASSERT_EQ(paintRects.size(), 1u);
+  EXPECT_EQ(paintRects[0].right, -1);
+  // A shorter text: columns new length + 2 to the old size of row 0.
+  paintRects.clear();
+  SendMessage(w, WM_SETTEXT, reinterpret_cast<long>("ab"), 0);
+  ASSERT_EQ(paintRects.size(), 1u);
+  EXPECT_EQ(paintRects[0].left, 4);
+  EXPECT_EQ(paintRects[0].right, 9);
+  EXPECT_EQ(paintRects[0].top, 0);
+  EXPECT_EQ(paintRects[0].bottom, 0);
+  paintRects.clear();
+  SendMessage(w, WM_SETTEXT, reinterpret_cast<long>("abcdef"), 0);
+  EXPECT_TRUE(paintRects.empty());
 }
 
 TEST_F(TextBox, KeysScrollAndUpOnLineZeroReachesTheParent) {
