@@ -218,6 +218,28 @@ TEST_F(PaintFrame, ClientFillChecksOcclusionWhileTheLanguageLayerRuns) {
   EXPECT_EQ(ScreenGrid()[0].substr(0, 8), "........");
 }
 
+TEST_F(PaintFrame, TrackingOutlineIsDrawnAndErased) {
+  start(12, 6);
+  WND *w = make(CLS_NORMAL, 1, 1, 3, 6, desktop, WS_VISIBLE | WS_MOVABLE);
+  w->fillChar = 'x';
+  SendMessage(w, WM_PAINT, 0, 1);
+  Grid before = ScreenGrid();
+  SendMessage(w, WM_COMMAND, SC_MOVE, 0);
+  EXPECT_EQ(ScreenGrid(), (Grid{
+                              "            ",
+                              " r----t     ",
+                              " |xxxx|     ",
+                              " l----j     ",
+                              "            ",
+                              "            ",
+                          }));
+  SendMessage(w, WM_KEYDOWN, KEY_RIGHT, 0);
+  EXPECT_EQ(ScreenGrid()[1], " xr----t    ");
+  EXPECT_EQ(ScreenGrid()[2], " x|xxxx|    ");
+  SendMessage(w, WM_KEYDOWN, KEY_CANCEL, 0);
+  EXPECT_EQ(ScreenGrid(), before);
+}
+
 class Beneath : public PaintFrame {
  protected:
   void SetUp() override {
