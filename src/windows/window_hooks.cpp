@@ -26,3 +26,16 @@ WND *WSOutputPlatformWindow() {
 bool WSFieldInactive(FieldInstance *field) {
   return field && WSHooks().CTLFieldInactive && WSHooks().CTLFieldInactive(field);
 }
+int WSFindForeignArea(int left, int top, int right, int bottom, Rect *out, WND *window) {
+  if (!WSHooks().WMFindForeignArea) return 0;
+  return WSHooks().WMFindForeignArea(left, top, right, bottom, out, window);
+}
+void WSFieldStyleBits(FieldInstance *field, int *bits, int *listFlag) {
+  *bits = *listFlag = 0;
+  if (field && WSHooks().CTLFieldStyleBits) WSHooks().CTLFieldStyleBits(field, bits, listFlag);
+}
+void WSStyleBitsFromFlags(int flags, int *bits, int *listFlag) {
+  *bits = *listFlag = 0;
+  if (WSHooks().CTLStyleBitsFromFlags) WSHooks().CTLStyleBitsFromFlags(flags, bits, listFlag);
+}
+bool WSLanguageLayerStarted() { return WSHooks().WMLayerStarted && WSHooks().WMLayerStarted(); }

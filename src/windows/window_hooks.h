@@ -6,6 +6,7 @@
 
 struct WND;
 struct FieldInstance;
+struct Rect;
 
 struct WindowHooks {
   // Whether the window is the platform window of a language window.
@@ -24,6 +25,15 @@ struct WindowHooks {
   int (*WMOutputWindow)() = nullptr;
   // Whether the forms layer reports a field inactive.
   bool (*CTLFieldInactive)(FieldInstance *field) = nullptr;
+  // The bounding rectangle (screen, 0-based) of the cells of an area where the
+  // language window of a platform window is not the topmost; 1 when there is any.
+  int (*WMFindForeignArea)(int left, int top, int right, int bottom, Rect *out, WND *window) = nullptr;
+  // The display style bits of a field and its list flag, for cell painting.
+  void (*CTLFieldStyleBits)(FieldInstance *field, int *bits, int *listFlag) = nullptr;
+  // The same from a control's definition flags.
+  void (*CTLStyleBitsFromFlags)(int flags, int *bits, int *listFlag) = nullptr;
+  // Whether the language window layer is started.
+  bool (*WMLayerStarted)() = nullptr;
 };
 
 WindowHooks &WSHooks();
@@ -38,3 +48,9 @@ bool WSIsFramed(int number);
 // The platform window of the current output window; null none.
 WND *WSOutputPlatformWindow();
 bool WSFieldInactive(FieldInstance *field);
+// 0 (no foreign cells) without a language window layer.
+int WSFindForeignArea(int left, int top, int right, int bottom, Rect *out, WND *window);
+// No bits and no list flag without a field layer.
+void WSFieldStyleBits(FieldInstance *field, int *bits, int *listFlag);
+void WSStyleBitsFromFlags(int flags, int *bits, int *listFlag);
+bool WSLanguageLayerStarted();

@@ -14,7 +14,6 @@
   }
 
 PASS_TO_PARENT(ApplicationWndProc, CLS_APPLICATION)
-PASS_TO_PARENT(TextBoxWndProc, CLS_TEXTBOX)
 PASS_TO_PARENT(ListBoxWndProc, CLS_LISTBOX)
 PASS_TO_PARENT(EditBoxWndProc, CLS_EDITBOX)
 PASS_TO_PARENT(MenuBarWndProc, CLS_MENUBAR)
@@ -60,13 +59,6 @@ int MessageBox(const char *text, const char *caption, int type, int defaultButto
   return results[kind][button - 1];
 }
 
-void WSPaintClient(WND *, const Rect *, long) {}
-void WSPaintFrame(WND *, const Rect *) {}
-void RepaintBeneath(WND *) {}
-void SaveWindowBackground(WND *) {}
-void RestoreWindowBackground(WND *) {}
-void WSDrawOutline() {}
-void WSEraseOutline() {}
 
 int WSEditAlignOffset(WND *) { return 0; }
 int FormWindowMouseFilter(WND *, int, int, int) { return 0; }

@@ -1,15 +1,13 @@
 // What the later parts of the window system build, reached through stand-ins
 // until they exist: the class procedures (each passes everything to the
-// procedure of its parent class), the system menu, the message box, the
-// painting routines (they draw nothing), and the form-window and scroll-bar
-// queries of the message pump (they answer 0). Each later module takes its
+// procedure of its parent class), the system menu, the message box, and the
+// form-window and scroll-bar queries of the message pump (they answer 0). Each later module takes its
 // declarations out of this header.
 #pragma once
 #include "window_records.h"
 
 // Class procedures.
 long ApplicationWndProc(WND *window, int message, long wparam, long lparam);
-long TextBoxWndProc(WND *window, int message, long wparam, long lparam);
 long ListBoxWndProc(WND *window, int message, long wparam, long lparam);
 long EditBoxWndProc(WND *window, int message, long wparam, long lparam);
 long MenuBarWndProc(WND *window, int message, long wparam, long lparam);
@@ -37,15 +35,6 @@ inline constexpr int MB_RESULT_OK = 0;
 int MessageBox(const char *text, const char *caption, int type, int defaultButton);
 // Test observer of every message box (null: none).
 void WSSetMessageBoxObserver(void (*observer)(const char *text, const char *caption));
-
-// Painting (the screen buffer and painting module).
-void WSPaintClient(WND *window, const Rect *rect, long flag);
-void WSPaintFrame(WND *window, const Rect *rect);
-void RepaintBeneath(WND *window);
-void SaveWindowBackground(WND *window);
-void RestoreWindowBackground(WND *window);
-void WSDrawOutline();
-void WSEraseOutline();
 
 // The alignment offset of a right-aligned or centred edit box.
 int WSEditAlignOffset(WND *window);

@@ -71,6 +71,15 @@ struct WindowSystemState {
   int16_t occlusionCheck = 0;
   bool colourMode = false;
   int currentForeground = 0, currentBackground = 0;
+  int16_t outputHold = 0;  // above 0: drawing changes the screen buffer only
+  // The screen cells under the outline's four edges while it is shown.
+  std::vector<uint32_t> outlineCells;
+  Rect outlineRect = {-1, -1, -1, -1};
+  // The thumb drag of a text control (one at a time).
+  bool vThumbDrag = false, hThumbDrag = false;
+  WND *thumbDragWindow = nullptr;
+  // The process-wide clipboard: a copy of the selected bytes, no NUL.
+  std::vector<char> clipboard;
 
   bool outOfMemory = false;
   const TerminalOps *terminal = nullptr;

@@ -18,6 +18,14 @@ static int recSetTimeout(int seconds) {
   WindowTest::current->timeout = seconds;
   return seconds;
 }
+static int recWriteText(int row, int column, const char *text, int length, int attributes, int colours, int count) {
+  WindowTest::current->runs.push_back({row, column, std::string(text, size_t(length)), attributes, colours});
+  return count;
+}
+static int recBell() {
+  ++WindowTest::current->bells;
+  return 0;
+}
 static int recReadKey() { return WindowTest::current->pendingInput; }
 static int recColumns() { return 80; }
 static int recRows() { return 24; }
@@ -51,6 +59,8 @@ void WindowTest::SetUp() {
   terminal.syncCursor = recSyncCursor;
   terminal.setTimeout = recSetTimeout;
   terminal.readKey = recReadKey;
+  terminal.writeText = recWriteText;
+  terminal.bell = recBell;
   terminal.columns = recColumns;
   terminal.rows = recRows;
   startScreen(80, 25);
@@ -120,6 +130,8 @@ std::vector<RecordedMessage> WindowTest::messagesOf(WND *w, int message) const {
 void WindowTest::clearRecords() {
   records.clear();
   termCalls.clear();
+  runs.clear();
+  bells = 0;
   boxes.clear();
 }
 
@@ -147,4 +159,60 @@ int QueuedPaints(WND *window) {
     if (!m.removed && (!window || m.window == window)) ++n;
   }
   return n;
+}
+
+// The legend of the line-drawing codes in golden screens.
+char LegendChar(uint8_t c) {
+  switch (c) {
+    case 5: return 'R';    // top-left, active
+    case 187: return 'T';  // top-right, active
+    case 20: return 'L';   // bottom-left, active
+    case 188: return 'J';  // bottom-right, active
+    case 6: return 'r';    // top-left, inactive
+    case 191: return 't';  // top-right, inactive
+    case 1: return 'l';    // bottom-left, inactive
+    case 217: return 'j';  // bottom-right, inactive
+    case 247: return '=';  // horizontal, active
+    case 3: return '-';    // horizontal, inactive
+    case 248: return 'H';  // vertical, active
+    case 19: return '|';   // vertical, inactive
+    case 240: return '@';  // system menu box
+    case 24: return '^';   // maximise box
+    case 25: return 'v';   // minimise box
+    case 18: return '%';   // restore box
+    case 30: return 'A';   // up arrow
+    case 31: return 'V';   // down arrow
+    case 11: return ':';   // track
+    case 17: return '#';   // thumb
+    case 238: return '>';  // right arrow
+    case 239: return '<';  // left arrow
+    default: return (c >= 32 && c < 127) ? char(c) : '?';
+  }
+}
+
+std::string LegendText(const std::string &text) {
+  std::string out;
+  for (char c : text) out += LegendChar(uint8_t(c));
+  return out;
+}
+
+std::vector<std::string> ScreenGrid() {
+  std::vector<std::string> out;
+  for (int y = 0; y < WSScreenHeight(); ++y) {
+    std::string row;
+    for (int x = 0; x < WSScreenWidth(); ++x) row += LegendChar(uint8_t(GetScreenCell(x, y) & 0xff));
+    out.push_back(row);
+  }
+  return out;
+}
+
+std::vector<std::string> ColourGrid(bool background) {
+  static const char digits[] = "0123456789abcdef";
+  std::vector<std::string> out;
+  for (int y = 0; y < WSScreenHeight(); ++y) {
+    std::string row;
+    for (int x = 0; x < WSScreenWidth(); ++x) row += digits[(GetScreenCell(x, y) >> (background ? 12 : 8)) & 0xf];
+    out.push_back(row);
+  }
+  return out;
 }

@@ -19,13 +19,22 @@
 #include "window_messages.h"
 #include "window_queue.h"
 #include "window_records.h"
+#include "window_paint.h"
 #include "window_standins.h"
+#include "window_textbox.h"
 #include "window_tree.h"
 
 struct TermCall {
   enum Kind { CURSOR_MODE, SYNC_CURSOR, SET_TIMEOUT } kind;
   int arg;
   bool operator==(const TermCall &o) const { return kind == o.kind && arg == o.arg; }
+};
+
+// One run of text written through the terminal (row and column 1-based).
+struct TermRun {
+  int row, column;
+  std::string text;
+  int flags, colours;
 };
 
 struct RecordedMessage {
@@ -81,6 +90,8 @@ class WindowTest : public testing::Test {
 
   TerminalOps terminal{};
   std::vector<TermCall> termCalls;
+  std::vector<TermRun> runs;
+  int bells = 0;
   int pendingInput = 1;
   int timeout = -1;
   std::vector<RecordedMessage> records;
@@ -98,6 +109,16 @@ class DesktopTest : public WindowTest {
  private:
   bool start_;
 };
+
+// The screen buffer as text, one string per row, the line-drawing codes
+// shown through a fixed legend (see LegendChar).
+std::vector<std::string> ScreenGrid();
+// The foreground (or background) colour of every cell as a hex digit.
+std::vector<std::string> ColourGrid(bool background = false);
+// The printable character a screen character shows as in a grid.
+char LegendChar(uint8_t c);
+// The same legend applied to a text (for comparing recorded runs).
+std::string LegendText(const std::string &text);
 
 // The number of queued post-ring messages with a given number (not removed).
 int QueuedPosts(int message, WND *window = nullptr);

@@ -194,10 +194,13 @@ TEST_F(WindowTree, SetWindowTextForFrameTitleClassesAndForTheOthers) {
   clearRecords();
   SetWindowText(edit, "abc");
   auto m = messagesOf(edit);
-  ASSERT_EQ(m.size(), 2u);
+  // The text control clears itself (83) before it takes the new text.
+  ASSERT_EQ(m.size(), 3u);
   EXPECT_EQ(m[0].message, WM_SETTEXT);
   EXPECT_STREQ(reinterpret_cast<const char *>(m[0].wparam), "abc");
-  EXPECT_EQ(m[1].message, WM_PAINT);
+  EXPECT_EQ(m[1].message, TM_CLEAR);
+  EXPECT_EQ(m[2].message, WM_PAINT);
+  EXPECT_STREQ(edit->text, "abc");
   EXPECT_EQ(edit->title, nullptr);
   clearRecords();
   SetWindowText(edit, nullptr);

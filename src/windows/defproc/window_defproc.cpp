@@ -11,6 +11,7 @@
 #include "window_messages.h"
 #include "window_queue.h"
 #include "window_standins.h"
+#include "window_paint.h"
 #include "window_state.h"
 #include "window_tree.h"
 

@@ -36,6 +36,11 @@ enum WindowMessage : int {
   TM_ADDLINE = 80,
   TM_CLEAR = 83,
   WM_SETTEXT = 84,
+  TM_SCROLLLINE = 85,
+  TM_SCROLLCOLUMN = 86,
+  TM_SCROLLPAGE = 87,
+  TM_SCROLLPAGEH = 88,
+  TM_SCROLLEND = 89,
   WM_GETTEXT = 90,
   MB_SETMENU = 100,
   MB_OPENPOPUP = 101,
@@ -104,6 +109,16 @@ enum SystemCommand : long {
   SC_CLOSE = 8,
 };
 
+// Commands of the text controls (WM_COMMAND wparam).
+enum TextCommand : long {
+  TC_INSERTMODE = 39,
+  TC_CUT = 56,
+  TC_COPY = 57,
+  TC_PASTE = 58,
+  TC_CLEAR = 60,
+  TC_DELETESEL = 61,
+};
+
 // Key codes the window system interprets.
 enum WindowKey : int {
   KEY_SPACE = 32,
@@ -111,10 +126,14 @@ enum WindowKey : int {
   KEY_ACCEPT = 286,
   KEY_F10 = 394,
   KEY_COMMAND = 385,
+  KEY_HOME = 416,
   KEY_UP = 417,
+  KEY_PAGEUP = 418,
   KEY_LEFT = 420,
   KEY_RIGHT = 422,
+  KEY_END = 424,
   KEY_DOWN = 425,
+  KEY_PAGEDOWN = 426,
   KEY_CLOSE = 775,
   KEY_MENU = 787,
   KEY_HTHUMB = 792,

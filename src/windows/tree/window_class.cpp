@@ -5,6 +5,7 @@
 #include "window_defproc.h"
 #include "window_messages.h"
 #include "window_standins.h"
+#include "window_textbox.h"
 #include "window_state.h"
 #include "window_tree.h"
 
