@@ -525,8 +525,10 @@ void AGTDisconnect(const CPICall &c) {
   forgetStatementsOf(k);
   S().connection[size_t(c.connection)] = nullptr;
   if (connectionsOpen() == 0) AGTReleaseShared();
+  // The connection is gone whatever the remote side does; only a request
+  // that could not be built is reported (a dead remote agent is not).
   int16_t rc = CLIDisconnect(k);
-  if (rc != 0) {
+  if (rc == CLI_MESSAGE_FAILED) {
     CPISetFailure(rc);
     const char *text = CLILibraryText(rc);
     CPISetStatusMessage(text ? text : "");
