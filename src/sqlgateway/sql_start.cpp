@@ -2,6 +2,7 @@
 // (see sql_gateway.h).
 #include <new>
 
+#include "agt_backend.h"
 #include "cpi_operations.h"
 #include "options.h"
 #include "sql_gateway.h"
@@ -49,6 +50,7 @@ int16_t SQLInit() {
   s.cpiStarted = false;
   s.status = nullptr;
   s.started = true;
+  AGTInstall();
   SQLTranslation() = SQLTranslationState();
   return 0;
 }
