@@ -88,8 +88,10 @@ long msLeft(const timespec &deadline) {
     ::dup2(tokenPipe, 0);
     ::close(tokenPipe);
   }
-  long top = ::sysconf(_SC_OPEN_MAX);
-  for (int fd = 3; fd < (top > 0 ? top : 1024); ++fd) ::close(fd);
+  if (::close_range(3, ~0U, 0) != 0) {
+    long top = ::sysconf(_SC_OPEN_MAX);
+    for (int fd = 3; fd < (top > 0 ? top : 1024); ++fd) ::close(fd);
+  }
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "jdb_datemap.h"
 #include "jdb_fixture.h"
 #include "jdb_internal.h"
 #include "options.h"
@@ -99,6 +100,27 @@ TEST_F(JDBTest, FailedConnectsGiveTheirStatusAndLeaveNoChild) {
     EXPECT_FALSE(CPIConnectionAt(0).inUse);
     EXPECT_EQ(CLIAcceptedSocket(), -1);
   }
+}
+
+TEST_F(JDBTest, AJavaThatCannotBeRunGives100030AtOnce) {
+  ScopedEnv noJava("PATH", jars.path().c_str());
+  auto began = Clock::now();
+  EXPECT_EQ(connect("pg"), -1);
+  EXPECT_EQ(CPIStatusCode(), JDB_ERR_NO_JAVA);
+  EXPECT_STREQ(CPIStatusMessage(), JDB_CONNECT_MESSAGE);
+  EXPECT_LT(Clock::now() - began, std::chrono::seconds(20));
+  EXPECT_EQ(JDBJavaProcess(0), -1);
+}
+
+TEST_F(JDBTest, AFaultyDateMapFailsTheConnect) {
+  ScopedChdir cd(work.path());
+  work.write(JDB_DATE_MAP_FILE, "19000101;1900-01-01\n20000101\n");
+  EXPECT_EQ(connect("pg"), -1);
+  EXPECT_EQ(CPIStatusCode(), JDB_ERR_DATE_MAP);
+  EXPECT_STREQ(CPIStatusMessage(), JDB_DATE_MAP_MESSAGE);
+  ASSERT_EQ(recorded("pid").size(), 1u);
+  EXPECT_FALSE(alive(std::atoi(recorded("pid")[0].c_str())));
+  EXPECT_FALSE(CPIConnectionAt(0).inUse);
 }
 
 TEST_F(JDBTest, ADescriptorWithoutSixInputsStartsNothing) {

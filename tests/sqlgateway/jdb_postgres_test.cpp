@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "jdb_fixture.h"
+#include "jdb_internal.h"
+#include "message_socket.h"
 #include "pg_server.h"
 #include "srv_table.h"
 
@@ -87,6 +89,22 @@ TEST_F(PgTest, AProductWithoutItsDriverGetsTheModulesErrorReply) {
   EXPECT_STREQ(CPIStatusState(), "08001");
   EXPECT_NE(std::string(CPIStatusMessage()).find("oracle.jdbc.OracleDriver"), std::string::npos)
       << CPIStatusMessage();
+}
+
+TEST_F(PgTest, AnUnknownOpcodeGetsAnErrorReplyAndTheSessionGoesOn) {
+  ASSERT_EQ(connectAlias("PG1", "shop", "alice", "secret1"), 0) << CPIStatusMessage();
+  int socket = JDB().connection[0]->socket;
+  MessageBuffer m;
+  ASSERT_TRUE(MsgPutInt16(m, 99));
+  ASSERT_GT(MsgSend(socket, m), 0);
+  CPIResetStatus();
+  int16_t code = 0, flag = 0;
+  EXPECT_EQ(JDBReceiveStatus(&code, &flag, socket, nullptr), -1);
+  EXPECT_EQ(code, 1);
+  EXPECT_STREQ(CPIStatusState(), "HY000");
+  ASSERT_EQ(CPIBegin(false), 0);
+  EXPECT_EQ(CPICommit(false), 0) << CPIStatusMessage();
+  EXPECT_EQ(SQLDisconnectAlias("PG1"), 0);
 }
 
 TEST_F(PgTest, DisconnectWaitsForTheFirstOfTwoModules) {
