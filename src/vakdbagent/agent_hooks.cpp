@@ -5,6 +5,7 @@
 #include "compiler_hooks.h"
 #include "compiler_standin.h"
 #include "interpreter_standin.h"
+#include "jdb_backend.h"
 #include "output_blocks.h"
 #include "runtime_hooks.h"
 #include "agent_log.h"
@@ -32,4 +33,5 @@ void VSVInstallHooks() {
   CMPHooks().outputChannel = sessionOutput;
   EIOInstallCollatingTableReader();
   SQLInstallHooks();
+  JDBInstallBackEnd();
 }

@@ -1,0 +1,123 @@
+// The JDBC back end end to end: the real server-access module of the build
+// (tarvosk.jar, run by the machine's java) against a PostgreSQL server of
+// the test's own, reached through the alias "PG1" of server 20.
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "jdb_fixture.h"
+#include "jdb_internal.h"
+#include "message_socket.h"
+#include "pg_server.h"
+#include "srv_table.h"
+
+namespace {
+
+class PgTest : public GatewayTest {
+ protected:
+  PgServer pg;
+  ScopedEnv sqlcpi{"SQLCPI", VAK_TEST_HOME_DIR};
+  std::string port = std::to_string(pg.port());
+
+  void SetUp() override {
+    GatewayTest::SetUp();
+    ASSERT_TRUE(pg.ok()) << pg.error();
+    ASSERT_TRUE(pg.createUserAndDatabase("alice", "secret1", "shop"));
+    ASSERT_TRUE(pg.createUserAndDatabase("bob", "secret2", "depot"));
+    writeAliases("20 tarvosk PG1\n21 tarvosk PG2\n");
+    ASSERT_EQ(SQLInit(), 0);
+    JDBInstallBackEnd();
+  }
+  void TearDown() override {
+    GatewayTest::TearDown();
+    CPIJdbcBackEnd() = CPIBackEnd();
+  }
+  int16_t connectAlias(const char *alias, const char *db, const char *user, const char *password,
+                       const char *product = "postgres") {
+    const char *texts[SQL_CONNECT_TEXTS] = {db, product, user, password, port.c_str(), "127.0.0.1"};
+    return SQLConnectAlias(alias, texts);
+  }
+  int sessions(const std::string &user) { return std::stoi("0" + pg.query(
+      "SELECT count(*) FROM pg_stat_activity WHERE usename = '" + user + "'")); }
+  // Waits until the server counts the sessions of the user (a closed
+  // connection leaves the server's view a moment after).
+  bool waitForSessions(const std::string &user, int n) {
+    for (int i = 0; i < 100; ++i) {
+      if (sessions(user) == n) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+};
+
+TEST_F(PgTest, ConnectCommitRollbackAndDisconnectReachTheServer) {
+  ASSERT_EQ(connectAlias("PG1", "shop", "alice", "secret1"), 0) << CPIStatusCode() << " " << CPIStatusMessage();
+  EXPECT_EQ(SRVServerKind(SRV_JDBC), SRV_KIND_POSTGRES);
+  EXPECT_EQ(SRVServerKind(20), SRV_KIND_POSTGRES);
+  int k = SQLState().connection[20];
+  ASSERT_EQ(k, 0);
+  EXPECT_EQ(CPIConnectionAt(k).beginFlag, 0);
+  EXPECT_EQ(CPIConnectionAt(k).commitFlag, 1);
+  EXPECT_EQ(sessions("alice"), 1);
+  ASSERT_EQ(CPIBegin(false), 0);
+  EXPECT_EQ(CPICommit(false), 0) << CPIStatusMessage();
+  ASSERT_EQ(CPIBegin(false), 0);
+  EXPECT_EQ(CPIRollback(), 0) << CPIStatusMessage();
+  EXPECT_EQ(SQLBeginTransaction(0), 0);
+  EXPECT_EQ(SQLCommit(0), 0);
+  EXPECT_EQ(SQLRollback(), 0);
+  pid_t pid = JDBJavaProcess(k);
+  EXPECT_EQ(SQLDisconnectAlias("PG1"), 0);
+  EXPECT_FALSE(alive(pid));
+  EXPECT_TRUE(waitForSessions("alice", 0));
+}
+
+TEST_F(PgTest, AWrongPasswordGivesTheServersStateAndMessage) {
+  connectAlias("PG1", "shop", "alice", "wrong");
+  EXPECT_FALSE(CPIStatusSuccess());
+  EXPECT_EQ(CPIStatusCode(), CPI_ERR_STATE);
+  EXPECT_STREQ(CPIStatusState(), "28P01");
+  EXPECT_NE(std::string(CPIStatusMessage()).find("alice"), std::string::npos) << CPIStatusMessage();
+  EXPECT_FALSE(CPIConnectionAt(0).inUse);
+}
+
+TEST_F(PgTest, AProductWithoutItsDriverGetsTheModulesErrorReply) {
+  connectAlias("PG1", "shop", "alice", "secret1", "oracle");
+  EXPECT_EQ(CPIStatusCode(), CPI_ERR_STATE);
+  EXPECT_STREQ(CPIStatusState(), "08001");
+  EXPECT_NE(std::string(CPIStatusMessage()).find("oracle.jdbc.OracleDriver"), std::string::npos)
+      << CPIStatusMessage();
+}
+
+TEST_F(PgTest, AnUnknownOpcodeGetsAnErrorReplyAndTheSessionGoesOn) {
+  ASSERT_EQ(connectAlias("PG1", "shop", "alice", "secret1"), 0) << CPIStatusMessage();
+  int socket = JDB().connection[0]->socket;
+  MessageBuffer m;
+  ASSERT_TRUE(MsgPutInt16(m, 99));
+  ASSERT_GT(MsgSend(socket, m), 0);
+  CPIResetStatus();
+  int16_t code = 0, flag = 0;
+  EXPECT_EQ(JDBReceiveStatus(&code, &flag, socket, nullptr), -1);
+  EXPECT_EQ(code, 1);
+  EXPECT_STREQ(CPIStatusState(), "HY000");
+  ASSERT_EQ(CPIBegin(false), 0);
+  EXPECT_EQ(CPICommit(false), 0) << CPIStatusMessage();
+  EXPECT_EQ(SQLDisconnectAlias("PG1"), 0);
+}
+
+TEST_F(PgTest, DisconnectWaitsForTheFirstOfTwoModules) {
+  ASSERT_EQ(connectAlias("PG1", "shop", "alice", "secret1"), 0) << CPIStatusMessage();
+  ASSERT_EQ(connectAlias("PG2", "depot", "bob", "secret2"), 0) << CPIStatusMessage();
+  pid_t first = JDBJavaProcess(0), second = JDBJavaProcess(1);
+  EXPECT_EQ(SQLDisconnectAlias("PG1"), 0);
+  EXPECT_FALSE(alive(first));
+  EXPECT_TRUE(alive(second));
+  EXPECT_TRUE(waitForSessions("alice", 0));
+  EXPECT_EQ(sessions("bob"), 1);
+  EXPECT_EQ(SQLDisconnectAlias("PG2"), 0);
+  EXPECT_FALSE(alive(second));
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+// The JDBC server-access module: started by the agent with the port on its
+// command line and a token line on its standard input, it connects to the
+// agent on 127.0.0.1, greets with the token and serves the agent's requests
+// over JDBC (int32 total length, int16 opcode, big-endian fields).
+//
+//   status reply: int16 code, int32 row count; code != 0: int16 n state,
+//                 int16 n message (the driver's vendor code, 1 when 0)
+//   greeting:     int16 0, int32 0, int16 32, the token
+//   2  disconnect (no reply)      3  connect: int16 cursor, six texts
+//   13 begin, 15 rollback (int16 connection; no reply)
+//   14 commit (int16 connection; status reply)
+//   27 session value (int16; 1 traces each request on standard error)
+package vak.tarvosk;
+
+import java.io.BufferedReader;
+import java.io.DataInputStream;
+import java.io.EOFException;
+import java.io.IOException;
+import java.io.InputStreamReader;
+import java.io.OutputStream;
+import java.net.InetAddress;
+import java.net.Socket;
+import java.nio.charset.StandardCharsets;
+import java.sql.SQLException;
+
+public final class ServerAccess {
+  static final int OP_DISCONNECT = 2;
+  static final int OP_CONNECT = 3;
+  static final int OP_BEGIN = 13;
+  static final int OP_COMMIT = 14;
+  static final int OP_ROLLBACK = 15;
+  static final int OP_SESSION_VALUE = 27;
+  static final int MAX_MESSAGE = 64 * 1024 * 1024;
+
+  private final DataInputStream in;
+  private final OutputStream out;
+  private final Session session = new Session();
+  private boolean trace;
+
+  ServerAccess(Socket socket) throws IOException {
+    in = new DataInputStream(socket.getInputStream());
+    out = socket.getOutputStream();
+  }
+
+  public static void main(String[] args) throws IOException {
+    if (args.length != 1) {
+      System.err.println("usage: ServerAccess port");
+      System.exit(2);
+    }
+    int port = Integer.parseInt(args[0]);
+    String token = new BufferedReader(new InputStreamReader(System.in, StandardCharsets.US_ASCII)).readLine();
+    if (token == null) {
+      System.err.println("no token on standard input");
+      System.exit(2);
+    }
+    try (Socket socket = new Socket(InetAddress.getLoopbackAddress(), port)) {
+      ServerAccess module = new ServerAccess(socket);
+      Message greeting = Message.status(0, 0);
+      greeting.putText(token);
+      module.send(greeting);
+      module.serve();
+    } finally {
+      // the session ends with the agent's connection
+    }
+  }
+
+  void send(Message m) throws IOException {
+    out.write(m.bytes());
+    out.flush();
+  }
+
+  void serve() throws IOException {
+    while (true) {
+      Request r;
+      try {
+        int length = in.readInt();
+        if (length < 6 || length > MAX_MESSAGE) throw new IOException("bad message length " + length);
+        byte[] body = new byte[length - 4];
+        in.readFully(body);
+        r = new Request(body);
+      } catch (EOFException e) {
+        session.close();
+        return;
+      }
+      int op = r.int16();
+      if (trace) System.err.println("request " + op);
+      if (op == OP_DISCONNECT) {
+        session.close();
+        return;
+      }
+      Message reply = handle(op, r);
+      if (reply != null) send(reply);
+    }
+  }
+
+  // The reply to one request, null for the requests without one.
+  Message handle(int op, Request r) {
+    try {
+      switch (op) {
+        case OP_CONNECT: {
+          r.int16();  // cursor number
+          String database = r.text(), product = r.text(), user = r.text();
+          String password = r.text(), service = r.text(), host = r.text();
+          session.connect(database, product, user, password, service, host);
+          return Message.status(0, 1);
+        }
+        case OP_BEGIN:
+          r.int16();
+          return null;
+        case OP_ROLLBACK:
+          r.int16();
+          try {
+            session.rollback();
+          } catch (SQLException e) {
+            System.err.println("rollback: " + e.getMessage());
+          }
+          return null;
+        case OP_COMMIT:
+          r.int16();
+          session.commit();
+          return Message.status(0, 0);
+        case OP_SESSION_VALUE:
+          trace = r.int16() == 1;
+          return null;
+        default:
+          return Message.error(1, "HY000", "Unknown request " + op + ".");
+      }
+    } catch (SQLException e) {
+      int code = e.getErrorCode() == 0 ? 1 : e.getErrorCode();
+      String state = e.getSQLState() == null ? "" : e.getSQLState();
+      return Message.error(code, state, String.valueOf(e.getMessage()));
+    } catch (IllegalArgumentException e) {
+      return Message.error(1, "HY000", "Request " + op + " is not well formed.");
+    }
+  }
+}
