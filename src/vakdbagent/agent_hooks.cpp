@@ -3,7 +3,8 @@
 
 #include "collating_store.h"
 #include "compiler_hooks.h"
-#include "compiler_standin.h"
+#include "dispatcher/dispatcher.h"
+#include "forms_standin.h"
 #include "interpreter_standin.h"
 #include "output_blocks.h"
 #include "runtime_hooks.h"
@@ -30,6 +31,8 @@ void VSVInstallHooks() {
   h.cgOpenWorkFile = CGOpenWorkFile;
   h.eioTerm = stopStorage;
   CMPHooks().outputChannel = sessionOutput;
+  CMPHooks().executeStatement = XSExecuteStatement;
+  CMPHooks().runFormStatement = FMRunCodeStatement;
   EIOInstallCollatingTableReader();
   SQLInstallHooks();
 }
