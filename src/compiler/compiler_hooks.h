@@ -9,7 +9,44 @@
 #include "text_channel.h"
 #include "tree_pool.h"
 
+// The program runner's control-flow actions, which the grammar's actions of
+// IF, ELSE, WHILE, ON, GOTO, RETURN and the procedure header call; each
+// returns 0 or an error code (RTOnBlock, RTOnResume and RTGoto: the
+// parser's result). An unset action fails its statement with 4001 at its
+// keyword.
+struct ControlFlowHooks {
+  int16_t (*rtIf)(int code, TreePoolHandle condition, TreePoolHandle setSpec, int context) = nullptr;
+  int16_t (*rtElse)(int code) = nullptr;
+  int16_t (*rtEndIf)() = nullptr;
+  int16_t (*rtWhile)(TreePoolHandle condition, TreePoolHandle setSpec, int context) = nullptr;
+  int16_t (*rtEndWhile)(int code) = nullptr;
+  int16_t (*rtLoopExit)(int code) = nullptr;
+  int16_t (*rtOnBlock)(int handlerClass) = nullptr;
+  int16_t (*rtOnResume)(int code) = nullptr;
+  int16_t (*rtGoto)(int code, const char *label) = nullptr;
+  int16_t (*rtEmitEndMarker)() = nullptr;
+  int16_t (*rtEmitNodeReset)(int code) = nullptr;
+  int16_t (*rtReturnValue)(const char *name) = nullptr;
+  int16_t (*rtEnterLocal)(int kind, const char *name, int mode) = nullptr;
+};
+
 struct CompilerHooks {
+  ControlFlowHooks control;
+  // Interpreter: runs a statement of class 0 (XSExecuteStatement); 0 or an
+  // error code. Unset: 0.
+  int16_t (*executeStatement)(TreePoolHandle statement) = nullptr;
+  // Forms run time: runs a statement of class 1 (FMRunCodeStatement); 0 or
+  // an error code. Unset: 0.
+  int16_t (*runFormStatement)(TreePoolHandle statement) = nullptr;
+  // Agent: whether the command is a client's compile request answered in
+  // one batch (VSVIsBatchedReply), whether it came with parameters
+  // (VSVIsParameterMode); copying the parameters into the pool
+  // (VSVParamsToTreePool) and saving the whole pool as the prepared
+  // procedure (VSVWriteTreePool), each 0 or an error code. Unset: no.
+  bool (*isBatchedReply)() = nullptr;
+  bool (*isParameterMode)() = nullptr;
+  int16_t (*paramsToTreePool)() = nullptr;
+  int16_t (*writeTreePool)() = nullptr;
   // Interpreter: the session's output channel, where source lines and
   // statements are echoed. Unset or null: echo goes nowhere.
   TextChannel *(*outputChannel)() = nullptr;

@@ -2,7 +2,8 @@
 // escapes in quoted strings (option code 112, on at session start), the
 // bare-word warning (102, off; turned off again before every client
 // command) and the server-statement modes for compiling (107) and for
-// interpreting (108), 1 to 3, both 2 at session start.
+// interpreting (108), 1 to 3, both 2 at session start; option 111 (off)
+// leaves statements of code 67 out of a code file.
 #pragma once
 #include <cstdint>
 
@@ -11,6 +12,8 @@ struct CompilerSwitches {
   bool bareWordWarning = false;
   int16_t serverModeCompile = 2;
   int16_t serverModeInterpret = 2;
+  // SET option 111: statements of code 67 are not compiled.
+  bool skipCode67 = false;
 };
 
 CompilerSwitches &CMPSwitches();

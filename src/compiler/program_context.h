@@ -54,6 +54,8 @@ struct ProgramContext {
   int16_t localProcedureRun = 0;
   int32_t objectId = 0;                  // dictionary id of the program's object, 0 none
   int16_t headerSeen = 0;
+  int16_t bodyOpen = 0;                  // a procedure header was parsed and its end not yet met
+  int16_t skipProcedure = 0;             // the runner skips a procedure body: a header ends the parse with -2
   int16_t accounting = 0;                // the program-local accounting option
 };
 

@@ -2,8 +2,18 @@
 // with its real name. The forms' own issue replaces this file by the real
 // code.
 #pragma once
+#include <cstdint>
+#include <vector>
+
+#include "tree_pool.h"
 
 // Sizes the form-buffer tables and sets the run-time-ready flag.
 void FMStartup();
 // Whether FMStartup has run.
 bool FMIsStarted();
+// Runs a form, window or menu statement: the form start-up (100) answers
+// a virtual screen of 24 rows and 80 columns in its eleventh and twelfth
+// words; every other statement succeeds. The codes run are recorded
+// (FMRunCodes, cleared by the caller).
+int16_t FMRunCodeStatement(TreePoolHandle statement);
+std::vector<int16_t> &FMRunCodes();

@@ -10,6 +10,9 @@
 
 #include "break_flag.h"
 #include "compiler_switches.h"
+#include "dispatcher/dispatcher.h"
+#include "nodes/call_message.h"
+#include "nodes/node_access.h"
 #include "nodes/compiler_flags.h"
 #include "program_context.h"
 #include "stmt_context.h"
@@ -28,6 +31,7 @@ ProgramContextTable *RTSessionProgramContexts() { return &programContexts; }
 void RTResetCommandState() {
   programContexts.running = 0;
   endOfSessionMark = 0;
+  CMPFlags().endOfSession = false;
   RunnerState &runner = RTRunner();
   runner.current = nullptr;
   runner.halt = false;
@@ -35,7 +39,10 @@ void RTResetCommandState() {
   CMPFlags().parseOnly = false;
   CMPSwitches().bareWordWarning = false;
 }
-void RTSetEndOfSessionMark(int16_t mark) { endOfSessionMark = mark; }
+void RTSetEndOfSessionMark(int16_t mark) {
+  endOfSessionMark = mark;
+  CMPFlags().endOfSession = mark != 0;
+}
 int16_t RTEndOfSessionMark() { return endOfSessionMark; }
 void RTSetOutputState(int16_t state) { outputState = state; }
 int16_t RTOutputState() { return outputState; }
@@ -77,8 +84,35 @@ int16_t RTCallMessage(RTCallMsg *message) {
   if (message) message->result = 0;
   return 0;
 }
-int16_t RTCallNode(int, const char *, int, int, uint16_t *out, int16_t, int16_t, const char *) {
+int16_t RTCallNode(int code, const char *programName, int directory, int fileNumber, uint16_t *out, int16_t value1,
+                   int16_t value2, const char *callerText) {
   if (out) *out = TR_NULL_HANDLE;
+  CallMessage node;
+  node.code = int16_t(code);
+  node.name = programName ? programName : "";
+  node.directory = int16_t(directory);
+  node.fileNumber = int16_t(fileNumber);
+  node.parenthesised = value1;
+  node.argCount = value2;
+  node.path = callerText ? callerText : "";
+  TreePoolHandle h = NDNew(node);
+  if (h == TR_NULL_HANDLE) return 5001;
+  TreePoolHandle kept = TR_NULL_HANDLE;
+  return CMPDispatchStatement(h, 0, &kept);
+}
+
+// Only the last codes are kept: a long session must not grow the list.
+constexpr size_t kKeptCodes = 64;
+
+std::vector<int16_t> &RTExecutedCodes() {
+  static std::vector<int16_t> codes;
+  return codes;
+}
+
+int16_t XSExecuteStatement(TreePoolHandle statement) {
+  std::vector<int16_t> &codes = RTExecutedCodes();
+  if (codes.size() >= kKeptCodes) codes.erase(codes.begin());
+  codes.push_back(NDWord(statement, 0));
   return 0;
 }
 int16_t XSCursorClose(int32_t) { return 9099; }

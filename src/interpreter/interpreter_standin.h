@@ -18,7 +18,10 @@
 #pragma once
 #include <cstdint>
 
+#include <vector>
+
 #include "text_channel.h"
+#include "tree_pool.h"
 
 // The session's program-context table (one context per running program).
 struct ProgramContextTable {
@@ -70,9 +73,15 @@ struct RTCallMsg {
   int16_t result = 0;
 };
 int16_t RTCallMessage(RTCallMsg *message);
-// Builds and runs a call statement node; *out (may be null) receives 511.
+// Builds the call node {code, 511, ...} and dispatches it (code 90 ends the
+// session); *out (may be null) receives 511; the dispatcher's result.
 int16_t RTCallNode(int code, const char *programName, int directory, int fileNumber, uint16_t *out,
                    int16_t value1, int16_t value2, const char *callerText);
+
+// The statement executor: succeeds and records the statement codes it was
+// given (RTExecutedCodes, cleared by the caller).
+int16_t XSExecuteStatement(TreePoolHandle statement);
+std::vector<int16_t> &RTExecutedCodes();
 
 // Agent cursors: closing one; 9099 for an unknown cursor id.
 int16_t XSCursorClose(int32_t cursorId);

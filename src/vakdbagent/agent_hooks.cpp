@@ -3,7 +3,8 @@
 
 #include "collating_store.h"
 #include "compiler_hooks.h"
-#include "compiler_standin.h"
+#include "dispatcher/dispatcher.h"
+#include "forms_standin.h"
 #include "interpreter_standin.h"
 #include "jdb_backend.h"
 #include "output_blocks.h"
@@ -31,6 +32,8 @@ void VSVInstallHooks() {
   h.cgOpenWorkFile = CGOpenWorkFile;
   h.eioTerm = stopStorage;
   CMPHooks().outputChannel = sessionOutput;
+  CMPHooks().executeStatement = XSExecuteStatement;
+  CMPHooks().runFormStatement = FMRunCodeStatement;
   EIOInstallCollatingTableReader();
   SQLInstallHooks();
   JDBInstallBackEnd();

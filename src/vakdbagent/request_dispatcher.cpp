@@ -9,7 +9,7 @@
 
 #include "client_statements.h"
 #include "compile_area.h"
-#include "compiler_standin.h"
+#include "dispatcher/dispatcher.h"
 #include "errors.h"
 #include "message_buffer.h"
 #include "message_socket.h"

@@ -10,7 +10,7 @@
 #include "client_statements.h"
 #include "btree.h"
 #include "collate.h"
-#include "compiler_standin.h"
+#include "dispatcher/dispatcher.h"
 #include "lexer/lexer.h"
 #include "db_header.h"
 #include "dictionary_standin.h"

@@ -3,7 +3,7 @@
 // index stored in a node reads back its object until then.
 #include <gtest/gtest.h>
 
-#include "compiler_standin.h"
+#include "dispatcher/dispatcher.h"
 #include "node_fixture.h"
 #include "pointer_table.h"
 

@@ -1,0 +1,12 @@
+// Builders of the session's small statement nodes.
+#include "session_builders.h"
+
+#include "nodes/node_access.h"
+#include "nodes/session_nodes.h"
+
+TreePoolHandle GSTransactionNode(int code, int operand) {
+  TransactionNode node;
+  node.code = int16_t(code);
+  node.operand = int16_t(operand);
+  return NDNew(node);
+}

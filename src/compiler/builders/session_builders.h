@@ -1,0 +1,13 @@
+// Builders of the session's small statement nodes.
+#pragma once
+#include <cstdint>
+
+#include "nodes/stmt_codes.h"
+#include "tree_pool.h"
+
+// Operands of a TRANSACTION node (code 56).
+enum : int16_t { GS_TRANSACTION_UPDATE = 1, GS_TRANSACTION_READ = 3 };
+
+// A transaction node {code, 511, operand} (codes 56 to 58) in the statement
+// region; its handle, or 511 when the pool is full (reported).
+TreePoolHandle GSTransactionNode(int code, int operand);

@@ -1,0 +1,47 @@
+// The statement dispatcher and the compiler's session start and end: every
+// compiled statement is handed to CMPDispatchStatement, which records it in
+// the StmtContext and, by its code's class, runs it (statement executor or
+// form run time), keeps it, appends it to the code file (compile mode) or
+// saves the pool for a client's prepared command; with accounting on it
+// writes a CPU-time line per statement. Beside it the code file's work-file
+// calls and the query optimizer's start, until those are built.
+#pragma once
+#include <cstdint>
+
+#include "tree_pool.h"
+
+enum : int16_t {
+  CMP_ERR_NO_GROUP = 9979,  // code 68 or 122 without a session user group
+};
+
+// Runs, keeps or compiles the statement; 0 or the class's failure code
+// (5003, 5006; 5004 in compile mode; 9979). *out is 511 unless the keep
+// flag is 1 and the statement ran: then the StmtContext's statement handle.
+int16_t CMPDispatchStatement(TreePoolHandle statement, int keep, TreePoolHandle *out);
+// Empties the statement region of the pool before each statement and
+// releases the statement-scope entries of the pointer table.
+void CMPResetStatementPool();
+// The session's start: pool, StmtContext, persistent page and the start-up
+// statements 55, 100 and 120, then the optimizer; 0 or the failing step's code.
+int16_t CMPStartup(int ignored, const char *terminalName, int length);
+// Dispatches the end-of-session statement {90, 511}; the dispatcher's
+// result. Releases every entry of the pointer table.
+int16_t CMPEndSession();
+// The virtual screen's size that the form start-up reported.
+void CMPScreenSize(int16_t *rows, int16_t *columns);
+// The running program's accounting switch (until SET sets it).
+void CMPSetAccounting(int on);
+
+// The code file's work file (stand-ins until the code file is built): the
+// per-process work file "vakcomp.<process id>" in the work path is created,
+// and deleted;
+// CGCompileStatement appends nothing, and for the end-of-session statement
+// deletes the work file. Each 0 or an error code.
+int16_t CGOpenWorkFile(int depth);
+int16_t CGCompileStatement(TreePoolHandle statement);
+int16_t CGDeleteWorkFile();
+// The work file's path while it exists, else empty.
+const char *CGWorkFilePath();
+
+// The query optimizer's start (stand-in): default cost factors and config.str.
+int16_t OPTStartup();

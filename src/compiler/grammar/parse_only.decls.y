@@ -1,0 +1,2 @@
+/* PARSE: parse-only mode. */
+%token PARSE 525

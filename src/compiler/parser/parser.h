@@ -1,0 +1,105 @@
+// The statement parser: yyparse compiles one statement over the lexer and
+// hands its tree to the dispatcher (or acts at once); its per-call state;
+// and its support routines: the syntax-error report chosen by the failing
+// token, the object-kind checks, the bookkeeping of procedure headers and
+// ends, the current program's name, path and arguments for the runner, the
+// error-message context and the call-trace line.
+#pragma once
+#include <cstdint>
+
+#include "dict_types.h"
+#include "program_context.h"
+#include "tree_pool.h"
+
+// Results of yyparse.
+enum : int {
+  PRS_PARSED = 0,      // parsed and dispatched, or acted at once
+  PRS_FAILED = 1,      // syntax error, stack overflow or an error reported
+  PRS_BYE = -1,
+  PRS_RETURN = -2,
+  PRS_STOP = -3,
+  PRS_RETURN_TO = -4,  // the program's name is in ParserState::returnTo
+};
+
+enum : int {
+  PRS_STACK_DEPTH = 150,
+  PRS_HALT_TOKEN = 1023,     // handed to the parser once the statement has an error: no rule takes it
+  PRS_PROCEDURE_END = 522,   // PRSProcedureEnd: an ENDPROCEDURE, ENDCLASS or ENDMETHOD statement
+  PRS_TEXT_END = -1,         // PRSProcedureEnd: the end of the program's text
+  PRS_TOKEN_PROCEDURE = 521, // PROCEDURE, CLASS
+  PRS_TOKEN_LOCAL_PROCEDURE = 537,  // LOCALPROCEDURE, METHOD
+};
+
+// Error codes of the parser and its support routines.
+enum : int16_t {
+  PRS_ERR_SYNTAX = 4001,
+  PRS_ERR_STACK = 4003,
+  PRS_ERR_WORD = 4008,
+  PRS_ERR_END_OF_LINE = 4010,
+  PRS_ERR_AT_DIRECTORY = 4011,
+  PRS_ERR_AT_DOCUMENT = 4012,
+  PRS_ERR_AT_ENTITY_SET = 4013,
+  PRS_ERR_AT_RELATIONSHIP = 4014,
+  PRS_ERR_AT_FORM = 4015,
+  PRS_ERR_AT_SET = 4016,
+  PRS_ERR_AT_NAME = 4017,
+  PRS_ERR_OPEN_WHILE = 4022,
+  PRS_ERR_OPEN_IF = 4023,
+  PRS_ERR_AT_ROLE = 4030,
+  PRS_ERR_AT_OBJECT = 4056,
+  PRS_ERR_AT_WINDOW = 4058,
+  PRS_ERR_AT_MENU = 4059,
+  PRS_ERR_AT_DISPLAY = 4060,
+  PRS_ERR_NO_MEMORY = 4301,
+  PRS_ERR_OPEN_ON = 4358,
+  PRS_ERR_PARSE_AGAIN = 4406,
+  PRS_ERR_PARSE_COMPILING = 4440,
+  PRS_ERR_NOT_CALLED = 4481,
+  PRS_ERR_HEADER_AGAIN = 4482,
+  PRS_ERR_END_WITHOUT_HEADER = 4484,
+  PRS_ERR_END_AGAIN = 4485,
+  PRS_ERR_OTHER_PROGRAM = 4487,
+  PRS_ERR_SKIPPED_HEADER = 4493,
+  PRS_ERR_MISSING_END = 4494,
+  PRS_ERR_NOT_DOCUMENT = 7505,
+  PRS_ERR_NAME_TOO_LONG = 7779,
+};
+
+
+// Parses one statement whose first token (its value in yylval) the
+// statement loop has read; one of the results above.
+int yyparse(int firstToken);
+
+// Reports the syntax error at the parser's lookahead (nothing once the
+// statement has an error).
+void PRSSyntaxError(int steps, int setContext);
+// Pushes the object's name as argument 2 and reports the code; the code.
+int16_t PRSObjectError(int16_t code, const DictObject *object);
+// 1 when the object has the kind, else PRSObjectError and 0.
+int PRSCheckObjectKind(const DictObject *object, int kind, int16_t code);
+
+// Procedure bookkeeping of the running program.
+void PRSProcedureBegin(int firstToken);
+void PRSProcedureEnd(int mark);
+
+// The current program as PRSEnterProgram leaves it for the runner.
+struct CurrentProgramInfo {
+  char name[PRG_NAME_MAX + 1] = {};
+  char path[PRG_PATH_MAX + 1] = {};
+  int32_t objectId = 0;
+  int16_t documentFlag = 0;
+  int16_t callDepth = 0;  // programs running now
+};
+CurrentProgramInfo &PRSProgramInfo();
+
+// Makes a Document the current program: its name (callName when given),
+// its path through the file-name prefixes, its object id; 0 or the code
+// of its path record's read.
+int16_t PRSEnterProgram(DictObject *document, const char *callName);
+// Copies the caller's ten argument pointers into the new context's array.
+void PRSCopyArguments(char *const from[PRG_ARGUMENTS], char *to[PRG_ARGUMENTS]);
+// Error slots 100 and 101: the program's path and name (empty for the console).
+void PRSSetErrorContext();
+// Writes "[depth] --> name." (entering, 1) or "<--" (leaving, 0) to the
+// session's output channel; 0 or 4301.
+int16_t PRSTraceCall(int entering);

@@ -1,0 +1,135 @@
+// Procedure bookkeeping inside a program's text (headers and ends), the
+// current program's name, path and arguments for the runner, the
+// error-message context and the call-trace line.
+//
+// Document descriptor fields read here: 16 the address of the path text
+// (an auxiliary record) | 24 the document flag byte.
+#include <cstdio>
+#include <cstring>
+
+#include "allocator.h"
+#include "compiler_hooks.h"
+#include "dict_objects.h"
+#include "errors.h"
+#include "nodes/compiler_flags.h"
+#include "object_cache.h"
+#include "parser.h"
+#include "paths.h"
+#include "record_address.h"
+#include "string_utils.h"
+#include "text_channel.h"
+
+namespace {
+
+constexpr int kDocumentPath = 16;
+constexpr int kDocumentFlag = 24;
+constexpr int kTraceNameSize = PRG_NAME_MAX + 1;
+constexpr int kCodeProcedureBegin = 183, kCodeLocalProcedureBegin = 185;
+
+bool compilingOrParsing() { return CMPFlags().compileMode || CMPFlags().parseOnly; }
+
+}  // namespace
+
+CurrentProgramInfo &PRSProgramInfo() {
+  static CurrentProgramInfo info;
+  return info;
+}
+
+void PRSProcedureBegin(int firstToken) {
+  ProgramContext *ctx = PRSCurrentProgram();
+  if (ctx == nullptr) return;
+  bool local = firstToken == PRS_TOKEN_LOCAL_PROCEDURE;
+  ctx->headerFlag = int16_t(firstToken == PRS_TOKEN_PROCEDURE || local);
+  if (compilingOrParsing()) {
+    if (CMPFlags().compileMode && CMPHooks().control.rtEmitNodeReset)
+      CMPHooks().control.rtEmitNodeReset(local ? kCodeLocalProcedureBegin : kCodeProcedureBegin);
+    UTCopyBounded(PRSProgramInfo().name, ctx->name, sizeof ctx->name);
+    ctx->statementCount = 0;
+    ctx->statementLimit = PRG_NO_STATEMENT_END;
+    if (local) ctx->localProcedureRun = 1;
+    if (ctx->headerFlag) ctx->headerSeen = 1;
+    return;
+  }
+  if (!ctx->headerFlag) return;
+  ctx->headerSeen = 1;
+  if (ctx->parenthesisedCall != 1) ERRRaise(PRS_ERR_NOT_CALLED);
+}
+
+void PRSProcedureEnd(int mark) {
+  ProgramContext *ctx = PRSCurrentProgram();
+  if (ctx == nullptr) return;
+  if (mark == PRS_PROCEDURE_END) {
+    if (!ctx->headerSeen) {
+      ERRRaise(PRS_ERR_END_WITHOUT_HEADER);
+    } else if (ctx->statementCount < ctx->statementLimit) {
+      ctx->statementLimit = ctx->statementCount;
+      ctx->bodyOpen = 0;
+    } else {
+      ERRRaise(PRS_ERR_END_AGAIN);
+    }
+  } else if (ctx->statementLimit != ctx->statementCount) {
+    if (ctx->headerFlag) ERRRaise(PRS_ERR_MISSING_END);
+    else ctx->statementLimit = ctx->statementCount;
+  }
+  if (ctx->loopTop != -1) ERRRaise(PRS_ERR_OPEN_WHILE);
+  if (ctx->ifNesting >= 0) ERRRaise(PRS_ERR_OPEN_IF);
+}
+
+int16_t PRSEnterProgram(DictObject *document, const char *callName) {
+  CurrentProgramInfo &info = PRSProgramInfo();
+  int16_t code = 0;
+  DescriptorSlot *slot = DIRReadDescriptor(document, 0, &code);
+  if (slot == nullptr) {
+    if (code) ERRRaise(code);
+    return code;
+  }
+  RecordAddress address = RAGet(slot->record + kDocumentPath);
+  uint8_t text[PRG_PATH_MAX + 1] = {};
+  int length = 0;
+  if (!DDReadAuxRecord(slot, &address, text, &length, &code)) {
+    if (code) ERRRaise(code);
+    return code;
+  }
+  if (length > PRG_PATH_MAX) length = PRG_PATH_MAX;
+  text[length] = 0;
+  info.documentFlag = slot->record[kDocumentFlag];
+  char path[PRG_PATH_MAX + 64];
+  ARExpandPath(reinterpret_cast<const char *>(text), document->id >> 16, path, sizeof path);
+  UTCopyBounded(path, info.path, sizeof info.path);
+  UTCopyBounded(callName && *callName ? callName : document->name, info.name, sizeof info.name);
+  info.objectId = document->id;
+  return 0;
+}
+
+void PRSCopyArguments(char *const from[PRG_ARGUMENTS], char *to[PRG_ARGUMENTS]) {
+  for (int i = 0; i < PRG_ARGUMENTS; ++i) to[i] = from[i];
+}
+
+void PRSSetErrorContext() {
+  ProgramContext *ctx = PRSCurrentProgram();
+  bool console = ctx == nullptr || ctx->console;
+  ERRPushText(100, console ? "" : ctx->path);
+  ERRPushText(101, console ? "" : ctx->name);
+}
+
+int16_t PRSTraceCall(int entering) {
+  ProgramContext *ctx = PRSCurrentProgram();
+  if (ctx == nullptr) return 0;
+  if (entering) {
+    if (ctx->traceName == nullptr) {
+      ctx->traceName = static_cast<char *>(MEMAlloc(kTraceNameSize));
+      if (ctx->traceName == nullptr) {
+        ERRRaise(PRS_ERR_NO_MEMORY);
+        return PRS_ERR_NO_MEMORY;
+      }
+    }
+    UTCopyBounded(ctx->name, ctx->traceName, kTraceNameSize);
+  }
+  TextChannel *out = CMPHooks().outputChannel ? CMPHooks().outputChannel() : nullptr;
+  if (out == nullptr) return 0;
+  char line[64];
+  std::snprintf(line, sizeof line, "[%d] %s %s.\n", int(PRSProgramInfo().callDepth), entering ? "-->" : "<--",
+                ctx->traceName ? ctx->traceName : "");
+  CHNWriteLine(out, line);
+  return 0;
+}

@@ -1,0 +1,144 @@
+// The routines of the grammar's actions: the top rule, the control-flow
+// words through the runner's hooks, the procedure header and PARSE.
+#include "statement_actions.h"
+
+#include <cstring>
+#include <string>
+
+#include "dictionary_standin.h"
+#include "dispatcher/dispatcher.h"
+#include "nodes/compiler_flags.h"
+#include "program_context.h"
+#include "parser_state.h"
+#include "string_utils.h"
+
+namespace {
+
+bool compiling() { return CMPFlags().compileMode; }
+
+// An unset runner action fails its statement at its keyword.
+int missingAction() {
+  ERRPushText(2, PRSParser().keyword.c_str());
+  ERRRaise(PRS_ERR_SYNTAX);
+  return PRS_FAILED;
+}
+
+// A runner action's code: 0 parsed, else failed (the runner reported it).
+int actionResult(int16_t rc) { return rc == 0 ? PRS_PARSED : PRS_FAILED; }
+
+// The runner's own result (ON, ENDON, GOTO): one of the parser's results.
+int runnerResult(int16_t rc) { return rc >= PRS_RETURN_TO && rc <= PRS_FAILED ? int(rc) : int(PRS_FAILED); }
+
+ControlFlowHooks &control() { return CMPHooks().control; }
+
+// Names of a procedure header: at most 18 characters (7779, then cut).
+std::string procedureName(const char *name) {
+  std::string n = name ? name : "";
+  if (n.size() > size_t(PRG_NAME_MAX)) {
+    ERRPushText(2, n.c_str());
+    ERRRaise(PRS_ERR_NAME_TOO_LONG);
+    n.resize(PRG_NAME_MAX);
+  }
+  return n;
+}
+
+}  // namespace
+
+const char *PRSObjectText(const DictObject *object) { return object ? object->name : ""; }
+
+int PRSTopRule(TreePoolHandle statement) {
+  if (PRSHalted()) return PRS_FAILED;
+  CMPFlags().definitionCompile = false;
+  CMPFlags().compilingMembers = false;
+  if (statement == TR_NULL_HANDLE) return PRS_PARSED;
+  LexerState &s = PRSLexer();
+  if (s.multiUserCreate && s.dictionaryLocked) {
+    DIRReleaseShared();
+    s.dictionaryLocked = false;
+  }
+  TreePoolHandle out = TR_NULL_HANDLE;
+  CMPDispatchStatement(statement, 0, &out);
+  return PRS_PARSED;
+}
+
+int PRSRunElse(int code) { return control().rtElse ? actionResult(control().rtElse(code)) : missingAction(); }
+int PRSRunEndIf() { return control().rtEndIf ? actionResult(control().rtEndIf()) : missingAction(); }
+int PRSRunWhile(TreePoolHandle condition, TreePoolHandle setSpec, int context) {
+  return control().rtWhile ? actionResult(control().rtWhile(condition, setSpec, context)) : missingAction();
+}
+int PRSRunEndWhile(int code) {
+  return control().rtEndWhile ? actionResult(control().rtEndWhile(code)) : missingAction();
+}
+int PRSRunLoopExit(int code) { return control().rtLoopExit ? actionResult(control().rtLoopExit(code)) : missingAction(); }
+int PRSRunEndMarker() { return control().rtEmitEndMarker ? actionResult(control().rtEmitEndMarker()) : missingAction(); }
+int PRSRunOnBlock(int handlerClass) {
+  return control().rtOnBlock ? runnerResult(control().rtOnBlock(handlerClass)) : missingAction();
+}
+int PRSRunOnResume(int code) { return control().rtOnResume ? runnerResult(control().rtOnResume(code)) : missingAction(); }
+int PRSRunGoto(int code, const char *label) {
+  return control().rtGoto ? runnerResult(control().rtGoto(code, label ? label : "")) : missingAction();
+}
+
+int PRSRunReturn() { return PRSRunEnd(PRS_RETURN, XS_RETURN); }
+
+int PRSRunReturnTo(DictObject *program) {
+  if (!PRSCheckObjectKind(program, DD_KIND_DOCUMENT, PRS_ERR_NOT_DOCUMENT)) return PRS_CONTINUE;
+  ParserState &p = PRSParser();
+  UTCopyBounded(program->name, p.returnTo, sizeof p.returnTo);
+  if (!compiling()) return PRS_RETURN_TO;
+  return control().rtReturnValue ? actionResult(control().rtReturnValue(p.returnTo)) : missingAction();
+}
+
+int PRSRunEnd(int result, int code) {
+  if (!compiling()) return result;
+  return control().rtEmitNodeReset ? actionResult(control().rtEmitNodeReset(code)) : missingAction();
+}
+
+int PRSProcedureHeader(int word, const char *name) {
+  std::string n = procedureName(name);
+  ParserState &p = PRSParser();
+  UTCopyBounded(n.c_str(), p.lastName, sizeof p.lastName);
+  p.parameterCount = 0;
+  ProgramContext *ctx = PRSCurrentProgram();
+  if (ctx == nullptr) return PRS_CONTINUE;
+  if (ctx->skipProcedure) {
+    ERRRaise(PRS_ERR_SKIPPED_HEADER);
+    return PRS_RETURN;
+  }
+  if (ctx->bodyOpen) {
+    ERRPushText(2, n.c_str());
+    ERRRaise(PRS_ERR_HEADER_AGAIN);
+    return PRS_CONTINUE;
+  }
+  bool local = word == PRS_TOKEN_LOCAL_PROCEDURE;
+  if (!local && !compiling() && !CMPFlags().parseOnly && UTCompareNoCaseZ(n.c_str(), ctx->name) != 1) {
+    ERRPushText(2, n.c_str());
+    ERRPushText(3, ctx->name);
+    ERRRaise(PRS_ERR_OTHER_PROGRAM);
+    return PRS_CONTINUE;
+  }
+  ctx->bodyOpen = 1;
+  return PRS_CONTINUE;
+}
+
+int PRSEnterParameter(int kind, const char *name, int mode) {
+  std::string n = procedureName(name);
+  if (!control().rtEnterLocal) return missingAction();
+  if (control().rtEnterLocal(kind, n.c_str(), mode) != 0) return PRS_FAILED;
+  if (kind == PRS_LOCAL_PARAMETER) ++PRSParser().parameterCount;
+  return PRS_CONTINUE;
+}
+
+int PRSParseOnly(const char *text) {
+  if (compiling()) {
+    ERRRaise(PRS_ERR_PARSE_COMPILING);
+    return PRS_CONTINUE;
+  }
+  if (CMPFlags().parseOnly) {
+    ERRRaise(PRS_ERR_PARSE_AGAIN);
+    return PRS_CONTINUE;
+  }
+  RTRunner().pending = text ? text : "";
+  CMPFlags().parseOnly = true;
+  return PRS_PARSED;
+}

@@ -1,0 +1,62 @@
+// The routines that the grammar's actions call: the top rule, the
+// control-flow words through the runner's hooks, the procedure header,
+// PARSE, and the token values the parser receives. Internal to the parser.
+#pragma once
+#include <cstdint>
+
+#include "builders/session_builders.h"
+#include "compiler_hooks.h"
+#include "errors.h"
+#include "nodes/stmt_codes.h"
+#include "parser/parser.h"
+
+union PRSSTYPE;
+
+// An action's outcome beside the parser's results: parsing goes on.
+constexpr int PRS_CONTINUE = 100;
+
+// Classes of ON.
+enum : int { PRS_ON_DEADLOCK = 0, PRS_ON_ERRORS = 1, PRS_ON_WARNINGS = 2, PRS_ON_BREAK = 3 };
+// Kinds and modes of the names of a procedure header.
+enum : int { PRS_LOCAL_PARAMETER = 1, PRS_LOCAL_NAME = 2 };
+enum : int { PRS_MODE_IN = 1, PRS_MODE_OUTPUT = 2, PRS_MODE_INOUT = 3, PRS_MODE_LOCAL = 4 };
+
+// True once the statement has an error.
+inline bool PRSHalted() { return ERRStatementErrorCount() > 0; }
+// The parse driver: the next token for the parser (the statement loop's
+// first token, then the lexer's; once the statement has an error a token
+// no rule accepts) with its value in the cell; the syntax-error report at
+// the lookahead; the stacks' exhaustion.
+int PRSNextToken(PRSSTYPE *cell);
+void PRSReportSyntaxError();
+void PRSStackOverflow();
+// The parser's result of this call, set before an action ends it.
+void PRSSetResult(int result);
+// The name of an object token.
+const char *PRSObjectText(const DictObject *object);
+
+// The top rule: dispatches a built statement; PRS_PARSED, or PRS_FAILED
+// once the statement has an error.
+int PRSTopRule(TreePoolHandle statement);
+
+// Control-flow words (PRS_PARSED or PRS_FAILED, or the runner's result).
+int PRSRunElse(int code);
+int PRSRunEndIf();
+int PRSRunWhile(TreePoolHandle condition, TreePoolHandle setSpec, int context);
+int PRSRunEndWhile(int code);
+int PRSRunLoopExit(int code);
+int PRSRunEndMarker();
+int PRSRunOnBlock(int handlerClass);
+int PRSRunOnResume(int code);
+int PRSRunGoto(int code, const char *label);
+int PRSRunReturn();
+int PRSRunReturnTo(DictObject *program);
+// STOP and BYE: the interpreted result, or the code emitted in compile mode.
+int PRSRunEnd(int result, int code);
+
+// The procedure header's name, then each of its names.
+int PRSProcedureHeader(int word, const char *name);
+int PRSEnterParameter(int kind, const char *name, int mode);
+
+// PARSE string.
+int PRSParseOnly(const char *text);
