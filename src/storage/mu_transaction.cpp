@@ -55,21 +55,35 @@ struct CopyFile {
   int16_t number = 0;
   int16_t dir = 0;
   XFILE *file = nullptr;
+  int32_t top = 0;  // number of blocks when the commit opened it
 };
 
-// Writes a copied-back file's blocks (to disk with "deferred writes" no)
-// and gives up the reference.
-int16_t closeCopyFile(XFILE *file) {
+// Gives up a copy file's reference; its writes are durable one by one again.
+int16_t releaseCopyFile(XFILE *file) {
+  file->syncDeferred = false;
+  return XFClose(file);
+}
+
+// Writes a copied-back file's blocks and, with "deferred writes" no, puts
+// them on disk with one sync before the file is closed and any lock given
+// back; then gives up the reference.
+int16_t closeCopyFile(const CopyFile &c) {
+  XFILE *file = c.file;
   int16_t rc = XFFlush(file);
-  if (rc == 0 && !MU().opt.deferredWrites && fsync(file->fp) != 0) rc = 1006;
-  int16_t closed = XFClose(file);
+  if (rc == 0) {
+    MUFaultPoint("sync");
+    if (!MU().opt.deferredWrites) rc = XFSync(file, file->FileTop != c.top);
+  }
+  int16_t closed = releaseCopyFile(file);
   return rc ? rc : closed;
 }
 
 // Every file that the commit copies back is opened before anything is
 // copied, so that a file that cannot be opened stops the commit whole.
+// With "deferred writes" no its writes are synced once, when it is closed.
 int16_t openCopyFiles(std::vector<CopyFile> *files) {
-  const int mode = XF_READ_WRITE | (MU().opt.deferredWrites ? 0 : XF_SYNC);
+  const bool durable = !MU().opt.deferredWrites;
+  const int mode = XF_READ_WRITE | (durable ? XF_SYNC : 0);
   for (PINode *n = MULockListHead(); n; n = n->next)
     for (int i = 0; i < n->count; ++i) {
       const PIEntry &e = n->entries[i];
@@ -81,12 +95,13 @@ int16_t openCopyFiles(std::vector<CopyFile> *files) {
       if (!f) {
         if (!rc) rc = 1007;
         ERRRaise(rc);
-        for (CopyFile &c : *files) XFClose(c.file);
+        for (CopyFile &c : *files) releaseCopyFile(c.file);
         files->clear();
         return rc;
       }
       f->filenum = e.FileNum;
-      files->push_back({e.FileNum, e.Dir, f});
+      f->syncDeferred = durable;
+      files->push_back({e.FileNum, e.Dir, f, f->FileTop});
     }
   return 0;
 }
@@ -293,7 +308,7 @@ int16_t MUFinishTransaction(int32_t n, int how, int journalled, int user, Record
     }
   }
   if (how != MU_COMMIT) {
-    for (CopyFile &c : files) XFClose(c.file);
+    for (CopyFile &c : files) releaseCopyFile(c.file);
     files.clear();
   }
 
@@ -303,22 +318,22 @@ int16_t MUFinishTransaction(int32_t n, int how, int journalled, int user, Record
     if (how == MU_COMMIT) {
       t.copyBack = true;
       size_t next = 0;
-      XFILE *current = nullptr;
+      const CopyFile *current = nullptr;
       bool failed = false;
       for (PINode *node = MULockListHead(); node; node = node->next)
         for (int i = 0; i < node->count; ++i) {
           const PIEntry &e = node->entries[i];
           if (e.Location == -1) continue;
-          if (!current || files[next - 1].number != e.FileNum || files[next - 1].dir != e.Dir) {
+          if (!current || current->number != e.FileNum || current->dir != e.Dir) {
             if (current) {
-              note(closeCopyFile(current));
+              note(closeCopyFile(*current));
               MUFaultPoint("file");
             }
-            current = next < files.size() ? files[next++].file : nullptr;
+            current = next < files.size() ? &files[next++] : nullptr;
             failed = false;
           }
           if (failed || !current) continue;
-          int16_t rc = copyBack(e, current, journal);
+          int16_t rc = copyBack(e, current->file, journal);
           if (rc) {
             note(rc);
             failed = true;
@@ -326,8 +341,8 @@ int16_t MUFinishTransaction(int32_t n, int how, int journalled, int user, Record
           }
           MUFaultPoint("block");
         }
-      if (current) note(closeCopyFile(current));
-      for (; next < files.size(); ++next) XFClose(files[next].file);
+      if (current) note(closeCopyFile(*current));
+      for (; next < files.size(); ++next) releaseCopyFile(files[next].file);
       t.copyBack = false;
       if (s.opt.automaticRecovery && end->TblockNum != -1 && journalEs) {
         note(MUMarkCommitted(journalEs, *end));

@@ -133,6 +133,37 @@ TEST_F(TransactionTest, WithoutDeferredWritesSharedFilesWriteSynchronously) {
   EXPECT_EQ(uint8_t(disk(file5)[4 * 1024 + 200]), 0x44);
 }
 
+// The copy-back syncs each file it wrote once, however many blocks it
+// copied (a file that grew as well); "deferred writes" yes syncs none.
+TEST_F(TransactionTest, CopyBackSyncsEachFileOnce) {
+  for (const bool deferred : {false, true}) {
+    SCOPED_TRACE(deferred);
+    configureDb(deferred ? "deferred writes yes\n" : "deferred writes no\n");
+    start();
+    makeFile("vak0006", 3);
+    BIOTerm();
+    ASSERT_EQ(startAgent(), 0);
+    MUBegin(MU_UPDATE_TRANSACTION);
+    XFILE *f = open5();
+    int16_t err = 0;
+    XFILE *g = MUOpenFile("vak0006", XF_READ_WRITE, &err);
+    ASSERT_NE(g, nullptr) << err;
+    for (int32_t b = 1; b < 6; ++b) change(f, b, uint8_t(0x60 + b));
+    BlockHandle *grown = MUNewBlock(g, &err, 1);
+    ASSERT_NE(grown, nullptr) << err;
+    MUReleaseBlock(grown);
+    change(g, 1, 0x61);
+    XFClose(f);
+    XFClose(g);
+    const int64_t before = XFSyncCount();
+    EXPECT_EQ(MUCommit(), 0);
+    EXPECT_EQ(XFSyncCount() - before, deferred ? 0 : 2);
+    EXPECT_EQ(uint8_t(disk(file5)[5 * 1024 + 200]), 0x65);
+    EXPECT_EQ(disk(path("vak0006")).size(), 4u * 1024);
+    ASSERT_EQ(stopAgent(), 0);
+  }
+}
+
 TEST_F(TransactionTest, UpdateInAReadTransactionEndsIt) {
   ASSERT_EQ(startAgent(), 0);
   MUBegin(MU_READ_TRANSACTION);
