@@ -351,9 +351,11 @@ int16_t MUFinishTransaction(int32_t n, int how, int journalled, int user, Record
       }
     }
     // Only now that no recovery can need them again are the shadow copies
-    // given back to the journal.
+    // given back to the journal. Without "automatic recovery" and "audit
+    // updates" a commit leaves the journal in the cache: no recovery reads it.
     if (!(s.opt.auditUpdates && how == MU_COMMIT)) releaseJournalBlocks(journal);
-    if (journalEs) XFFlush(journal);
+    const bool journalRead = s.opt.auditUpdates || s.opt.automaticRecovery;
+    if (journalEs && (how != MU_COMMIT || journalRead)) XFFlush(journal);
   }
 
   MUReleaseAll(how, journalled);
