@@ -116,18 +116,21 @@ int16_t extendForHeader(XFILE *file, const uint8_t *shadowHeader) {
   const int32_t top = BYTGet32LE(current + DBH_FILE_TOP);
   const int32_t wanted = BYTGet32LE(shadowHeader + DBH_FILE_TOP);
   if (wanted <= top) return 0;
-  for (int32_t b = top; b < wanted; ++b) {
-    size_t done = 0;
-    while (done < size_t(DB_BLOCK_SIZE)) {
-      ssize_t w = pwrite(file->fp, shadowHeader + done, DB_BLOCK_SIZE - done, off_t(int64_t(b) * DB_BLOCK_SIZE + int64_t(done)));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) break;
-      done += size_t(w);
-    }
-    if (done != size_t(DB_BLOCK_SIZE)) {
-      ERRPushText(5, file->sysname.c_str());
-      return 1006;
-    }
+  // The new blocks go to the old end in one write.
+  const size_t length = size_t(wanted - top) * DB_BLOCK_SIZE;
+  std::vector<uint8_t> images(length);
+  for (size_t at = 0; at < length; at += DB_BLOCK_SIZE) std::memcpy(images.data() + at, shadowHeader, DB_BLOCK_SIZE);
+  const int64_t start = int64_t(top) * DB_BLOCK_SIZE;
+  size_t done = 0;
+  while (done < length) {
+    ssize_t w = pwrite(file->fp, images.data() + done, length - done, off_t(start + int64_t(done)));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) break;
+    done += size_t(w);
+  }
+  if (done != length) {
+    ERRPushText(5, file->sysname.c_str());
+    return 1006;
   }
   rc = XFFlush(file);
   if (rc) return rc;
