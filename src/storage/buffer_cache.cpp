@@ -82,16 +82,19 @@ void moveToLRU(BIOBuffer *b) {
 }
 
 // Writes the buffer to its block; the numbered file's write counter is
-// raised first and put back when the write fails. *sysError gets errno.
+// raised first and put back when the write fails. A file opened for durable
+// writes is synced before the write counts as done, unless a copy-back
+// syncs it at its end. *sysError gets errno.
 int16_t writeRaw(BIOBuffer *b, int *sysError) {
   XFILE *f = b->file;
   uint16_t oldCounter = BYTGetU16LE(b->data + DBH_COUNTER);
   if (f->filenum != -1) BYTPut16LE(b->data + DBH_COUNTER, uint16_t(oldCounter + 1));
-  int16_t rc = XFSEEK(f, b->block);
+  int64_t at = 0;
+  int16_t rc = XFBlockOffset(b->block, &at);
   if (rc == 0) {
     size_t done = 0;
     while (done < size_t(DB_BLOCK_SIZE)) {
-      ssize_t n = write(f->fp, b->data + done, DB_BLOCK_SIZE - done);
+      ssize_t n = pwrite(f->fp, b->data + done, DB_BLOCK_SIZE - done, off_t(at + int64_t(done)));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       done += size_t(n);
@@ -100,6 +103,10 @@ int16_t writeRaw(BIOBuffer *b, int *sysError) {
       *sysError = errno;
       rc = 1006;
     }
+  }
+  if (rc == 0 && f->syncWrites && !f->syncDeferred && XFSync(f, f->XTended == 1) != 0) {
+    *sysError = errno;
+    rc = 1006;
   }
   if (rc != 0) {
     BYTPut16LE(b->data + DBH_COUNTER, oldCounter);
@@ -112,9 +119,10 @@ int16_t writeRaw(BIOBuffer *b, int *sysError) {
 
 // Reads the block's 1024 bytes into the buffer; the count read in *count.
 bool readRaw(BIOBuffer *b, int *count) {
+  const int64_t at = int64_t(b->block) * DB_BLOCK_SIZE;
   size_t done = 0;
   while (done < size_t(DB_BLOCK_SIZE)) {
-    ssize_t n = read(b->file->fp, b->data + done, DB_BLOCK_SIZE - done);
+    ssize_t n = pread(b->file->fp, b->data + done, DB_BLOCK_SIZE - done, off_t(at + int64_t(done)));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += size_t(n);
@@ -324,9 +332,9 @@ BIOBuffer *BIORead(XFILE *file, int32_t block, int mode, int16_t *error) {
     }
   }
   if (load && !cache.noRead) {
-    int16_t rc = XFSEEK(file, block);
+    int16_t rc = 0;
     int count = 0;
-    if (rc == 0 && !readRaw(b, &count)) {
+    if (!readRaw(b, &count)) {
       int err = errno;
       std::fprintf(stderr, "BIORead: FN=%s, errno=%d. Block=%ld\n", file->sysname.c_str(), err, long(block));
       ERRPushInt16(20, int16_t(err));
@@ -463,14 +471,15 @@ void BIODiscardCache(int flag) {
 int16_t BIOPeek(XFILE *file, int32_t block, uint8_t *buffer, int n) {
   if (n < 0) n = 0;
   if (n > DB_BLOCK_SIZE) n = DB_BLOCK_SIZE;
-  int16_t rc = XFSEEK(file, block);
+  int64_t at = 0;
+  int16_t rc = XFBlockOffset(block, &at);
   if (rc) {
     ERRPushText(5, file->sysname.c_str());
     return rc;
   }
   int done = 0;
   while (done < n) {
-    ssize_t got = read(file->fp, buffer + done, size_t(n - done));
+    ssize_t got = pread(file->fp, buffer + done, size_t(n - done), off_t(at + done));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     done += int(got);

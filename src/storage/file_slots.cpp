@@ -20,6 +20,7 @@
 static std::vector<XFILE> slots;
 static uint32_t closeCounter = 0;
 static int failOpens = 0;
+static int64_t syncCount = 0;
 
 int16_t XFInitSlots(int count) {
   try {
@@ -76,6 +77,15 @@ static int accessFlags(int mode) {
     default:
       return O_RDWR;
   }
+}
+
+int16_t XFBlockOffset(int32_t block, int64_t *at) {
+  *at = int64_t(block) * DB_BLOCK_SIZE;
+  if (block < 0) {
+    std::fprintf(stderr, "XFSEEK: seek error to block=%ld\n", long(block));
+    return 1002;
+  }
+  return 0;
 }
 
 int16_t XFSEEK(XFILE *file, int32_t block) {
@@ -208,7 +218,7 @@ int16_t XFCreate(const char *name, int) {
 // Replaces the slot's descriptor by a new one on the same path; the old one
 // stays when the new open fails, so the slot's users keep a usable descriptor.
 static int16_t reopen(XFILE *f, int mode, bool sync) {
-  int fd = openRetrying(f->sysname.c_str(), accessFlags(mode) | (sync ? O_SYNC : 0));
+  int fd = openRetrying(f->sysname.c_str(), accessFlags(mode));
   if (fd < 0) return OSErrnoToCode();
   close(f->fp);
   f->fp = fd;
@@ -247,6 +257,7 @@ XFILE *XFOpen(const char *name, int mode, int16_t *error, int checkHeader, int p
           return nullptr;
         }
       }
+      if (sync) f.syncWrites = true;
       ++f.RefCount;
       return &f;
     }
@@ -267,7 +278,7 @@ XFILE *XFOpen(const char *name, int mode, int16_t *error, int checkHeader, int p
   }
 
   XFILE *f = freeSlot;
-  int fd = openRetrying(name, accessFlags(mode) | (sync ? O_SYNC : 0));
+  int fd = openRetrying(name, accessFlags(mode));
   if (fd < 0) {
     *error = OSErrnoToCode();
     ERRPushText(5, name);
@@ -316,6 +327,14 @@ int16_t XFDelete(const char *name) {
   }
   return 0;
 }
+
+int16_t XFSync(XFILE *file, bool grew) {
+  ++syncCount;
+  const int rc = grew ? fsync(file->fp) : fdatasync(file->fp);
+  return rc == 0 ? 0 : 1006;
+}
+
+int64_t XFSyncCount() { return syncCount; }
 
 int16_t XFFlush(XFILE *file) {
   int16_t rc = BIOFlushFile(file);

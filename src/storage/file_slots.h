@@ -10,7 +10,9 @@
 
 struct FLEntry;  // per-file lock record of the multi-user layer
 
-// Open modes of XFOpen; XF_SYNC asks for synchronous writes.
+// Open modes of XFOpen; XF_SYNC asks for durable writes: every write of the
+// slot is on disk before it is reported done (a commit's copy-back defers
+// this to one sync of the file at its end).
 enum : int { XF_READ = 0, XF_WRITE = 1, XF_READ_WRITE = 2, XF_SYNC = 0x40 };
 // XFILE flags.
 enum : uint8_t { XF_IN_USE = 1, XF_HAS_DIRTY = 2 };
@@ -27,7 +29,8 @@ struct XFILE {
   int16_t filenum = -1;         // database file number under locking; -1 none
   uint8_t XMode = 0;            // 0 read, 1 write, 2 read and write
   uint8_t XTended = 0;          // 1 when the file grew since open or XFFlush
-  bool syncWrites = false;      // opened with synchronous writes
+  bool syncWrites = false;      // opened for durable writes (XF_SYNC)
+  bool syncDeferred = false;    // a copy-back syncs the file once at its end
   int32_t FileTop = 0;          // number of blocks
   uint32_t LastOpen = 0;        // close counter at the last XFClose
   FLEntry *lockEntry = nullptr; // the multi-user layer's lock record
@@ -46,6 +49,8 @@ void XFResetCloseCounter();
 
 // Positions the descriptor at block x 1024 (64-bit offsets); 1002 on failure.
 int16_t XFSEEK(XFILE *file, int32_t block);
+// The byte offset of block x 1024 in *at (64-bit); 1002 for a negative block.
+int16_t XFBlockOffset(int32_t block, int64_t *at);
 // Steps *name over a flag byte; *flags gets its value (0 none). 1030 when the
 // flag marks the file read-only and mode is not 0.
 int16_t XFNameFlag(const char **name, int mode, uint8_t *flags = nullptr);
@@ -73,6 +78,11 @@ int16_t XFCloseByName(const char *name);
 int16_t XFDelete(const char *name);
 // Writes back the dirty buffers; a grown file's descriptor is reopened.
 int16_t XFFlush(XFILE *file);
+// Puts what was written to the file on disk: fdatasync, or fsync when the
+// file grew. 1006 on failure (errno kept).
+int16_t XFSync(XFILE *file, bool grew);
+// Syncs made by XFSync since the process started.
+int64_t XFSyncCount();
 
 // Test hook only: the next count opens and creates fail as if the process had
 // run out of descriptors (EMFILE).

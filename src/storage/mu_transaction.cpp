@@ -55,21 +55,35 @@ struct CopyFile {
   int16_t number = 0;
   int16_t dir = 0;
   XFILE *file = nullptr;
+  int32_t top = 0;  // number of blocks when the commit opened it
 };
 
-// Writes a copied-back file's blocks (to disk with "deferred writes" no)
-// and gives up the reference.
-int16_t closeCopyFile(XFILE *file) {
+// Gives up a copy file's reference; its writes are durable one by one again.
+int16_t releaseCopyFile(XFILE *file) {
+  file->syncDeferred = false;
+  return XFClose(file);
+}
+
+// Writes a copied-back file's blocks and, with "deferred writes" no, puts
+// them on disk with one sync before the file is closed and any lock given
+// back; then gives up the reference.
+int16_t closeCopyFile(const CopyFile &c) {
+  XFILE *file = c.file;
   int16_t rc = XFFlush(file);
-  if (rc == 0 && !MU().opt.deferredWrites && fsync(file->fp) != 0) rc = 1006;
-  int16_t closed = XFClose(file);
+  if (rc == 0) {
+    MUFaultPoint("sync");
+    if (!MU().opt.deferredWrites) rc = XFSync(file, file->FileTop != c.top);
+  }
+  int16_t closed = releaseCopyFile(file);
   return rc ? rc : closed;
 }
 
 // Every file that the commit copies back is opened before anything is
 // copied, so that a file that cannot be opened stops the commit whole.
+// With "deferred writes" no its writes are synced once, when it is closed.
 int16_t openCopyFiles(std::vector<CopyFile> *files) {
-  const int mode = XF_READ_WRITE | (MU().opt.deferredWrites ? 0 : XF_SYNC);
+  const bool durable = !MU().opt.deferredWrites;
+  const int mode = XF_READ_WRITE | (durable ? XF_SYNC : 0);
   for (PINode *n = MULockListHead(); n; n = n->next)
     for (int i = 0; i < n->count; ++i) {
       const PIEntry &e = n->entries[i];
@@ -81,12 +95,13 @@ int16_t openCopyFiles(std::vector<CopyFile> *files) {
       if (!f) {
         if (!rc) rc = 1007;
         ERRRaise(rc);
-        for (CopyFile &c : *files) XFClose(c.file);
+        for (CopyFile &c : *files) releaseCopyFile(c.file);
         files->clear();
         return rc;
       }
       f->filenum = e.FileNum;
-      files->push_back({e.FileNum, e.Dir, f});
+      f->syncDeferred = durable;
+      files->push_back({e.FileNum, e.Dir, f, f->FileTop});
     }
   return 0;
 }
@@ -101,18 +116,21 @@ int16_t extendForHeader(XFILE *file, const uint8_t *shadowHeader) {
   const int32_t top = BYTGet32LE(current + DBH_FILE_TOP);
   const int32_t wanted = BYTGet32LE(shadowHeader + DBH_FILE_TOP);
   if (wanted <= top) return 0;
-  for (int32_t b = top; b < wanted; ++b) {
-    size_t done = 0;
-    while (done < size_t(DB_BLOCK_SIZE)) {
-      ssize_t w = pwrite(file->fp, shadowHeader + done, DB_BLOCK_SIZE - done, off_t(int64_t(b) * DB_BLOCK_SIZE + int64_t(done)));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) break;
-      done += size_t(w);
-    }
-    if (done != size_t(DB_BLOCK_SIZE)) {
-      ERRPushText(5, file->sysname.c_str());
-      return 1006;
-    }
+  // The new blocks go to the old end in one write.
+  const size_t length = size_t(wanted - top) * DB_BLOCK_SIZE;
+  std::vector<uint8_t> images(length);
+  for (size_t at = 0; at < length; at += DB_BLOCK_SIZE) std::memcpy(images.data() + at, shadowHeader, DB_BLOCK_SIZE);
+  const int64_t start = int64_t(top) * DB_BLOCK_SIZE;
+  size_t done = 0;
+  while (done < length) {
+    ssize_t w = pwrite(file->fp, images.data() + done, length - done, off_t(start + int64_t(done)));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) break;
+    done += size_t(w);
+  }
+  if (done != length) {
+    ERRPushText(5, file->sysname.c_str());
+    return 1006;
   }
   rc = XFFlush(file);
   if (rc) return rc;
@@ -293,7 +311,7 @@ int16_t MUFinishTransaction(int32_t n, int how, int journalled, int user, Record
     }
   }
   if (how != MU_COMMIT) {
-    for (CopyFile &c : files) XFClose(c.file);
+    for (CopyFile &c : files) releaseCopyFile(c.file);
     files.clear();
   }
 
@@ -303,22 +321,22 @@ int16_t MUFinishTransaction(int32_t n, int how, int journalled, int user, Record
     if (how == MU_COMMIT) {
       t.copyBack = true;
       size_t next = 0;
-      XFILE *current = nullptr;
+      const CopyFile *current = nullptr;
       bool failed = false;
       for (PINode *node = MULockListHead(); node; node = node->next)
         for (int i = 0; i < node->count; ++i) {
           const PIEntry &e = node->entries[i];
           if (e.Location == -1) continue;
-          if (!current || files[next - 1].number != e.FileNum || files[next - 1].dir != e.Dir) {
+          if (!current || current->number != e.FileNum || current->dir != e.Dir) {
             if (current) {
-              note(closeCopyFile(current));
+              note(closeCopyFile(*current));
               MUFaultPoint("file");
             }
-            current = next < files.size() ? files[next++].file : nullptr;
+            current = next < files.size() ? &files[next++] : nullptr;
             failed = false;
           }
           if (failed || !current) continue;
-          int16_t rc = copyBack(e, current, journal);
+          int16_t rc = copyBack(e, current->file, journal);
           if (rc) {
             note(rc);
             failed = true;
@@ -326,8 +344,8 @@ int16_t MUFinishTransaction(int32_t n, int how, int journalled, int user, Record
           }
           MUFaultPoint("block");
         }
-      if (current) note(closeCopyFile(current));
-      for (; next < files.size(); ++next) XFClose(files[next].file);
+      if (current) note(closeCopyFile(*current));
+      for (; next < files.size(); ++next) releaseCopyFile(files[next].file);
       t.copyBack = false;
       if (s.opt.automaticRecovery && end->TblockNum != -1 && journalEs) {
         note(MUMarkCommitted(journalEs, *end));
@@ -336,9 +354,11 @@ int16_t MUFinishTransaction(int32_t n, int how, int journalled, int user, Record
       }
     }
     // Only now that no recovery can need them again are the shadow copies
-    // given back to the journal.
+    // given back to the journal. Without "automatic recovery" and "audit
+    // updates" a commit leaves the journal in the cache: no recovery reads it.
     if (!(s.opt.auditUpdates && how == MU_COMMIT)) releaseJournalBlocks(journal);
-    if (journalEs) XFFlush(journal);
+    const bool journalRead = s.opt.auditUpdates || s.opt.automaticRecovery;
+    if (journalEs && (how != MU_COMMIT || journalRead)) XFFlush(journal);
   }
 
   MUReleaseAll(how, journalled);

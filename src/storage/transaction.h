@@ -23,6 +23,7 @@
 //   records    after the begin record, before the journal records are complete
 //   committing after the transaction table marks the commit as committing
 //   block      between the copy-back of two blocks
+//   sync       after a file's last copy-back write, before the file's sync
 //   file       between the copy-back of two files
 //   clearbit   after the end record is rewritten, before the table bit is cleared
 // MUSetFaultHook installs a function that runs at each point instead (tests

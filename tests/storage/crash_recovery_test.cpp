@@ -6,6 +6,8 @@
 // sets the number of rounds over the points (default 3).
 #include <signal.h>
 
+#include <iterator>
+
 #include "tx_fixture.h"
 
 namespace {
@@ -29,12 +31,12 @@ TEST_F(CrashRecoveryTest, EveryCommitPointLeavesTheImageBeforeOrAfter) {
               return rc;
             }),
             0);
-  const char *points[] = {"records", "committing", "block", "file", "clearbit"};
+  const char *points[] = {"records", "committing", "block", "sync", "file", "clearbit"};
   const int rounds = envNumber("VAK_TEST_CRASH_ITERATIONS", 3);
   int seed = 100;
   int killed = 0;
   for (int round = 0; round < rounds; ++round) {
-    for (int p = 0; p < 5; ++p) {
+    for (int p = 0; p < int(std::size(points)); ++p) {
       const std::string point = points[p];
       ++seed;
       const int count = 4 + seed % 13;

@@ -58,8 +58,41 @@ TEST_F(SlotTest, ReadOpenThenReadWriteReopensTheDescriptor) {
   EXPECT_TRUE(w->syncWrites);
   EXPECT_EQ(open(q, XF_READ), w);
   EXPECT_EQ(accessMode(w), O_RDWR);
-  EXPECT_TRUE(fcntl(w->fp, F_GETFL) & O_SYNC);
+  // Durable writes are synced by the slot's writes, not by the descriptor.
+  EXPECT_TRUE(w->syncWrites);
+  EXPECT_FALSE(fcntl(w->fp, F_GETFL) & O_SYNC);
   EXPECT_TRUE(fcntl(w->fp, F_GETFD) & FD_CLOEXEC);
+}
+
+// A write-back of a slot opened for durable writes is synced before it is
+// reported done, unless a copy-back defers the sync to its end; other slots
+// are never synced.
+TEST_F(SlotTest, DurableWritesAreSyncedOnePerWriteBack) {
+  start();
+  struct Case {
+    int mode;
+    bool deferred;
+    int64_t syncs;
+  } cases[] = {{XF_READ_WRITE, false, 0}, {XF_READ_WRITE | XF_SYNC, false, 1}, {XF_READ_WRITE | XF_SYNC, true, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.mode);
+    std::string p = makeFile("vak0003", 3);
+    XFILE *f = open(p, c.mode);
+    ASSERT_NE(f, nullptr);
+    f->syncDeferred = c.deferred;
+    int16_t err = 0;
+    BIOBuffer *b = BIORead(f, 2, BIO_READ_ONLY, &err);
+    ASSERT_NE(b, nullptr) << err;
+    b->data[300] = 0x5a;
+    BIOMarkDirty(b);
+    const int64_t before = XFSyncCount();
+    EXPECT_EQ(BIOWrite(b), 0);
+    EXPECT_EQ(XFSyncCount() - before, c.syncs);
+    EXPECT_EQ(uint8_t(disk(p)[2 * 1024 + 300]), 0x5a);
+    f->syncDeferred = false;
+    XFClose(f);
+    ASSERT_EQ(XFCloseByName(p.c_str()), 0);
+  }
 }
 
 TEST_F(SlotTest, FlagByteOfTheName) {

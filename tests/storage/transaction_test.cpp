@@ -81,6 +81,37 @@ TEST_F(TransactionTest, OpenUpdateWritesOnlyTheJournalAndAbortLeavesNoTrace) {
   for (int32_t loc : locations) EXPECT_NE(std::find(freed.begin(), freed.end(), loc), freed.end()) << loc;
 }
 
+// Only "automatic recovery" or "audit updates" make a commit write journal
+// records and flush the journal; without them the commit leaves the journal
+// on disk as it was, and its shadow blocks are still free for the next
+// transaction.
+TEST_F(TransactionTest, CommitWritesTheJournalOnlyForRecoveryOrAudit) {
+  struct Case {
+    const char *options;
+    bool written;
+  } cases[] = {{"", false}, {"automatic recovery yes\n", true}, {"audit updates yes\n", true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.options);
+    configureDb(c.options);
+    ASSERT_EQ(startAgent(), 0);
+    MUBegin(MU_UPDATE_TRANSACTION);
+    XFILE *f = open5();
+    for (int32_t b : {1, 2, 3}) change(f, b, uint8_t(0x30 + b));
+    XFClose(f);
+    const std::string before = disk(journal());
+    EXPECT_EQ(MUCommit(), 0);
+    EXPECT_EQ(disk(journal()) != before, c.written);
+    EXPECT_EQ(uint8_t(disk(file5)[3 * 1024 + 200]), 0x33);
+    MUBegin(MU_UPDATE_TRANSACTION);
+    f = open5();
+    change(f, 4, 0x34);
+    XFClose(f);
+    EXPECT_EQ(MUCommit(), 0);
+    EXPECT_EQ(uint8_t(disk(file5)[4 * 1024 + 200]), 0x34);
+    ASSERT_EQ(stopAgent(), 0);
+  }
+}
+
 TEST_F(TransactionTest, CommitCopiesBackAndReleasesTheLocks) {
   ASSERT_EQ(startAgent(), 0);
   const std::string before = disk(file5);
@@ -131,6 +162,37 @@ TEST_F(TransactionTest, WithoutDeferredWritesSharedFilesWriteSynchronously) {
   XFClose(f);
   EXPECT_EQ(MUCommit(), 0);
   EXPECT_EQ(uint8_t(disk(file5)[4 * 1024 + 200]), 0x44);
+}
+
+// The copy-back syncs each file it wrote once, however many blocks it
+// copied (a file that grew as well); "deferred writes" yes syncs none.
+TEST_F(TransactionTest, CopyBackSyncsEachFileOnce) {
+  for (const bool deferred : {false, true}) {
+    SCOPED_TRACE(deferred);
+    configureDb(deferred ? "deferred writes yes\n" : "deferred writes no\n");
+    start();
+    makeFile("vak0006", 3);
+    BIOTerm();
+    ASSERT_EQ(startAgent(), 0);
+    MUBegin(MU_UPDATE_TRANSACTION);
+    XFILE *f = open5();
+    int16_t err = 0;
+    XFILE *g = MUOpenFile("vak0006", XF_READ_WRITE, &err);
+    ASSERT_NE(g, nullptr) << err;
+    for (int32_t b = 1; b < 6; ++b) change(f, b, uint8_t(0x60 + b));
+    BlockHandle *grown = MUNewBlock(g, &err, 1);
+    ASSERT_NE(grown, nullptr) << err;
+    MUReleaseBlock(grown);
+    change(g, 1, 0x61);
+    XFClose(f);
+    XFClose(g);
+    const int64_t before = XFSyncCount();
+    EXPECT_EQ(MUCommit(), 0);
+    EXPECT_EQ(XFSyncCount() - before, deferred ? 0 : 2);
+    EXPECT_EQ(uint8_t(disk(file5)[5 * 1024 + 200]), 0x65);
+    EXPECT_EQ(disk(path("vak0006")).size(), 4u * 1024);
+    ASSERT_EQ(stopAgent(), 0);
+  }
 }
 
 TEST_F(TransactionTest, UpdateInAReadTransactionEndsIt) {
