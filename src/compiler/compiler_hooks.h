@@ -51,8 +51,8 @@ struct CompilerHooks {
   // statements are echoed. Unset or null: echo goes nowhere.
   TextChannel *(*outputChannel)() = nullptr;
   // Interpreter: the handle of an output statement node (code 17) over a
-  // set specification (511 none), a column list, a line-end flag (1 or 0)
-  // and a set-specification context; 511 when it cannot be made. Unset: 511.
+  // set header (511 none), a column list, a line-end flag (1 or 0)
+  // and a set context; 511 when it cannot be made. Unset: 511.
   TreePoolHandle (*outputNode)(TreePoolHandle setSpec, TreePoolHandle columns, int lineEnd, int context) = nullptr;
   // SQL gateway: resolve a server alias to a server number (0 or 7901;
   // *number 1 by default).

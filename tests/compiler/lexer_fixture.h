@@ -6,21 +6,27 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bytes.h"
 #include "compiler_hooks.h"
 #include "compiler_switches.h"
+#include "constant_descriptor.h"
+#include "dict_objects.h"
 #include "dictionary_hooks.h"
 #include "dictionary_fixture.h"
 #include "dictionary_standin.h"
 #include "errors.h"
 #include "lexer/lexer.h"
 #include "nodes/compiler_flags.h"
+#include "object_cache.h"
 #include "names/local_names.h"
 #include "program_context.h"
+#include "record_address.h"
 #include "runtime_hooks.h"
 #include "stmt_context.h"
 #include "string_utils.h"
@@ -170,4 +176,21 @@ class DictionaryLexerTest : public DictionaryTest {
     DictionaryTest::TearDown();
   }
   std::vector<int> &codes() { return LexerDriver::codes(); }
+
+  // A named constant with its value text and type byte.
+  DictObject *constant(const char *name, const char *value, int type, int32_t number) {
+    DictObject *o = nullptr;
+    DescriptorSlot *s = nullptr;
+    EXPECT_EQ(DIRAddObject(name, DD_KIND_CONSTANT, root(), DD_LOOKUP_ENTER_NEW, &o, &s, nullptr), 0);
+    if (!o) return nullptr;
+    o->owner = root()->id;
+    RecordAddress text;
+    EXPECT_EQ(DDAddAuxRecord(s, &text, reinterpret_cast<const uint8_t *>(value), int(std::strlen(value)) + 1), 0);
+    s->record[DD_CONST_ORIGIN] = 2;
+    s->record[DD_CONST_TYPE] = uint8_t(type);
+    BYTPut32LE(s->record + DD_CONST_VALUE, uint32_t(number));
+    RAPut(s->record + DD_CONST_TEXT, text);
+    EXPECT_EQ(DIRWriteObject(o, s), 0);
+    return o;
+  }
 };

@@ -120,7 +120,7 @@ inline std::string FindTreeGolden(const std::string &address) {
   return "FIND @0.280 target=\"\"\n"
          "  count: constant @0.32 type=6 length=8 decimals=0 value=2147483646\n"
          "  set evaluation: SET-EVALUATION @0.120 join=1 state=0\n"
-         "    header: set-specification @0.48 items=1 document=0 access=none owner-users=none owner-groups=none "
+         "    header: set @0.48 items=1 document=0 access=none owner-users=none owner-groups=none "
          "files=none directories=none record-lengths=none record-rooms=none field-lists=none servers=none "
          "server-statements=none\n"
          "    steps: SCAN @0.232 slot=0 object=0 server=none set-evaluation=@0.120\n"

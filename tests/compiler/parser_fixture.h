@@ -141,23 +141,6 @@ class ParserTest : public DictionaryLexerTest {
     return o;
   }
 
-  // A named constant with its value text and type byte.
-  DictObject *constant(const char *name, const char *value, int type, int32_t number) {
-    DictObject *o = nullptr;
-    DescriptorSlot *s = nullptr;
-    EXPECT_EQ(DIRAddObject(name, DD_KIND_CONSTANT, root(), DD_LOOKUP_ENTER_NEW, &o, &s, nullptr), 0);
-    if (!o) return nullptr;
-    o->owner = root()->id;
-    RecordAddress text;
-    EXPECT_EQ(DDAddAuxRecord(s, &text, reinterpret_cast<const uint8_t *>(value), int(std::strlen(value)) + 1), 0);
-    s->record[DD_CONST_ORIGIN] = 2;
-    s->record[DD_CONST_TYPE] = uint8_t(type);
-    BYTPut32LE(s->record + DD_CONST_VALUE, uint32_t(number));
-    RAPut(s->record + DD_CONST_TEXT, text);
-    EXPECT_EQ(DIRWriteObject(o, s), 0);
-    return o;
-  }
-
   // One statement as the statement loop runs it: the pool's reset, the
   // lexer's reset, the first token (its text pushed as argument 1), yyparse.
   static int next() {

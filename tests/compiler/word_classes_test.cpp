@@ -50,23 +50,6 @@ class WordClassTest : public DictionaryLexerTest {
     return o;
   }
 
-  // A named constant with its value text and type byte.
-  DictObject *constant(const char *name, const char *value, int type, int32_t number) {
-    DictObject *o = nullptr;
-    DescriptorSlot *s = nullptr;
-    EXPECT_EQ(DIRAddObject(name, DD_KIND_CONSTANT, root(), DD_LOOKUP_ENTER_NEW, &o, &s, nullptr), 0);
-    if (!o) return nullptr;
-    o->owner = root()->id;
-    RecordAddress text;
-    EXPECT_EQ(DDAddAuxRecord(s, &text, reinterpret_cast<const uint8_t *>(value), int(std::strlen(value)) + 1), 0);
-    s->record[DD_CONST_ORIGIN] = 2;
-    s->record[DD_CONST_TYPE] = uint8_t(type);
-    BYTPut32LE(s->record + DD_CONST_VALUE, uint32_t(number));
-    RAPut(s->record + DD_CONST_TEXT, text);
-    EXPECT_EQ(DIRWriteObject(o, s), 0);
-    return o;
-  }
-
   // The first token of a one-line command, with its value cell; with
   // deferred references when asked (the statement reset ends them).
   int first(const char *line, bool deferral = false) {

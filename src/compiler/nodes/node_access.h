@@ -40,7 +40,7 @@ uint8_t *NDFetch(TreePoolHandle handle, int size);
 // NDFetch (*error, when given, receives 0 or the code).
 int16_t NDWord(TreePoolHandle handle, int offset, int16_t *error = nullptr);
 // Element index of a per-item array of words or bytes (the arrays of a
-// set-specification header); 0 or the code of NDFetch.
+// set header); 0 or the code of NDFetch.
 int16_t NDArrayWord(TreePoolHandle array, int index, int16_t *out);
 int16_t NDArrayByte(TreePoolHandle array, int index, uint8_t *out);
 

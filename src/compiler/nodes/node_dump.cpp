@@ -350,7 +350,7 @@ class Dumper {
     const uint8_t *p = NDPeek(h, SetSpecHeader::kSize);
     if (p == nullptr) return outside(h, depth, "header: ");
     SetSpecHeader::decode(p, NDRoom(h), s);
-    line(depth, "header: set-specification " + NDHandleText(h) + " items=" + num(s.itemsMinus1 + 1) +
+    line(depth, "header: set " + NDHandleText(h) + " items=" + num(s.itemsMinus1 + 1) +
                     " document=" + num(s.documentFlag) + " access=" + NDHandleText(s.access) +
                     " owner-users=" + NDHandleText(s.ownerUsers) + " owner-groups=" + NDHandleText(s.ownerGroups) +
                     " files=" + NDHandleText(s.fileNumbers) + " directories=" + NDHandleText(s.directories) +

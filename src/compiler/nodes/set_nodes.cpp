@@ -1,4 +1,4 @@
-// Codecs of the set-specification nodes and the retrieval steps.
+// Codecs of the set nodes and the retrieval steps.
 #include "set_nodes.h"
 
 #include <cstring>

@@ -1,5 +1,5 @@
-// Set specifications and their retrieval chain: the set-evaluation node
-// (code 21), the 68-byte set-specification header, the KEEP node (22), the
+// Set descriptions and their retrieval chain: the set-evaluation node
+// (code 21), the 68-byte set header, the KEEP node (22), the
 // filter step (27), the retrieval steps (26 scan or index, 28 stored set,
 // 29 document), the key-range record of an index access and the document
 // path record. 32-bit address fields that have a handle twin hold 0: readers
@@ -12,7 +12,7 @@
 //   24 node stack | 28 join mode (uint8) | 36 index update chain |
 //   38 chain of document path records (511 from the builder)
 //   (4, 6, 14, 20, 22 and 24 are the run time's, zero from the builder)
-// Set-specification header, 68 bytes:
+// Set header, 68 bytes:
 //   0 items minus 1 | 2 document flag | 4, 8, 12 uint32 0 |
 //   16 access array | 18 owner-user array (bytes) | 20 owner-group array
 //   (bytes) | 22 file-number array | 24 directory-number array |

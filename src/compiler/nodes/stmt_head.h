@@ -6,7 +6,7 @@
 // The common head of the set statements (codes 21 to 25, 36 and the KEEP
 // node 22), 20 bytes:
 //   0 code | 2 second word (named per node) | 4 four bytes not set |
-//   8 int32 0 | 12 set-specification header handle | 14 two bytes not set |
+//   8 int32 0 | 12 set header handle | 14 two bytes not set |
 //   16 uint32 0 (the header's address: readers use the handle)
 #pragma once
 #include <cstdint>

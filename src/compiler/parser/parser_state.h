@@ -17,7 +17,7 @@ struct ParserState {
   int tokensRead = 0;   // tokens handed to the parser in this call (the step count)
   int lastToken = 0;    // the lookahead
   int result = PRS_PARSED;
-  int setContext = 0;   // the current set-specification context
+  int setContext = 0;   // the current set context
   char returnTo[PRG_NAME_MAX + 1] = {};  // the program of RETURN TO
   char lastName[PRG_NAME_MAX + 1] = {};  // the last label or procedure name
   int parameterCount = 0;                // parameters of the procedure header
