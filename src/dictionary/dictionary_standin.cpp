@@ -1,7 +1,7 @@
 // STAND-IN for the dependency index, the dictionary's session state, the
-// shared dictionary lock, the statement-text capture and the debug
-// directives, and the test hook VAK_TEST_DICTIONARY_DOCUMENTS (see
-// dictionary_standin.h).
+// shared dictionary lock, the statement-text capture, the debug directives
+// and the erasing of an object, and the test hook
+// VAK_TEST_DICTIONARY_DOCUMENTS (see dictionary_standin.h).
 #include "dictionary_standin.h"
 
 #include <cstdlib>
@@ -95,4 +95,9 @@ void DIRSetSysOverride(int on) {
 
 void DEPNoteObject(DictObject *object) {
   if (object) note(std::string("note ") + object->name);
+}
+
+int16_t DIREraseObject(DictObject *object, int16_t reason) {
+  if (object) note(std::string("erase ") + object->name + " " + std::to_string(reason));
+  return 0;
 }

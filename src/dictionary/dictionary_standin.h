@@ -3,10 +3,11 @@
 // (DIRSessionInit), the shared dictionary lock and the change-log refresh
 // (DIRLockShared, DIRRefreshFromLog), the statement-text capture
 // (DIRCaptureReset, DIRCaptureAppend), the data-manager debug directives
-// (DMSetSys, DMSetLogSeqNo, DMChkSys) and the one-shot system override
-// (DIRSetSysOverride), with their real names and arguments. Their own issues
-// replace them. The capture keeps what it is given and the directives and
-// DEPNoteObject note their calls (DDStandinRecord), so that tests can see
+// (DMSetSys, DMSetLogSeqNo, DMChkSys), the one-shot system override
+// (DIRSetSysOverride) and the erasing of an object (DIREraseObject), with
+// their real names and arguments. Their own issues replace them. The
+// capture keeps what it is given and the directives, DEPNoteObject and
+// DIREraseObject note their calls (DDStandinRecord), so that tests can see
 // what reached them. The real directory manager and object cache are included
 // here, so that the session's calls find them through this header too.
 //
@@ -53,9 +54,14 @@ void DIRSetSysOverride(int on);
 // Program dependencies: notes the object's use (nothing else yet).
 void DEPNoteObject(DictObject *object);
 
+// Erases one object (reason 0 for ERASE, else the code of the failure that
+// undoes a creation): only notes the call; 0.
+int16_t DIREraseObject(DictObject *object, int16_t reason);
+
 // What reached the stand-ins: the captured characters since the last reset
 // (with the raw flag of each), and one line per directive or noted object
-// ("setdm 12 d", "setdlog 7", "chkdm", "syser", "note NAME"; the last 64).
+// ("setdm 12 d", "setdlog 7", "chkdm", "syser", "note NAME", "erase NAME 0";
+// the last 64).
 struct DDStandinRecord {
   std::string captured;
   std::string raw;  // '1' for each captured character given as raw, else '0'

@@ -109,10 +109,20 @@ std::vector<int16_t> &RTExecutedCodes() {
   return codes;
 }
 
+void RTTestNoteStatement(const char *runTime, int16_t code) {
+  const char *path = std::getenv("VAK_TEST_STATEMENTS");
+  if (path == nullptr || *path == 0) return;
+  if (std::FILE *f = std::fopen(path, "a")) {
+    std::fprintf(f, "%s %d\n", runTime, int(code));
+    std::fclose(f);
+  }
+}
+
 int16_t XSExecuteStatement(TreePoolHandle statement) {
   std::vector<int16_t> &codes = RTExecutedCodes();
   if (codes.size() >= kKeptCodes) codes.erase(codes.begin());
   codes.push_back(NDWord(statement, 0));
+  RTTestNoteStatement("executor", codes.back());
   return 0;
 }
 int16_t XSCursorClose(int32_t) { return 9099; }

@@ -14,7 +14,10 @@
 //     <lines> lines of <width> characters ('a' to 'z' over and over, each
 //     line ended by a line feed) to the current output channel, stopping
 //     early when the statement break flag is set.
-// Without the variable none of this happens.
+// Without the variable none of this happens. Likewise, when the variable
+// VAK_TEST_STATEMENTS names a file, the statement executor's stand-in and
+// the forms run time's append one line per statement they are given:
+// "executor <code>" or "forms <code>".
 #pragma once
 #include <cstdint>
 
@@ -82,6 +85,8 @@ int16_t RTCallNode(int code, const char *programName, int directory, int fileNum
 // given (RTExecutedCodes, cleared by the caller).
 int16_t XSExecuteStatement(TreePoolHandle statement);
 std::vector<int16_t> &RTExecutedCodes();
+// The test hook VAK_TEST_STATEMENTS (above): "<runTime> <code>" appended.
+void RTTestNoteStatement(const char *runTime, int16_t code);
 
 // Agent cursors: closing one; 9099 for an unknown cursor id.
 int16_t XSCursorClose(int32_t cursorId);
