@@ -197,7 +197,9 @@ TEST_F(ParserTest, ParseOfAProgramMakesItsFullNameTheNextStatement) {
   BYTPut16LE(slot->record + 28, 1);
   ASSERT_EQ(DIRWriteDescriptor(slot), 0);
   begun.clear();
-  EXPECT_EQ(run({"parse PB"}), PRS_PARSED);
+  std::string full = std::string(root()->name) + ".PB";
+  EXPECT_EQ(run({"parse " + full}), PRS_PARSED);  // the qualified name
+  EXPECT_EQ(RTRunner().pending, full);
   EXPECT_TRUE(begun.empty());
   EXPECT_TRUE(reports().empty());
   DDHooks().depBeginProgram = nullptr;
