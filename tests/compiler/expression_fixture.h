@@ -12,6 +12,7 @@
 #include "bytes.h"
 #include "names/object_descriptors.h"
 #include "nodes/column_nodes.h"
+#include "nodes/expr_layout.h"
 #include "nodes/expr_nodes.h"
 #include "nodes/node_dump.h"
 #include "nodes/session_nodes.h"
@@ -23,6 +24,7 @@ struct RunnerCall {
   std::string what;  // "output", "assign", "input", "if", "while"
   int code;
   TreePoolHandle handle;
+  TreePoolHandle node = TR_NULL_HANDLE;  // the output node built
 };
 
 class ExpressionTest : public ParserTest {
@@ -37,11 +39,12 @@ class ExpressionTest : public ParserTest {
     runner().clear();
     CompilerHooks &h = CMPHooks();
     h.outputNode = [](TreePoolHandle, TreePoolHandle columns, int lineEnd, int) {
-      runner().push_back({"output", lineEnd, columns});
       OutputNode n;
       n.list = columns;
       n.lineEnd = int16_t(lineEnd);
-      return NDNew(n);
+      TreePoolHandle node = NDNew(n);
+      runner().push_back({"output", lineEnd, columns, node});
+      return node;
     };
     h.runAssignNode = [](int code, TreePoolHandle list, TreePoolHandle, int) {
       return runner().push_back({"assign", code, list}), int16_t(0);
@@ -80,6 +83,41 @@ class ExpressionTest : public ParserTest {
   static std::string shape(TreePoolHandle h) {
     static const std::regex handle(" @[0-9]+\\.[0-9]+");
     return std::regex_replace(NDDumpExpression(h), handle, "");
+  }
+
+  // The tree in one line: kind names with their operands in parentheses,
+  // variables by name, constants by value, 511 operands as "-".
+  static std::string tree(TreePoolHandle h) {
+    if (h == TR_NULL_HANDLE) return "-";
+    int16_t kind = NDWord(h, 0);
+    if (kind == EK_CONST || kind == EK_NULL) {
+      ConstNode c;
+      if (NDLoad(h, c) != 0) return "?";
+      if (kind == EK_NULL) return "null";
+      if (c.isHostVariable()) return "host" + std::to_string(c.decimals);
+      const uint8_t *d = NDConstData(c);
+      if (c.type == 6 && d) {
+        char t[40];
+        std::snprintf(t, sizeof t, "%g", BYTGetDoubleLE(d));
+        return t;
+      }
+      return "'" + std::string(reinterpret_cast<const char *>(d), size_t(c.length)) + "'";
+    }
+    if (kind == EK_VARIABLE || kind == EK_VAR_BY_NODE) {
+      VarRefNode v;
+      if (NDLoad(h, v) != 0) return "?";
+      int16_t code = 0;
+      DictObject *o = DIRFindById(nullptr, v.objectId, &code);
+      std::string name = o ? o->name : std::to_string(v.objectId);
+      return kind == EK_VARIABLE ? name : name + "[" + tree(v.target) + "]";
+    }
+    TreePoolHandle kids[64];
+    int n = NDExprChildren(NDPeek(h, 2), NDRoom(h), kids, 64);
+    const char *name = NDKindName(kind);
+    std::string out = name ? name : "kind-" + std::to_string(kind);
+    out += "(";
+    for (int i = 0; i < n; ++i) out += (i ? ", " : "") + tree(kids[i]);
+    return out + ")";
   }
 
   // The last call of the runner's builders of that kind (null when none).

@@ -13,8 +13,12 @@
 
 void PRSTextBlockLine() {
   LexerState &s = PRSLexer();
-  bool afterOpen = std::strcmp(PRSTokenText(), "<<") == 0;
   bool lineLeft = s.level >= 0;
+  // The token text of "<<" is its first character; the reader stands right
+  // after the two.
+  const char *at = lineLeft ? s.levelText[0] : nullptr;
+  bool afterOpen = s.level == 0 && std::strcmp(PRSTokenText(), "<") == 0 && at - s.line >= 2 && at[-1] == '<' &&
+                   at[-2] == '<';
   if (afterOpen) {
     // Only what follows "<<" on its line belongs to the block.
     if (!lineLeft) return;

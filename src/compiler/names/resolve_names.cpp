@@ -8,6 +8,7 @@
 #include "bytes.h"
 #include "compiler_switches.h"
 #include "dict_objects.h"
+#include "dir_table.h"
 #include "dictionary_standin.h"
 #include "errors.h"
 #include "local_names.h"
@@ -41,6 +42,21 @@ TreePoolHandle wordText(const char *name) {
   return CMPTextNode(name, int(std::strlen(name)));
 }
 
+// Another present object of the name and kind in the object's directory
+// or in another open directory.
+bool takenOnPath(const DictObject *object) {
+  if (DIRNameTaken(object)) return true;
+  const DirEntry *home = DIREntryOf(object);
+  for (int i = 0; i < DIREntryCount(); ++i) {
+    DirEntry *e = DIREntryAt(i);
+    if (!e || !e->inUse || !e->own || e == home) continue;
+    int16_t code = 0;
+    DictObject *other = DDLookupName(object->name, object->nameLength, e->own, DD_LOOKUP_FIND, object->kind, &code);
+    if (other && other != object && other->kind == object->kind && other->state == DD_PRESENT) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 DictObject *CMPResolveVariable(const char *name, int16_t *nodeKind, int mode) {
@@ -54,7 +70,7 @@ DictObject *CMPResolveVariable(const char *name, int16_t *nodeKind, int mode) {
   int length = int(std::strlen(name));
   DictObject *variable = DDLookupName(name, length, nullptr, DD_LOOKUP_FIND, DD_KIND_VARIABLE, &code);
   if (variable) {
-    if (DIRNameTaken(variable)) {
+    if (takenOnPath(variable)) {
       raiseName(CMP_ERR_AMBIGUOUS_VARIABLE, name);
       return nullptr;
     }
@@ -66,7 +82,7 @@ DictObject *CMPResolveVariable(const char *name, int16_t *nodeKind, int mode) {
     return nullptr;
   }
   DictObject *field = DDLookupName(name, length, nullptr, DD_LOOKUP_FIND, DD_KIND_FIELD, &code);
-  if (field && mode != CMP_RESOLVE_QUIET && DIRNameTaken(field)) {
+  if (field && mode != CMP_RESOLVE_QUIET && takenOnPath(field)) {
     raiseName(CMP_ERR_AMBIGUOUS_VARIABLE, name);
     return nullptr;
   }
