@@ -65,18 +65,28 @@ class ExpressionTest : public ParserTest {
 
   // A dictionary variable of a field type (1 char .. 9 varalpha) with its
   // length, decimals and display length.
-  DictObject *variable(const char *name, int fieldType, int length, int decimals = 0, int display = -1) {
+  DictObject *variable(const char *name, int fieldType, int length, int decimals = 0, int display = -1,
+                       DictObject *directory = nullptr) {
     DictObject *o = nullptr;
     DescriptorSlot *s = nullptr;
-    EXPECT_EQ(DIRAddObject(name, DD_KIND_VARIABLE, root(), DD_LOOKUP_ENTER_NEW, &o, &s, nullptr), 0) << name;
+    if (!directory) directory = root();
+    EXPECT_EQ(DIRAddObject(name, DD_KIND_VARIABLE, directory, DD_LOOKUP_ENTER_NEW, &o, &s, nullptr), 0) << name;
     if (!o) return nullptr;
-    o->owner = root()->id;
+    o->owner = directory->id;
     s->record[DD_OBJ_TYPE] = uint8_t(fieldType);
     BYTPut16LE(s->record + DD_OBJ_LENGTH, uint16_t(length));
     BYTPut16LE(s->record + DD_OBJ_DECIMALS, uint16_t(decimals));
     BYTPut16LE(s->record + DD_OBJ_DISPLAY, uint16_t(display < 0 ? length : display));
     EXPECT_EQ(DIRWriteObject(o, s), 0);
     return o;
+  }
+
+  // An open directory "Sales" numbered 7: its own object.
+  DictObject *salesDirectory() {
+    EXPECT_NE(makeDirectory("Sales", 7), nullptr);
+    DictObject *own = DDLookupName("Sales", 5, nullptr, DD_LOOKUP_FIND, DD_KIND_DIRECTORY, nullptr);
+    EXPECT_NE(own, nullptr);
+    return own;
   }
 
   // The dump without its handles.

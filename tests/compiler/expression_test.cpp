@@ -208,9 +208,7 @@ TEST_F(ExpressionGrammar, BracesLists) {
 }
 
 TEST_F(ExpressionGrammar, ObjectFunctions) {
-  DictObject *dir = makeDirectory("Sales", 7);
-  ASSERT_NE(dir, nullptr);
-  DictObject *own = DDLookupName("Sales", 5, nullptr, DD_LOOKUP_FIND, DD_KIND_DIRECTORY, nullptr);
+  DictObject *own = salesDirectory();
   ASSERT_NE(own, nullptr);
   DictObject *item = make("Item", DD_KIND_ENTITY_SET, own);
   ASSERT_NE(item, nullptr);

@@ -81,16 +81,10 @@ TEST_F(StatementForms, LetGivesTheValuesToTheTargetsInOrder) {
 }
 
 TEST_F(StatementForms, LetErrors) {
-  DictObject *dir = makeDirectory("Sales", 7);
-  ASSERT_NE(dir, nullptr);
-  DictObject *own = DDLookupName("Sales", 5, nullptr, DD_LOOKUP_FIND, DD_KIND_DIRECTORY, nullptr);
+  DictObject *own = salesDirectory();
   ASSERT_NE(own, nullptr);
   variable("Dup", 1, 4);
-  DictObject *o = nullptr;
-  DescriptorSlot *s = nullptr;
-  ASSERT_EQ(DIRAddObject("Dup", DD_KIND_VARIABLE, own, DD_LOOKUP_ENTER_NEW, &o, &s, nullptr), 0);
-  o->owner = own->id;
-  ASSERT_EQ(DIRWriteObject(o, s), 0);
+  ASSERT_NE(variable("Dup", 1, 4, 0, -1, own), nullptr);
   struct Case {
     const char *line;
     int code;
