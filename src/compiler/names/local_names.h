@@ -28,6 +28,7 @@ struct NameResolutionState {
   DictObject localVariable;       // the one shared local-variable object (kind 13)
   bool parameterList = false;     // a procedure's parameter list is being compiled
   bool deferral = false;          // field references are deferred
+  char lastVariable[DD_NAME_MAX + 1] = {};  // the last name resolved as a local name
 };
 
 NameResolutionState &CMPNames();
