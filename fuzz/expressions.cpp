@@ -8,6 +8,7 @@
 #include <string>
 
 #include "compiler_hooks.h"
+#include "fuzz_support.h"
 #include "compiler_switches.h"
 #include "dispatcher/dispatcher.h"
 #include "errors.h"
@@ -41,19 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   PRSCallArguments().inCall = flags & 8;
   bool textBlock = flags & 16;
 
-  CHNDelete("$$memfile$$");
-  TextChannel writer;
-  if (CHNOpen("$$memfile$$", CHN_WRITE, &writer) != 0) return 0;
-  std::string line;
-  for (size_t i = 1; i <= size; ++i) {
-    if (i == size || data[i] == '\n') {
-      CHNWriteLine(&writer, line.c_str());
-      line.clear();
-    } else {
-      line += char(data[i]);
-    }
-  }
-  CHNClose(&writer);
+  if (!FuzzWriteMemoryFile(data, size)) return 0;
 
   ProgramContext program;
   TextChannel source;
