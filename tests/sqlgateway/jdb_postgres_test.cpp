@@ -12,6 +12,8 @@
 #include "message_socket.h"
 #include "pg_server.h"
 #include "srv_table.h"
+#include "stderr_capture.h"
+#include "xs_session_value.h"
 
 namespace {
 
@@ -84,11 +86,46 @@ TEST_F(PgTest, AWrongPasswordGivesTheServersStateAndMessage) {
 }
 
 TEST_F(PgTest, AProductWithoutItsDriverGetsTheModulesErrorReply) {
-  connectAlias("PG1", "shop", "alice", "secret1", "oracle");
-  EXPECT_EQ(CPIStatusCode(), CPI_ERR_STATE);
-  EXPECT_STREQ(CPIStatusState(), "08001");
-  EXPECT_NE(std::string(CPIStatusMessage()).find("oracle.jdbc.OracleDriver"), std::string::npos)
-      << CPIStatusMessage();
+  const struct {
+    const char *product, *named;
+  } cases[] = {
+      {"oracle", "oracle.jdbc.OracleDriver"},
+      {"sqlserver", "com.microsoft.sqlserver.jdbc.SQLServerDriver"},
+      {"mysql", "com.mysql.cj.jdbc.Driver"},
+      {"ibmdb2", "com.ibm.db2.jcc.DB2Driver"},
+      {"vak", "none known"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.product);
+    connectAlias("PG1", "shop", "alice", "secret1", c.product);
+    EXPECT_EQ(CPIStatusCode(), CPI_ERR_STATE);
+    EXPECT_STREQ(CPIStatusState(), "08001");
+    EXPECT_NE(std::string(CPIStatusMessage()).find(c.named), std::string::npos) << CPIStatusMessage();
+    EXPECT_FALSE(CPIConnectionAt(0).inUse);
+  }
+}
+
+TEST_F(PgTest, SessionValueOneTracesEachRequestOnTheModulesStandardError) {
+  std::vector<std::string> lines;
+  {
+    // The module writes on the standard error it was started with.
+    StderrCapture err(work.file("stderr.txt"));
+    ASSERT_EQ(connectAlias("PG1", "shop", "alice", "secret1"), 0) << CPIStatusMessage();
+    XSSetSessionValue(1);
+    ASSERT_EQ(CPIBegin(false), 0);
+    EXPECT_EQ(CPICommit(false), 0) << CPIStatusMessage();
+    ASSERT_EQ(CPIBegin(false), 0);
+    EXPECT_EQ(CPIRollback(), 0) << CPIStatusMessage();
+    // The disconnect waits for the module, whose lines are then all written.
+    EXPECT_EQ(SQLDisconnectAlias("PG1"), 0);
+    XSSetSessionValue(0);
+    std::string text = err.text();
+    EXPECT_EQ(text.find("secret1"), std::string::npos) << text;
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+      if (text.compare(at, 9, "tarvosk: ") == 0) lines.push_back(text.substr(at, end - at));
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"tarvosk: 27 session value 1", "tarvosk: 14 commit connection 0",
+                                             "tarvosk: 15 rollback connection 0", "tarvosk: 2 disconnect"}));
 }
 
 TEST_F(PgTest, AnUnknownOpcodeGetsAnErrorReplyAndTheSessionGoesOn) {

@@ -9,7 +9,9 @@
 //   2  disconnect (no reply)      3  connect: int16 cursor, six texts
 //   13 begin, 15 rollback (int16 connection; no reply)
 //   14 commit (int16 connection; status reply)
-//   27 session value (int16; 1 traces each request on standard error)
+//   27 session value (int16; 1 traces each request on standard error: one
+//      line "tarvosk: <opcode> <request>" after it is served, never with
+//      the password)
 package vak.tarvosk;
 
 import java.io.BufferedReader;
@@ -36,6 +38,8 @@ public final class ServerAccess {
   private final OutputStream out;
   private final Session session = new Session();
   private boolean trace;
+  // What the request being served was, for the trace.
+  private String traced;
 
   ServerAccess(Socket socket) throws IOException {
     in = new DataInputStream(socket.getInputStream());
@@ -83,12 +87,14 @@ public final class ServerAccess {
         return;
       }
       int op = r.int16();
-      if (trace) System.err.println("request " + op);
       if (op == OP_DISCONNECT) {
+        if (trace) System.err.println("tarvosk: " + op + " disconnect");
         session.close();
         return;
       }
+      traced = "request";
       Message reply = handle(op, r);
+      if (trace) System.err.println("tarvosk: " + op + " " + traced);
       if (reply != null) send(reply);
     }
   }
@@ -101,14 +107,16 @@ public final class ServerAccess {
           r.int16();  // cursor number
           String database = r.text(), product = r.text(), user = r.text();
           String password = r.text(), service = r.text(), host = r.text();
+          traced = "connect database " + database + " product " + product + " user " + user + " service "
+              + service + " host " + host;
           session.connect(database, product, user, password, service, host);
           return Message.status(0, 1);
         }
         case OP_BEGIN:
-          r.int16();
+          traced = "begin connection " + r.int16();
           return null;
         case OP_ROLLBACK:
-          r.int16();
+          traced = "rollback connection " + r.int16();
           try {
             session.rollback();
           } catch (SQLException e) {
@@ -116,13 +124,17 @@ public final class ServerAccess {
           }
           return null;
         case OP_COMMIT:
-          r.int16();
+          traced = "commit connection " + r.int16();
           session.commit();
           return Message.status(0, 0);
-        case OP_SESSION_VALUE:
-          trace = r.int16() == 1;
+        case OP_SESSION_VALUE: {
+          int value = r.int16();
+          trace = value == 1;
+          traced = "session value " + value;
           return null;
+        }
         default:
+          traced = "unknown request";
           return Message.error(1, "HY000", "Unknown request " + op + ".");
       }
     } catch (SQLException e) {
