@@ -32,11 +32,14 @@ public final class ServerAccess {
   static final int OP_COMMIT = 14;
   static final int OP_ROLLBACK = 15;
   static final int OP_SESSION_VALUE = 27;
+  static final int OP_PREPARE = 5, OP_OPEN = 6, OP_FETCH = 7, OP_RELEASE = 9, OP_FETCH_KEY = 10;
+  static final int OP_EXECUTE = 11, OP_EXEC_IMMEDIATE = 12, OP_CREATE_PROCEDURE = 18, OP_DESCRIBE = 26;
   static final int MAX_MESSAGE = 64 * 1024 * 1024;
 
   private final DataInputStream in;
   private final OutputStream out;
   private final Session session = new Session();
+  private final Statements statements = new Statements();
   private boolean trace;
   // What the request being served was, for the trace.
   private String traced;
@@ -83,12 +86,14 @@ public final class ServerAccess {
         in.readFully(body);
         r = new Request(body);
       } catch (EOFException e) {
+        statements.closeAll();
         session.close();
         return;
       }
       int op = r.int16();
       if (op == OP_DISCONNECT) {
         if (trace) System.err.println("tarvosk: " + op + " disconnect");
+        statements.closeAll();
         session.close();
         return;
       }
@@ -96,6 +101,29 @@ public final class ServerAccess {
       Message reply = handle(op, r);
       if (trace) System.err.println("tarvosk: " + op + " " + traced);
       if (reply != null) send(reply);
+    }
+  }
+
+  // A statement request; a refusal of the server is kept for the commit.
+  Message statement(int op, Request r) throws SQLException {
+    java.sql.Connection c = session.connection();
+    if (c == null) throw new SQLException("Not connected.", Session.STATE_NO_CONNECTION);
+    traced = "statement request";
+    try {
+      switch (op) {
+        case OP_PREPARE: return statements.prepare(c, r);
+        case OP_OPEN: return statements.open(r);
+        case OP_FETCH: return statements.fetch(r);
+        case OP_RELEASE: return statements.release(r);
+        case OP_FETCH_KEY: return statements.fetchKey(r);
+        case OP_EXECUTE: return statements.execute(r);
+        case OP_EXEC_IMMEDIATE: return statements.execImmediate(c, r);
+        case OP_CREATE_PROCEDURE: return statements.createProcedure(c, r);
+        default: return statements.describe(c, r);
+      }
+    } catch (SQLException e) {
+      session.refused(e);
+      throw e;
     }
   }
 
@@ -133,6 +161,16 @@ public final class ServerAccess {
           traced = "session value " + value;
           return null;
         }
+        case OP_PREPARE:
+        case OP_OPEN:
+        case OP_FETCH:
+        case OP_RELEASE:
+        case OP_FETCH_KEY:
+        case OP_EXECUTE:
+        case OP_EXEC_IMMEDIATE:
+        case OP_CREATE_PROCEDURE:
+        case OP_DESCRIBE:
+          return statement(op, r);
         default:
           traced = "unknown request";
           return Message.error(1, "HY000", "Unknown request " + op + ".");

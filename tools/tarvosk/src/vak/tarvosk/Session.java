@@ -44,6 +44,7 @@ final class Session {
 
   private Connection connection;
   private boolean autoCommit;
+  private SQLException refusal;
 
   // 1 when a connection of the product commits each statement itself, else 0.
   static int autoCommitFor(String product) {
@@ -75,6 +76,8 @@ final class Session {
     Properties props = new Properties();
     props.setProperty("user", user);
     props.setProperty("password", password);
+    // Texts bound to parameters take the type of their column (a date, a number).
+    if (p.name.equals("postgres")) props.setProperty("stringtype", "unspecified");
     String url = p.prefix + host + ":" + service;
     if (p.separator != null) url += p.separator + URLEncoder.encode(database, StandardCharsets.UTF_8).replace("+", "%20");
     else props.setProperty("databaseName", database);
@@ -91,11 +94,25 @@ final class Session {
     return connection;
   }
 
+  // A statement of the transaction was refused; the server has rolled the
+  // transaction back, so its commit must not be reported as done.
+  void refused(SQLException e) {
+    if (refusal == null && connection != null && !autoCommit) refusal = e;
+  }
+
   void commit() throws SQLException {
+    SQLException e = refusal;
+    refusal = null;
+    if (e != null) {
+      rollback();
+      throw new SQLException("The transaction was rolled back: the server refused a statement in it ("
+          + e.getMessage() + ").", "40000", e.getErrorCode());
+    }
     if (connection != null && !connection.getAutoCommit()) connection.commit();
   }
 
   void rollback() throws SQLException {
+    refusal = null;
     if (connection != null && !connection.getAutoCommit()) connection.rollback();
   }
 
