@@ -33,15 +33,6 @@ std::string statusReply(int code, int rows, const std::string &state = "", const
 std::string value(const std::string &v) { return std::string(1, '\0') + v; }
 const std::string kNull(1, '\1');
 
-// A variable for a descriptor.
-struct V {
-  int kind;
-  int32_t type;
-  int32_t length;
-  std::string data;  // the value's bytes (padded to the type's size)
-  int32_t extra = 0;
-};
-
 class JDBStatementTest : public JDBTest {
  protected:
   std::string scriptPath = jars.file("script.txt");
@@ -61,17 +52,7 @@ class JDBStatementTest : public JDBTest {
     EXPECT_EQ(CPIDisconnect(0), 0) << CPIStatusCode();
   }
   static int32_t descriptor(const char *sql, const std::vector<V> &vars, const uint8_t *procedure = nullptr) {
-    int32_t d = CPIBeginDescriptor(0, sql, procedure);
-    for (const V &v : vars) {
-      int32_t size = 0;
-      bool nul = false;
-      CPITypeSize(v.type, v.length, &size, &nul);
-      std::string bytes = v.data;
-      bytes.resize(size_t(size), '\0');
-      EXPECT_GE(CPIAddVariable(v.kind, v.type, v.length, bytes.data(), v.extra), 0) << CPIStatusCode();
-    }
-    CPIEndDescriptor();
-    return d;
+    return buildDescriptor(sql, vars, procedure);
   }
   // The recorded requests of the opcode, as hexadecimal text.
   std::vector<std::string> requests(int op) {
@@ -89,12 +70,6 @@ class JDBStatementTest : public JDBTest {
     }
     return false;
   }
-  static int32_t dataOf(int32_t d, int i, bool output) { return CPIGet32(CPIVariableAt(d, i, output) + CPI_V_DATA); }
-  static int16_t indicatorOf(int32_t d, int i, bool output) {
-    int32_t at = CPIGet32(CPIVariableAt(d, i, output) + CPI_V_INDICATOR);
-    return at ? CPIGet16(at) : 99;
-  }
-  static std::string bytesAt(int32_t at, int n) { return std::string(reinterpret_cast<char *>(CPIAt(at, n)), size_t(n)); }
 };
 
 TEST_F(JDBStatementTest, PrepareSendsTheTextTheSwitchAndTheTypesOfItsSections) {
