@@ -3,6 +3,7 @@
 // real module and a PostgreSQL server of the test's own.
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bytes.h"
@@ -154,6 +155,37 @@ TEST_F(PgStatementTest, ADuplicateKeyAndARefusedCommitAreReported) {
   EXPECT_EQ(lastRaised(), 8357);
   EXPECT_STREQ(CPIStatusState(), "23505");
   EXPECT_EQ(pg.query("SELECT count(*) FROM u", "shop"), "0\n");
+}
+
+TEST_F(PgStatementTest, ADeadlockAgainstAnotherSessionRollsTheOtherConnectionsBack) {
+  ASSERT_EQ(pg.query("INSERT INTO t (i, v) VALUES (1, 'a'), (2, 'b')", "shop"), "");
+  ASSERT_EQ(pg.query("CREATE TABLE w (a integer); ALTER TABLE w OWNER TO bob;", "depot"), "");
+  ASSERT_EQ(connectAlias("PG2", "depot", "bob", "secret2"), 0) << CPIStatusMessage();
+  int other = SQLState().connection[21];
+  ASSERT_EQ(SQLBeginWork(), 0);
+  EXPECT_EQ(CPIExecImmediate(other, buildDescriptor("INSERT INTO w VALUES (1)", {})), 0) << CPIStatusMessage();
+  EXPECT_EQ(runImmediate(buildDescriptor("UPDATE t SET v = 'j' WHERE i = 1", {})), 0) << CPIStatusMessage();
+  // The other session holds row 2 and waits for row 1, with the longer
+  // deadlock_timeout: this connection's server process finds the deadlock.
+  std::thread holder([this] {
+    pg.query("BEGIN; SET LOCAL deadlock_timeout = '30s'; UPDATE t SET v = 'p' WHERE i = 2; "
+             "UPDATE t SET v = 'p' WHERE i = 1; COMMIT;",
+             "shop");
+  });
+  bool waiting = false;
+  for (int i = 0; i < 300 && !waiting; ++i) {
+    waiting = pg.query("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock'") == "1\n";
+    if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(waiting);
+  EXPECT_EQ(runImmediate(buildDescriptor("UPDATE t SET v = 'j' WHERE i = 2", {})), 2010);
+  EXPECT_EQ(CPIStatusCode(), CPI_DEADLOCK);
+  EXPECT_STREQ(CPIStatusState(), "40P01");
+  EXPECT_EQ(SQLState().pendingDeadlock, 2010);
+  SQLEndWork();
+  holder.join();
+  EXPECT_EQ(pg.query("SELECT count(*) FROM w", "depot"), "0\n");
+  EXPECT_EQ(pg.query("SELECT v FROM t ORDER BY i", "shop"), "p\np\n");
 }
 
 TEST_F(PgStatementTest, ANullDateMapsToTheServersDateAndBack) {

@@ -194,11 +194,15 @@ TEST_F(JDBStatementTest, FetchedValuesFillTheirVariables) {
 TEST_F(JDBStatementTest, AKeyedFetchOpensWithTheKeyRowsAndServesOneRowPerKey) {
   std::string keyed = be16(0) + "\1" + value(be32(10)) + std::string(1, '\0') + "\1" + value(be32(30));
   start({statusReply(0, 0), statusReply(0, 0), keyed});
-  int32_t q = descriptor("SELECT a FROM t WHERE k = ?", {{CPI_ARRAY_KEY, 10, 4, be32(0), 3}, {CPI_OUTPUT, 11, 4, ""}});
-  // Three key rows, saved where the arena is free.
-  int32_t rows = CPIUsedOffset() + 64;
-  for (int j = 0; j < 3; ++j) CPIPut32(rows + 4 * j, j + 1);
-  CPIPut32(CPIVariableAt(q, 0, false) + CPI_V_DATA, rows);
+  int32_t q = descriptor("SELECT a FROM t WHERE k = ? AND n = ?",
+                         {{CPI_ARRAY_KEY, 10, 4, be32(0), 3}, {CPI_ARRAY_KEY, 0, 4, "", 3}, {CPI_OUTPUT, 11, 4, ""}});
+  // Three key rows, saved where the arena is free: an int32 and a text of
+  // elements of 4 bytes (3 characters and room for the NUL).
+  int32_t numbers = CPIUsedOffset() + 64, texts = numbers + 64;
+  for (int j = 0; j < 3; ++j) CPIPut32(numbers + 4 * j, j + 1);
+  std::memcpy(CPIAt(texts, 12), "ab\0\0cde\0f  \0", 12);
+  CPIPut32(CPIVariableAt(q, 0, false) + CPI_V_DATA, numbers);
+  CPIPut32(CPIVariableAt(q, 1, false) + CPI_V_DATA, texts);
   CPIPut16(q + CPI_D_SAVED_ROWS, 3);
   CPIPut16(q + CPI_D_FETCH_FLAG, 1);
   ASSERT_EQ(CPIPrepare(0, q, 0), 0) << CPIStatusMessage();
@@ -213,8 +217,8 @@ TEST_F(JDBStatementTest, AKeyedFetchOpensWithTheKeyRowsAndServesOneRowPerKey) {
   finish();
   std::vector<std::string> open = requests(CPI_OP_OPEN);
   ASSERT_EQ(open.size(), 1u);
-  EXPECT_EQ(open[0].substr(16), hex(be16(3) + be16(1) + be16(10) + be16(-1) + be16(3) + be32(1) + be32(2) + be32(3) +
-                                    be16(0)));
+  EXPECT_EQ(open[0].substr(16), hex(be16(3) + be16(2) + be16(10) + be16(-1) + be16(0) + be16(-1) + be16(3) +
+                                    be32(1) + text("ab\0"s) + be32(2) + text("cde") + be32(3) + text("f  ") + be16(0)));
   EXPECT_EQ(requests(CPI_OP_FETCH_KEY).size(), 1u);
 }
 
@@ -240,7 +244,9 @@ TEST_F(JDBStatementTest, ExecuteImmediateSendsInputsAndOutputsAndReadsTheOutputs
 }
 
 TEST_F(JDBStatementTest, DescribeCountsTheDirectionsOrReportsTheError) {
-  start({be16(0) + be16(3) + be16(1) + be16(4) + be16(1), statusReply(5, 7, "42883", "no such function")});
+  std::string tooMany = be16(0) + be16(66);
+  for (int i = 0; i < 66; ++i) tooMany += be16(1);
+  start({be16(0) + be16(3) + be16(1) + be16(4) + be16(1), statusReply(5, 7, "42883", "no such function"), tooMany});
   uint8_t name[8] = {6, 0, 'm', 'y', 'f', 'u', 'n', 'c'};
   int32_t q = descriptor("", {}, name);
   ASSERT_EQ(CPIDescribe(0, q), 0) << CPIStatusMessage();
@@ -256,9 +262,12 @@ TEST_F(JDBStatementTest, DescribeCountsTheDirectionsOrReportsTheError) {
   EXPECT_STREQ(CPIStatusState(), "42883");
   EXPECT_STREQ(CPIStatusMessage(), "no such function");
   EXPECT_EQ(CPIStatusRows(), 7);
+  // More directions than the descriptor holds: the reply is refused.
+  EXPECT_EQ(CPIDescribe(0, q), CPI_ERR_NOT_OPEN);
+  EXPECT_EQ(JDB().connection[0]->statusCode, CLI_MESSAGE_FAILED);
   finish();
   std::vector<std::string> sent = requests(CPI_OP_DESCRIBE);
-  ASSERT_EQ(sent.size(), 2u);
+  ASSERT_EQ(sent.size(), 3u);
   EXPECT_EQ(sent[0].substr(12), hex(be16(-1) + text("myfunc")));
 }
 

@@ -49,11 +49,16 @@ final class Statements {
 
   private final Map<Integer, Cursor> cursors = new HashMap<>();
 
-  // A value of the class as the agent sends it (null for a class without values).
+  // A value of the class as the agent sends it (null for a class without
+  // values); a text of a key row ends at its NUL.
   static Object readValue(Request r, int code, boolean keyRow) {
     switch (classOf(code)) {
       case 1:
-      case 2:
+      case 2: {
+        String s = r.text();
+        int nul = s.indexOf('\0');
+        return keyRow && nul >= 0 ? s.substring(0, nul) : s;
+      }
       case 3:
       case 4: return r.text();
       case 5: return (short) r.int16();
