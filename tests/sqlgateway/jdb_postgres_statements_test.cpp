@@ -1,6 +1,8 @@
 // Statements of the JDBC back end end to end: descriptors of the builder
 // through the call-level interface and the gateway's statement work, the
 // real module and a PostgreSQL server of the test's own.
+#include <sys/wait.h>
+
 #include <cstring>
 #include <string>
 #include <thread>
@@ -167,11 +169,9 @@ TEST_F(PgStatementTest, ADeadlockAgainstAnotherSessionRollsTheOtherConnectionsBa
   EXPECT_EQ(runImmediate(buildDescriptor("UPDATE t SET v = 'j' WHERE i = 1", {})), 0) << CPIStatusMessage();
   // The other session holds row 2 and waits for row 1, with the longer
   // deadlock_timeout: this connection's server process finds the deadlock.
-  std::thread holder([this] {
-    pg.query("BEGIN; SET LOCAL deadlock_timeout = '30s'; UPDATE t SET v = 'p' WHERE i = 2; "
-             "UPDATE t SET v = 'p' WHERE i = 1; COMMIT;",
-             "shop");
-  });
+  ChildProcess holder = pg.startQuery("BEGIN; SET LOCAL deadlock_timeout = '30s'; UPDATE t SET v = 'p' WHERE i = 2; "
+                                      "UPDATE t SET v = 'p' WHERE i = 1; COMMIT;",
+                                      "shop");
   bool waiting = false;
   for (int i = 0; i < 300 && !waiting; ++i) {
     waiting = pg.query("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock'") == "1\n";
@@ -183,7 +183,8 @@ TEST_F(PgStatementTest, ADeadlockAgainstAnotherSessionRollsTheOtherConnectionsBa
   EXPECT_STREQ(CPIStatusState(), "40P01");
   EXPECT_EQ(SQLState().pendingDeadlock, 2010);
   SQLEndWork();
-  holder.join();
+  int ended = holder.wait(60000);
+  EXPECT_TRUE(WIFEXITED(ended) && WEXITSTATUS(ended) == 0) << ended;
   EXPECT_EQ(pg.query("SELECT count(*) FROM w", "depot"), "0\n");
   EXPECT_EQ(pg.query("SELECT v FROM t ORDER BY i", "shop"), "p\np\n");
 }
