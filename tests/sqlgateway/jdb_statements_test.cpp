@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bytes.h"
+#include "jdb_datemap.h"
 #include "jdb_fixture.h"
 #include "jdb_internal.h"
 #include "srv_table.h"
@@ -243,6 +244,21 @@ TEST_F(JDBStatementTest, ExecuteImmediateSendsInputsAndOutputsAndReadsTheOutputs
                                     value(be32(77)) + value(be32(0)) + be16(0)));
 }
 
+TEST_F(JDBStatementTest, ExecuteImmediateMapsTheDatesBothWays) {
+  ScopedChdir cd(work.path());
+  work.write(JDB_DATE_MAP_FILE, "20240101;1999-12-31\n");
+  start({statusReply(0, 1) + be16(4) + be16(1) + be16(17) + value("1999-12-31")});
+  int32_t q = descriptor("SELECT d FROM t WHERE e = ?", {{CPI_INPUT, 16, 10, "2024-01-01"}, {CPI_OUTPUT, 17, 10, ""}});
+  std::memcpy(CPIAt(dataOf(q, 0, true), 10), "2024-01-01", 10);
+  ASSERT_EQ(CPIExecImmediate(0, q), 0) << CPIStatusMessage();
+  EXPECT_EQ(bytesAt(dataOf(q, 0, true), 10), "2024-01-01");
+  finish();
+  std::vector<std::string> sent = requests(CPI_OP_EXEC_IMMEDIATE);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_NE(sent[0].find(hex(be16(16) + value("1999-12-31"))), std::string::npos);
+  EXPECT_NE(sent[0].find(hex(be16(17) + value("1999-12-31"))), std::string::npos);
+}
+
 TEST_F(JDBStatementTest, DescribeCountsTheDirectionsOrReportsTheError) {
   std::string tooMany = be16(0) + be16(66);
   for (int i = 0; i < 66; ++i) tooMany += be16(1);
@@ -279,10 +295,14 @@ TEST_F(JDBStatementTest, TransportFailuresGiveTheirCodes) {
   // No fetch reply: 9262 and -100051.
   EXPECT_EQ(CPIFetch(q), JDB_ERR_NO_FETCH_REPLY);
   EXPECT_EQ(JDB().connection[0]->statusCode, CLI_READ_FAILED);
-  // The module is gone: an open cannot be sent (-100052), a release neither
+  // The module is gone: a fetch or an open cannot be sent (-100052), a release neither
   // (-100006), and the release has freed its cursor record all the same.
+  for (int i = 0; i < 5 && CPIStatusCode() != JDB_ERR_SEND_FETCH; ++i) CPIFetch(q);
+  EXPECT_EQ(CPIStatusCode(), JDB_ERR_SEND_FETCH);
+  EXPECT_EQ(JDB().connection[0]->statusCode, CLI_WRITE_FAILED);
   ASSERT_EQ(CPIClose(q), 0);
-  for (int i = 0; i < 5 && CPIStatusCode() != JDB_ERR_SEND_FETCH; ++i) CPIOpen(q);
+  JDB().connection[0]->statusCode = 0;
+  CPIOpen(q);
   EXPECT_EQ(CPIStatusCode(), JDB_ERR_SEND_FETCH);
   EXPECT_EQ(JDB().connection[0]->statusCode, CLI_WRITE_FAILED);
   int slot = CPIGet16(q + CPI_D_CURSOR) - 1;
