@@ -20,6 +20,11 @@ final class Request {
     return v;
   }
 
+  // The next int16 without moving on (0 when there is none).
+  int peek16() {
+    return at + 2 <= b.length ? (short) (((b[at] & 0xff) << 8) | (b[at + 1] & 0xff)) : 0;
+  }
+
   int int8() {
     if (at + 1 > b.length) throw new IllegalArgumentException("short request");
     return b[at++] & 0xff;

@@ -12,6 +12,8 @@
 //   27 session value (int16; 1 traces each request on standard error: one
 //      line "tarvosk: <opcode> <request>" after it is served, never with
 //      the password)
+//   5-7, 9-12, 18, 26 the statements (see Statements); a server's refusal
+//      is answered with an error reply
 package vak.tarvosk;
 
 import java.io.BufferedReader;
@@ -104,11 +106,25 @@ public final class ServerAccess {
     }
   }
 
+  static String statementName(int op) {
+    switch (op) {
+      case OP_PREPARE: return "prepare";
+      case OP_OPEN: return "open";
+      case OP_FETCH: return "fetch";
+      case OP_RELEASE: return "release";
+      case OP_FETCH_KEY: return "keyed fetch";
+      case OP_EXECUTE: return "execute";
+      case OP_EXEC_IMMEDIATE: return "execute immediate";
+      case OP_CREATE_PROCEDURE: return "create procedure";
+      default: return "describe";
+    }
+  }
+
   // A statement request; a refusal of the server is kept for the commit.
   Message statement(int op, Request r) throws SQLException {
     java.sql.Connection c = session.connection();
     if (c == null) throw new SQLException("Not connected.", Session.STATE_NO_CONNECTION);
-    traced = "statement request";
+    traced = statementName(op) + " cursor " + r.peek16();
     try {
       switch (op) {
         case OP_PREPARE: return statements.prepare(c, r);
