@@ -192,6 +192,26 @@ TEST_F(JDBStatementTest, FetchedValuesFillTheirVariables) {
   finish();
 }
 
+TEST_F(JDBStatementTest, ALongValueOfItsOwnLengthIsRefused) {
+  start({statusReply(0, 0), statusReply(0, 0), fetchReply(2, 0, value(be32(3) + "abc") + value(be32(5) + "abcde"))});
+  // A variable of class 10 (the builder makes none): 4 bytes behind its length word.
+  int32_t q = descriptor("SELECT b FROM t", {{CPI_OUTPUT, 0, 8, ""}});
+  int32_t v = CPIVariableAt(q, 0, true);
+  CPIPut16(v + CPI_V_TYPE, 34);
+  CPIPut16(v + CPI_V_LENGTH, 4);
+  CPIPut8(q + CPI_D_SELECT, 1);
+  ASSERT_EQ(CPIPrepare(0, q, 0), 0) << CPIStatusMessage();
+  ASSERT_EQ(CPIOpen(q), 0) << CPIStatusMessage();
+  ASSERT_EQ(CPIFetch(q), 0) << CPIStatusMessage();
+  EXPECT_EQ(CPIGet32(dataOf(q, 0, true)), 3);
+  EXPECT_EQ(bytesAt(dataOf(q, 0, true) + 4, 3), "abc");
+  EXPECT_EQ(CPIFetch(q), CPI_ERR_NOT_OPEN);
+  EXPECT_EQ(JDB().connection[0]->statusCode, CLI_MESSAGE_FAILED);
+  EXPECT_EQ(CPIGet32(dataOf(q, 0, true)), 3);
+  EXPECT_EQ(bytesAt(dataOf(q, 0, true) + 4, 5), std::string("abc\0\0", 5));
+  finish();
+}
+
 TEST_F(JDBStatementTest, AKeyedFetchOpensWithTheKeyRowsAndServesOneRowPerKey) {
   std::string keyed = be16(0) + "\1" + value(be32(10)) + std::string(1, '\0') + "\1" + value(be32(30));
   start({statusReply(0, 0), statusReply(0, 0), keyed});
