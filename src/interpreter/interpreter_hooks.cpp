@@ -1,6 +1,10 @@
 // The interpreter's hook table (see interpreter_hooks.h).
 #include "interpreter_hooks.h"
 
+#include "bytes.h"
+#include "errors.h"
+#include "values.h"
+
 InterpreterHooks &XSHooks() {
   static InterpreterHooks hooks;
   return hooks;
@@ -22,4 +26,13 @@ int32_t XSSqlLastStatus(const char **message, int *length) {
   if (message) *message = "";
   if (length) *length = 0;
   return 0;
+}
+int16_t XSJavaCallStatic(uint16_t node, ValueDescriptor *out) {
+  if (XSHooks().javaCallStatic) return XSHooks().javaCallStatic(node, out);
+  static uint8_t zero[4];
+  BYTPut32LE(zero, 0);
+  *out = ValueDescriptor{VAL_LONGINT, VAL_STATE_VALUE, 0, 4, zero};
+  constexpr int16_t kNoJavaVm = 5129;
+  ERRRaise(kNoJavaVm);
+  return kNoJavaVm;
 }

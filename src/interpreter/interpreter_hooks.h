@@ -3,10 +3,12 @@
 // server transactions of the language's transaction statements, the end of
 // a statement's server work, the deadlock a server reported, the
 // connection test of "$isconnected" and the last status of "$SQLErrCode"
-// and "$SQLErrMsg"). Each hook has a no-gateway default; the gateway fills
+// and "$SQLErrMsg", the static Java methods of "$java"). Each hook has a no-gateway default; the gateway fills
 // them in. Every upward call of the interpreter is listed here.
 #pragma once
 #include <cstdint>
+
+struct ValueDescriptor;
 
 struct InterpreterHooks {
   // Server transactions: begin (all: on every connection), commit, rollback; error codes.
@@ -22,12 +24,15 @@ struct InterpreterHooks {
   int (*sqlIsConnected)(const char *text, int length) = nullptr;
   // The last mapped status: its code, and its message with the message's length.
   int32_t (*sqlLastStatus)(const char **message, int *length) = nullptr;
+  // "$java" (node kind 266): runs the node into out; 0 or the code raised.
+  int16_t (*javaCallStatic)(uint16_t node, ValueDescriptor *out) = nullptr;
 };
 
 InterpreterHooks &XSHooks();
 
 // The hooks, or without a gateway: nothing to do (0), no deadlock, no
-// connection, last status 0 with an empty message.
+// connection, last status 0 with an empty message; "$java" raises 5129
+// (no Java VM) and gives the 32-bit integer 0.
 int16_t XSSqlBeginTransaction(int all);
 int16_t XSSqlCommit(int all);
 int16_t XSSqlRollback();
@@ -36,3 +41,4 @@ int16_t XSSqlPendingDeadlock();
 void XSSqlClearPendingDeadlock();
 int XSSqlIsConnected(const char *text, int length);
 int32_t XSSqlLastStatus(const char **message, int *length);
+int16_t XSJavaCallStatic(uint16_t node, ValueDescriptor *out);

@@ -38,6 +38,10 @@
 enum : int32_t {
   JDB_ERR_NO_JAVA = -100030,      // no connection from the module in time
   JDB_ERR_CONNECT_STRINGS = -100039,
+  JDB_ERR_NO_FETCH_REPLY = -100051,
+  JDB_ERR_SEND_FETCH = -100052,   // open or fetch could not be sent
+  JDB_ERR_OUTPUTS = -100053,      // execute immediate: the outputs section differs
+  JDB_ERR_PREPARE_LONG = -100054,
   JDB_ERR_ROW_COUNT = -100055,
   JDB_ERR_RECORD = 8252,          // the connection record cannot be made
   JDB_OP_DISCONNECT_REQUEST = 2,  // the client library's disconnect opcode
@@ -49,7 +53,11 @@ enum : int {
   JDB_REPLY_SECONDS = 65,
   JDB_TOKEN_LENGTH = 32,
   JDB_MESSAGE_KEPT = 230,  // a message longer than 232 bytes is cut to this
+  JDB_MAX_PREPARE = 16000, // longest prepare request sent, length word included
 };
+
+// The FOR UPDATE switch sent with prepare: off until the gateway sets it.
+constexpr int16_t JDB_FOR_UPDATE_SWITCH = 0;
 
 // Fills the JDBC entries of the dispatcher's back-end table.
 void JDBInstallBackEnd();
@@ -61,6 +69,19 @@ void JDBBegin(int connection);
 void JDBCommit(int connection);
 void JDBRollback(int connection);
 void JDBSendSessionValue(int connection, uint8_t value);
+void JDBPrepare(const CPICall &call);
+void JDBOpen(const CPICall &call);
+void JDBFetch(const CPICall &call);
+void JDBClose(const CPICall &call);
+void JDBRelease(const CPICall &call);
+void JDBFetchKey(const CPICall &call);
+void JDBExecute(const CPICall &call);
+void JDBExecImmediate(const CPICall &call);
+void JDBDescribe(const CPICall &call);
+// The procedure area (opcode 18 creates a procedure; see jdb_procedures.cpp).
+void JDBOpenProcedureArea(const CPICall &call);
+void JDBCreateProcedure(const CPICall &call);
+void JDBCloseProcedureArea(const CPICall &call);
 // Cuts each of the descriptor's six inputs to its first word; false with
 // -100039 when it has not exactly six.
 bool JDBCheckConnectStrings(int32_t descriptor);

@@ -15,8 +15,6 @@
 #include "jdb_internal.h"
 #include "message_socket.h"
 
-void JDBReadErrorFields(MessageBuffer &m, int16_t code);
-
 namespace {
 
 constexpr int kConnectWords = 6;
@@ -159,6 +157,7 @@ bool JDBCheckConnectStrings(int32_t descriptor) {
 
 void JDBConnect(int connection, int32_t descriptor) {
   if (!JDBCheckConnectStrings(descriptor)) return;
+  JDBForgetCursors(nullptr);
   if (!JDBStartProcess(connection)) return;
   if (!connectModule(connection, descriptor)) {
     JDBState &st = JDB();
@@ -181,6 +180,7 @@ void JDBDisconnect(int connection) {
   CLIConnection *c = st.connection[size_t(connection)];
   st.connection[size_t(connection)] = nullptr;
   if (c) {
+    JDBForgetCursors(c);
     while (c->statements) CLIFreeStatement(c->statements);
     CLIDisconnect(c);
   }
@@ -208,4 +208,16 @@ void JDBInstallBackEnd() {
   t.op[CPI_OP_COMMIT] = opCommit;
   t.op[CPI_OP_ROLLBACK] = opRollback;
   t.op[CPI_OP_SESSION_VALUE] = opSessionValue;
+  t.op[CPI_OP_PREPARE] = JDBPrepare;
+  t.op[CPI_OP_OPEN] = JDBOpen;
+  t.op[CPI_OP_FETCH] = JDBFetch;
+  t.op[CPI_OP_CLOSE] = JDBClose;
+  t.op[CPI_OP_RELEASE] = JDBRelease;
+  t.op[CPI_OP_FETCH_KEY] = JDBFetchKey;
+  t.op[CPI_OP_EXECUTE] = JDBExecute;
+  t.op[CPI_OP_EXEC_IMMEDIATE] = JDBExecImmediate;
+  t.op[CPI_OP_DESCRIBE] = JDBDescribe;
+  t.op[CPI_OP_OPEN_AREA] = JDBOpenProcedureArea;
+  t.op[CPI_OP_CREATE_PROCEDURE] = JDBCreateProcedure;
+  t.op[CPI_OP_CLOSE_AREA] = JDBCloseProcedureArea;
 }

@@ -1,9 +1,11 @@
 // SQLInstallHooks (see sql_gateway.h): the dictionary and the compiler reach
 // the server table and the dialects, and the interpreter the server
-// transactions and the gateway's status, through their hook tables.
+// transactions, the gateway's status and the Java bridge, through their
+// hook tables.
 #include "compiler_hooks.h"
 #include "dictionary_hooks.h"
 #include "interpreter_hooks.h"
+#include "jvm_bridge.h"
 #include "sql_gateway.h"
 #include "srv_dialect.h"
 #include "srv_table.h"
@@ -38,4 +40,5 @@ void SQLInstallHooks() {
   x.sqlClearPendingDeadlock = clearPendingDeadlock;
   x.sqlIsConnected = SQLIsConnected;
   x.sqlLastStatus = lastStatus;
+  x.javaCallStatic = JVMCallStatic;
 }

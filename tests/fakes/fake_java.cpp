@@ -13,6 +13,11 @@
 //   ok         answers the connect with row count 1, then records every
 //              request ("msg HEX") and answers commit (14) with code 0,
 //              or with $FAKE_JAVA_COMMIT_CODE and state "40001"; ends at 2.
+//              The statement requests (5, 6, 7, 9, 10, 11, 12, 18, 26) are
+//              answered by the lines of $FAKE_JAVA_SCRIPT in turn: a line of
+//              hexadecimal digits is a reply's body (after its length),
+//              "close" closes the connection, "none" answers nothing;
+//              without a line left, a status reply of code 0.
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
@@ -109,6 +114,32 @@ std::string status(int code, int rows, const std::string &state = "", const std:
   return m;
 }
 
+std::string unhex(const std::string &h) {
+  std::string out;
+  for (size_t i = 0; i + 1 < h.size(); i += 2) out.push_back(char(std::stoi(h.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
+// The script's lines, in order.
+std::vector<std::string> scriptLines() {
+  std::vector<std::string> lines;
+  const char *path = std::getenv("FAKE_JAVA_SCRIPT");
+  FILE *f = path ? std::fopen(path, "r") : nullptr;
+  if (!f) return lines;
+  char buf[70000];
+  while (std::fgets(buf, sizeof buf, f)) {
+    std::string l = buf;
+    while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+    if (!l.empty()) lines.push_back(l);
+  }
+  std::fclose(f);
+  return lines;
+}
+
+bool isStatementRequest(int op) {
+  return op == 5 || op == 6 || op == 7 || op == 9 || op == 10 || op == 11 || op == 12 || op == 18 || op == 26;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -166,6 +197,8 @@ int main(int argc, char **argv) {
   if (mode == "rows2") sendMessage(s, status(0, 2));
   else if (mode == "error") sendMessage(s, status(1, 0, "23505", std::string(300, 'x')));
   else sendMessage(s, status(0, 1));
+  std::vector<std::string> script = scriptLines();
+  size_t next = 0;
   while (readMessage(s, body)) {
     std::fprintf(record, "msg %s\n", hex(body, body.size() + 4).c_str());
     int op = body.size() >= 2 ? (uint8_t(body[0]) << 8 | uint8_t(body[1])) : 0;
@@ -173,6 +206,12 @@ int main(int argc, char **argv) {
       const char *c = std::getenv("FAKE_JAVA_COMMIT_CODE");
       int code = c ? std::atoi(c) : 0;
       sendMessage(s, code ? status(code, 0, "40001", "commit refused") : status(0, 0));
+    }
+    if (isStatementRequest(op)) {
+      std::string line = next < script.size() ? script[next++] : "";
+      if (line == "close") break;
+      if (line == "none") continue;
+      sendMessage(s, line.empty() ? status(0, 0) : unhex(line));
     }
     if (op == 2) break;
   }

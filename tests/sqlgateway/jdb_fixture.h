@@ -13,6 +13,38 @@
 #include "jdb_backend.h"
 #include "temp_dir.h"
 
+// A variable for a descriptor of the builder.
+struct V {
+  int kind;
+  int32_t type;
+  int32_t length;
+  std::string data;  // the value's bytes (padded to the type's size)
+  int32_t extra = 0;
+};
+inline int32_t buildDescriptor(const char *sql, const std::vector<V> &vars, const uint8_t *procedure = nullptr) {
+  int32_t d = CPIBeginDescriptor(0, sql, procedure);
+  for (const V &v : vars) {
+    int32_t size = 0;
+    bool nul = false;
+    CPITypeSize(v.type, v.length, &size, &nul);
+    std::string bytes = v.data;
+    bytes.resize(size_t(size), '\0');
+    EXPECT_GE(CPIAddVariable(v.kind, v.type, v.length, bytes.data(), v.extra), 0) << CPIStatusCode();
+  }
+  CPIEndDescriptor();
+  return d;
+}
+// A variable's data offset, its indicator (99: it has none) and bytes of the arena.
+inline int32_t dataOf(int32_t d, int i, bool output) { return CPIGet32(CPIVariableAt(d, i, output) + CPI_V_DATA); }
+inline int16_t indicatorOf(int32_t d, int i, bool output) {
+  int32_t at = CPIGet32(CPIVariableAt(d, i, output) + CPI_V_INDICATOR);
+  return at ? CPIGet16(at) : 99;
+}
+inline std::string bytesAt(int32_t at, int n) {
+  const uint8_t *p = CPIAt(at, n);
+  return p ? std::string(reinterpret_cast<const char *>(p), size_t(n)) : "";
+}
+
 // Whether a process id names a live (or unreaped) process.
 inline bool alive(pid_t pid) { return pid > 0 && ::kill(pid, 0) == 0; }
 

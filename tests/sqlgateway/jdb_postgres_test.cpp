@@ -10,47 +10,12 @@
 #include "jdb_fixture.h"
 #include "jdb_internal.h"
 #include "message_socket.h"
-#include "pg_server.h"
+#include "jdb_pg_fixture.h"
 #include "srv_table.h"
+#include "stderr_capture.h"
+#include "xs_session_value.h"
 
 namespace {
-
-class PgTest : public GatewayTest {
- protected:
-  PgServer pg;
-  ScopedEnv sqlcpi{"SQLCPI", VAK_TEST_HOME_DIR};
-  std::string port = std::to_string(pg.port());
-
-  void SetUp() override {
-    GatewayTest::SetUp();
-    ASSERT_TRUE(pg.ok()) << pg.error();
-    ASSERT_TRUE(pg.createUserAndDatabase("alice", "secret1", "shop"));
-    ASSERT_TRUE(pg.createUserAndDatabase("bob", "secret2", "depot"));
-    writeAliases("20 tarvosk PG1\n21 tarvosk PG2\n");
-    ASSERT_EQ(SQLInit(), 0);
-    JDBInstallBackEnd();
-  }
-  void TearDown() override {
-    GatewayTest::TearDown();
-    CPIJdbcBackEnd() = CPIBackEnd();
-  }
-  int16_t connectAlias(const char *alias, const char *db, const char *user, const char *password,
-                       const char *product = "postgres") {
-    const char *texts[SQL_CONNECT_TEXTS] = {db, product, user, password, port.c_str(), "127.0.0.1"};
-    return SQLConnectAlias(alias, texts);
-  }
-  int sessions(const std::string &user) { return std::stoi("0" + pg.query(
-      "SELECT count(*) FROM pg_stat_activity WHERE usename = '" + user + "'")); }
-  // Waits until the server counts the sessions of the user (a closed
-  // connection leaves the server's view a moment after).
-  bool waitForSessions(const std::string &user, int n) {
-    for (int i = 0; i < 100; ++i) {
-      if (sessions(user) == n) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  }
-};
 
 TEST_F(PgTest, ConnectCommitRollbackAndDisconnectReachTheServer) {
   ASSERT_EQ(connectAlias("PG1", "shop", "alice", "secret1"), 0) << CPIStatusCode() << " " << CPIStatusMessage();
@@ -84,11 +49,46 @@ TEST_F(PgTest, AWrongPasswordGivesTheServersStateAndMessage) {
 }
 
 TEST_F(PgTest, AProductWithoutItsDriverGetsTheModulesErrorReply) {
-  connectAlias("PG1", "shop", "alice", "secret1", "oracle");
-  EXPECT_EQ(CPIStatusCode(), CPI_ERR_STATE);
-  EXPECT_STREQ(CPIStatusState(), "08001");
-  EXPECT_NE(std::string(CPIStatusMessage()).find("oracle.jdbc.OracleDriver"), std::string::npos)
-      << CPIStatusMessage();
+  const struct {
+    const char *product, *named;
+  } cases[] = {
+      {"oracle", "oracle.jdbc.OracleDriver"},
+      {"sqlserver", "com.microsoft.sqlserver.jdbc.SQLServerDriver"},
+      {"mysql", "com.mysql.cj.jdbc.Driver"},
+      {"ibmdb2", "com.ibm.db2.jcc.DB2Driver"},
+      {"vak", "none known"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.product);
+    connectAlias("PG1", "shop", "alice", "secret1", c.product);
+    EXPECT_EQ(CPIStatusCode(), CPI_ERR_STATE);
+    EXPECT_STREQ(CPIStatusState(), "08001");
+    EXPECT_NE(std::string(CPIStatusMessage()).find(c.named), std::string::npos) << CPIStatusMessage();
+    EXPECT_FALSE(CPIConnectionAt(0).inUse);
+  }
+}
+
+TEST_F(PgTest, SessionValueOneTracesEachRequestOnTheModulesStandardError) {
+  std::vector<std::string> lines;
+  {
+    // The module writes on the standard error it was started with.
+    StderrCapture err(work.file("stderr.txt"));
+    ASSERT_EQ(connectAlias("PG1", "shop", "alice", "secret1"), 0) << CPIStatusMessage();
+    XSSetSessionValue(1);
+    ASSERT_EQ(CPIBegin(false), 0);
+    EXPECT_EQ(CPICommit(false), 0) << CPIStatusMessage();
+    ASSERT_EQ(CPIBegin(false), 0);
+    EXPECT_EQ(CPIRollback(), 0) << CPIStatusMessage();
+    // The disconnect waits for the module, whose lines are then all written.
+    EXPECT_EQ(SQLDisconnectAlias("PG1"), 0);
+    XSSetSessionValue(0);
+    std::string text = err.text();
+    EXPECT_EQ(text.find("secret1"), std::string::npos) << text;
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+      if (text.compare(at, 9, "tarvosk: ") == 0) lines.push_back(text.substr(at, end - at));
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"tarvosk: 27 session value 1", "tarvosk: 14 commit connection 0",
+                                             "tarvosk: 15 rollback connection 0", "tarvosk: 2 disconnect"}));
 }
 
 TEST_F(PgTest, AnUnknownOpcodeGetsAnErrorReplyAndTheSessionGoesOn) {

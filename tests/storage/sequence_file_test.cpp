@@ -19,6 +19,7 @@
 #include "runtime_hooks.h"
 #include "sequence_file.h"
 #include "storage_fixture.h"
+#include "value_store.h"
 #include "values.h"
 
 namespace {
@@ -91,29 +92,18 @@ bool slotFreeForOthers(int slot) {
 
 // Operands of the slot statement, by node number, for the evaluator hook.
 std::vector<ValueDescriptor> operands;
-std::vector<std::vector<uint8_t>> operandData;
+ValueStore operandData;
 int16_t evalOperand(uint16_t node, ValueDescriptor *value) {
   if (node >= operands.size()) return 5010;
   *value = operands[node];
   return 0;
 }
 uint16_t text(const std::string &s, uint8_t type = VAL_CHAR) {
-  std::vector<uint8_t> d;
-  if (type & VAL_COUNTED_BIT) {
-    d.resize(2);
-    BYTPut16LE(d.data(), uint16_t(s.size()));
-  }
-  d.insert(d.end(), s.begin(), s.end());
-  operandData.push_back(d);
-  int16_t length = int16_t(type & VAL_COUNTED_BIT ? s.size() : d.size());
-  operands.push_back({type, VAL_STATE_VALUE, 0, length, operandData.back().data()});
+  operands.push_back(operandData.text(s, type));
   return uint16_t(operands.size() - 1);
 }
 uint16_t number(double v, uint8_t state = VAL_STATE_VALUE) {
-  std::vector<uint8_t> d(8);
-  BYTPutDoubleLE(d.data(), v);
-  operandData.push_back(d);
-  operands.push_back({VAL_DOUBLE, state, 0, 8, operandData.back().data()});
+  operands.push_back(operandData.number(v, VAL_DOUBLE, state));
   return uint16_t(operands.size() - 1);
 }
 
@@ -130,7 +120,6 @@ class SequenceFile : public StorageTest {
     inDb = std::make_unique<ScopedChdir>(db.path());
     operands.clear();
     operandData.clear();
-    operandData.reserve(64);
     RTHooks().evalOperand = evalOperand;
   }
   void TearDown() override {

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 
+extern char **environ;
+
 namespace {
 
 constexpr const char *kBin = "/usr/lib/postgresql/15/bin/";
@@ -142,4 +144,22 @@ std::string PgServer::query(const std::string &sql, const std::string &database)
                          &status);
   if (status != 0) error_ = "psql failed: " + sql;
   return rows;
+}
+
+ChildProcess PgServer::startQuery(const std::string &sql, const std::string &database) {
+  ChildSpec spec;
+  std::vector<std::string> psql = {std::string(kBin) + "psql", "-X", "-q", "-At", "-v", "ON_ERROR_STOP=1", "-h",
+                                   sockets_, "-p", std::to_string(port_), "-U", "postgres", "-d", database, "-c", sql};
+  if (::geteuid() == 0) {
+    spec.program = "/usr/sbin/runuser";
+    spec.args = {"-u", kServerUser, "--"};
+    spec.args.insert(spec.args.end(), psql.begin(), psql.end());
+  } else {
+    spec.program = psql[0];
+    spec.args.assign(psql.begin() + 1, psql.end());
+  }
+  for (char **e = environ; *e; ++e) spec.env.push_back(*e);
+  spec.cwd = dir_.path();
+  spec.outputPath = dir_.file("background.log");
+  return ChildProcess(spec);
 }

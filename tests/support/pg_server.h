@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "temp_dir.h"
 
 class PgServer {
@@ -26,6 +27,9 @@ class PgServer {
   // Runs one SQL text as the superuser over the socket folder; its rows
   // unaligned ("|" between fields, one line a row), or "" with error().
   std::string query(const std::string &sql, const std::string &database = "postgres");
+  // The same, started and left running (its output to the server's folder),
+  // for a session that must wait while the test goes on.
+  ChildProcess startQuery(const std::string &sql, const std::string &database = "postgres");
 
  private:
   // Runs the program of the server's bin folder (as "postgres" when root);

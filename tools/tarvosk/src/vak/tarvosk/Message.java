@@ -31,11 +31,31 @@ final class Message {
     putInt16(v);
   }
 
+  void putByte(int v) {
+    body.write(v & 0xff);
+  }
+
+  void putDouble(double d) {
+    long v = Double.doubleToLongBits(d);
+    putInt32((int) (v >>> 32));
+    putInt32((int) v);
+  }
+
+  void putBytes(byte[] b) {
+    putInt32(b.length);
+    body.write(b, 0, b.length);
+  }
+
   void putText(String s) {
-    byte[] b = s.getBytes(StandardCharsets.UTF_8);
+    byte[] b = s.getBytes(StandardCharsets.ISO_8859_1);
     int n = Math.min(b.length, Short.MAX_VALUE);
     putInt16(n);
     body.write(b, 0, n);
+  }
+
+  void append(Message other) {
+    byte[] b = other.body.toByteArray();
+    body.write(b, 0, b.length);
   }
 
   byte[] bytes() {

@@ -9,7 +9,11 @@
 //   2  disconnect (no reply)      3  connect: int16 cursor, six texts
 //   13 begin, 15 rollback (int16 connection; no reply)
 //   14 commit (int16 connection; status reply)
-//   27 session value (int16; 1 traces each request on standard error)
+//   27 session value (int16; 1 traces each request on standard error: one
+//      line "tarvosk: <opcode> <request>" after it is served, never with
+//      the password)
+//   5-7, 9-12, 18, 26 the statements (see Statements); a server's refusal
+//      is answered with an error reply
 package vak.tarvosk;
 
 import java.io.BufferedReader;
@@ -30,12 +34,17 @@ public final class ServerAccess {
   static final int OP_COMMIT = 14;
   static final int OP_ROLLBACK = 15;
   static final int OP_SESSION_VALUE = 27;
+  static final int OP_PREPARE = 5, OP_OPEN = 6, OP_FETCH = 7, OP_RELEASE = 9, OP_FETCH_KEY = 10;
+  static final int OP_EXECUTE = 11, OP_EXEC_IMMEDIATE = 12, OP_CREATE_PROCEDURE = 18, OP_DESCRIBE = 26;
   static final int MAX_MESSAGE = 64 * 1024 * 1024;
 
   private final DataInputStream in;
   private final OutputStream out;
   private final Session session = new Session();
+  private final Statements statements = new Statements();
   private boolean trace;
+  // What the request being served was, for the trace.
+  private String traced;
 
   ServerAccess(Socket socket) throws IOException {
     in = new DataInputStream(socket.getInputStream());
@@ -79,17 +88,58 @@ public final class ServerAccess {
         in.readFully(body);
         r = new Request(body);
       } catch (EOFException e) {
+        statements.closeAll();
         session.close();
         return;
       }
       int op = r.int16();
-      if (trace) System.err.println("request " + op);
       if (op == OP_DISCONNECT) {
+        if (trace) System.err.println("tarvosk: " + op + " disconnect");
+        statements.closeAll();
         session.close();
         return;
       }
+      traced = "request";
       Message reply = handle(op, r);
+      if (trace) System.err.println("tarvosk: " + op + " " + traced);
       if (reply != null) send(reply);
+    }
+  }
+
+  static String statementName(int op) {
+    switch (op) {
+      case OP_PREPARE: return "prepare";
+      case OP_OPEN: return "open";
+      case OP_FETCH: return "fetch";
+      case OP_RELEASE: return "release";
+      case OP_FETCH_KEY: return "keyed fetch";
+      case OP_EXECUTE: return "execute";
+      case OP_EXEC_IMMEDIATE: return "execute immediate";
+      case OP_CREATE_PROCEDURE: return "create procedure";
+      default: return "describe";
+    }
+  }
+
+  // A statement request; a refusal of the server is kept for the commit.
+  Message statement(int op, Request r) throws SQLException {
+    java.sql.Connection c = session.connection();
+    if (c == null) throw new SQLException("Not connected.", Session.STATE_NO_CONNECTION);
+    traced = statementName(op) + " cursor " + r.peek16();
+    try {
+      switch (op) {
+        case OP_PREPARE: return statements.prepare(c, r);
+        case OP_OPEN: return statements.open(r);
+        case OP_FETCH: return statements.fetch(r);
+        case OP_RELEASE: return statements.release(r);
+        case OP_FETCH_KEY: return statements.fetchKey(r);
+        case OP_EXECUTE: return statements.execute(r);
+        case OP_EXEC_IMMEDIATE: return statements.execImmediate(c, r);
+        case OP_CREATE_PROCEDURE: return statements.createProcedure(c, r);
+        default: return statements.describe(c, r);
+      }
+    } catch (SQLException e) {
+      session.refused(e);
+      throw e;
     }
   }
 
@@ -101,14 +151,16 @@ public final class ServerAccess {
           r.int16();  // cursor number
           String database = r.text(), product = r.text(), user = r.text();
           String password = r.text(), service = r.text(), host = r.text();
+          traced = "connect database " + database + " product " + product + " user " + user + " service "
+              + service + " host " + host;
           session.connect(database, product, user, password, service, host);
           return Message.status(0, 1);
         }
         case OP_BEGIN:
-          r.int16();
+          traced = "begin connection " + r.int16();
           return null;
         case OP_ROLLBACK:
-          r.int16();
+          traced = "rollback connection " + r.int16();
           try {
             session.rollback();
           } catch (SQLException e) {
@@ -116,13 +168,27 @@ public final class ServerAccess {
           }
           return null;
         case OP_COMMIT:
-          r.int16();
+          traced = "commit connection " + r.int16();
           session.commit();
           return Message.status(0, 0);
-        case OP_SESSION_VALUE:
-          trace = r.int16() == 1;
+        case OP_SESSION_VALUE: {
+          int value = r.int16();
+          trace = value == 1;
+          traced = "session value " + value;
           return null;
+        }
+        case OP_PREPARE:
+        case OP_OPEN:
+        case OP_FETCH:
+        case OP_RELEASE:
+        case OP_FETCH_KEY:
+        case OP_EXECUTE:
+        case OP_EXEC_IMMEDIATE:
+        case OP_CREATE_PROCEDURE:
+        case OP_DESCRIBE:
+          return statement(op, r);
         default:
+          traced = "unknown request";
           return Message.error(1, "HY000", "Unknown request " + op + ".");
       }
     } catch (SQLException e) {

@@ -1,5 +1,6 @@
-// The JDBC connection of one module: the URL built from checked parts, the
-// user and password as connection properties, and the commit mode.
+// The JDBC connection of one module: the product's driver and URL built from
+// checked parts, the user and password as connection properties, and the
+// commit mode (auto-commit off for postgres and oracle, on for the others).
 package vak.tarvosk;
 
 import java.net.URLEncoder;
@@ -16,37 +17,102 @@ final class Session {
   private static final Pattern SERVICE = Pattern.compile("[0-9]{1,5}");
   static final String STATE_NO_CONNECTION = "08001";
 
+  // A product the module knows: its driver class and URL form. The URL is
+  // the prefix, the host, ":", the service and, when the product names the
+  // database in its URL, the separator and the percent-encoded database;
+  // otherwise the database goes as the connection property databaseName.
+  private static final class Product {
+    final String name, driver, prefix, separator;
+    final boolean manualCommit;
+
+    Product(String name, String driver, String prefix, String separator, boolean manualCommit) {
+      this.name = name;
+      this.driver = driver;
+      this.prefix = prefix;
+      this.separator = separator;
+      this.manualCommit = manualCommit;
+    }
+  }
+
+  private static final Product[] PRODUCTS = {
+    new Product("postgres", "org.postgresql.Driver", "jdbc:postgresql://", "/", true),
+    new Product("oracle", "oracle.jdbc.OracleDriver", "jdbc:oracle:thin:@//", "/", true),
+    new Product("sqlserver", "com.microsoft.sqlserver.jdbc.SQLServerDriver", "jdbc:sqlserver://", null, false),
+    new Product("mysql", "com.mysql.cj.jdbc.Driver", "jdbc:mysql://", "/", false),
+    new Product("ibmdb2", "com.ibm.db2.jcc.DB2Driver", "jdbc:db2://", "/", false),
+  };
+
   private Connection connection;
+  private boolean autoCommit;
+  private SQLException refusal;
+
+  // 1 when a connection of the product commits each statement itself, else 0.
+  static int autoCommitFor(String product) {
+    Product p = find(product);
+    return p == null || !p.manualCommit ? 1 : 0;
+  }
+
+  private static Product find(String product) {
+    String kind = product.toLowerCase(Locale.ROOT);
+    for (Product p : PRODUCTS)
+      if (p.name.equals(kind)) return p;
+    return null;
+  }
 
   void connect(String database, String product, String user, String password, String service, String host)
       throws SQLException {
-    String kind = product.toLowerCase(Locale.ROOT);
-    if (!kind.equals("postgres")) {
-      String driver = kind.equals("oracle") ? "oracle.jdbc.OracleDriver"
-          : kind.equals("sqlserver") ? "com.microsoft.sqlserver.jdbc.SQLServerDriver" : "none known";
-      throw new SQLException("No JDBC driver for the product \"" + product + "\" (driver: " + driver + ").",
+    Product p = find(product);
+    if (p == null)
+      throw new SQLException("No JDBC driver for the product \"" + product + "\" (driver: none known).",
           STATE_NO_CONNECTION);
+    try {
+      Class.forName(p.driver);
+    } catch (ClassNotFoundException e) {
+      throw new SQLException("No JDBC driver for the product \"" + product + "\" (driver: " + p.driver
+          + " is missing).", STATE_NO_CONNECTION);
     }
     if (!HOST.matcher(host).matches()) throw new SQLException("The host name is not valid.", STATE_NO_CONNECTION);
     if (!SERVICE.matcher(service).matches()) throw new SQLException("The service is not a port number.", STATE_NO_CONNECTION);
-    String url = "jdbc:postgresql://" + host + ":" + service + "/" + URLEncoder.encode(database, StandardCharsets.UTF_8).replace("+", "%20");
-    Properties p = new Properties();
-    p.setProperty("user", user);
-    p.setProperty("password", password);
-    try {
-      Class.forName("org.postgresql.Driver");
-    } catch (ClassNotFoundException e) {
-      throw new SQLException("The JDBC driver org.postgresql.Driver is missing.", STATE_NO_CONNECTION);
-    }
-    connection = DriverManager.getConnection(url, p);
-    connection.setAutoCommit(!(kind.equals("postgres") || kind.equals("oracle")));
+    Properties props = new Properties();
+    props.setProperty("user", user);
+    props.setProperty("password", password);
+    // Texts bound to parameters take the type of their column (a date, a number).
+    if (p.name.equals("postgres")) props.setProperty("stringtype", "unspecified");
+    String url = p.prefix + host + ":" + service;
+    if (p.separator != null) url += p.separator + URLEncoder.encode(database, StandardCharsets.UTF_8).replace("+", "%20");
+    else props.setProperty("databaseName", database);
+    connection = DriverManager.getConnection(url, props);
+    autoCommit = autoCommitFor(product) == 1;
+    connection.setAutoCommit(autoCommit);
+  }
+
+  boolean autoCommit() {
+    return autoCommit;
+  }
+
+  Connection connection() {
+    return connection;
+  }
+
+  // A statement of the transaction was refused; the server has rolled the
+  // transaction back, so its commit must not be reported as done.
+  void refused(SQLException e) {
+    if (refusal == null && connection != null && !autoCommit) refusal = e;
   }
 
   void commit() throws SQLException {
+    SQLException e = refusal;
+    refusal = null;
+    if (e != null) {
+      rollback();
+      throw new SQLException("The transaction was rolled back: the server refused a statement in it ("
+          + e.getMessage() + ").", "40000", e.getErrorCode());
+    }
     if (connection != null && !connection.getAutoCommit()) connection.commit();
   }
 
   void rollback() throws SQLException {
+    refusal = null;
     if (connection != null && !connection.getAutoCommit()) connection.rollback();
   }
 
