@@ -144,8 +144,6 @@ DictObject *DIRFindDirForLog(const char *paddedName, int directoryNumber, int16_
 void DIRClearRefreshMarks();
 int16_t DIRReopenIndex(DictObject *object);
 int16_t DIRDropFileCache(int fileNumber);
-// The captured text of the statement in hand, up to its first NUL.
-int DIRCapturedText(const char **text);
 
 // Fills the coherence hooks of the dictionary core (lock, change-log
 // switch, logging).

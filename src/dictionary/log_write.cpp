@@ -14,9 +14,16 @@
 #include "id_list.h"
 #include "outside_transaction.h"
 #include "record_store.h"
+#include "statement_capture.h"
 #include "stmt_context.h"
 
 namespace {
+
+// Raises a code and gives it back.
+int16_t raised(int16_t code) {
+  ERRRaise(code);
+  return code;
+}
 
 enum : int { MEMBER_LIST = 28, ERR_LIST_END = 3017, ERR_DUPLICATE_KEY = 2501, ERR_SAME_ENTRY = 2504 };
 
@@ -61,7 +68,7 @@ struct ChangeLogFile {
 int16_t addRecord(ChangeLogFile &log, const uint8_t *record, int length) {
   RecordAddress at;
   int16_t rc = EIOAdd(&log.records, &at, record, length);
-  if (rc) return ERRRaise(rc);
+  if (rc) return raised(rc);
   BTKey key;
   key.address = at;
   key.value = sequenceKey();
@@ -70,7 +77,7 @@ int16_t addRecord(ChangeLogFile &log, const uint8_t *record, int length) {
   if (rc) {
     if (rc == ERR_DUPLICATE_KEY || rc == ERR_SAME_ENTRY) BTDelete(&log.bySequence, key);
     EIODelete(&log.records, at);
-    return ERRRaise(rc);
+    return raised(rc);
   }
   BTKey name;
   name.address = at;
@@ -80,7 +87,7 @@ int16_t addRecord(ChangeLogFile &log, const uint8_t *record, int length) {
   if (rc) {
     BTDelete(&log.bySequence, key);
     EIODelete(&log.records, at);
-    return ERRRaise(rc);
+    return raised(rc);
   }
   return 0;
 }
@@ -143,29 +150,29 @@ int16_t logMembers(ChangeLogFile &log, DictObject *o, DictObject *d, ChangeRecor
   int16_t code = 0;
   DescriptorSlot *s = DIRReadDescriptor(o, 2, &code);
   if (s && o->kind != DD_KIND_ENTITY_SET && o->kind != DD_KIND_INCORE_ENTITY) s = DIRReadLinkedDescriptor(s, 2, &code);
-  if (!s) return ERRRaise(code);
+  if (!s) return raised(code);
   uint8_t *list = s->record + MEMBER_LIST;
   code = DDListOpen(s, list);
   if (code) {
     s->flags = uint8_t(s->flags & ~DD_SLOT_FOR_UPDATE);
-    return ERRRaise(code);
+    return raised(code);
   }
   int16_t rc = 0;
   for (;;) {
     uint8_t *place = DDListNext(list, &code);
     if (!place) {
-      if (code != ERR_LIST_END) rc = ERRRaise(code);
+      if (code != ERR_LIST_END) rc = raised(code);
       break;
     }
     DictObject *member = DIRFindById(d, DDListValue(place), &code);
     if (!member) {
-      rc = ERRRaise(code);
+      rc = raised(code);
       break;
     }
     ChangeRecordFields f = base;
     rc = fill(f, member, DD_CHANGE_CREATED, false);
     if (rc) {
-      ERRRaise(rc);
+      raised(rc);
       break;
     }
     rc = addRecord(log, record, CRBuild(record, f));
@@ -182,10 +189,10 @@ int16_t DIRLogChange(DictObject *o, DictObject *d, int changeKind) {
   if (!o) return 3003;
   int16_t code = 0;
   DirEntry *e = DIREntryOf(o);
-  if (!e) return ERRRaise(3008);
+  if (!e) return raised(3008);
   if (!d) {
     d = DIRFindById(nullptr, int32_t((uint32_t(e->header.directoryNumber) << 16) | 1), &code);
-    if (!d) return ERRRaise(code);
+    if (!d) return raised(code);
   }
   DDOutsideTransaction outside;
   uint8_t record[CR_BUFFER_SIZE];
@@ -198,15 +205,15 @@ int16_t DIRLogChange(DictObject *o, DictObject *d, int changeKind) {
   base.group = ctx->group;
   ChangeRecordFields f = base;
   int16_t rc = fill(f, o, changeKind, true);
-  if (rc) return ERRRaise(rc);
+  if (rc) return raised(rc);
   ChangeLogFile log;
   rc = log.openForWriting();
-  if (rc) return ERRRaise(rc);
+  if (rc) return raised(rc);
   rc = addRecord(log, record, CRBuild(record, f));
   if (rc == 0 && changeKind == DD_CHANGE_CREATED && logsMembers(o)) rc = logMembers(log, o, d, base, record);
   int16_t written = DIRWriteHeader(DIRRootObject());
-  if (written) ERRRaise(written);
+  if (written) raised(written);
   int16_t closed = log.close();
-  if (closed) ERRRaise(closed);
+  if (closed) raised(closed);
   return rc ? rc : written ? written : closed;
 }

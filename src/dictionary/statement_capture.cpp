@@ -4,7 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "change_log.h"
 
 namespace {
 

@@ -12,6 +12,9 @@ void DIRCaptureReset();
 // Appends one delivered character: 0 for a line end or an unquoted '%';
 // raw inside quoted strings.
 void DIRCaptureAppend(int c, int raw);
+// The captured text of the statement in hand, up to its first NUL (what
+// the change log stores); its length.
+int DIRCapturedText(const char **text);
 // The buffer as it stands, NULs included.
 std::string DIRCaptureBuffer();
 // The lines cut off its front since the last reset.
