@@ -190,5 +190,7 @@ int16_t DIRSessionInit() {
   DIRSetSysOverride(0);
   t.lockState = 0;
   DIRInstallCoherence();
-  return DIRBuildSystemVariables();
+  int16_t rc = DIRBuildSystemVariables();
+  DDEnterTestDocuments();
+  return rc;
 }
