@@ -34,6 +34,12 @@ struct WindowHooks {
   void (*CTLStyleBitsFromFlags)(int flags, int *bits, int *listFlag) = nullptr;
   // Whether the language window layer is started.
   bool (*WMLayerStarted)() = nullptr;
+  // The caret an edit control's bound field keeps: whether it keeps one, its
+  // restore into the control (1 when done), and the kept position.
+  bool (*CTLKeepsCaret)(FieldInstance *field) = nullptr;
+  int (*CTLRestoreCaret)(FieldInstance *field) = nullptr;
+  int (*CTLGetKeptCaret)(FieldInstance *field) = nullptr;
+  void (*CTLSetKeptCaret)(FieldInstance *field, int position) = nullptr;
 };
 
 WindowHooks &WSHooks();
@@ -54,3 +60,8 @@ int WSFindForeignArea(int left, int top, int right, int bottom, Rect *out, WND *
 void WSFieldStyleBits(FieldInstance *field, int *bits, int *listFlag);
 void WSStyleBitsFromFlags(int flags, int *bits, int *listFlag);
 bool WSLanguageLayerStarted();
+// No bound field: no kept caret, nothing restored, position 0.
+bool WSKeepsCaret(FieldInstance *field);
+int WSRestoreCaret(FieldInstance *field);
+int WSGetKeptCaret(FieldInstance *field);
+void WSSetKeptCaret(FieldInstance *field, int position);

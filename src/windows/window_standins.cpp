@@ -14,8 +14,6 @@
   }
 
 PASS_TO_PARENT(ApplicationWndProc, CLS_APPLICATION)
-PASS_TO_PARENT(ListBoxWndProc, CLS_LISTBOX)
-PASS_TO_PARENT(EditBoxWndProc, CLS_EDITBOX)
 PASS_TO_PARENT(MenuBarWndProc, CLS_MENUBAR)
 PASS_TO_PARENT(PopDownMenuWndProc, CLS_POPDOWNMENU)
 PASS_TO_PARENT(DialogWndProc, CLS_DIALOG)
@@ -60,7 +58,7 @@ int MessageBox(const char *text, const char *caption, int type, int defaultButto
 }
 
 
-int WSEditAlignOffset(WND *) { return 0; }
+void ComboResetTypeAhead(WND *) {}
 int FormWindowMouseFilter(WND *, int, int, int) { return 0; }
 int IsListBoxScrollHit(WND *, int) { return 0; }
 int ScrollBarThumbAt(WND *, int, int) { return 0; }

@@ -8,8 +8,6 @@
 
 // Class procedures.
 long ApplicationWndProc(WND *window, int message, long wparam, long lparam);
-long ListBoxWndProc(WND *window, int message, long wparam, long lparam);
-long EditBoxWndProc(WND *window, int message, long wparam, long lparam);
 long MenuBarWndProc(WND *window, int message, long wparam, long lparam);
 long PopDownMenuWndProc(WND *window, int message, long wparam, long lparam);
 long DialogWndProc(WND *window, int message, long wparam, long lparam);
@@ -36,8 +34,9 @@ int MessageBox(const char *text, const char *caption, int type, int defaultButto
 // Test observer of every message box (null: none).
 void WSSetMessageBoxObserver(void (*observer)(const char *text, const char *caption));
 
-// The alignment offset of a right-aligned or centred edit box.
-int WSEditAlignOffset(WND *window);
+// The COMBOBOX routine that empties the type-ahead text when its edit part
+// gains the focus.
+void ComboResetTypeAhead(WND *combo);
 
 // Form windows and scroll bars.
 int FormWindowMouseFilter(WND *window, int message, int x, int y);

@@ -78,6 +78,13 @@ struct WindowSystemState {
   // The thumb drag of a text control (one at a time).
   bool vThumbDrag = false, hThumbDrag = false;
   WND *thumbDragWindow = nullptr;
+  // The edit controls' keyboard selection, mouse press and drag (one at a
+  // time), the press point, and the count that turns their hook calls off.
+  WND *editKeySelection = nullptr;
+  WND *editPress = nullptr;
+  bool editDragging = false;
+  int editPressLine = 0, editPressColumn = 0;
+  int editHookCallsOff = 0;
   // The process-wide clipboard: a copy of the selected bytes, no NUL.
   std::vector<char> clipboard;
 

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "window_defproc.h"
+#include "window_editbox.h"
+#include "window_listbox.h"
 #include "window_messages.h"
 #include "window_standins.h"
 #include "window_textbox.h"

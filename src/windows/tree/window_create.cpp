@@ -160,6 +160,8 @@ static void forget(WND *w) {
   if (s.focus == w) s.focus = nullptr;
   if (s.hitTestWindow == w) s.hitTestWindow = nullptr;
   if (s.caretOwner == w) s.caretOwner = nullptr;
+  if (s.editKeySelection == w) s.editKeySelection = nullptr;
+  if (s.editPress == w) s.editPress = nullptr, s.editDragging = false;
   if (s.trackWindow == w) s.trackWindow = nullptr;
   if (s.desktop == w) s.desktop = nullptr;
   if (s.outline.parent == w) s.outline.parent = nullptr;
