@@ -98,6 +98,16 @@ TEST_F(EditKeys, MovementInASingleLineControl) {
   caretAt(w, 0, 0);
   for (int i = 0; i < 6; ++i) key(w, KEY_RIGHT);
   EXPECT_EQ(w->caretColumn, 3);
+  // 798 and 793 page right and left, the caret inside the visible columns.
+  setText(w, "abcdefghijklmnop\n");
+  caretAt(w, 0, 1);
+  EXPECT_EQ(key(w, 798), 1);
+  EXPECT_EQ(w->firstColumn, 5);
+  EXPECT_EQ(w->caretColumn, 5);
+  caretAt(w, 0, 9);
+  EXPECT_EQ(key(w, 793), 1);
+  EXPECT_EQ(w->firstColumn, 0);
+  EXPECT_EQ(w->caretColumn, 4);
   // UP, DOWN and the page keys are left to the parent.
   for (long k : {long(KEY_UP), long(KEY_DOWN), long(KEY_PAGEUP), long(KEY_PAGEDOWN), 792L, 797L}) EXPECT_EQ(key(w, k), 0) << k;
 }

@@ -308,9 +308,14 @@ TEST_F(ListBox, Clicks) {
   SendMessage(plain, WM_LBUTTONDOWN, 0, PackPos(11, 1));
   EXPECT_EQ(plain->currentItem, 2);
   EXPECT_EQ(toParent(LB_SELECT), (std::vector<long>{2}));
+  // Every subclass counts its rows from one lower, bordered or not.
+  WND *sub = make(CLS_LE_CMWDGLBX, 0, 6, 3, 8, parent, WS_VISIBLE);
+  addItems(sub, 3);
+  SendMessage(sub, WM_LBUTTONDOWN, 0, PackPos(1, 8));
+  EXPECT_EQ(sub->currentItem, 1);
   // Without items a click is consumed.
-  WND *empty = list(3, 0, 0, 6);
-  EXPECT_EQ(SendMessage(empty, WM_LBUTTONDOWN, 0, PackPos(1, 6)), 1);
+  WND *empty = list(3, 0, 10, 6);
+  EXPECT_EQ(SendMessage(empty, WM_LBUTTONDOWN, 0, PackPos(11, 6)), 1);
   EXPECT_EQ(empty->currentItem, -1);
 }
 
