@@ -11,17 +11,9 @@ long ApplicationWndProc(WND *window, int message, long wparam, long lparam);
 long MenuBarWndProc(WND *window, int message, long wparam, long lparam);
 long PopDownMenuWndProc(WND *window, int message, long wparam, long lparam);
 long DialogWndProc(WND *window, int message, long wparam, long lparam);
-long BoxWndProc(WND *window, int message, long wparam, long lparam);
-long ButtonWndProc(WND *window, int message, long wparam, long lparam);
 long ComboBoxWndProc(WND *window, int message, long wparam, long lparam);
-long TextWndProc(WND *window, int message, long wparam, long lparam);
-long StatusBarWndProc(WND *window, int message, long wparam, long lparam);
 long VakChildWndProc(WND *window, int message, long wparam, long lparam);
 long VakPopupWndProc(WND *window, int message, long wparam, long lparam);
-long ScrollBarWndProc(WND *window, int message, long wparam, long lparam);
-long VakRadioButtonWndProc(WND *window, int message, long wparam, long lparam);
-long VakCheckBoxWndProc(WND *window, int message, long wparam, long lparam);
-long FrameWndProc(WND *window, int message, long wparam, long lparam);
 
 // System menu.
 long SystemMenuProc(WND *window, int message, long wparam, long lparam);
@@ -41,4 +33,3 @@ void ComboResetTypeAhead(WND *combo);
 // Form windows and scroll bars.
 int FormWindowMouseFilter(WND *window, int message, int x, int y);
 int IsListBoxScrollHit(WND *window, int x);
-int ScrollBarThumbAt(WND *window, int x, int y);

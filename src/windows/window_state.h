@@ -85,6 +85,10 @@ struct WindowSystemState {
   bool editDragging = false;
   int editPressLine = 0, editPressColumn = 0;
   int editHookCallsOff = 0;
+  // The frame that paints itself during its own show (no relay then).
+  WND *frameShowing = nullptr;
+  // The scroll bar whose thumb is being dragged (one at a time).
+  WND *scrollBarDrag = nullptr;
   // The process-wide clipboard: a copy of the selected bytes, no NUL.
   std::vector<char> clipboard;
 

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "null_terminal.h"
+#include "window_bars.h"
+#include "window_controls.h"
 #include "window_defproc.h"
 #include "window_device.h"
 #include "window_editbox.h"

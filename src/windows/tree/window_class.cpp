@@ -2,6 +2,8 @@
 // procedures, and the class predicates.
 #include <cstring>
 
+#include "window_bars.h"
+#include "window_controls.h"
 #include "window_defproc.h"
 #include "window_editbox.h"
 #include "window_listbox.h"

@@ -161,6 +161,8 @@ static void forget(WND *w) {
   if (s.hitTestWindow == w) s.hitTestWindow = nullptr;
   if (s.caretOwner == w) s.caretOwner = nullptr;
   if (s.editKeySelection == w) s.editKeySelection = nullptr;
+  if (s.scrollBarDrag == w) s.scrollBarDrag = nullptr;
+  if (s.frameShowing == w) s.frameShowing = nullptr;
   if (s.editPress == w) s.editPress = nullptr, s.editDragging = false;
   if (s.trackWindow == w) s.trackWindow = nullptr;
   if (s.desktop == w) s.desktop = nullptr;
