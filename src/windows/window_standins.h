@@ -10,7 +10,6 @@
 long ApplicationWndProc(WND *window, int message, long wparam, long lparam);
 long MenuBarWndProc(WND *window, int message, long wparam, long lparam);
 long PopDownMenuWndProc(WND *window, int message, long wparam, long lparam);
-long DialogWndProc(WND *window, int message, long wparam, long lparam);
 long ComboBoxWndProc(WND *window, int message, long wparam, long lparam);
 long VakChildWndProc(WND *window, int message, long wparam, long lparam);
 long VakPopupWndProc(WND *window, int message, long wparam, long lparam);
@@ -29,6 +28,9 @@ void WSSetMessageBoxObserver(void (*observer)(const char *text, const char *capt
 // The COMBOBOX routine that empties the type-ahead text when its edit part
 // gains the focus.
 void ComboResetTypeAhead(WND *combo);
+
+// The item table of a form window (null: none).
+DialogTemplate *FormItemTable(WND *window);
 
 // Form windows and scroll bars.
 int FormWindowMouseFilter(WND *window, int message, int x, int y);

@@ -16,6 +16,7 @@
 #include "window_controls.h"
 #include "window_defproc.h"
 #include "window_device.h"
+#include "window_dialog.h"
 #include "window_editbox.h"
 #include "window_geometry.h"
 #include "window_hooks.h"

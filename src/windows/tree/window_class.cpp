@@ -4,6 +4,7 @@
 
 #include "window_bars.h"
 #include "window_controls.h"
+#include "window_dialog.h"
 #include "window_defproc.h"
 #include "window_editbox.h"
 #include "window_listbox.h"
