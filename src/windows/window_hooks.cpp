@@ -49,3 +49,7 @@ int WSGetKeptCaret(FieldInstance *field) {
 void WSSetKeptCaret(FieldInstance *field, int position) {
   if (field && WSHooks().CTLSetKeptCaret) WSHooks().CTLSetKeptCaret(field, position);
 }
+bool WSIsListField(FieldInstance *field) { return field && WSHooks().CTLIsListField && WSHooks().CTLIsListField(field); }
+bool WSFieldEditOption(FieldInstance *field) {
+  return field && WSHooks().CTLFieldEditOption && WSHooks().CTLFieldEditOption(field);
+}

@@ -40,6 +40,10 @@ struct WindowHooks {
   int (*CTLRestoreCaret)(FieldInstance *field) = nullptr;
   int (*CTLGetKeptCaret)(FieldInstance *field) = nullptr;
   void (*CTLSetKeptCaret)(FieldInstance *field, int position) = nullptr;
+  // Whether a combo box's bound field is a list field, and its edit option
+  // (combo typing makes the found item current).
+  bool (*CTLIsListField)(FieldInstance *field) = nullptr;
+  bool (*CTLFieldEditOption)(FieldInstance *field) = nullptr;
 };
 
 WindowHooks &WSHooks();
@@ -65,3 +69,6 @@ bool WSKeepsCaret(FieldInstance *field);
 int WSRestoreCaret(FieldInstance *field);
 int WSGetKeptCaret(FieldInstance *field);
 void WSSetKeptCaret(FieldInstance *field, int position);
+// No bound field: no list field, no edit option.
+bool WSIsListField(FieldInstance *field);
+bool WSFieldEditOption(FieldInstance *field);

@@ -16,7 +16,6 @@
 PASS_TO_PARENT(ApplicationWndProc, CLS_APPLICATION)
 PASS_TO_PARENT(MenuBarWndProc, CLS_MENUBAR)
 PASS_TO_PARENT(PopDownMenuWndProc, CLS_POPDOWNMENU)
-PASS_TO_PARENT(ComboBoxWndProc, CLS_COMBOBOX)
 PASS_TO_PARENT(VakChildWndProc, CLS_VAKCHILD)
 PASS_TO_PARENT(VakPopupWndProc, CLS_VAKPOPUP)
 
@@ -49,7 +48,6 @@ int MessageBox(const char *text, const char *caption, int type, int defaultButto
 }
 
 
-void ComboResetTypeAhead(WND *) {}
 DialogTemplate *FormItemTable(WND *) { return nullptr; }
 int FormWindowMouseFilter(WND *, int, int, int) { return 0; }
 int IsListBoxScrollHit(WND *, int) { return 0; }

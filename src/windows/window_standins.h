@@ -10,7 +10,6 @@
 long ApplicationWndProc(WND *window, int message, long wparam, long lparam);
 long MenuBarWndProc(WND *window, int message, long wparam, long lparam);
 long PopDownMenuWndProc(WND *window, int message, long wparam, long lparam);
-long ComboBoxWndProc(WND *window, int message, long wparam, long lparam);
 long VakChildWndProc(WND *window, int message, long wparam, long lparam);
 long VakPopupWndProc(WND *window, int message, long wparam, long lparam);
 
@@ -24,10 +23,6 @@ inline constexpr int MB_RESULT_OK = 0;
 int MessageBox(const char *text, const char *caption, int type, int defaultButton);
 // Test observer of every message box (null: none).
 void WSSetMessageBoxObserver(void (*observer)(const char *text, const char *caption));
-
-// The COMBOBOX routine that empties the type-ahead text when its edit part
-// gains the focus.
-void ComboResetTypeAhead(WND *combo);
 
 // The item table of a form window (null: none).
 DialogTemplate *FormItemTable(WND *window);

@@ -5,6 +5,7 @@
 // records. Only the window system's own files include this header.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -89,6 +90,8 @@ struct WindowSystemState {
   WND *frameShowing = nullptr;
   // The scroll bar whose thumb is being dragged (one at a time).
   WND *scrollBarDrag = nullptr;
+  // The combo boxes' type-ahead text (one for the process).
+  std::string comboTypeAhead;
   // The process-wide clipboard: a copy of the selected bytes, no NUL.
   std::vector<char> clipboard;
 

@@ -228,6 +228,12 @@ TEST_F(Controls, FrameShowsAndPaintsItsChildren) {
   EXPECT_EQ(kid->updateRect.left, 0);
   EXPECT_EQ(kid->updateRect.right, 1);
   EXPECT_EQ(kid->updateRect.top, 0);
+  // 213: every child gets it, and with redraw on and lparam 0 is updated.
+  clearRecords();
+  RelayToChildren(frame, WM_SETREDRAW, 1, 0);
+  EXPECT_EQ(countOf(kid, WM_SETREDRAW), 1);
+  EXPECT_EQ(kid->redraw, 1);
+  EXPECT_EQ(kid->updateRect.right, -1);
   // No focus; presses go to the parent with the shift state and the position.
   EXPECT_EQ(SendMessage(frame, WM_SETFOCUS, 1, 0), 0);
   SendMessage(frame, WM_LBUTTONDOWN, 3, PackPos(5, 4));

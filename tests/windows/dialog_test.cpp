@@ -145,6 +145,22 @@ TEST_F(Dialogs, ThePlainDestroyCancelsAndTheFocusComesBack) {
   EXPECT_EQ(QueuedPosts(WM_KEY2), 0);
 }
 
+TEST_F(Dialogs, FocusFromAWindowOutsideTheDialog) {
+  WND *outside = make(CLS_NORMAL, 34, 1, 3, 5, desktop, WS_VISIBLE | WS_BORDER);
+  DialogTemplate t;
+  fill(t);
+  WND *d = dialog(t);
+  SendMessage(outside, WM_SETFOCUS, 1, 0);
+  clearRecords();
+  SendMessage(t.items[1].window, WM_SETFOCUS, 1, 0);
+  EXPECT_EQ(GetFocus(), t.items[1].window);
+  // The old focus window's frame was repainted and the dialog shown.
+  EXPECT_GE(countOf(outside, WM_NCPAINT), 1);
+  EXPECT_GE(countOf(d, WM_SHOWWINDOW), 1);
+  EXPECT_TRUE(IsWindowVisible(outside));
+  EXPECT_EQ(d->lastFocusItem, t.items[1].window);
+}
+
 TEST_F(Dialogs, ItemKeysThatGoToTheDialog) {
   DialogTemplate t;
   fill(t);

@@ -13,6 +13,7 @@
 
 #include "null_terminal.h"
 #include "window_bars.h"
+#include "window_combobox.h"
 #include "window_controls.h"
 #include "window_defproc.h"
 #include "window_device.h"

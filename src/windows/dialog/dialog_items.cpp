@@ -96,7 +96,8 @@ void SetDialogItemText(WND *window, long id, const char *text) {
   std::string cut = text ? std::string(text).substr(0, size_t(std::max(room, 0))) : std::string();
   SendMessage(combo, TM_CLEAR, 0, 0);
   if (!WSIsLive(combo)) return;
-  SendMessage(combo, TM_ADDLINE, reinterpret_cast<long>(cut.c_str()), 0);
+  // The selection of the append starts at the text's end: nothing is selected.
+  SendMessage(combo, TM_ADDLINE, reinterpret_cast<long>(cut.c_str()), long(cut.size()));
   if (WSIsLive(combo) && !(combo->style & WS_MULTILINE)) SendMessage(combo, WM_PAINT, 0, 0);
 }
 

@@ -6,13 +6,13 @@
 #include <cstring>
 
 #include "editbox_internal.h"
+#include "window_combobox.h"
 #include "window_defproc.h"
 #include "window_geometry.h"
 #include "window_hooks.h"
 #include "window_messages.h"
 #include "window_paint.h"
 #include "window_queue.h"
-#include "window_standins.h"
 #include "window_state.h"
 #include "window_textbox.h"
 #include "window_tree.h"

@@ -4,6 +4,8 @@
 // type-ahead by first letter, clicks, notifications to the parent, and the
 // lists of file and directory names that fill a list.
 #pragma once
+#include <cstddef>
+
 #include "window_records.h"
 
 long ListBoxWndProc(WND *window, int message, long wparam, long lparam);

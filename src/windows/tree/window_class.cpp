@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "window_bars.h"
+#include "window_combobox.h"
 #include "window_controls.h"
 #include "window_dialog.h"
 #include "window_defproc.h"

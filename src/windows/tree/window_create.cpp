@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "allocator.h"
+#include "window_combobox.h"
 #include "window_device.h"
 #include "window_geometry.h"
 #include "window_hooks.h"
@@ -59,6 +60,8 @@ static char *copyText(const char *text) {
 }
 
 void WSFreeRecord(WND *w) {
+  // A combo's list owns its item record.
+  if (w->wndProc == ComboListProc) WSFree(w->formItem);
   WSFree(w->title);
   WSFree(w->savedCells);
   WSFree(w->text);
