@@ -39,3 +39,17 @@ void WSStyleBitsFromFlags(int flags, int *bits, int *listFlag) {
   if (WSHooks().CTLStyleBitsFromFlags) WSHooks().CTLStyleBitsFromFlags(flags, bits, listFlag);
 }
 bool WSLanguageLayerStarted() { return WSHooks().WMLayerStarted && WSHooks().WMLayerStarted(); }
+bool WSKeepsCaret(FieldInstance *field) { return field && WSHooks().CTLKeepsCaret && WSHooks().CTLKeepsCaret(field); }
+int WSRestoreCaret(FieldInstance *field) {
+  return field && WSHooks().CTLRestoreCaret ? WSHooks().CTLRestoreCaret(field) : 0;
+}
+int WSGetKeptCaret(FieldInstance *field) {
+  return field && WSHooks().CTLGetKeptCaret ? WSHooks().CTLGetKeptCaret(field) : 0;
+}
+void WSSetKeptCaret(FieldInstance *field, int position) {
+  if (field && WSHooks().CTLSetKeptCaret) WSHooks().CTLSetKeptCaret(field, position);
+}
+bool WSIsListField(FieldInstance *field) { return field && WSHooks().CTLIsListField && WSHooks().CTLIsListField(field); }
+bool WSFieldEditOption(FieldInstance *field) {
+  return field && WSHooks().CTLFieldEditOption && WSHooks().CTLFieldEditOption(field);
+}

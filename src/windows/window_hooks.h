@@ -34,6 +34,16 @@ struct WindowHooks {
   void (*CTLStyleBitsFromFlags)(int flags, int *bits, int *listFlag) = nullptr;
   // Whether the language window layer is started.
   bool (*WMLayerStarted)() = nullptr;
+  // The caret an edit control's bound field keeps: whether it keeps one, its
+  // restore into the control (1 when done), and the kept position.
+  bool (*CTLKeepsCaret)(FieldInstance *field) = nullptr;
+  int (*CTLRestoreCaret)(FieldInstance *field) = nullptr;
+  int (*CTLGetKeptCaret)(FieldInstance *field) = nullptr;
+  void (*CTLSetKeptCaret)(FieldInstance *field, int position) = nullptr;
+  // Whether a combo box's bound field is a list field, and its edit option
+  // (combo typing makes the found item current).
+  bool (*CTLIsListField)(FieldInstance *field) = nullptr;
+  bool (*CTLFieldEditOption)(FieldInstance *field) = nullptr;
 };
 
 WindowHooks &WSHooks();
@@ -54,3 +64,11 @@ int WSFindForeignArea(int left, int top, int right, int bottom, Rect *out, WND *
 void WSFieldStyleBits(FieldInstance *field, int *bits, int *listFlag);
 void WSStyleBitsFromFlags(int flags, int *bits, int *listFlag);
 bool WSLanguageLayerStarted();
+// No bound field: no kept caret, nothing restored, position 0.
+bool WSKeepsCaret(FieldInstance *field);
+int WSRestoreCaret(FieldInstance *field);
+int WSGetKeptCaret(FieldInstance *field);
+void WSSetKeptCaret(FieldInstance *field, int position);
+// No bound field: no list field, no edit option.
+bool WSIsListField(FieldInstance *field);
+bool WSFieldEditOption(FieldInstance *field);

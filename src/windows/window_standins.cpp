@@ -14,22 +14,10 @@
   }
 
 PASS_TO_PARENT(ApplicationWndProc, CLS_APPLICATION)
-PASS_TO_PARENT(ListBoxWndProc, CLS_LISTBOX)
-PASS_TO_PARENT(EditBoxWndProc, CLS_EDITBOX)
 PASS_TO_PARENT(MenuBarWndProc, CLS_MENUBAR)
 PASS_TO_PARENT(PopDownMenuWndProc, CLS_POPDOWNMENU)
-PASS_TO_PARENT(DialogWndProc, CLS_DIALOG)
-PASS_TO_PARENT(BoxWndProc, CLS_BOX)
-PASS_TO_PARENT(ButtonWndProc, CLS_BUTTON)
-PASS_TO_PARENT(ComboBoxWndProc, CLS_COMBOBOX)
-PASS_TO_PARENT(TextWndProc, CLS_TEXT)
-PASS_TO_PARENT(StatusBarWndProc, CLS_STATUSBAR)
 PASS_TO_PARENT(VakChildWndProc, CLS_VAKCHILD)
 PASS_TO_PARENT(VakPopupWndProc, CLS_VAKPOPUP)
-PASS_TO_PARENT(ScrollBarWndProc, CLS_SCROLLBAR)
-PASS_TO_PARENT(VakRadioButtonWndProc, CLS_VAKRADIOBUTTON)
-PASS_TO_PARENT(VakCheckBoxWndProc, CLS_VAKCHECKBOX)
-PASS_TO_PARENT(FrameWndProc, CLS_FRAME)
 
 long SystemMenuProc(WND *window, int message, long wparam, long lparam) {
   return WSCallClassProc(CLS_POPDOWNMENU, window, message, wparam, lparam);
@@ -60,7 +48,6 @@ int MessageBox(const char *text, const char *caption, int type, int defaultButto
 }
 
 
-int WSEditAlignOffset(WND *) { return 0; }
+DialogTemplate *FormItemTable(WND *) { return nullptr; }
 int FormWindowMouseFilter(WND *, int, int, int) { return 0; }
 int IsListBoxScrollHit(WND *, int) { return 0; }
-int ScrollBarThumbAt(WND *, int, int) { return 0; }

@@ -8,22 +8,10 @@
 
 // Class procedures.
 long ApplicationWndProc(WND *window, int message, long wparam, long lparam);
-long ListBoxWndProc(WND *window, int message, long wparam, long lparam);
-long EditBoxWndProc(WND *window, int message, long wparam, long lparam);
 long MenuBarWndProc(WND *window, int message, long wparam, long lparam);
 long PopDownMenuWndProc(WND *window, int message, long wparam, long lparam);
-long DialogWndProc(WND *window, int message, long wparam, long lparam);
-long BoxWndProc(WND *window, int message, long wparam, long lparam);
-long ButtonWndProc(WND *window, int message, long wparam, long lparam);
-long ComboBoxWndProc(WND *window, int message, long wparam, long lparam);
-long TextWndProc(WND *window, int message, long wparam, long lparam);
-long StatusBarWndProc(WND *window, int message, long wparam, long lparam);
 long VakChildWndProc(WND *window, int message, long wparam, long lparam);
 long VakPopupWndProc(WND *window, int message, long wparam, long lparam);
-long ScrollBarWndProc(WND *window, int message, long wparam, long lparam);
-long VakRadioButtonWndProc(WND *window, int message, long wparam, long lparam);
-long VakCheckBoxWndProc(WND *window, int message, long wparam, long lparam);
-long FrameWndProc(WND *window, int message, long wparam, long lparam);
 
 // System menu.
 long SystemMenuProc(WND *window, int message, long wparam, long lparam);
@@ -36,10 +24,9 @@ int MessageBox(const char *text, const char *caption, int type, int defaultButto
 // Test observer of every message box (null: none).
 void WSSetMessageBoxObserver(void (*observer)(const char *text, const char *caption));
 
-// The alignment offset of a right-aligned or centred edit box.
-int WSEditAlignOffset(WND *window);
+// The item table of a form window (null: none).
+DialogTemplate *FormItemTable(WND *window);
 
 // Form windows and scroll bars.
 int FormWindowMouseFilter(WND *window, int message, int x, int y);
 int IsListBoxScrollHit(WND *window, int x);
-int ScrollBarThumbAt(WND *window, int x, int y);

@@ -5,6 +5,7 @@
 // records. Only the window system's own files include this header.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -78,6 +79,19 @@ struct WindowSystemState {
   // The thumb drag of a text control (one at a time).
   bool vThumbDrag = false, hThumbDrag = false;
   WND *thumbDragWindow = nullptr;
+  // The edit controls' keyboard selection, mouse press and drag (one at a
+  // time), the press point, and the count that turns their hook calls off.
+  WND *editKeySelection = nullptr;
+  WND *editPress = nullptr;
+  bool editDragging = false;
+  int editPressLine = 0, editPressColumn = 0;
+  int editHookCallsOff = 0;
+  // The frame that paints itself during its own show (no relay then).
+  WND *frameShowing = nullptr;
+  // The scroll bar whose thumb is being dragged (one at a time).
+  WND *scrollBarDrag = nullptr;
+  // The combo boxes' type-ahead text (one for the process).
+  std::string comboTypeAhead;
   // The process-wide clipboard: a copy of the selected bytes, no NUL.
   std::vector<char> clipboard;
 

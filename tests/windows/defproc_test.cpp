@@ -365,7 +365,7 @@ TEST_F(DefProc, HitTestTextsAndTheCreateRow) {
   char buffer[8];
   EXPECT_EQ(SendMessage(dialog, WM_GETTEXT, reinterpret_cast<long>(buffer), sizeof buffer), 7);
   EXPECT_STREQ(buffer, "Dialog ");
-  WND *edit = make(CLS_EDITBOX, 1, 1, 1, 20, desktop);
+  WND *edit = make(CLS_TEXTBOX, 1, 1, 1, 20, desktop);
   EXPECT_EQ(SendMessage(edit, WM_GETTEXT, reinterpret_cast<long>(buffer), sizeof buffer), 0);
   EXPECT_STREQ(buffer, "");
   char text[] = "abcdef";

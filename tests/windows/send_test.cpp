@@ -200,7 +200,7 @@ TEST_F(Send, ModalAndCaptureStacks) {
 }
 
 TEST_F(Send, CaretRequests) {
-  WND *edit = make(CLS_EDITBOX, 10, 5, 4, 20, desktop, WS_VISIBLE | WS_BORDER, "e");
+  WND *edit = make(CLS_TEXTBOX, 10, 5, 4, 20, desktop, WS_VISIBLE | WS_BORDER, "e");
   WND *other = make(CLS_NORMAL, 1, 1, 4, 20, desktop);
   SendMessage(edit, WM_SETFOCUS, 1, 0);
   SendMessage(nullptr, SR_SHOWCARET, 0, 0);

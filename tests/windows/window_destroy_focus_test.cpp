@@ -85,16 +85,18 @@ TEST_F(DestroyAndFocus, MoveWindowByInItsThreeCases) {
   EXPECT_EQ(moves[0].lparam, PackPos(6 + 2 + 3, 6 + 2 + 1));
   EXPECT_EQ(a->left, 11);
   // Hidden: shifted directly, a COMBOBOX with its drop-down list.
-  WND *list = make(CLS_LISTBOX, 1, 3, 4, 10, desktop, 0);
-  WND *combo = CreateWindow(CLS_COMBOBOX, nullptr, 1, 2, 1, 10, list, form, recordingProc, 0);
+  WND *combo = CreateWindow(CLS_COMBOBOX, nullptr, 1, 2, 1, 10, nullptr, form, recordingProc, 0);
+  WND *list = ComboList(combo);
+  ASSERT_NE(list, nullptr);
+  int listLeft = list->left, listTop = list->top;
   clearRecords();
   MoveWindowBy(combo, -1, 2);
   EXPECT_TRUE(messagesOf(combo).empty());
   EXPECT_EQ(combo->left, 6 + 1 - 1);
   EXPECT_EQ(combo->right, combo->left + 9);
   EXPECT_EQ(combo->top, 6 + 2 + 2);
-  EXPECT_EQ(list->left, 0);
-  EXPECT_EQ(list->top, 5);
+  EXPECT_EQ(list->left, listLeft - 1);
+  EXPECT_EQ(list->top, listTop + 2);
   // Visible in a parent that is no user window: left in place.
   WND *b = make(CLS_NORMAL, 10, 10, 2, 6, plain);
   MoveWindowBy(b, 5, 5);

@@ -12,10 +12,16 @@
 #include <vector>
 
 #include "null_terminal.h"
+#include "window_bars.h"
+#include "window_combobox.h"
+#include "window_controls.h"
 #include "window_defproc.h"
 #include "window_device.h"
+#include "window_dialog.h"
+#include "window_editbox.h"
 #include "window_geometry.h"
 #include "window_hooks.h"
+#include "window_listbox.h"
 #include "window_messages.h"
 #include "window_queue.h"
 #include "window_records.h"

@@ -190,7 +190,7 @@ TEST_F(WindowTree, SetWindowTextForFrameTitleClassesAndForTheOthers) {
   EXPECT_STREQ(dialog->title, "Title");
   EXPECT_TRUE(messagesOf(dialog).empty());
 
-  WND *edit = make(CLS_EDITBOX, 1, 1, 1, 20, desktop);
+  WND *edit = make(CLS_TEXTBOX, 1, 1, 1, 20, desktop);
   clearRecords();
   SetWindowText(edit, "abc");
   auto m = messagesOf(edit);

@@ -91,11 +91,13 @@ void WSInitColourTables(WindowSystemState &s) {
   for (int i = 0; i < kSysColourSlots; ++i) s.sysColours[i] = i <= 16 ? int16_t(i) : settingDefaults[i - 17];
 }
 
+void SelectClassColours() { std::memcpy(WS().defaultClassColours, builtInColours, sizeof builtInColours); }
+
 int InitColors() {
   WindowSystemState &s = WS();
   for (int i = 0; i <= 16; ++i) s.sysColours[i] = int16_t(i);
   for (int i = 17; i < kSysColourSlots; ++i) s.sysColours[i] = int16_t(CNFNumber(slotOptions[i - 17]));
-  std::memcpy(s.defaultClassColours, builtInColours, sizeof builtInColours);
+  SelectClassColours();
   for (const ColourOverride &o : overrides) {
     int8_t value = int8_t(CNFNumber(o.option) - 1);
     for (const int *c = o.classes; *c >= 0; ++c) s.defaultClassColours[*c][o.byte - 1] = value;

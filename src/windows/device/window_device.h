@@ -47,6 +47,8 @@ int WSCursorStackDepth();
 
 // Colours.
 void WSInitColourTables(WindowSystemState &state);
+// The built-in class colour table copied into the table the settings change.
+void SelectClassColours();
 int InitColors();
 int GetSysColor(int index);
 int RgbToColorIndex(long rgb);

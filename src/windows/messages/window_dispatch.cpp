@@ -1,6 +1,7 @@
 // The key target, hit testing (WindowFromPoint) and the two message pumps:
 // DispatchMessages for the modal loops and GetMessage for the language
 // window layer and the menu loop.
+#include "window_bars.h"
 #include "window_device.h"
 #include "window_geometry.h"
 #include "window_hooks.h"

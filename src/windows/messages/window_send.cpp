@@ -2,6 +2,7 @@
 // stacks, the cursor save stack, the mouse, the key-read time-out and the
 // exclusive hit-test window.
 #include "window_device.h"
+#include "window_editbox.h"
 #include "window_geometry.h"
 #include "window_messages.h"
 #include "window_queue.h"

@@ -166,7 +166,8 @@ int InsertAtCaret(WND *w, const char *bytes, int length) {
   if (long(have) + length > limit) return 0;
   size_t at = offsetOf(w, w->caretLine, w->caretColumn);
   size_t total = have + size_t(length);
-  char *buffer = static_cast<char *>(WSRealloc(w->text, total + 3));
+  // An edit control's buffer never shrinks below its capacity.
+  char *buffer = static_cast<char *>(WSRealloc(w->text, std::max(total + 3, size_t(w->textSize) + 2)));
   if (!buffer) return 0;
   if (!w->text) buffer[0] = 0;
   std::memmove(buffer + at + length, buffer + at, have - at + 1);

@@ -100,18 +100,22 @@ static std::string cutLine(const std::string &text, int skip, int width, char fi
 
 void DrawTextLine(WND *w, const Rect *rect, int line, bool highlighted) {
   if (!WSIsLive(w)) return;
-  int rows = WSTextRows(w), width = WSTextWidth(w);
-  if (line < w->firstLine || line >= w->firstLine + rows) return;
-  Rect r = paintRect(w, rect);
-  int y = line - w->firstLine + WSTopRows(w->style);
-  if (IsRectEmpty(r)) return;
   char *copy = CopyTextLine(w, line);
   std::string text = copy ? copy : "";
   WSFree(copy);
   if (w->style & WS_PASSWORD) {
     for (char &c : text) c = '*';
   }
-  text = markSelection(w, line, text);
+  WSDrawPreparedLine(w, rect, line, markSelection(w, line, text), highlighted);
+}
+
+void WSDrawPreparedLine(WND *w, const Rect *rect, int line, std::string text, bool highlighted) {
+  if (!WSIsLive(w)) return;
+  int rows = WSTextRows(w), width = WSTextWidth(w);
+  if (line < w->firstLine || line >= w->firstLine + rows) return;
+  Rect r = paintRect(w, rect);
+  int y = line - w->firstLine + WSTopRows(w->style);
+  if (IsRectEmpty(r)) return;
   int visible = VisibleTextLength(text.c_str());
   if (visible < width) {
     if (w->style & WS_RIGHTALIGN) {
@@ -131,25 +135,32 @@ void DrawTextLine(WND *w, const Rect *rect, int line, bool highlighted) {
   DrawPaddedLine(w, out.c_str(), r.left, y, false);
 }
 
-void WSPaintText(WND *w, const Rect *rect, long flag) {
+void WSPaintTextRows(WND *w, const Rect *rect, long flag, void (*drawLine)(WND *, const Rect *, int)) {
   Rect r = paintRect(w, rect);
   WindowSystemState &s = WS();
-  if (!IsRectEmpty(r)) {
-    int16_t saved = s.occlusionCheck;
-    if (s.focus != w && flag == 0) s.occlusionCheck = 1;
-    int top = WSTopRows(w->style);
-    for (int y = r.top; y <= r.bottom; ++y) {
-      int line = w->firstLine + y - top;
-      Rect row = {r.left, y, r.right, y};
-      if (line < w->lineCount) {
-        DrawTextLine(w, &row, line, false);
+  if (IsRectEmpty(r)) return;
+  int16_t saved = s.occlusionCheck;
+  if (s.focus != w && flag == 0) s.occlusionCheck = 1;
+  int top = WSTopRows(w->style);
+  for (int y = r.top; y <= r.bottom; ++y) {
+    int line = w->firstLine + y - top;
+    Rect row = {r.left, y, r.right, y};
+    if (line < w->lineCount) {
+      if (drawLine) {
+        drawLine(w, &row, line);
       } else {
-        SetTextColours(w);
-        DrawPaddedLine(w, std::string(size_t(r.right - r.left + 1), char(w->fillChar)).c_str(), r.left, y, false);
+        DrawTextLine(w, &row, line, false);
       }
+    } else {
+      SetTextColours(w);
+      DrawPaddedLine(w, std::string(size_t(r.right - r.left + 1), char(w->fillChar)).c_str(), r.left, y, false);
     }
-    s.occlusionCheck = saved;
   }
+  s.occlusionCheck = saved;
+}
+
+void WSPaintText(WND *w, const Rect *rect, long flag) {
+  WSPaintTextRows(w, rect, flag, nullptr);
   if (w->style & (WS_VSCROLL | WS_HSCROLL)) {
     int v = TextLineToThumb(w), h = TextColumnToThumb(w);
     if (v != w->vThumb || h != w->hThumb) {

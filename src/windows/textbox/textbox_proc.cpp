@@ -84,7 +84,8 @@ static bool barClick(WND *w, int x, int y) {
   if ((w->style & WS_VSCROLL) && x == w->width - 1) {
     int row = (!(w->style & WS_BORDER) && w->windowClass == CLS_LISTBOX) ? y + 1 : y;
     int last = WSTopRows(w->style) + WSTextRows(w) - 1 + (row - y);
-    if (row == 0 || row == w->height - 1 + (row - y)) return true;
+    // An unbordered list's bar has no corner rows: its last row is the down arrow.
+    if (row == 0 || (row == y && row == w->height - 1)) return true;
     if (row == 1) {
       SendMessage(w, TM_SCROLLLINE, 0, 0);
     } else if (row == last) {

@@ -4,6 +4,7 @@
 // process-wide clipboard that its cut, copy and paste commands use.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "window_records.h"
 
@@ -29,6 +30,11 @@ void WSSetText(WND *window, const char *text);
 // Drawing.
 void DrawTextLine(WND *window, const Rect *rect, int line, bool highlighted);
 void WSPaintText(WND *window, const Rect *rect, long flag);
+// DrawTextLine from its alignment step on, for a line text already prepared.
+void WSDrawPreparedLine(WND *window, const Rect *rect, int line, std::string text, bool highlighted);
+// The rows of a paint (the rectangle's client rows), each line drawn by
+// drawLine (DrawTextLine when null), empty rows filled; no thumbs.
+void WSPaintTextRows(WND *window, const Rect *rect, long flag, void (*drawLine)(WND *, const Rect *, int));
 // Draws the lines from firstLine over the first `rows` client rows.
 void RedrawTextRows(WND *window, int rows);
 

@@ -2,7 +2,13 @@
 // procedures, and the class predicates.
 #include <cstring>
 
+#include "window_bars.h"
+#include "window_combobox.h"
+#include "window_controls.h"
+#include "window_dialog.h"
 #include "window_defproc.h"
+#include "window_editbox.h"
+#include "window_listbox.h"
 #include "window_messages.h"
 #include "window_standins.h"
 #include "window_textbox.h"

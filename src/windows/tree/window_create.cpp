@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "allocator.h"
+#include "window_combobox.h"
 #include "window_device.h"
 #include "window_geometry.h"
 #include "window_hooks.h"
@@ -59,6 +60,8 @@ static char *copyText(const char *text) {
 }
 
 void WSFreeRecord(WND *w) {
+  // A combo's list owns its item record.
+  if (w->wndProc == ComboListProc) WSFree(w->formItem);
   WSFree(w->title);
   WSFree(w->savedCells);
   WSFree(w->text);
@@ -160,6 +163,10 @@ static void forget(WND *w) {
   if (s.focus == w) s.focus = nullptr;
   if (s.hitTestWindow == w) s.hitTestWindow = nullptr;
   if (s.caretOwner == w) s.caretOwner = nullptr;
+  if (s.editKeySelection == w) s.editKeySelection = nullptr;
+  if (s.scrollBarDrag == w) s.scrollBarDrag = nullptr;
+  if (s.frameShowing == w) s.frameShowing = nullptr;
+  if (s.editPress == w) s.editPress = nullptr, s.editDragging = false;
   if (s.trackWindow == w) s.trackWindow = nullptr;
   if (s.desktop == w) s.desktop = nullptr;
   if (s.outline.parent == w) s.outline.parent = nullptr;
