@@ -14,6 +14,7 @@
 #include "bytes.h"
 #include "db_header.h"
 #include "errors.h"
+#include "file_io.h"
 #include "file_names.h"
 #include "free_list.h"
 #include "mu_counters.h"
@@ -121,14 +122,7 @@ int16_t extendForHeader(XFILE *file, const uint8_t *shadowHeader) {
   std::vector<uint8_t> images(length);
   for (size_t at = 0; at < length; at += DB_BLOCK_SIZE) std::memcpy(images.data() + at, shadowHeader, DB_BLOCK_SIZE);
   const int64_t start = int64_t(top) * DB_BLOCK_SIZE;
-  size_t done = 0;
-  while (done < length) {
-    ssize_t w = pwrite(file->fp, images.data() + done, length - done, off_t(start + int64_t(done)));
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) break;
-    done += size_t(w);
-  }
-  if (done != length) {
+  if (!FIOWriteAt(file->fp, images.data(), length, start)) {
     ERRPushText(5, file->sysname.c_str());
     return 1006;
   }
@@ -217,6 +211,8 @@ int16_t MUFinishTransaction(int32_t n, int how, int journalled, int user, Record
   MUTxState &t = MUTx();
   int16_t worst = 0;
   bool commitAborted = false;
+  bool copyFailed = false;  // a copy-back write, sync or close failed
+  bool pending = false;     // the commit is left to a recovery pass
   auto note = [&worst](int16_t rc) {
     if (rc && !worst) worst = rc;
   };
@@ -323,13 +319,18 @@ int16_t MUFinishTransaction(int32_t n, int how, int journalled, int user, Record
       size_t next = 0;
       const CopyFile *current = nullptr;
       bool failed = false;
+      auto close = [&](const CopyFile &c) {
+        int16_t rc = closeCopyFile(c);
+        note(rc);
+        copyFailed = copyFailed || rc != 0;
+      };
       for (PINode *node = MULockListHead(); node; node = node->next)
         for (int i = 0; i < node->count; ++i) {
           const PIEntry &e = node->entries[i];
           if (e.Location == -1) continue;
           if (!current || current->number != e.FileNum || current->dir != e.Dir) {
             if (current) {
-              note(closeCopyFile(*current));
+              close(*current);
               MUFaultPoint("file");
             }
             current = next < files.size() ? &files[next++] : nullptr;
@@ -339,24 +340,34 @@ int16_t MUFinishTransaction(int32_t n, int how, int journalled, int user, Record
           int16_t rc = copyBack(e, current->file, journal);
           if (rc) {
             note(rc);
-            failed = true;
+            failed = copyFailed = true;
             continue;
           }
           MUFaultPoint("block");
         }
-      if (current) note(closeCopyFile(*current));
+      if (current) close(*current);
       for (; next < files.size(); ++next) releaseCopyFile(files[next].file);
       t.copyBack = false;
       if (s.opt.automaticRecovery && end->TblockNum != -1 && journalEs) {
-        note(MUMarkCommitted(journalEs, *end));
-        MUFaultPoint("clearbit");
-        note(MUClearCommitting(user, journalled != 0));
+        if (!copyFailed) {
+          note(MUMarkCommitted(journalEs, *end));
+          MUFaultPoint("clearbit");
+          note(MUClearCommitting(user, journalled != 0));
+        } else {
+          // A write or sync of the copy-back failed: the files may hold
+          // part of the commit. It stays pending, its bit set and its
+          // shadow copies kept, and the next recovery pass (of any agent,
+          // this one's next commit included) completes it from the journal,
+          // as it would after a death during the copy-back.
+          pending = true;
+          if (journalled) MUUnlockCommitByte(user);
+        }
       }
     }
     // Only now that no recovery can need them again are the shadow copies
     // given back to the journal. Without "automatic recovery" and "audit
     // updates" a commit leaves the journal in the cache: no recovery reads it.
-    if (!(s.opt.auditUpdates && how == MU_COMMIT)) releaseJournalBlocks(journal);
+    if (!pending && !(s.opt.auditUpdates && how == MU_COMMIT)) releaseJournalBlocks(journal);
     const bool journalRead = s.opt.auditUpdates || s.opt.automaticRecovery;
     if (journalEs && (how != MU_COMMIT || journalRead)) XFFlush(journal);
   }
