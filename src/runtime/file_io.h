@@ -44,3 +44,20 @@ void FIOSetFault(const FIOFault *fault);
 int FIOFaultsGiven();
 // The name a descriptor was opened with ("" when unknown).
 const std::string &FIONameOf(int fd);
+
+// ---- Test hook: power loss ----
+//
+// While recording, the seam keeps, per descriptor, every write since the
+// descriptor's last sync with the bytes it replaced. A power loss then
+// gives each such write its own fate, drawn from the seed: kept, dropped
+// (the bytes before it put back, a file grown by it cut back) or its
+// 1024-byte blocks filled with garbage; the latest writes go first. The
+// caller then ends the process as a power loss would.
+
+// Starts (true) or stops recording; either way the kept writes are forgotten.
+void FIORecordUnsynced(bool on);
+// Writes not yet synced, over all descriptors.
+int FIOUnsyncedWrites();
+// Applies the fates of the unsynced writes; counts of each fate in kept,
+// dropped, garbled (any may be null).
+void FIOPowerLoss(uint64_t seed, int *kept, int *dropped, int *garbled);

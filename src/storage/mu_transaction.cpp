@@ -3,8 +3,10 @@
 #include "transaction.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -59,6 +61,13 @@ struct CopyFile {
   int32_t top = 0;  // number of blocks when the commit opened it
 };
 
+// Whole blocks the file holds on disk.
+int32_t physicalBlocks(const XFILE *file) {
+  struct stat st;
+  if (fstat(file->fp, &st) != 0) return 0;
+  return int32_t(std::min<int64_t>(int64_t(st.st_size) / DB_BLOCK_SIZE, INT32_MAX));
+}
+
 // Gives up a copy file's reference; its writes are durable one by one again.
 int16_t releaseCopyFile(XFILE *file) {
   file->syncDeferred = false;
@@ -82,7 +91,11 @@ int16_t closeCopyFile(const CopyFile &c) {
 // Every file that the commit copies back is opened before anything is
 // copied, so that a file that cannot be opened stops the commit whole.
 // With "deferred writes" no its writes are synced once, when it is closed.
-int16_t openCopyFiles(std::vector<CopyFile> *files) {
+//
+// A recovery also opens a file whose header block is not a header: the
+// power went while the dead user's copy-back had written it and before the
+// file's sync; the header is among the blocks it copies back.
+int16_t openCopyFiles(std::vector<CopyFile> *files, bool recovering) {
   const bool durable = !MU().opt.deferredWrites;
   const int mode = XF_READ_WRITE | (durable ? XF_SYNC : 0);
   for (PINode *n = MULockListHead(); n; n = n->next)
@@ -93,6 +106,10 @@ int16_t openCopyFiles(std::vector<CopyFile> *files) {
       char name[AR_NAME_SIZE];
       int16_t rc = MUNameOfFile(e.FileNum, e.Dir, name, int(sizeof name));
       XFILE *f = rc == 0 ? XFOpen(name, mode, &rc, 1, 0) : nullptr;
+      if (!f && rc == 1029 && recovering) {
+        f = XFOpen(name, mode, &rc, 0, 0);
+        if (f) f->FileTop = std::max<int32_t>(1, physicalBlocks(f));
+      }
       if (!f) {
         if (!rc) rc = 1007;
         ERRRaise(rc);
@@ -111,12 +128,17 @@ int16_t openCopyFiles(std::vector<CopyFile> *files) {
 // copied: the new blocks are written as copies of the header image (their
 // own shadow copies follow in the list).
 int16_t extendForHeader(XFILE *file, const uint8_t *shadowHeader) {
-  uint8_t current[16];
-  int16_t rc = BIOPeek(file, 0, current, int(sizeof current));
-  if (rc) return rc;
-  const int32_t top = BYTGet32LE(current + DBH_FILE_TOP);
+  // What the file holds on disk counts, not what its header says: a power
+  // loss may have kept the one and not the other.
+  const int32_t top = physicalBlocks(file);
+  int16_t rc = 0;
   const int32_t wanted = BYTGet32LE(shadowHeader + DBH_FILE_TOP);
-  if (wanted <= top) return 0;
+  if (wanted <= top) {
+    // Already long enough (a copy-back completed again, or an extension
+    // that reached the disk before its header did).
+    if (file->FileTop < wanted) file->FileTop = wanted;
+    return 0;
+  }
   // The new blocks go to the old end in one write.
   const size_t length = size_t(wanted - top) * DB_BLOCK_SIZE;
   std::vector<uint8_t> images(length);
@@ -265,7 +287,7 @@ int16_t MUFinishTransaction(int32_t n, int how, int journalled, int user, Record
 
   std::vector<CopyFile> files;
   if (how == MU_COMMIT && MULockListHead()) {
-    int16_t rc = openCopyFiles(&files);
+    int16_t rc = openCopyFiles(&files, journalled == 0);
     if (rc) {
       if (!journalled) {
         // Recovery leaves the dead user's commit pending for a later pass.
@@ -407,6 +429,7 @@ namespace {
 void layerRecover() {
   MUTx().ownRecovery = 0;
   MURecoverDeadUsers(false);
+  MUMendCommitCounter();
 }
 
 int16_t layerOpenJournal() {
