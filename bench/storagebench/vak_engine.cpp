@@ -310,10 +310,16 @@ class Vak final : public Engine {
     if (rc == 2010) throw Retry(text);
     throw BenchFailure(text);
   }
+  // Written whole under another name and renamed: the processes of the
+  // concurrent phase write the same files while the others read them.
   static void writeFile(const std::string &path, const std::string &text) {
-    std::ofstream f(path, std::ios::binary);
-    f << text;
-    if (!f) throw BenchFailure("cannot write " + path);
+    const std::string part = path + "." + std::to_string(getpid());
+    {
+      std::ofstream f(part, std::ios::binary);
+      f << text;
+      if (!f) throw BenchFailure("cannot write " + part);
+    }
+    if (std::rename(part.c_str(), path.c_str()) != 0) throw BenchFailure("cannot rename " + part);
   }
   static BTKey keyOf(const uint8_t *k, const RecordAddress &a) {
     BTKey key;
