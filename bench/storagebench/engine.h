@@ -18,9 +18,13 @@ struct BenchFailure : std::runtime_error {
 enum class Durability { NoSync, Durable };
 
 struct EngineSettings {
-  std::string folder;       // a fresh folder for the engine's files
+  std::string folder;       // the folder of the engine's files
+  bool fresh = true;        // make a new database; false: open the one in the folder
   Durability durability = Durability::NoSync;
   int cacheBlocks = 512;    // cache size in 1024-byte blocks (pages)
+  bool recordPath = false;  // ours: records through the record packer and cipher, file enciphered
+  int users = 16;           // processes that may open the database at once
+  bool shared = false;      // other processes change the database meanwhile
 };
 
 class Engine {
@@ -29,12 +33,13 @@ class Engine {
   virtual std::string name() const = 0;
   // The engine's settings in this mode, for the output.
   virtual std::string describe(Durability) const = 0;
-  // Creates the database (records, the key index, the name index).
+  // Creates the database (records, the key index, the name index) or opens
+  // the one in the folder.
   virtual void open(const EngineSettings &settings) = 0;
   virtual void close() = 0;
 
-  // Inserts in transactions of WL_BATCH records; the count stored.
-  virtual WLResult insert(const std::vector<WLRecord> &records) = 0;
+  // Inserts in transactions of batch records; the count stored.
+  virtual WLResult insert(const std::vector<WLRecord> &records, size_t batch) = 0;
   // Finds each key through the key index and reads its record.
   virtual WLResult lookup(const std::vector<int32_t> &keys) = 0;
   // Reads the records with keys low..high in key order through the key
@@ -55,7 +60,14 @@ class Engine {
 
   // Bytes of the database file as it stands.
   virtual int64_t fileBytes() = 0;
+  // Transactions run again or waits retried because another process held
+  // what they needed (our 2010, SQLite's busy handler calls).
+  virtual int64_t retries() const { return 0; }
+  // Whether the engine has the record path (packer and cipher) variant.
+  virtual bool hasRecordPath() const { return false; }
 };
 
 Engine *VakEngine();
-Engine *SqliteEngine();
+// SQLite with a rollback journal, or in WAL mode.
+Engine *SqliteEngine(bool wal);
+Engine *LmdbEngine();

@@ -1,8 +1,10 @@
 // The workload on SQLite: a rowid table with a unique index on the key and
 // an index on the name (the same structure as ours: records apart, two
 // B-tree indexes), page size 1024, a cache of as many pages as our cache has
-// blocks, a rollback journal, synchronous OFF or FULL by the mode, prepared
-// statements throughout.
+// blocks, a rollback journal or WAL, synchronous OFF or FULL by the mode,
+// prepared statements throughout. Writers begin with BEGIN IMMEDIATE; a busy
+// database is waited for by a busy handler that counts its calls.
+#include <unistd.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -46,35 +48,45 @@ class Statement {
 
 class Sqlite final : public Engine {
  public:
-  std::string name() const override { return "SQLite"; }
+  explicit Sqlite(bool wal) : wal_(wal) {}
+  std::string name() const override { return wal_ ? "SQLite WAL" : "SQLite"; }
   std::string describe(Durability d) const override {
     return std::string("synchronous=") + (d == Durability::Durable ? "FULL" : "OFF") +
-           ", journal_mode=DELETE (rollback journal), locking_mode=NORMAL; the same transactions";
+           (wal_ ? ", journal_mode=WAL" : ", journal_mode=DELETE (rollback journal)") +
+           ", locking_mode=NORMAL; the same transactions";
   }
 
   void open(const EngineSettings &s) override {
     path_ = s.folder + "/bench.db";
+    busy_ = 0;
     if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
       throw BenchFailure("SQLite cannot open " + path_);
-    exec("PRAGMA page_size=1024");
+    sqlite3_busy_handler(db_, onBusy, this);
+    if (s.fresh) exec("PRAGMA page_size=1024");
     exec("PRAGMA cache_size=" + std::to_string(s.cacheBlocks));
-    exec("PRAGMA journal_mode=DELETE");
+    exec(wal_ ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=DELETE");
     exec(s.durability == Durability::Durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF");
-    exec("CREATE TABLE t(k INTEGER NOT NULL, name TEXT NOT NULL, data BLOB NOT NULL)");
-    exec("CREATE UNIQUE INDEX t_k ON t(k)");
-    exec("CREATE INDEX t_name ON t(name)");
+    if (s.fresh) {
+      exec("CREATE TABLE t(k INTEGER NOT NULL, name TEXT NOT NULL, data BLOB NOT NULL)");
+      exec("CREATE UNIQUE INDEX t_k ON t(k)");
+      exec("CREATE INDEX t_name ON t(name)");
+    }
     begin_ = Statement(db_, "BEGIN");
+    write_ = Statement(db_, "BEGIN IMMEDIATE");
     commit_ = Statement(db_, "COMMIT");
   }
 
   void close() override {
     begin_ = Statement();
+    write_ = Statement();
     commit_ = Statement();
     if (db_) sqlite3_close(db_);
     db_ = nullptr;
   }
 
-  WLResult insert(const std::vector<WLRecord> &records) override {
+  int64_t retries() const override { return busy_; }
+
+  WLResult insert(const std::vector<WLRecord> &records, size_t batch) override {
     Statement ins(db_, "INSERT INTO t(k, name, data) VALUES(?, ?, ?)");
     WLResult r;
     batches(records.size(), [&](size_t i) {
@@ -85,7 +97,7 @@ class Sqlite final : public Engine {
       ins.step();
       r.count += sqlite3_changes(db_);
       ins.reset();
-    });
+    }, batch, true);
     return r;
   }
 
@@ -140,7 +152,7 @@ class Sqlite final : public Engine {
       upd.step();
       r.count += sqlite3_changes(db_);
       upd.reset();
-    });
+    }, WL_BATCH, true);
     return r;
   }
 
@@ -152,7 +164,7 @@ class Sqlite final : public Engine {
       del.step();
       r.count += sqlite3_changes(db_);
       del.reset();
-    });
+    }, WL_BATCH, true);
     return r;
   }
 
@@ -173,9 +185,13 @@ class Sqlite final : public Engine {
     return r;
   }
 
+  // The database file and, in WAL mode, the log that holds its newest pages.
   int64_t fileBytes() override {
     struct stat st;
-    return stat(path_.c_str(), &st) == 0 ? int64_t(st.st_size) : -1;
+    if (stat(path_.c_str(), &st) != 0) return -1;
+    int64_t n = int64_t(st.st_size);
+    if (wal_ && stat((path_ + "-wal").c_str(), &st) == 0) n += int64_t(st.st_size);
+    return n;
   }
 
  private:
@@ -195,14 +211,24 @@ class Sqlite final : public Engine {
     commit_.step();
     commit_.reset();
   }
-  // Runs op(0..n-1) in transactions of WL_BATCH operations.
+  // Runs op(0..n-1) in transactions of batch operations (writing ones
+  // begun immediate).
   template <class Op>
-  void batches(size_t n, Op op) {
-    for (size_t i = 0; i < n; i += WL_BATCH) {
-      begin();
-      for (size_t j = i; j < n && j < i + WL_BATCH; ++j) op(j);
+  void batches(size_t n, Op op, size_t batch = WL_BATCH, bool writing = false) {
+    for (size_t i = 0; i < n; i += batch) {
+      Statement &b = writing ? write_ : begin_;
+      b.step();
+      b.reset();
+      for (size_t j = i; j < n && j < i + batch; ++j) op(j);
       commit();
     }
+  }
+  // Busy: wait a millisecond and try again, for up to a minute.
+  static int onBusy(void *self, int calls) {
+    ++static_cast<Sqlite *>(self)->busy_;
+    if (calls > 60000) return 0;
+    usleep(1000);
+    return 1;
   }
   static uint64_t rowHash(Statement &s) {
     sqlite3_stmt *st = s.get();
@@ -214,14 +240,16 @@ class Sqlite final : public Engine {
     return WLRecordHash(k, name, static_cast<const uint8_t *>(data), size_t(n));
   }
 
+  bool wal_;
   std::string path_;
   sqlite3 *db_ = nullptr;
-  Statement begin_, commit_;
+  int64_t busy_ = 0;
+  Statement begin_, write_, commit_;
 };
 
 }  // namespace
 
-Engine *SqliteEngine() {
-  static Sqlite engine;
-  return &engine;
+Engine *SqliteEngine(bool wal) {
+  static Sqlite rollback(false), walMode(true);
+  return wal ? &walMode : &rollback;
 }

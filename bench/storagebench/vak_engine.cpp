@@ -7,8 +7,11 @@
 // update transaction whose blocks go to shadow copies in the user's journal
 // and are written back at commit; the reading phases run in read
 // transactions. No-sync mode has "deferred writes" yes and "automatic
-// recovery" no; durable mode "deferred writes" no (synchronous writes) and
-// "automatic recovery" yes (commit records and the transaction table).
+// recovery" no; durable mode "deferred writes" no (each written file synced
+// once at commit) and "automatic recovery" yes (commit records and the
+// transaction table). The record-path variant stores and reads the records
+// through the record packer and cipher (RCWriteRecord, RCReadRecord) on an
+// enciphered file.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,11 +25,14 @@
 #include "btree.h"
 #include "bytes.h"
 #include "buffer_cache.h"
+#include "db_header.h"
 #include "engine.h"
 #include "errors.h"
 #include "file_names.h"
 #include "file_slots.h"
 #include "options.h"
+#include "record_cipher.h"
+#include "record_io.h"
 #include "record_store.h"
 #include "storage_engine.h"
 #include "mu_lockfile.h"
@@ -34,6 +40,7 @@
 #include "mu_startup.h"
 #include "runtime_hooks.h"
 #include "transaction.h"
+#include "tree_pool.h"
 
 namespace {
 
@@ -49,14 +56,20 @@ class Vak final : public Engine {
 
   std::string describe(Durability d) const override {
     if (d == Durability::Durable)
-      return "\"deferred writes\" no, \"automatic recovery\" yes; update and read transactions, shadow copies in the "
-             "journal";
+      return "\"deferred writes\" no (one sync per written file at commit), \"automatic recovery\" yes; update and "
+             "read transactions, shadow copies in the journal";
     return "\"deferred writes\" yes, \"automatic recovery\" no; update and read transactions, shadow copies in the "
            "journal";
   }
 
+  bool hasRecordPath() const override { return true; }
+  int64_t retries() const override { return retries_; }
+
   void open(const EngineSettings &s) override {
     durable_ = s.durability == Durability::Durable;
+    recordPath_ = s.recordPath;
+    shared_ = false;
+    retries_ = 0;
     records_ = ESFILE{};
     keys_ = BTHandle{};
     names_ = BTHandle{};
@@ -70,8 +83,9 @@ class Vak final : public Engine {
 
     std::string vak = "work path " + s.folder + "\nerror trace no\nbuffers " + std::to_string(s.cacheBlocks) +
                       "\nruntime buffers 0\nfiles 30\n";
-    std::string db = durable_ ? "deferred writes no\nautomatic recovery yes\nmaximum users 4\n"
-                              : "deferred writes yes\nautomatic recovery no\nmaximum users 4\n";
+    std::string db = std::string(durable_ ? "deferred writes no\nautomatic recovery yes\n"
+                                          : "deferred writes yes\nautomatic recovery no\n") +
+                     "maximum users " + std::to_string(s.users) + "\n";
     writeFile(s.folder + "/config.vak", vak);
     writeFile(s.folder + "/config.db", db);
     // The multi-user and transaction layers become the engine's start, stop
@@ -83,24 +97,37 @@ class Vak final : public Engine {
     CNFReadConfigFile((s.folder + "/config.db").c_str(), 1);
     check(EIOInit(), "EIOInit");
     started_ = true;
+    // The lock time-out as the executor sets it: "timeout" -1 (the default)
+    // waits in the kernel, which also finds deadlocks between processes.
+    MUSetLockTimeout(int16_t(CNFNumber(OPT_TIMEOUT)));
     BTSetPageUsage();
+
+    if (recordPath_) {
+      check(TRInitPool(), "TRInitPool");
+      RCCipherInit("BENCHKEY");
+      // The fields of the image, each behind its state byte: key, name, payload.
+      const int16_t list[] = {3, 1, 4, 6, WL_NAME_LENGTH, 7 + WL_NAME_LENGTH, WL_PAYLOAD};
+      packList_ = TRAllocCopy(list, int32_t(sizeof list));
+    }
 
     char buf[AR_NAME_SIZE];
     check(ARDbFileName(buf, kFileNumber, 1), "ARDbFileName");
     file_ = buf;
-    check(XFCreate(file_.c_str()), "XFCreate");
-
-    begin(MU_UPDATE_TRANSACTION);
-    check(BTCreate(file_.c_str(), kKeyIndex, &kKeyType), "BTCreate");
-    check(BTCreate(file_.c_str(), kNameIndex, &kNameType), "BTCreate");
-    commit();
+    if (s.fresh) {
+      check(XFCreate(file_.c_str()), "XFCreate");
+      begin(MU_UPDATE_TRANSACTION);
+      check(BTCreate(file_.c_str(), kKeyIndex, &kKeyType), "BTCreate");
+      check(BTCreate(file_.c_str(), kNameIndex, &kNameType), "BTCreate");
+      if (recordPath_) encipher();
+      commit();
+    }
+    shared_ = s.shared;
     openHandles();
   }
 
   void close() override {
-    if (records_.pfcb) EIOClose(&records_);
-    BTClose(&keys_);
-    BTClose(&names_);
+    if (MU().transNumber) MUAbort();
+    closeHandles();
     if (started_) EIOTerm();
     started_ = false;
     if (installed_) {
@@ -113,13 +140,17 @@ class Vak final : public Engine {
     if (!oldDir_.empty() && chdir(oldDir_.c_str()) != 0) std::perror("chdir");
   }
 
-  WLResult insert(const std::vector<WLRecord> &records) override {
+  WLResult insert(const std::vector<WLRecord> &records, size_t batch) override {
     WLResult r;
-    batches(records.size(), MU_UPDATE_TRANSACTION, r, [&](size_t i) {
+    batches(records.size(), MU_UPDATE_TRANSACTION, r, batch, [&](size_t i) {
       const WLRecord &rec = records[i];
       std::vector<uint8_t> img = WLImage(rec);
       RecordAddress a;
-      check(EIOAdd(&records_, &a, img.data(), int(img.size())), "EIOAdd");
+      if (recordPath_) {
+        std::vector<uint8_t> fields = withStates(img);
+        check(RCWriteRecord(&records_, &a, fields.data(), int32_t(fields.size()), packList_, 1), "RCWriteRecord");
+      } else
+        check(EIOAdd(&records_, &a, img.data(), int(img.size())), "EIOAdd");
       uint8_t k[4];
       BYTPut32LE(k, uint32_t(rec.key));
       int16_t rc = BTAdd(&keys_, keyOf(k, a), 1);
@@ -133,7 +164,7 @@ class Vak final : public Engine {
 
   WLResult lookup(const std::vector<int32_t> &keys) override {
     WLResult r;
-    batches(keys.size(), MU_READ_TRANSACTION, r, [&](size_t i) {
+    batches(keys.size(), MU_READ_TRANSACTION, r, WL_BATCH, [&](size_t i) {
       RecordAddress a;
       if (!find(keys[i], &a)) return;
       int n = kRoom;
@@ -146,48 +177,58 @@ class Vak final : public Engine {
   WLResult range(int32_t low, int32_t high) override {
     WLResult r;
     bool ordered = true;
-    int64_t last = INT64_MIN;
-    begin(MU_READ_TRANSACTION);
-    uint8_t lo[4], hi[4];
-    BYTPut32LE(lo, uint32_t(low));
-    BYTPut32LE(hi, uint32_t(high));
-    BTKey upper = keyOf(hi, RecordAddress{});
-    BTCursor c;
-    int16_t rc = BTFind(&keys_, keyOf(lo, RecordAddress{}), BT_OP_RANGE, &upper, &c);
-    while (rc == 0) {
-      int n = kRoom;
-      check(EIORead(&records_, c.entry.address, buf_, &n), "EIORead");
-      int32_t k = int32_t(BYTGet32LE(buf_));
-      if (k <= last || k != int32_t(BYTGet32LE(c.entry.value.data))) ordered = false;
-      last = k;
-      WLAdd(r, hashImage(buf_, n));
-      rc = BTFindNext(&keys_, BT_OP_RANGE, &upper, &c);
-    }
-    if (rc != 2502) check(rc, "BTFindNext");
-    commit();
+    batches(1, MU_READ_TRANSACTION, r, 1, [&](size_t) {
+      ordered = true;
+      int64_t last = INT64_MIN;
+      uint8_t lo[4], hi[4];
+      BYTPut32LE(lo, uint32_t(low));
+      BYTPut32LE(hi, uint32_t(high));
+      BTKey upper = keyOf(hi, RecordAddress{});
+      BTCursor c;
+      int16_t rc = BTFind(&keys_, keyOf(lo, RecordAddress{}), BT_OP_RANGE, &upper, &c);
+      while (rc == 0) {
+        int n = kRoom;
+        check(EIORead(&records_, c.entry.address, buf_, &n), "EIORead");
+        int32_t k = int32_t(BYTGet32LE(buf_));
+        if (k <= last || k != int32_t(BYTGet32LE(c.entry.value.data))) ordered = false;
+        last = k;
+        WLAdd(r, hashImage(buf_, n));
+        rc = BTFindNext(&keys_, BT_OP_RANGE, &upper, &c);
+      }
+      if (rc != 2502) check(rc, "BTFindNext");
+    });
     if (!ordered) r.count = -1;
     return r;
   }
 
   WLResult scan() override {
     WLResult r;
-    begin(MU_READ_TRANSACTION);
-    EIOSetPosition(&records_, RecordAddress{});
-    RecordAddress a;
-    for (;;) {
-      int n = kRoom;
-      int16_t rc = EIONext(&records_, &a, buf_, &n);
-      if (rc == 2003) break;
-      check(rc, "EIONext");
-      WLAdd(r, hashImage(buf_, n));
-    }
-    commit();
+    batches(1, MU_READ_TRANSACTION, r, 1, [&](size_t) {
+      EIOSetPosition(&records_, RecordAddress{});
+      RecordAddress a;
+      for (;;) {
+        int n = kRoom;
+        int16_t rc = 0;
+        if (recordPath_) {
+          uint8_t fields[kStatedImage];
+          int32_t length = kStatedImage;
+          rc = RCReadRecord(&records_, &a, fields, &length, packList_, 0);
+          withoutStates(fields, buf_);
+          n = 4 + WL_NAME_LENGTH + WL_PAYLOAD;
+        } else {
+          rc = EIONext(&records_, &a, buf_, &n);
+        }
+        if (rc == 2003) break;
+        check(rc, recordPath_ ? "RCReadRecord" : "EIONext");
+        WLAdd(r, hashImage(buf_, n));
+      }
+    });
     return r;
   }
 
   WLResult rewrite(const std::vector<WLRecord> &records) override {
     WLResult r;
-    batches(records.size(), MU_UPDATE_TRANSACTION, r, [&](size_t i) {
+    batches(records.size(), MU_UPDATE_TRANSACTION, r, WL_BATCH, [&](size_t i) {
       RecordAddress a;
       if (!find(records[i].key, &a)) return;
       std::vector<uint8_t> img = WLImage(records[i]);
@@ -199,7 +240,7 @@ class Vak final : public Engine {
 
   WLResult remove(const std::vector<int32_t> &keys) override {
     WLResult r;
-    batches(keys.size(), MU_UPDATE_TRANSACTION, r, [&](size_t i) {
+    batches(keys.size(), MU_UPDATE_TRANSACTION, r, WL_BATCH, [&](size_t i) {
       RecordAddress a;
       if (!find(keys[i], &a)) return;
       int n = kRoom;
@@ -269,10 +310,16 @@ class Vak final : public Engine {
     if (rc == 2010) throw Retry(text);
     throw BenchFailure(text);
   }
+  // Written whole under another name and renamed: the processes of the
+  // concurrent phase write the same files while the others read them.
   static void writeFile(const std::string &path, const std::string &text) {
-    std::ofstream f(path, std::ios::binary);
-    f << text;
-    if (!f) throw BenchFailure("cannot write " + path);
+    const std::string part = path + "." + std::to_string(getpid());
+    {
+      std::ofstream f(part, std::ios::binary);
+      f << text;
+      if (!f) throw BenchFailure("cannot write " + part);
+    }
+    if (std::rename(part.c_str(), path.c_str()) != 0) throw BenchFailure("cannot rename " + part);
   }
   static BTKey keyOf(const uint8_t *k, const RecordAddress &a) {
     BTKey key;
@@ -306,40 +353,86 @@ class Vak final : public Engine {
   static constexpr ValueDescriptor kNameType{VAL_CHAR, VAL_STATE_VALUE, 0, WL_NAME_LENGTH, nullptr};
   static constexpr int kMaxRetries = 100;
 
-  // The handles stay open for the whole run (a close writes back).
+  // Alone, the handles stay open for the whole run (a close writes back).
+  // Shared with other processes, they are opened in each transaction: a file
+  // opened earlier knows neither the blocks the others added since (its
+  // FileTop) nor their new roots.
   void openHandles() {
+    if (shared_) return;
     begin(MU_UPDATE_TRANSACTION);
+    openInTransaction();
+    commit();
+  }
+  void openInTransaction() {
     check(EIOOpen(file_.c_str(), kRecordIndex, 2, &records_), "EIOOpen");
     check(BTOpen(file_.c_str(), kKeyIndex, kKeyType, 2, &keys_), "BTOpen");
     check(BTOpen(file_.c_str(), kNameIndex, kNameType, 2, &names_), "BTOpen");
-    commit();
+  }
+  void closeHandles() {
+    if (records_.pfcb) EIOClose(&records_);
+    BTClose(&keys_);
+    BTClose(&names_);
+  }
+
+  // The record path's image: each field behind its state byte (1, a value).
+  static constexpr int kStatedImage = 3 + 4 + WL_NAME_LENGTH + WL_PAYLOAD;
+  static std::vector<uint8_t> withStates(const std::vector<uint8_t> &img) {
+    std::vector<uint8_t> out(kStatedImage, 1);
+    std::memcpy(out.data() + 1, img.data(), 4);
+    std::memcpy(out.data() + 6, img.data() + 4, WL_NAME_LENGTH);
+    std::memcpy(out.data() + 7 + WL_NAME_LENGTH, img.data() + 4 + WL_NAME_LENGTH, WL_PAYLOAD);
+    return out;
+  }
+  static void withoutStates(const uint8_t *fields, uint8_t *img) {
+    std::memcpy(img, fields + 1, 4);
+    std::memcpy(img + 4, fields + 6, WL_NAME_LENGTH);
+    std::memcpy(img + 4 + WL_NAME_LENGTH, fields + 7 + WL_NAME_LENGTH, WL_PAYLOAD);
+  }
+
+  // Marks the records of the new file enciphered (header block 0), in the
+  // open update transaction.
+  void encipher() {
+    int16_t err = 0;
+    XFILE *f = MUOpenFile(file_.c_str(), XF_READ_WRITE, &err);
+    if (!f) check(err, "MUOpenFile");
+    BlockHandle *h = MUReadBlock(f, 0, BIO_PIN, MU_ACCESS_UPDATE, &err);
+    if (!h) check(err, "MUReadBlock");
+    BYTPut16LE(h->data + DBH_CRYPT_FLAG, 1);
+    BIOMarkDirty(h->buffer);
+    XFClose(f);
   }
 
   // A transaction of this mode (update or read).
-  static void begin(int16_t mode) { MUBegin(mode); }
-  static void commit() { check(MUCommit(), "commit"); }
+  void begin(int16_t mode) {
+    MUBegin(mode);
+    if (shared_) openInTransaction();
+  }
+  void commit() {
+    if (shared_) closeHandles();
+    check(MUCommit(), "commit");
+  }
   // Runs op for 0..n-1 in transactions of WL_BATCH. A batch that ends in
   // 2010 (a lock of another user, a deadlock, a recovery) is run again
   // after the retry pause, with the result as it was before the batch and
   // the handles opened afresh: what they remember of the file (fill page,
   // root) may be out of date after the abort.
   template <class Op>
-  void batches(size_t n, int16_t mode, WLResult &r, Op op) {
-    for (size_t i = 0; i < n; i += WL_BATCH) {
+  void batches(size_t n, int16_t mode, WLResult &r, size_t batch, Op op) {
+    for (size_t i = 0; i < n; i += batch) {
       const WLResult before = r;
       for (int retry = 0;; ++retry) {
         try {
           begin(mode);
-          for (size_t j = i; j < n && j < i + WL_BATCH; ++j) op(j);
+          for (size_t j = i; j < n && j < i + batch; ++j) op(j);
           commit();
           break;
         } catch (const Retry &) {
+          ++retries_;
+          if (shared_) closeHandles();
           if (MU().transNumber) MUAbort();
           if (retry == kMaxRetries) throw BenchFailure("ours: a batch ended in 2010 too often");
           r = before;
-          EIOClose(&records_);
-          BTClose(&keys_);
-          BTClose(&names_);
+          closeHandles();
           MURetryPause(retry);
           openHandles();
         }
@@ -348,6 +441,10 @@ class Vak final : public Engine {
   }
 
   bool durable_ = false;
+  bool recordPath_ = false;
+  bool shared_ = false;
+  TreePoolHandle packList_ = TR_NULL_HANDLE;
+  int64_t retries_ = 0;
   bool installed_ = false;
   bool started_ = false;
   std::string oldDir_, folder_, file_;

@@ -12,6 +12,11 @@
 namespace {
 uint8_t table[COLLATING_TABLE_SIZE];
 bool loaded = false;
+// The weights of the loaded table with case ignored (the weight of each
+// character's lower-case form), and the standard library's lower-case map.
+uint8_t foldedWeights[256];
+uint8_t plainLower[256];
+bool plainLowerMade = false;
 }  // namespace
 
 int16_t VALLoadCollatingTable(const uint8_t *bytes, size_t size) {
@@ -22,6 +27,7 @@ int16_t VALLoadCollatingTable(const uint8_t *bytes, size_t size) {
     return 5508;
   }
   std::memcpy(table, bytes, COLLATING_TABLE_SIZE);
+  for (int c = 0; c < 256; ++c) foldedWeights[c] = table[table[256 + c]];
   loaded = true;
   return 0;
 }
@@ -51,4 +57,14 @@ uint8_t VALToUpper(uint8_t c) { return loaded ? table[512 + c] : uint8_t(std::to
 int VALCharWeight(uint8_t c, bool ignoreCase, bool useTable) {
   if (useTable && loaded) return ignoreCase ? table[table[256 + c]] : table[c];
   return ignoreCase ? std::tolower(c) : c;
+}
+
+const uint8_t *VALWeightTable(bool ignoreCase, bool useTable) {
+  if (useTable && loaded) return ignoreCase ? foldedWeights : table;
+  if (!ignoreCase) return nullptr;
+  if (!plainLowerMade) {
+    for (int c = 0; c < 256; ++c) plainLower[c] = uint8_t(std::tolower(c));
+    plainLowerMade = true;
+  }
+  return plainLower;
 }

@@ -27,3 +27,7 @@ uint8_t VALToUpper(uint8_t c);
 // itself when useTable is false or no table is loaded), taken of its
 // lower-case form when ignoreCase is set.
 int VALCharWeight(uint8_t c, bool ignoreCase, bool useTable);
+// The weights of all 256 characters as VALCharWeight gives them for these
+// settings, in one table; null when every character weighs its own byte
+// (no table or useTable false, and case counts).
+const uint8_t *VALWeightTable(bool ignoreCase, bool useTable);

@@ -1,5 +1,6 @@
 // The server log: formatting, time stamp, severity tag, process prefix and
 // the append of one whole line per event (see server_log.h).
+#include "file_io.h"
 #include "server_log.h"
 
 #include <fcntl.h>
@@ -124,19 +125,11 @@ void NETLog(int type, int argKind, const char *format, const void *arg) {
   text += '\n';
   std::string line = timeStamp() + " " + NETSeverityTag(type) + prefixText() + text;
 
-  int fd = ::open(NETLogPath().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0660);
+  int fd = FIOOpen(NETLogPath().c_str(), O_WRONLY | O_APPEND | O_CREAT, 0660);
   if (fd >= 0) {
     // One write per line: lines of several agents appending at once stay whole.
-    const char *p = line.data();
-    size_t left = line.size();
-    while (left > 0) {
-      ssize_t n = ::write(fd, p, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      p += n;
-      left -= size_t(n);
-    }
-    ::close(fd);
+    FIOWrite(fd, line.data(), line.size());
+    FIOClose(fd);
   }
   errno = savedErrno;
 }

@@ -126,6 +126,10 @@ const char *VALFieldTypeName(int fieldType);
 // result (type int, state 1, int16 0 or 1) and returns the ordering: negative,
 // 0 or positive as left is lower, equal or higher.
 int VALCompare(int op, ValueDescriptor *result, const ValueDescriptor *left, const ValueDescriptor *right);
+// The ordering VALCompare gives for a pair of plain keys (both values; int
+// or longint of one type and scale, or two texts), without touching the
+// conversion status: true and *order set, or false for any other pair.
+bool VALKeyOrder(const ValueDescriptor *left, const ValueDescriptor *right, int *order);
 // Matches a value against a LIKE pattern; 0 match, 1 no match.
 int VALLike(const ValueDescriptor *value, const ValueDescriptor *pattern, int ignoreCase);
 // The matcher over [valueStart, valueEnd) and [patternStart, patternEnd); 0 match, 1 no match.

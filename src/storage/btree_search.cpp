@@ -1,5 +1,5 @@
 // Searching a B-tree and stepping through it: the path stack, key
-// comparison through the value comparison, the descent from the root, the
+// comparison (plain keys directly, others through the value comparison), the descent from the root, the
 // step to the next or previous entry and loading an entry into a cursor.
 #include <cstring>
 
@@ -31,9 +31,11 @@ ValueDescriptor btEntryValue(const BTHandle *h, const uint8_t *entry) {
 }
 
 int btCompareKey(const BTHandle *h, const ValueDescriptor &key, const uint8_t *entry) {
+  ValueDescriptor stored = btEntryValue(h, entry);
+  int order = 0;
+  if (VALKeyOrder(&key, &stored, &order)) return order;
   uint8_t truth[2];
   ValueDescriptor result{VAL_INT, VAL_STATE_VALUE, 0, 2, truth};
-  ValueDescriptor stored = btEntryValue(h, entry);
   return VALCompare(VAL_OP_GREATER, &result, &key, &stored);
 }
 

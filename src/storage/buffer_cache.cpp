@@ -16,6 +16,7 @@
 #include "bytes.h"
 #include "db_header.h"
 #include "errors.h"
+#include "file_io.h"
 #include "file_stats.h"
 #include "options.h"
 
@@ -92,14 +93,7 @@ int16_t writeRaw(BIOBuffer *b, int *sysError) {
   int64_t at = 0;
   int16_t rc = XFBlockOffset(b->block, &at);
   if (rc == 0) {
-    size_t done = 0;
-    while (done < size_t(DB_BLOCK_SIZE)) {
-      ssize_t n = pwrite(f->fp, b->data + done, DB_BLOCK_SIZE - done, off_t(at + int64_t(done)));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += size_t(n);
-    }
-    if (done != size_t(DB_BLOCK_SIZE)) {
+    if (!FIOWriteAt(f->fp, b->data, DB_BLOCK_SIZE, at)) {
       *sysError = errno;
       rc = 1006;
     }
@@ -120,15 +114,9 @@ int16_t writeRaw(BIOBuffer *b, int *sysError) {
 // Reads the block's 1024 bytes into the buffer; the count read in *count.
 bool readRaw(BIOBuffer *b, int *count) {
   const int64_t at = int64_t(b->block) * DB_BLOCK_SIZE;
-  size_t done = 0;
-  while (done < size_t(DB_BLOCK_SIZE)) {
-    ssize_t n = pread(b->file->fp, b->data + done, DB_BLOCK_SIZE - done, off_t(at + int64_t(done)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += size_t(n);
-  }
-  *count = int(done);
-  return done == size_t(DB_BLOCK_SIZE);
+  const ssize_t done = FIOReadAt(b->file->fp, b->data, DB_BLOCK_SIZE, at);
+  *count = done < 0 ? 0 : int(done);
+  return done == ssize_t(DB_BLOCK_SIZE);
 }
 
 // Takes the least recently used unpinned buffer of a pool for a new block.
@@ -477,13 +465,8 @@ int16_t BIOPeek(XFILE *file, int32_t block, uint8_t *buffer, int n) {
     ERRPushText(5, file->sysname.c_str());
     return rc;
   }
-  int done = 0;
-  while (done < n) {
-    ssize_t got = pread(file->fp, buffer + done, size_t(n - done), off_t(at + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += int(got);
-  }
+  const ssize_t got = FIOReadAt(file->fp, buffer, size_t(n), at);
+  const int done = got < 0 ? 0 : int(got);
   if (done != n) {
     int err = errno;
     std::fprintf(stderr, "BIOPeek=%s,#read=%d. Block=%ld\n", file->sysname.c_str(), done, long(block));

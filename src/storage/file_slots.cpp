@@ -14,6 +14,7 @@
 #include "buffer_cache.h"
 #include "db_header.h"
 #include "errors.h"
+#include "file_io.h"
 #include "file_stats.h"
 #include "os_services.h"
 
@@ -49,7 +50,7 @@ int XFOpenDescriptor(const char *path, int flags) {
     errno = EMFILE;
     return -1;
   }
-  return open(path, flags | O_CLOEXEC, 0660);
+  return FIOOpen(path, flags, 0660);
 }
 
 static bool tooManyFiles(int err) { return err == EMFILE || err == ENFILE; }
@@ -130,7 +131,7 @@ int16_t XFCloseSlot(XFILE *file) {
   int16_t rc = BIODropFile(file);
   if (rc) return rc;
   if ((file->flags & XF_IN_USE) && BIOCurrentSettings().statistics) STATFileLine(file);
-  if (file->fp >= 0) close(file->fp);
+  if (file->fp >= 0) FIOClose(file->fp);
   clearSlot(file);
   return 0;
 }
@@ -200,15 +201,9 @@ int16_t XFCreate(const char *name, int) {
     ERRPushText(5, name);
     return rc;
   }
-  size_t done = 0;
-  while (done < sizeof header) {
-    ssize_t n = write(fd, header + done, sizeof header - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += size_t(n);
-  }
-  close(fd);
-  if (done != sizeof header) {
+  const bool written = FIOWrite(fd, header, sizeof header);
+  FIOClose(fd);
+  if (!written) {
     ERRPushText(5, name);
     return 1025;
   }
@@ -220,7 +215,7 @@ int16_t XFCreate(const char *name, int) {
 static int16_t reopen(XFILE *f, int mode, bool sync) {
   int fd = openRetrying(f->sysname.c_str(), accessFlags(mode));
   if (fd < 0) return OSErrnoToCode();
-  close(f->fp);
+  FIOClose(f->fp);
   f->fp = fd;
   f->XMode = uint8_t(mode);
   f->syncWrites = sync;
@@ -296,7 +291,7 @@ XFILE *XFOpen(const char *name, int mode, int16_t *error, int checkHeader, int p
     int16_t readError = 0;
     BIOBuffer *b = BIORead(f, 0, BIO_READ_ONLY, &readError);
     if (!b) {
-      close(f->fp);
+      FIOClose(f->fp);
       clearSlot(f);
       *error = 1025;
       ERRPushText(5, name);
@@ -330,8 +325,7 @@ int16_t XFDelete(const char *name) {
 
 int16_t XFSync(XFILE *file, bool grew) {
   ++syncCount;
-  const int rc = grew ? fsync(file->fp) : fdatasync(file->fp);
-  return rc == 0 ? 0 : 1006;
+  return FIOSync(file->fp, grew) ? 0 : 1006;
 }
 
 int64_t XFSyncCount() { return syncCount; }

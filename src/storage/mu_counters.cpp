@@ -7,6 +7,7 @@
 
 #include "bytes.h"
 #include "errors.h"
+#include "file_io.h"
 #include "mu_lockfile.h"
 #include "mu_locks.h"
 #include "mu_retry.h"
@@ -44,7 +45,7 @@ int16_t MUCounter(int op, int n, int32_t *value) {
   }
   uint8_t bytes[4];
   int16_t result = 0;
-  ssize_t got = pread(fd, bytes, 4, offset);
+  ssize_t got = FIOReadAt(fd, bytes, 4, offset);
   if (got != 4) {
     if (got < 0) ERRRaise(OSErrnoToCode());
     ERRPushText(5, "vaklock.vak");
@@ -74,7 +75,7 @@ int16_t MUCounter(int op, int n, int32_t *value) {
     }
     if (write) {
       BYTPut32LE(bytes, uint32_t(*value));
-      if (pwrite(fd, bytes, 4, offset) != 4) {
+      if (!FIOWriteAt(fd, bytes, 4, offset)) {
         ERRPushText(5, "vaklock.vak");
         ERRRaise(1006);
         result = 1006;

@@ -11,6 +11,7 @@
 
 #include "bytes.h"
 #include "errors.h"
+#include "file_io.h"
 #include "mu_counters.h"
 #include "mu_locklist.h"
 #include "mu_state.h"
@@ -96,7 +97,7 @@ void MUCloseJournal(ESFILE *es) {
 int16_t MUSyncJournal(ESFILE *es) {
   if (!es->pfcb) return 0;
   int16_t rc = XFFlush(es->pfcb);
-  if (rc == 0 && !MU().opt.deferredWrites && fsync(es->pfcb->fp) != 0) rc = 1006;
+  if (rc == 0 && !MU().opt.deferredWrites && !FIOSync(es->pfcb->fp, true)) rc = 1006;
   return rc;
 }
 

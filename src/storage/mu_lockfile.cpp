@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "errors.h"
+#include "file_io.h"
 #include "mu_locks.h"
 #include "mu_state.h"
 #include "os_services.h"
@@ -117,13 +118,13 @@ int MUOpenLockFile(int *fd, bool *created, int n) {
     return 1;
   }
   std::string name = MULockFileName(n);
-  int d = open(name.c_str(), O_RDWR | O_CLOEXEC);
+  int d = FIOOpen(name.c_str(), O_RDWR);
   if (d < 0 && errno == ENOENT) {
-    d = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+    d = FIOOpen(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0660);
     if (d >= 0)
       *created = true;
     else if (errno == EEXIST)
-      d = open(name.c_str(), O_RDWR | O_CLOEXEC);
+      d = FIOOpen(name.c_str(), O_RDWR);
   }
   if (d < 0) return 0;
   MURegisterLockFile(n, 1, d, nullptr);
@@ -169,7 +170,7 @@ int16_t MUOpenMainLockFile() {
   // keeps locking the same file.
   int16_t rc = MULockRange(fd, F_LOCK, area, 0, 0);
   if (rc) {
-    close(fd);
+    FIOClose(fd);
     MUFindLockFile(0)->fd = -1;
     return rc;
   }
@@ -179,7 +180,7 @@ int16_t MUOpenMainLockFile() {
   } else if (st.st_size < area) {
     const uint8_t zeros[12] = {};
     size_t missing = size_t(area - st.st_size);
-    if (pwrite(fd, zeros, missing, st.st_size) != ssize_t(missing)) {
+    if (!FIOWriteAt(fd, zeros, missing, int64_t(st.st_size))) {
       ERRPushText(5, "vaklock.vak");
       ERRRaise(1006);
       result = 1006;
@@ -191,7 +192,7 @@ int16_t MUOpenMainLockFile() {
 
 void MUCloseLockFiles() {
   for (auto &rec : registry)
-    if (rec && rec->fd >= 0) close(rec->fd);
+    if (rec && rec->fd >= 0) FIOClose(rec->fd);
   registry.clear();
   registry.shrink_to_fit();
 }

@@ -9,6 +9,7 @@
 #include "mu_escalate.h"
 #include "mu_filetable.h"
 #include "mu_locks.h"
+#include "mu_readage.h"
 #include "mu_startup.h"
 #include "mu_state.h"
 
@@ -147,7 +148,7 @@ int16_t MULockListInsert(XFILE *file, int32_t block, int32_t location, PIPositio
       n = fresh;
   }
   std::memmove(n->entries + i + 1, n->entries + i, sizeof(PIEntry) * size_t(n->count - i));
-  n->entries[i] = PIEntry{f, block, location, -1, dir};
+  n->entries[i] = PIEntry{f, block, location, dir};
   ++n->count;
   *out = {n, i};
   cache.valid = false;
@@ -209,6 +210,8 @@ PIEntry *MULockListNext(PIPosition *pos) {
 void MULockListRemove(const PIPosition &pos) {
   PINode *n = pos.node;
   if (!n || pos.index < 0 || pos.index >= n->count) return;
+  const PIEntry &e = n->entries[pos.index];
+  MUReadAgeForget(e.FileNum, e.Dir, e.BlockNum);
   std::memmove(n->entries + pos.index, n->entries + pos.index + 1, sizeof(PIEntry) * size_t(n->count - pos.index - 1));
   if (--n->count == 0) unlinkNode(n);
   cache.valid = false;
@@ -237,6 +240,7 @@ void MUReleaseAll(int, int unlock) {
     int16_t rc = MUUnlockFile(file);
     if (rc && rc != 8827) ERRRaise(rc);
   }
+  MUReadAgeClear();
   MU().readLockCount = -1;
 }
 
@@ -244,6 +248,7 @@ void MUBeginLockState() {
   MUState &s = MU();
   cache.valid = false;
   s.readLockCount = -1;
+  MUReadAgeClear();
   s.heldLocks = 0;
   s.lockReason = MU_REASON_NONE;
   MUClearFileEntries();

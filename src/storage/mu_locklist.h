@@ -3,7 +3,8 @@
 // entries; an insert-position cache remembers the position the last search
 // computed. Recording a lock counts it in the file's FLEntry and escalates
 // to a file-level lock past "maximum read count", "maximum write count" or
-// "maximum locks".
+// "maximum locks". Read transactions keep the ages of their read locks in
+// the recency list of mu_readage.h, which follows every entry that leaves.
 #pragma once
 #include <cstdint>
 
@@ -15,7 +16,6 @@ struct PIEntry {
   int16_t FileNum = 0;
   int32_t BlockNum = 0;
   int32_t Location = -1;  // journal block of the shadow copy; -1 read lock only
-  int16_t Age = -1;       // read transactions: 0 most recently used
   int16_t Dir = 0;        // directory of the file: 0 directory 1, else its number
 };
 
@@ -54,7 +54,8 @@ int16_t MULockListInsert(XFILE *file, int32_t block, int32_t location, PIPositio
 int16_t MULockListAppend(const PIEntry &entry);
 // Steps to the next entry; it is returned only when it has the same file.
 PIEntry *MULockListNext(PIPosition *pos);
-// Removes the entry at pos; an emptied node is freed; the cache is cleared.
+// Removes the entry at pos (and from the recency list); an emptied node is
+// freed; the cache is cleared.
 void MULockListRemove(const PIPosition &pos);
 void MUClearInsertCache();
 

@@ -5,7 +5,9 @@
 
 #include "buffer_cache.h"
 #include "errors.h"
+#include "file_io.h"
 #include "mu_counters.h"
+#include "mu_lockfile.h"
 #include "mu_journal.h"
 #include "mu_locklist.h"
 #include "mu_state.h"
@@ -80,6 +82,16 @@ int16_t MURecoverUser(int u) {
   return rc;
 }
 
+void MUMendCommitCounter() {
+  MULockTransTable();
+  int32_t commit = 0, mark = 0;
+  if (MUCounter(MU_COUNTER_READ, MU_COUNTER_COMMIT, &commit) == 0 &&
+      MUCounter(MU_COUNTER_READ, MU_COUNTER_RECOVERY, &mark) == 0 && mark > commit &&
+      MUCounter(MU_COUNTER_WRITE, MU_COUNTER_COMMIT, &mark) == 0 && !MU().opt.deferredWrites)
+    FIOSync(MUMainLockFd(), false);
+  MUUnlockTransTable();
+}
+
 bool MURecoverDeadUsers(bool ownOpen) {
   MUState &s = MU();
   MUTxState &t = MUTx();
@@ -120,8 +132,9 @@ bool MURecoverDeadUsers(bool ownOpen) {
     // user's commit number itself would not do: a transaction that began
     // after the death read it at begin.
     int32_t mark = 0;
-    if (MUCounter(MU_COUNTER_INCREMENT, MU_COUNTER_COMMIT, &mark) == 0)
-      MUCounter(MU_COUNTER_WRITE, MU_COUNTER_RECOVERY, &mark);
+    if (MUCounter(MU_COUNTER_INCREMENT, MU_COUNTER_COMMIT, &mark) == 0 &&
+        MUCounter(MU_COUNTER_WRITE, MU_COUNTER_RECOVERY, &mark) == 0 && !s.opt.deferredWrites)
+      FIOSync(MUMainLockFd(), false);
   }
   MUUnlockTransTable();
   if (ownClosed) MUOpenJournal(s.slot, s.opt.auditUpdates ? 2 : 0, &t.own);

@@ -3,8 +3,10 @@
 #include "transaction.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include "bytes.h"
 #include "db_header.h"
 #include "errors.h"
+#include "file_io.h"
 #include "file_names.h"
 #include "free_list.h"
 #include "mu_counters.h"
@@ -58,6 +61,13 @@ struct CopyFile {
   int32_t top = 0;  // number of blocks when the commit opened it
 };
 
+// Whole blocks the file holds on disk.
+int32_t physicalBlocks(const XFILE *file) {
+  struct stat st;
+  if (fstat(file->fp, &st) != 0) return 0;
+  return int32_t(std::min<int64_t>(int64_t(st.st_size) / DB_BLOCK_SIZE, INT32_MAX));
+}
+
 // Gives up a copy file's reference; its writes are durable one by one again.
 int16_t releaseCopyFile(XFILE *file) {
   file->syncDeferred = false;
@@ -81,7 +91,11 @@ int16_t closeCopyFile(const CopyFile &c) {
 // Every file that the commit copies back is opened before anything is
 // copied, so that a file that cannot be opened stops the commit whole.
 // With "deferred writes" no its writes are synced once, when it is closed.
-int16_t openCopyFiles(std::vector<CopyFile> *files) {
+//
+// A recovery also opens a file whose header block is not a header: the
+// power went while the dead user's copy-back had written it and before the
+// file's sync; the header is among the blocks it copies back.
+int16_t openCopyFiles(std::vector<CopyFile> *files, bool recovering) {
   const bool durable = !MU().opt.deferredWrites;
   const int mode = XF_READ_WRITE | (durable ? XF_SYNC : 0);
   for (PINode *n = MULockListHead(); n; n = n->next)
@@ -92,6 +106,10 @@ int16_t openCopyFiles(std::vector<CopyFile> *files) {
       char name[AR_NAME_SIZE];
       int16_t rc = MUNameOfFile(e.FileNum, e.Dir, name, int(sizeof name));
       XFILE *f = rc == 0 ? XFOpen(name, mode, &rc, 1, 0) : nullptr;
+      if (!f && rc == 1029 && recovering) {
+        f = XFOpen(name, mode, &rc, 0, 0);
+        if (f) f->FileTop = std::max<int32_t>(1, physicalBlocks(f));
+      }
       if (!f) {
         if (!rc) rc = 1007;
         ERRRaise(rc);
@@ -110,25 +128,23 @@ int16_t openCopyFiles(std::vector<CopyFile> *files) {
 // copied: the new blocks are written as copies of the header image (their
 // own shadow copies follow in the list).
 int16_t extendForHeader(XFILE *file, const uint8_t *shadowHeader) {
-  uint8_t current[16];
-  int16_t rc = BIOPeek(file, 0, current, int(sizeof current));
-  if (rc) return rc;
-  const int32_t top = BYTGet32LE(current + DBH_FILE_TOP);
+  // What the file holds on disk counts, not what its header says: a power
+  // loss may have kept the one and not the other.
+  const int32_t top = physicalBlocks(file);
+  int16_t rc = 0;
   const int32_t wanted = BYTGet32LE(shadowHeader + DBH_FILE_TOP);
-  if (wanted <= top) return 0;
+  if (wanted <= top) {
+    // Already long enough (a copy-back completed again, or an extension
+    // that reached the disk before its header did).
+    if (file->FileTop < wanted) file->FileTop = wanted;
+    return 0;
+  }
   // The new blocks go to the old end in one write.
   const size_t length = size_t(wanted - top) * DB_BLOCK_SIZE;
   std::vector<uint8_t> images(length);
   for (size_t at = 0; at < length; at += DB_BLOCK_SIZE) std::memcpy(images.data() + at, shadowHeader, DB_BLOCK_SIZE);
   const int64_t start = int64_t(top) * DB_BLOCK_SIZE;
-  size_t done = 0;
-  while (done < length) {
-    ssize_t w = pwrite(file->fp, images.data() + done, length - done, off_t(start + int64_t(done)));
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) break;
-    done += size_t(w);
-  }
-  if (done != length) {
+  if (!FIOWriteAt(file->fp, images.data(), length, start)) {
     ERRPushText(5, file->sysname.c_str());
     return 1006;
   }
@@ -217,6 +233,8 @@ int16_t MUFinishTransaction(int32_t n, int how, int journalled, int user, Record
   MUTxState &t = MUTx();
   int16_t worst = 0;
   bool commitAborted = false;
+  bool copyFailed = false;  // a copy-back write, sync or close failed
+  bool pending = false;     // the commit is left to a recovery pass
   auto note = [&worst](int16_t rc) {
     if (rc && !worst) worst = rc;
   };
@@ -269,7 +287,7 @@ int16_t MUFinishTransaction(int32_t n, int how, int journalled, int user, Record
 
   std::vector<CopyFile> files;
   if (how == MU_COMMIT && MULockListHead()) {
-    int16_t rc = openCopyFiles(&files);
+    int16_t rc = openCopyFiles(&files, journalled == 0);
     if (rc) {
       if (!journalled) {
         // Recovery leaves the dead user's commit pending for a later pass.
@@ -323,13 +341,18 @@ int16_t MUFinishTransaction(int32_t n, int how, int journalled, int user, Record
       size_t next = 0;
       const CopyFile *current = nullptr;
       bool failed = false;
+      auto close = [&](const CopyFile &c) {
+        int16_t rc = closeCopyFile(c);
+        note(rc);
+        copyFailed = copyFailed || rc != 0;
+      };
       for (PINode *node = MULockListHead(); node; node = node->next)
         for (int i = 0; i < node->count; ++i) {
           const PIEntry &e = node->entries[i];
           if (e.Location == -1) continue;
           if (!current || current->number != e.FileNum || current->dir != e.Dir) {
             if (current) {
-              note(closeCopyFile(*current));
+              close(*current);
               MUFaultPoint("file");
             }
             current = next < files.size() ? &files[next++] : nullptr;
@@ -339,24 +362,34 @@ int16_t MUFinishTransaction(int32_t n, int how, int journalled, int user, Record
           int16_t rc = copyBack(e, current->file, journal);
           if (rc) {
             note(rc);
-            failed = true;
+            failed = copyFailed = true;
             continue;
           }
           MUFaultPoint("block");
         }
-      if (current) note(closeCopyFile(*current));
+      if (current) close(*current);
       for (; next < files.size(); ++next) releaseCopyFile(files[next].file);
       t.copyBack = false;
       if (s.opt.automaticRecovery && end->TblockNum != -1 && journalEs) {
-        note(MUMarkCommitted(journalEs, *end));
-        MUFaultPoint("clearbit");
-        note(MUClearCommitting(user, journalled != 0));
+        if (!copyFailed) {
+          note(MUMarkCommitted(journalEs, *end));
+          MUFaultPoint("clearbit");
+          note(MUClearCommitting(user, journalled != 0));
+        } else {
+          // A write or sync of the copy-back failed: the files may hold
+          // part of the commit. It stays pending, its bit set and its
+          // shadow copies kept, and the next recovery pass (of any agent,
+          // this one's next commit included) completes it from the journal,
+          // as it would after a death during the copy-back.
+          pending = true;
+          if (journalled) MUUnlockCommitByte(user);
+        }
       }
     }
     // Only now that no recovery can need them again are the shadow copies
     // given back to the journal. Without "automatic recovery" and "audit
     // updates" a commit leaves the journal in the cache: no recovery reads it.
-    if (!(s.opt.auditUpdates && how == MU_COMMIT)) releaseJournalBlocks(journal);
+    if (!pending && !(s.opt.auditUpdates && how == MU_COMMIT)) releaseJournalBlocks(journal);
     const bool journalRead = s.opt.auditUpdates || s.opt.automaticRecovery;
     if (journalEs && (how != MU_COMMIT || journalRead)) XFFlush(journal);
   }
@@ -396,6 +429,7 @@ namespace {
 void layerRecover() {
   MUTx().ownRecovery = 0;
   MURecoverDeadUsers(false);
+  MUMendCommitCounter();
 }
 
 int16_t layerOpenJournal() {

@@ -10,6 +10,7 @@
 
 #include "bytes.h"
 #include "errors.h"
+#include "file_io.h"
 #include "mu_lockfile.h"
 #include "mu_retry.h"
 #include "mu_state.h"
@@ -23,27 +24,9 @@ int users() { return MU().opt.users; }
 int64_t bitmapLength() { return (int64_t(users()) + 7) / 8; }
 int64_t recordOffset(int u) { return MU_TABLE_HEADER + bitmapLength() + int64_t(MU_TABLE_RECORD) * u; }
 
-bool readAt(int64_t offset, uint8_t *data, size_t n) {
-  size_t done = 0;
-  while (done < n) {
-    ssize_t r = pread(tableFd, data + done, n - done, off_t(offset + int64_t(done)));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    done += size_t(r);
-  }
-  return true;
-}
+bool readAt(int64_t offset, uint8_t *data, size_t n) { return FIOReadAt(tableFd, data, n, offset) == ssize_t(n); }
 
-bool writeAt(int64_t offset, const uint8_t *data, size_t n) {
-  size_t done = 0;
-  while (done < n) {
-    ssize_t r = pwrite(tableFd, data + done, n - done, off_t(offset + int64_t(done)));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    done += size_t(r);
-  }
-  return true;
-}
+bool writeAt(int64_t offset, const uint8_t *data, size_t n) { return FIOWriteAt(tableFd, data, n, offset); }
 
 // One lockf call on one byte of vaklock.vak.
 int byteLock(int64_t offset, int type) {
@@ -60,14 +43,14 @@ int byteLock(int64_t offset, int type) {
 int16_t MUOpenTransTable() {
   MUCloseTransTable();
   bool created = false;
-  int fd = open("translog.vak", O_RDWR | O_CLOEXEC);
+  int fd = FIOOpen("translog.vak", O_RDWR);
   if (fd < 0 && errno == ENOENT) {
-    fd = open("translog.vak", O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+    fd = FIOOpen("translog.vak", O_RDWR | O_CREAT | O_EXCL, 0660);
     if (fd >= 0) {
       created = true;
       fchmod(fd, 0660);
     } else if (errno == EEXIST) {
-      fd = open("translog.vak", O_RDWR | O_CLOEXEC);
+      fd = FIOOpen("translog.vak", O_RDWR);
     }
   }
   if (fd < 0) {
@@ -104,7 +87,7 @@ int16_t MUOpenTransTable() {
 }
 
 void MUCloseTransTable() {
-  if (tableFd >= 0) close(tableFd);
+  if (tableFd >= 0) FIOClose(tableFd);
   tableFd = -1;
 }
 
@@ -190,7 +173,7 @@ int16_t MUMarkCommitting(int u, const RecordAddress &begin, int32_t commit, int3
     MUSetBit(&bitmap, u, true);
     rc = MUWriteBitmap(bitmap);
   }
-  if (rc == 0 && !MU().opt.deferredWrites && fdatasync(tableFd) != 0) rc = 1006;
+  if (rc == 0 && !MU().opt.deferredWrites && !FIOSync(tableFd, false)) rc = 1006;
   if (rc) MUUnlockCommitByte(u);
   MUUnlockTransTable();
   return rc;

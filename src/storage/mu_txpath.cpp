@@ -13,6 +13,7 @@
 #include "mu_filetable.h"
 #include "mu_escalate.h"
 #include "mu_locks.h"
+#include "mu_readage.h"
 #include "mu_startup.h"
 #include "mu_state.h"
 #include "mu_txstate.h"
@@ -37,17 +38,6 @@ XFILE *journalFile() {
   return es ? es->pfcb : nullptr;
 }
 
-// Read transactions keep their read locks bounded, least recently used
-// first: a touched entry becomes the youngest.
-void touch(PIEntry *entry) {
-  const int16_t a = entry->Age;
-  if (a <= 0) return;
-  for (PINode *n = MULockListHead(); n; n = n->next)
-    for (int i = 0; i < n->count; ++i)
-      if (n->entries[i].Age >= 0 && n->entries[i].Age < a) ++n->entries[i].Age;
-  entry->Age = 0;
-}
-
 void dropReadLock(const PIPosition &pos) {
   PIEntry *e = MULockListAt(pos);
   if (!e) return;
@@ -57,20 +47,21 @@ void dropReadLock(const PIPosition &pos) {
   MULockListRemove(pos);
 }
 
-// After a new read lock: every entry ages by one (the new one becomes 0);
-// past "maximum readonly locks" the oldest is given back.
-void ageReadLocks() {
+// After a new read lock, which becomes the youngest: past "maximum readonly
+// locks" the least recently used one is given back. The read-lock counter
+// follows the recency list, which every removal from the lock list updates.
+void ageReadLocks(int16_t f, int16_t dir, int32_t block) {
   MUState &s = MU();
-  ++s.readLockCount;
-  PIPosition oldest;
-  for (PINode *n = MULockListHead(); n; n = n->next)
-    for (int i = 0; i < n->count; ++i) {
-      if (++n->entries[i].Age == s.readLockCount) oldest = {n, i};
-    }
-  if (s.readLockCount > s.opt.maxReadonlyLocks && oldest.node) {
-    dropReadLock(oldest);
-    --s.readLockCount;
-  }
+  MUReadAgeAdd(f, dir, block);
+  s.readLockCount = int16_t(MUReadAgeCount() - 1);
+  MUReadAgeKey oldest;
+  if (s.readLockCount <= s.opt.maxReadonlyLocks || !MUReadAgeOldest(&oldest)) return;
+  PIPosition pos;
+  if (MULockListLocate(oldest.file, oldest.block, &pos, oldest.dir))
+    dropReadLock(pos);
+  else
+    MUReadAgeForget(oldest.file, oldest.dir, oldest.block);
+  s.readLockCount = int16_t(MUReadAgeCount() - 1);
 }
 
 // The first change of a block: its data go to a new block of the journal
@@ -226,7 +217,8 @@ BlockHandle *MUTxReadBlock(XFILE *file, int32_t block, int biomode, int access, 
   PIEntry *entry = MULockListLocate(f, block, &pos, dir) ? MULockListAt(pos) : nullptr;
   PIEntry *readEntry = entry && entry->Location == -1 ? entry : nullptr;
   PIEntry *shadow = entry && entry->Location != -1 ? entry : nullptr;
-  if (entry && s.transMode == MU_READ_TRANSACTION) touch(entry);
+  // In a read transaction a used lock becomes the most recently used one.
+  if (entry && s.transMode == MU_READ_TRANSACTION) MUReadAgeTouch(f, dir, block);
 
   int16_t rc = 0;
   if (kind == MU_ACCESS_READ && !entry)
@@ -264,7 +256,7 @@ BlockHandle *MUTxReadBlock(XFILE *file, int32_t block, int biomode, int access, 
       *error = rc;
       return nullptr;
     }
-    if (s.transMode == MU_READ_TRANSACTION && out.node) ageReadLocks();
+    if (s.transMode == MU_READ_TRANSACTION && out.node) ageReadLocks(f, dir, block);
   } else if (kind == MU_ACCESS_UPDATE && !shadow) {
     rc = shadowBlock(&h, readEntry, pos);
     if (rc) {

@@ -15,6 +15,7 @@
 
 #include "bytes.h"
 #include "errors.h"
+#include "file_io.h"
 #include "mu_retry.h"
 #include "options.h"
 #include "runtime_hooks.h"
@@ -84,7 +85,7 @@ bool unlockSlot(off_t at) {
 
 bool readSlot(off_t at, double *v) {
   uint8_t bytes[SEQ_SLOT_SIZE];
-  if (pread(seqFd, bytes, sizeof bytes, at) != ssize_t(sizeof bytes)) return false;
+  if (FIOReadAt(seqFd, bytes, sizeof bytes, at) != ssize_t(sizeof bytes)) return false;
   *v = BYTGetDoubleLE(bytes);
   return true;
 }
@@ -92,7 +93,7 @@ bool readSlot(off_t at, double *v) {
 bool writeSlot(off_t at, double v) {
   uint8_t bytes[SEQ_SLOT_SIZE];
   BYTPutDoubleLE(bytes, v);
-  return pwrite(seqFd, bytes, sizeof bytes, at) == ssize_t(sizeof bytes);
+  return FIOWriteAt(seqFd, bytes, sizeof bytes, at);
 }
 
 bool usable(int slot) { return slot >= 0 && slot < SEQ_USABLE_SLOTS; }
@@ -127,20 +128,20 @@ bool isWord(const uint8_t *text, int n, const char *word) {
 
 int16_t SEQOpen() {
   SEQClose();
-  int fd = open(kFileName, O_RDWR | O_CLOEXEC);
+  int fd = FIOOpen(kFileName, O_RDWR);
   if (fd < 0 && errno == ENOENT) {
-    fd = open(kFileName, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+    fd = FIOOpen(kFileName, O_RDWR | O_CREAT | O_EXCL, 0660);
     if (fd >= 0) {
       // A new file is all zeros: writing its last slot makes it full length.
       uint8_t zeros[SEQ_SLOT_SIZE] = {};
-      if (pwrite(fd, zeros, sizeof zeros, SEQ_FILE_SIZE - SEQ_SLOT_SIZE) != ssize_t(sizeof zeros)) {
-        close(fd);
+      if (!FIOWriteAt(fd, zeros, sizeof zeros, SEQ_FILE_SIZE - SEQ_SLOT_SIZE)) {
+        FIOClose(fd);
         unlink(kFileName);
         fd = -1;
       }
     } else if (errno == EEXIST) {
       // Another agent created it in the meantime.
-      fd = open(kFileName, O_RDWR | O_CLOEXEC);
+      fd = FIOOpen(kFileName, O_RDWR);
     }
   }
   for (bool &d : disabled) d = false;
@@ -154,7 +155,7 @@ int16_t SEQOpen() {
 }
 
 void SEQClose() {
-  if (seqFd >= 0) close(seqFd);
+  if (seqFd >= 0) FIOClose(seqFd);
   seqFd = -1;
 }
 

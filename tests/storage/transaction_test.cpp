@@ -307,6 +307,51 @@ TEST_F(TransactionTest, ReadTransactionKeepsOnlyTheMostRecentReadLocks) {
   EXPECT_EQ(MULockListHead(), nullptr);
 }
 
+TEST_F(TransactionTest, ReadLockPastTheLimitFreesTheLeastRecentlyUsedBlockForOtherProcesses) {
+  // Three read locks at most; the open itself holds block 0.
+  configureDb("maximum readonly locks 3\n");
+  static XFILE *f = nullptr;
+  auto read = [](int32_t b) {
+    return [b] {
+      int16_t err = 0;
+      return MUReadBlock(f, b, BIO_READ_ONLY, MU_ACCESS_READ, &err) ? 0 : int(err);
+    };
+  };
+  Agent a({startAgent,
+           [] {
+             MUBegin(MU_READ_TRANSACTION);
+             int16_t err = 0;
+             f = MUOpenFile("vak0005", XF_READ, &err);
+             return f ? 0 : int(err);
+           },
+           read(0), read(1), read(2), read(3), read(4), [] { return int(MU().slot); }});
+  ASSERT_EQ(a.run(0), 0);
+  ASSERT_EQ(a.run(1), 0);
+  const int slot = a.run(7);
+  auto held = [&] {
+    std::vector<int32_t> out;
+    for (int32_t b = 0; b <= 4; ++b)
+      if (holder(MULockOffset(5, b) + slot, 1) == a.pid()) out.push_back(b);
+    return out;
+  };
+  // Step, then the blocks whose lock byte the agent holds afterwards.
+  const struct {
+    int step;
+    std::vector<int32_t> held;
+  } cases[] = {
+      {3, {0, 1}},
+      {4, {0, 1, 2}},   // at the limit: nothing given back
+      {2, {0, 1, 2}},   // block 0 used again becomes the youngest
+      {5, {0, 2, 3}},   // block 1 is now the least recently used, not block 0
+      {4, {0, 2, 3}},
+      {6, {2, 3, 4}},
+  };
+  for (const auto &c : cases) {
+    ASSERT_EQ(a.run(c.step), 0) << c.step;
+    EXPECT_EQ(held(), c.held) << "after step " << c.step;
+  }
+}
+
 TEST_F(TransactionTest, NewBlocksBecomeRealOnlyAtCommitAndTheFileIsExtendedFirst) {
   configureDb("file extend 4\n");
   ASSERT_EQ(startAgent(), 0);
