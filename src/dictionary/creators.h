@@ -12,9 +12,11 @@
 //  40 u8 virtual flag 44, 52, 76 RecordAddress HEADINGS, option and
 //  server-column texts  60, 64, 68 f32 range, between, equality factors
 //  72 u8 owner user   73 u8 owner group     74 u8 access
-// Variable descriptor, 40 bytes (ours):
+// Variable descriptor, 40 bytes (ours; length, display length and decimals
+// where a field keeps them, so the compiler reads both kinds alike):
 //   0 u8 origin        1 u8 type code       4 int32 time
-//   8 i16 length      10 i16 decimals      12 i16 occurrence count
+//  30 i16 length      32 i16 display length 34 i16 decimals
+//  36 i16 attribute word                    38 i16 occurrence count
 // StructureRecord, 128 bytes: 0 origin, 4 time, 8 stored-record IdList,
 //   28 member IdList, 48 and 68 memory-only IdLists, 88 record length
 //   (stored and virtual part), 90 offset counter (end of the stored part),
@@ -67,7 +69,15 @@ enum : int {
 };
 
 // Variable descriptor offsets.
-enum : int { VD_TYPE = 1, VD_TIME = 4, VD_LENGTH = 8, VD_DECIMALS = 10, VD_OCCURS = 12 };
+enum : int {
+  VD_TYPE = 1,
+  VD_TIME = 4,
+  VD_LENGTH = 30,
+  VD_DISPLAY = 32,
+  VD_DECIMALS = 34,
+  VD_ATTRIBUTES = 36,
+  VD_OCCURS = 38,
+};
 
 // StructureRecord offsets.
 enum : int {

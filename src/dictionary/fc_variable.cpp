@@ -35,6 +35,7 @@ int16_t FCCreateVariable(const VariableSpec &definition, DictObject *directory, 
   if (rc) return rc;
   d[VD_TYPE] = uint8_t(type);
   BYTPut16LE(d + VD_LENGTH, uint16_t(length));
+  BYTPut16LE(d + VD_DISPLAY, uint16_t(display));
   BYTPut16LE(d + VD_DECIMALS, uint16_t(decimals));
   BYTPut16LE(d + VD_OCCURS, uint16_t(definition.occurs < 1 ? 1 : definition.occurs));
   if (!DIRTable().compilingDisabled && v->id != STACK_ID) {
