@@ -307,6 +307,9 @@ int16_t XSEndStatement(bool owns) {
     MUSetTransaction(0, MU_NO_TRANSACTION);
     return XS_ERR_DEADLOCK;
   }
+  // The retries count consecutive deadlocks of one statement: a statement
+  // that got through leaves the next one all of them.
+  state.retryCounter = 0;
   int16_t rc = 0;
   if (!fetch && owns && state.number != 0) {
     rc = endOpen(MU_COMMIT);
