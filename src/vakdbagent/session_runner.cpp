@@ -116,11 +116,11 @@ int16_t VSVRunSession(const char *sessionKind, const char *terminalName, const c
   // The pool's record starts from the session's user.
   TRCurrentContext()->user = OBJSessionUser().user;
   TRCurrentContext()->group = OBJSessionUser().group;
+  DIRApplyMultiUserCreate(values.multiUserCreate == 1);
   rc = DIRStartup(directories, descriptors, 2);
   if (rc != 0) return raised(rc);
   rc = DEPOpen();
   if (rc != 0) return raised(rc);
-  DIRSetCreateSwitch(uint8_t(values.multiUserCreate));
   rc = DIRSessionInit();
   if (rc != 0) return raised(rc);
   rc = XSInitFieldMasks();

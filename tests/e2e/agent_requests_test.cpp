@@ -66,7 +66,7 @@ TEST_F(AgentRequestTest, DirectOpcodesAndCommands) {
   ASSERT_TRUE(c->sendRequest(15));
   EXPECT_EQ(reply(*c), textReply(" "));  // right after the start: a blank text of length 2
   ASSERT_TRUE(c->sendRequest(3, ProtoWriter().i16(2).data()));
-  EXPECT_EQ(reply(*c), status(0, 0));
+  EXPECT_EQ(reply(*c), status(0, 0)) << serverLog() << output();
   ASSERT_TRUE(c->sendRequest(3, ProtoWriter().i16(1).data()));
   EXPECT_EQ(reply(*c), status(0, 0));
   ASSERT_TRUE(c->sendRequest(4));
