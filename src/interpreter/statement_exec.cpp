@@ -158,7 +158,7 @@ int16_t XSSetLockLimit(int16_t value, bool readOnly) {
 void XSDeadlockReasonValue(uint8_t *valueArea) {
   valueArea[0] = SV_VALUE;
   int16_t reason = MULockReason();
-  std::memcpy(valueArea + 2, &reason, sizeof reason);
+  std::memcpy(valueArea + SV_CELL_DATA, &reason, sizeof reason);
 }
 
 int16_t XSExecuteStatement(TreePoolHandle statement) {
@@ -330,6 +330,8 @@ void XSCleanup() {
 }
 
 void XSFatalExit() {
+  // The end itself reads blocks: their polls must not end it again.
+  RTSetHangupPending(0);
   state.number = 0;
   XSCleanup();
   EIOTerm();
