@@ -10,7 +10,8 @@
 #include "tree_pool.h"
 
 // The program runner's control-flow actions, which the grammar's actions of
-// IF, ELSE, WHILE, ON, GOTO, RETURN and the procedure header call; each
+// IF, ELSE, WHILE, ON, GOTO, RETURN and the procedure header call, and the
+// control nodes that the procedure bookkeeping emits in compile mode; each
 // returns 0 or an error code (RTOnBlock, RTOnResume and RTGoto: the
 // parser's result). An unset action fails its statement with 4001 at its
 // keyword.
@@ -28,6 +29,10 @@ struct ControlFlowHooks {
   int16_t (*rtEmitNodeReset)(int code) = nullptr;
   int16_t (*rtReturnValue)(const char *name) = nullptr;
   int16_t (*rtEnterLocal)(int kind, const char *name, int mode) = nullptr;
+  // A node {code, 511} dispatched without resetting the statement region;
+  // a node {code, 511, name} dispatched after resetting it.
+  int16_t (*rtEmitNode)(int code) = nullptr;
+  int16_t (*rtEmitNamedNodeReset)(int code, const char *name) = nullptr;
 };
 
 struct CompilerHooks {

@@ -16,9 +16,20 @@ enum : int {
   PRG_LOOPS = 10,
   PRG_ARGUMENTS = 10,        // argument 0 is the joined rest of the call line, 1 to 9 the words
   PRG_NO_STATEMENT_END = 32767,
+  PRG_ON_CLASSES = 4,        // deadlock, errors, warnings, break
 };
 
-struct OnHandlerRecord;
+// The ON handlers of a program: made by its first ON (MEMAlloc), freed
+// with MEMFree.
+struct OnHandlerRecord {
+  int16_t armed = 0;                     // 1 when handlers may fire; 0 while one runs or an ON block is defined
+  int32_t returnPosition = 0;            // where the statement that raised the condition began
+  int16_t returnLine = 0;
+  int16_t savedIfNesting = -1;
+  int16_t savedLoopTop = -1;
+  int32_t handlerPositions[PRG_ON_CLASSES] = {-1, -1, -1, -1};  // the ON line per class, -1 none
+  int16_t handlerLines[PRG_ON_CLASSES] = {};
+};
 
 // One record per running program.
 struct ProgramContext {
@@ -45,6 +56,7 @@ struct ProgramContext {
   NameTree localNames = nullptr;         // labels (kind 3) and local names
   int16_t localLevel = 0;
   int16_t parenthesisedCall = 0;         // 1: called with a parenthesised argument list
+  int16_t argumentCount = 0;             // the values of that list
   int16_t headerFlag = 0;                // 1: the body began with a procedure header
   int16_t statementCount = 0;
   int16_t statementLimit = PRG_NO_STATEMENT_END;

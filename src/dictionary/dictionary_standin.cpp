@@ -1,4 +1,5 @@
-// STAND-IN for the dependency index and the debug directives, and the test hook VAK_TEST_DICTIONARY_DOCUMENTS (see
+// STAND-IN for the dependency index, the debug directives and the erasing
+// of an object, and the test hook VAK_TEST_DICTIONARY_DOCUMENTS (see
 // dictionary_standin.h).
 #include "dictionary_standin.h"
 
@@ -63,4 +64,9 @@ void DIRSetSysOverride(int on) {
 
 void DEPNoteObject(DictObject *object) {
   if (object) note(std::string("note ") + object->name);
+}
+
+int16_t DIREraseObject(DictObject *object, int16_t reason) {
+  if (object) note(std::string("erase ") + object->name + " " + std::to_string(reason));
+  return 0;
 }

@@ -1,9 +1,10 @@
 // STAND-IN for the parts of the data dictionary that are not built yet: the
 // dependency index (DEPOpen, DEPNoteObject), the data-manager debug
-// directives (DMSetSys, DMSetLogSeqNo, DMChkSys) and the one-shot system
-// override (DIRSetSysOverride), with their real names and arguments. Their
-// own issues replace them. The directives and DEPNoteObject note their calls
-// (DDStandinRecord), so that tests can see what reached them. The real
+// directives (DMSetSys, DMSetLogSeqNo, DMChkSys), the one-shot system
+// override (DIRSetSysOverride) and the erasing of an object
+// (DIREraseObject), with their real names and arguments. Their own issues
+// replace them. The directives, DEPNoteObject and DIREraseObject note their
+// calls (DDStandinRecord), so that tests can see what reached them. The real
 // directory manager, object cache, dictionary lock, change log, statement
 // capture and session start are included here, so that the session's calls
 // find them through this header too.
@@ -38,8 +39,13 @@ void DIRSetSysOverride(int on);
 // Program dependencies: notes the object's use (nothing else yet).
 void DEPNoteObject(DictObject *object);
 
+// Erases one object (reason 0 for ERASE, else the code of the failure that
+// undoes a creation): only notes the call; 0.
+int16_t DIREraseObject(DictObject *object, int16_t reason);
+
 // What reached the stand-ins: one line per directive or noted object
-// ("setdm 12 d", "setdlog 7", "chkdm", "syser", "note NAME"; the last 64).
+// ("setdm 12 d", "setdlog 7", "chkdm", "syser", "note NAME", "erase NAME 0";
+// the last 64).
 struct DDStandinRecord {
   std::vector<std::string> calls;
 };

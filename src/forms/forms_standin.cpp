@@ -2,6 +2,7 @@
 #include "forms_standin.h"
 
 #include "bytes.h"
+#include "interpreter_standin.h"
 #include "nodes/node_access.h"
 #include "nodes/session_nodes.h"
 
@@ -23,6 +24,7 @@ int16_t FMRunCodeStatement(TreePoolHandle statement) {
   std::vector<int16_t> &codes = FMRunCodes();
   if (codes.size() >= kKeptCodes) codes.erase(codes.begin());
   codes.push_back(code);
+  RTTestNoteStatement("forms", code);
   if (code != XS_FORM_STARTUP) return 0;
   uint8_t *p = NDFetch(statement, StartupNode::kNameSize);
   if (p == nullptr) return ND_ERR_BAD_NODE;

@@ -14,6 +14,7 @@ bool FMIsStarted();
 // Runs a form, window or menu statement: the form start-up (100) answers
 // a virtual screen of 24 rows and 80 columns in its eleventh and twelfth
 // words; every other statement succeeds. The codes run are recorded
-// (FMRunCodes, cleared by the caller).
+// (FMRunCodes, cleared by the caller; also the test hook
+// VAK_TEST_STATEMENTS of interpreter_standin.h).
 int16_t FMRunCodeStatement(TreePoolHandle statement);
 std::vector<int16_t> &FMRunCodes();

@@ -2,6 +2,9 @@
 // interpreter_standin.h).
 #include "interpreter_standin.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "nodes/compiler_flags.h"
 
 static int16_t endOfSessionMark = 0;
@@ -24,5 +27,14 @@ int16_t RTCheckPendingTransfer() { return 0; }
 int16_t RTCallMessage(RTCallMsg *message) {
   if (message) message->result = 0;
   return 0;
+}
+
+void RTTestNoteStatement(const char *runTime, int16_t code) {
+  const char *path = std::getenv("VAK_TEST_STATEMENTS");
+  if (path == nullptr || *path == 0) return;
+  if (std::FILE *f = std::fopen(path, "a")) {
+    std::fprintf(f, "%s %d\n", runTime, int(code));
+    std::fclose(f);
+  }
 }
 int16_t XSCursorClose(int32_t) { return 9099; }

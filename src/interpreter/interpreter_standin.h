@@ -3,6 +3,11 @@
 // cursors, the session switches and the product code of the evaluator,
 // with their real names and arguments, doing no more than the session
 // needs to run.
+//
+// TEST HOOK (tests only, never set in a real installation): when the
+// environment variable VAK_TEST_STATEMENTS names a file, the statement
+// executor and the forms run time's stand-in append one line per statement
+// they are given: "executor <code>" or "forms <code>".
 #pragma once
 #include <cstdint>
 
@@ -31,6 +36,8 @@ struct RTCallMsg {
   int16_t result = 0;
 };
 int16_t RTCallMessage(RTCallMsg *message);
+// The test hook VAK_TEST_STATEMENTS (above): "<runTime> <code>" appended.
+void RTTestNoteStatement(const char *runTime, int16_t code);
 
 // Agent cursors: closing one; 9099 for an unknown cursor id.
 int16_t XSCursorClose(int32_t cursorId);

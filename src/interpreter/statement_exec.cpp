@@ -12,6 +12,7 @@
 #include "exec_start.h"
 #include "executor_dispatch.h"
 #include "interpreter_hooks.h"
+#include "interpreter_standin.h"
 #include "mu_retry.h"
 #include "mu_state.h"
 #include "nodes/node_access.h"
@@ -162,6 +163,7 @@ void XSDeadlockReasonValue(uint8_t *valueArea) {
 }
 
 int16_t XSExecuteStatement(TreePoolHandle statement) {
+  RTTestNoteStatement("executor", NDWord(statement, 0));
   publishStatus();
   StmtContext *ctx = TRCurrentContext();
   TreePoolHandle out = TR_NULL_HANDLE;

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "allocator.h"
+#include "compiler_switches.h"
 #include "error_state.h"
 #include "nodes/compiler_flags.h"
 #include "nodes/session_nodes.h"
@@ -104,14 +105,61 @@ TEST_F(DispatchTest, ParseOnlyModeRunsNothing) {
 }
 
 TEST_F(DispatchTest, BatchedRepliesSaveThePoolAndRunNothing) {
+  static std::string order;
+  order.clear();
   CMPHooks().isBatchedReply = [] { return batched(); };
-  CMPHooks().writeTreePool = [] { return ++writes(), int16_t(0); };
+  CMPHooks().writeTreePool = [] { return ++writes(), order += "write ", int16_t(0); };
+  CMPHooks().paramsToTreePool = [] { return order += "params ", int16_t(0); };
   batched() = true;
   TreePoolHandle out = 0;
   EXPECT_EQ(CMPDispatchStatement(bare(56), 1, &out), 0);
   EXPECT_EQ(writes(), 1);
   EXPECT_EQ(out, TR_NULL_HANDLE);
   EXPECT_TRUE(dispatched().empty());
+  // With parameters they go into the pool before it is saved.
+  CMPHooks().isParameterMode = [] { return true; };
+  EXPECT_EQ(CMPDispatchStatement(bare(56), 0, &out), 0);
+  EXPECT_EQ(order, "write params write ");
+  EXPECT_TRUE(dispatched().empty());
+  CMPHooks().isParameterMode = nullptr;
+  CMPHooks().paramsToTreePool = nullptr;
+}
+
+TEST_F(DispatchTest, CompileModeAppendsToTheCodeFileAndRunsNothing) {
+  CNFSetValue(OPT_WORK_PATH, work.path().c_str());
+  ASSERT_EQ(CGOpenWorkFile(100), 0);
+  CMPFlags().compileMode = true;
+  struct Case {
+    int code;
+    int16_t result;
+    std::vector<int> reported;
+  } cases[] = {
+      {56, 5004, {9124}},  // outside a procedure the code file takes nothing
+      {67, 0, {}},         // skipped while SET option 111 is on
+      {142, 0, {}},        // the procedure's start
+      {56, 0, {}},
+      {100, 0, {}},
+      {142, 5004, {9125}},
+      {90, 5004, {9104}},  // the session cannot end inside a procedure
+      {143, 0, {}},
+  };
+  CMPSwitches().skipCode67 = true;
+  for (const Case &c : cases) {
+    reports().clear();
+    TreePoolHandle h = bare(c.code), out = 0;
+    EXPECT_EQ(CMPDispatchStatement(h, 1, &out), c.result) << c.code;
+    EXPECT_EQ(reportedCodes(), c.reported) << c.code;
+    EXPECT_EQ(out, TR_NULL_HANDLE) << c.code;
+    EXPECT_EQ(TRCurrentContext()->statement, h) << c.code;
+  }
+  EXPECT_TRUE(dispatched().empty());
+  CMPSwitches().skipCode67 = false;
+  CMPFlags().compileMode = false;
+  EXPECT_TRUE(std::filesystem::exists(CGWorkFilePath()));
+  CMPFlags().endOfSession = true;
+  TreePoolHandle out = 0;
+  EXPECT_EQ(CMPDispatchStatement(bare(90), 0, &out), 0);
+  EXPECT_STREQ(CGWorkFilePath(), "");
 }
 
 TEST_F(DispatchTest, TheFrontOfTheStatementRegionIsRecorded) {
@@ -152,6 +200,8 @@ TEST_F(DispatchTest, StartupRunsItsStatementsInOrder) {
   ASSERT_EQ(dispatched().size(), 2u);
   EXPECT_EQ(dispatched()[0].word(0), 55);
   EXPECT_EQ(dispatched()[0].cls, 0);
+  EXPECT_EQ(dispatched()[0].keep, 0);
+  EXPECT_EQ(dispatched()[1].keep, 1);
   EXPECT_EQ(std::string(reinterpret_cast<const char *>(dispatched()[0].bytes.data() + 4)), "tty7");
   EXPECT_EQ(dispatched()[1].word(0), 100);
   EXPECT_EQ(dispatched()[1].cls, 1);
@@ -179,6 +229,10 @@ TEST_F(DispatchTest, EndOfSessionDispatchesCode90) {
 }
 
 TEST_F(DispatchTest, WithTheEndOfSessionMarkCode90DeletesTheWorkFile) {
+  // A work path that does not exist: the failure is the file layer's.
+  CNFSetValue(OPT_WORK_PATH, (work.path() + "/missing").c_str());
+  EXPECT_EQ(CGOpenWorkFile(100), 1015);
+  EXPECT_STREQ(CGWorkFilePath(), "");
   CNFSetValue(OPT_WORK_PATH, work.path().c_str());
   ASSERT_EQ(CGOpenWorkFile(100), 0);
   std::string path = CGWorkFilePath();
@@ -224,6 +278,114 @@ TEST_F(ProgramTest, ProcedureEnds) {
   lx.program.headerSeen = 1;
   PRSProcedureEnd(522);
   EXPECT_EQ(lx.program.statementLimit, 5);
+}
+
+TEST_F(ProgramTest, ProcedureBegin) {
+  struct Case {
+    int token;
+    bool compileMode;
+    int16_t callMode;
+    int headerFlag, headerSeen, localRun;
+    std::vector<int> codes;
+    std::vector<ControlCall> emitted;
+  } cases[] = {
+      {521, false, 1, 1, 1, 0, {}, {}},
+      {521, false, 0, 1, 1, 0, {4481}, {}},
+      {17, false, 0, 0, 0, 0, {}, {}},  // a first statement that is no header
+      {521, true, 0, 1, 1, 0, {}, {{"node", 183, ""}}},
+      {537, true, 0, 1, 1, 1, {}, {{"node", 185, ""}}},
+  };
+  std::snprintf(PRSProgramInfo().name, sizeof PRSProgramInfo().name, "%s", "Main");
+  for (const Case &c : cases) {
+    reports().clear();
+    calls().clear();
+    lx.program = ProgramContext();
+    lx.program.parenthesisedCall = c.callMode;
+    lx.program.statementCount = 4;
+    lx.program.statementLimit = 4;
+    CMPFlags().compileMode = c.compileMode;
+    PRSProcedureBegin(c.token);
+    EXPECT_EQ(reportedCodes(), c.codes) << c.token;
+    EXPECT_EQ(calls(), c.emitted) << c.token;
+    EXPECT_EQ(lx.program.headerFlag, c.headerFlag) << c.token;
+    EXPECT_EQ(lx.program.headerSeen, c.headerSeen) << c.token;
+    EXPECT_EQ(lx.program.localProcedureRun, c.localRun) << c.token;
+    if (c.compileMode) {
+      EXPECT_STREQ(lx.program.name, "Main");
+      EXPECT_EQ(lx.program.statementCount, 0);
+      EXPECT_EQ(lx.program.statementLimit, 32767);
+    }
+  }
+  CMPFlags().compileMode = false;
+}
+
+TEST_F(ProgramTest, AnOnLeftOpenIsReportedWhenCompilingOrParsing) {
+  auto *handlers = static_cast<OnHandlerRecord *>(MEMAlloc(sizeof(OnHandlerRecord)));
+  *handlers = OnHandlerRecord();
+  lx.program.onHandlers = handlers;
+  lx.program.statementCount = 3;
+  lx.program.statementLimit = 3;
+  struct Case {
+    bool compileMode, parseOnly;
+    int16_t armed;
+    std::vector<int> codes;
+  } cases[] = {
+      {true, false, 0, {4358}}, {false, true, 0, {4358}}, {true, false, 1, {}}, {false, false, 0, {}},
+  };
+  for (const Case &c : cases) {
+    reports().clear();
+    CMPFlags().compileMode = c.compileMode;
+    CMPFlags().parseOnly = c.parseOnly;
+    handlers->armed = c.armed;
+    PRSProcedureEnd(PRS_TEXT_END);
+    EXPECT_EQ(reportedCodes(), c.codes) << c.compileMode << c.parseOnly << c.armed;
+  }
+  CMPFlags().compileMode = false;
+  CMPFlags().parseOnly = false;
+  MEMFree(handlers);
+  lx.program.onHandlers = nullptr;
+}
+
+TEST_F(ProgramTest, TheEndOfACompiledLocalProcedureReadiesTheNextOne) {
+  ProgramContext &p = lx.program;
+  CMPFlags().compileMode = true;
+  p.localProcedureRun = 1;
+  p.headerSeen = 1;
+  p.headerFlag = 1;
+  p.bodyOpen = 1;
+  p.statementCount = 6;
+  p.localLevel = 2;
+  p.skipProcedure = 1;
+  p.loopStart[3] = 40;
+  p.loopEnd[3] = 90;
+  ASSERT_EQ(SYMInsert(&p.localNames, "x", 1, 0, nullptr, 0, nullptr, 0, 0, nullptr), 0);
+  p.onHandlers = static_cast<OnHandlerRecord *>(MEMAlloc(sizeof(OnHandlerRecord)));
+  *p.onHandlers = OnHandlerRecord();
+  p.onHandlers->armed = 1;
+  PRSProcedureEnd(PRS_PROCEDURE_END);
+  EXPECT_TRUE(reports().empty());
+  EXPECT_EQ(calls(), (std::vector<ControlCall>{{"node", 184, ""}}));
+  EXPECT_EQ(p.localNames, nullptr);
+  EXPECT_EQ(p.onHandlers, nullptr);
+  EXPECT_EQ(p.statementCount, 0);
+  EXPECT_EQ(p.statementLimit, 32767);
+  EXPECT_EQ(p.localProcedureRun, 0);
+  EXPECT_EQ(p.skipProcedure, 0);
+  EXPECT_EQ(p.localLevel, 0);
+  EXPECT_EQ(p.loopTop, -1);
+  EXPECT_EQ(p.ifNesting, -1);
+  for (int i = 0; i < PRG_LOOPS; ++i) {
+    EXPECT_EQ(p.loopStart[i], UINT32_MAX) << i;
+    EXPECT_EQ(p.loopEnd[i], UINT32_MAX) << i;
+  }
+  // The next local procedure's end is its own.
+  calls().clear();
+  p.localProcedureRun = 1;
+  p.statementCount = 2;
+  PRSProcedureEnd(PRS_PROCEDURE_END);
+  EXPECT_TRUE(reports().empty());
+  EXPECT_EQ(calls(), (std::vector<ControlCall>{{"node", 184, ""}}));
+  CMPFlags().compileMode = false;
 }
 
 TEST_F(ProgramTest, EnterProgramTakesNamePathAndId) {

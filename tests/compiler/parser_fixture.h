@@ -43,7 +43,8 @@ inline std::ostream &operator<<(std::ostream &out, const ControlCall &c) {
 // A statement as the dispatcher's hooks saw it: its code and its bytes.
 struct Dispatched {
   std::vector<uint8_t> bytes;
-  int cls;  // 0 executor, 1 form run time
+  int cls;   // 0 executor, 1 form run time
+  int keep;  // the StmtContext's keep flag as the run time found it
   int16_t word(int i) const { return int16_t(bytes[2 * i] | bytes[2 * i + 1] << 8); }
 };
 
@@ -102,6 +103,7 @@ class ParserTest : public DictionaryLexerTest {
   static void record(TreePoolHandle h, int cls) {
     Dispatched d;
     d.cls = cls;
+    d.keep = TRCurrentContext()->keepFlag;
     int room = NDRoom(h);
     const uint8_t *p = NDPeek(h, room > 64 ? 64 : room);
     d.bytes.assign(p, p + (room > 64 ? 64 : room));
@@ -123,6 +125,10 @@ class ParserTest : public DictionaryLexerTest {
     c.rtReturnValue = [](const char *name) { return calls().push_back({"return", 135, name}), int16_t(0); };
     c.rtEnterLocal = [](int kind, const char *name, int mode) {
       return calls().push_back({kind == 1 ? "parameter" : "local", mode, name}), int16_t(0);
+    };
+    c.rtEmitNode = [](int code) { return calls().push_back({"node", code, ""}), int16_t(0); };
+    c.rtEmitNamedNodeReset = [](int code, const char *name) {
+      return calls().push_back({"named", code, name}), int16_t(0);
     };
   }
 

@@ -5,6 +5,7 @@
 #include "parser_fixture.h"
 
 #include "dir_table.h"
+#include "dictionary_hooks.h"
 #include "nodes/compiler_flags.h"
 
 namespace {
@@ -177,6 +178,133 @@ TEST_F(ParserTest, ParseMakesTheStringTheNextStatement) {
   EXPECT_EQ(run({"parse \"STOP\""}), PRS_FAILED);
   EXPECT_EQ(reportedCodes(), std::vector<int>{4406});
   EXPECT_EQ(RTRunner().pending, "");
+}
+
+TEST_F(ParserTest, ParseOfAProgramMakesItsFullNameTheNextStatement) {
+  static std::vector<std::pair<int32_t, int>> begun;
+  begun.clear();
+  DDHooks().depBeginProgram = [](int32_t id, int mode) { return begun.push_back({id, mode}), int16_t(0); };
+  EXPECT_EQ(run({"parse PB"}), PRS_PARSED);
+  EXPECT_EQ(RTRunner().pending, std::string(root()->name) + ".PB");
+  EXPECT_TRUE(CMPFlags().parseOnly);
+  EXPECT_EQ(begun, (std::vector<std::pair<int32_t, int>>{{doc->id, 1}}));
+  // A compiled program records no dependencies now.
+  CMPFlags().parseOnly = false;
+  RTRunner().pending.clear();
+  int16_t code = 0;
+  DescriptorSlot *slot = DIRReadDescriptor(doc, 2, &code);
+  ASSERT_NE(slot, nullptr) << code;
+  BYTPut16LE(slot->record + 28, 1);
+  ASSERT_EQ(DIRWriteDescriptor(slot), 0);
+  begun.clear();
+  std::string full = std::string(root()->name) + ".PB";
+  EXPECT_EQ(run({"parse " + full}), PRS_PARSED);  // the qualified name
+  EXPECT_EQ(RTRunner().pending, full);
+  EXPECT_TRUE(begun.empty());
+  EXPECT_TRUE(reports().empty());
+  DDHooks().depBeginProgram = nullptr;
+}
+
+TEST_F(ParserTest, ParseRefusals) {
+  struct Case {
+    const char *line;
+    bool compileMode, parseOnly;
+    int code;
+  } cases[] = {
+      {"parse Emp", false, false, 7505},
+      {"parse PB", false, true, 4406},
+      {"parse PB", true, false, 4440},
+      {"parse \"BYE\"", true, false, 4440},
+  };
+  for (const Case &c : cases) {
+    reports().clear();
+    RTRunner().pending.clear();
+    CMPFlags().compileMode = c.compileMode;
+    CMPFlags().parseOnly = c.parseOnly;
+    EXPECT_EQ(run({c.line}), PRS_FAILED) << c.line;
+    EXPECT_EQ(reportedCodes(), std::vector<int>{c.code}) << c.line;
+    EXPECT_EQ(RTRunner().pending, "") << c.line;
+    EXPECT_EQ(CMPFlags().parseOnly, c.parseOnly) << c.line;
+  }
+}
+
+TEST_F(ParserTest, AProgramCalledWithArgumentsDeclaresAsManyParameters) {
+  std::snprintf(lx.program.name, sizeof lx.program.name, "%s", "P1");
+  lx.program.parenthesisedCall = 1;
+  lx.program.argumentCount = 1;
+  EXPECT_EQ(run({"PROCEDURE P1(a, b)"}), PRS_FAILED);
+  ASSERT_EQ(reportedCodes(), std::vector<int>{4486});
+  EXPECT_EQ(reports()[0].arg2, "P1");
+  lx.program.bodyOpen = 0;
+  lx.program.argumentCount = 2;
+  reports().clear();
+  EXPECT_EQ(run({"PROCEDURE P1(a, b) LOCAL (c)"}), PRS_PARSED);
+  EXPECT_TRUE(reports().empty());
+  // Compiling, the call is not known.
+  lx.program.bodyOpen = 0;
+  lx.program.argumentCount = 0;
+  CMPFlags().compileMode = true;
+  EXPECT_EQ(run({"PROCEDURE P1(a)"}), PRS_PARSED);
+  EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(ParserTest, ALocalProcedureCompiledBeginsWithItsName) {
+  CMPFlags().compileMode = true;
+  EXPECT_EQ(run({"LOCALPROCEDURE L1(x)"}), PRS_PARSED);
+  std::vector<ControlCall> want = {{"named", 181, "L1"}, {"parameter", 1, "x"}};
+  EXPECT_EQ(calls(), want);
+  // Interpreted, the name is not emitted; a local procedure may have any name.
+  CMPFlags().compileMode = false;
+  lx.program.bodyOpen = 0;
+  calls().clear();
+  EXPECT_EQ(run({"LOCALPROCEDURE L2()"}), PRS_PARSED);
+  EXPECT_TRUE(calls().empty());
+  EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(ParserTest, AHeaderWhileABodyIsSkippedEndsTheParse) {
+  lx.program.skipProcedure = 1;
+  EXPECT_EQ(run({"PROCEDURE prog(x)"}), PRS_RETURN);
+  EXPECT_EQ(reportedCodes(), std::vector<int>{4493});
+  EXPECT_TRUE(calls().empty());
+}
+
+struct HalfMadeCase {
+  const char *line;
+  const char *multiuserCreate;
+  bool erased;
+};
+
+TEST_F(ParserTest, AStatementStoppedByAnErrorErasesItsHalfMadeDefinition) {
+  const HalfMadeCase cases[] = {
+      {"transaction 5", "yes", true},   // a syntax error
+      {"return to Emp", "yes", true},   // an action's error, met at the next step
+      {"transaction \"open", "yes", true},  // the lexer's error
+      {"commit work", "yes", false},
+      {"transaction 5", "no", false},   // definitions may not be changed
+  };
+  for (const HalfMadeCase &c : cases) {
+    DDStandin().calls.clear();
+    CNFSetValue(OPT_MULTIUSER_CREATE, c.multiuserCreate);
+    lx.memorySource({c.line});
+    CMPResetStatementPool();
+    ERRResetArgs();
+    PRSResetStatement(0);
+    int first = yylex();
+    PRSSetDefinitionObject(salary);
+    yyparse(first);
+    std::vector<std::string> want, erased;
+    if (c.erased) want.push_back("erase Salary 0");
+    for (const std::string &call : DDStandin().calls)
+      if (call.rfind("erase ", 0) == 0) erased.push_back(call);
+    EXPECT_EQ(erased, want) << c.line << " " << c.multiuserCreate;
+    DIRReleaseShared();
+    PRSLexer().dictionaryLocked = false;
+  }
+  // The object belongs to its statement only.
+  DDStandin().calls.clear();
+  EXPECT_EQ(run({"transaction 5"}), PRS_FAILED);
+  EXPECT_TRUE(DDStandin().calls.empty());
 }
 
 TEST_F(ParserTest, ControlFlowWordsCallTheRunner) {

@@ -34,9 +34,11 @@ void CMPSetAccounting(int on);
 
 // The code file's work file (stand-ins until the code file is built): the
 // per-process work file "vakcomp.<process id>" in the work path is created,
-// and deleted;
-// CGCompileStatement appends nothing, and for the end-of-session statement
-// deletes the work file. Each 0 or an error code.
+// and deleted. CGCompileStatement appends nothing: outside a procedure (142
+// to 143) it deletes the work file for the end-of-session statement and
+// refuses everything else but the procedure start (9124); inside one it
+// refuses the end of the session (9104) and a second start (9125). Each 0
+// or an error code (raised).
 int16_t CGOpenWorkFile(int depth);
 int16_t CGCompileStatement(TreePoolHandle statement);
 int16_t CGDeleteWorkFile();

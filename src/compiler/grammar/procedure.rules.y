@@ -6,7 +6,7 @@ statement
   : procedure_word procedure_name
       { PRS_GUARD(); PRS_ACT(PRSProcedureHeader($1, $2)); }
     '(' parameter_list ')' local_list
-      { PRS_GUARD(); PRS_ACT(PRS_PARSED); }
+      { PRS_GUARD(); PRS_ACT(PRSProcedureHeaderEnd()); }
   | ENDPROCEDURE { PRS_GUARD(); PRS_ACT(PRS_PARSED); }
   ;
 

@@ -1,5 +1,6 @@
 // The parse driver around the generated parser: the tokens it is handed,
 // its result, the syntax-error and stack-exhaustion reports, and yyparse.
+#include "dictionary_standin.h"
 #include "errors.h"
 #include "parser_state.h"
 #include "statement_actions.h"
@@ -65,6 +66,15 @@ void PRSStackOverflow() { PRSInternalError("yacc stack overflow"); }
 
 void PRSSetResult(int result) { PRSParser().result = result; }
 
+void PRSSetDefinitionObject(DictObject *object) { PRSParser().definition = object; }
+
+void PRSEraseHalfMadeDefinition() {
+  ParserState &p = PRSParser();
+  DictObject *made = p.definition;
+  p.definition = nullptr;
+  if (made != nullptr && PRSLexer().multiUserCreate) DIREraseObject(made, 0);
+}
+
 int yyparse(int firstToken) {
   ParserState &p = PRSParser();
   p.firstToken = firstToken;
@@ -76,5 +86,9 @@ int yyparse(int firstToken) {
   p.result = PRS_PARSED;
   p.returnTo[0] = 0;
   int rc = prsparse();
+  // A statement stopped by an error leaves no half-made definition; the
+  // object is the statement's only.
+  if (ERRStatementErrorCount() > 0) PRSEraseHalfMadeDefinition();
+  p.definition = nullptr;
   return rc == 0 ? p.result : PRS_FAILED;
 }

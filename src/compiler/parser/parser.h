@@ -58,6 +58,7 @@ enum : int16_t {
   PRS_ERR_HEADER_AGAIN = 4482,
   PRS_ERR_END_WITHOUT_HEADER = 4484,
   PRS_ERR_END_AGAIN = 4485,
+  PRS_ERR_ARGUMENT_COUNT = 4486,
   PRS_ERR_OTHER_PROGRAM = 4487,
   PRS_ERR_SKIPPED_HEADER = 4493,
   PRS_ERR_MISSING_END = 4494,
@@ -78,6 +79,15 @@ int PRSParseCommand(const char *text);
 // Reports the syntax error at the parser's lookahead (nothing once the
 // statement has an error).
 void PRSSyntaxError(int steps, int setContext);
+// The dictionary object whose definition the statement is creating (the
+// qualified object of a generated "! create$$" command, the form compiler's
+// object), set for one statement by the code that creates it, before or
+// while the statement is parsed, and forgotten when the statement ends.
+// When the statement stops with an error while definitions may be changed
+// ("multiuser create" yes) the half-made object is erased again
+// (DIREraseObject with 0).
+void PRSSetDefinitionObject(DictObject *object);
+void PRSEraseHalfMadeDefinition();
 // Pushes the object's name as argument 2 and reports the code; the code.
 int16_t PRSObjectError(int16_t code, const DictObject *object);
 // 1 when the object has the kind, else PRSObjectError and 0.

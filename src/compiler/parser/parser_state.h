@@ -21,6 +21,7 @@ struct ParserState {
   char returnTo[PRG_NAME_MAX + 1] = {};  // the program of RETURN TO
   char lastName[PRG_NAME_MAX + 1] = {};  // the last label or procedure name
   int parameterCount = 0;                // parameters of the procedure header
+  DictObject *definition = nullptr;      // the object whose definition the statement creates
 };
 
 ParserState &PRSParser();

@@ -4,6 +4,7 @@
 //
 // Document descriptor fields read here: 16 the address of the path text
 // (an auxiliary record) | 24 the document flag byte.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -11,6 +12,7 @@
 #include "compiler_hooks.h"
 #include "dict_objects.h"
 #include "errors.h"
+#include "lexer/lexer.h"
 #include "nodes/compiler_flags.h"
 #include "object_cache.h"
 #include "parser.h"
@@ -24,9 +26,41 @@ namespace {
 constexpr int kDocumentPath = 16;
 constexpr int kDocumentFlag = 24;
 constexpr int kTraceNameSize = PRG_NAME_MAX + 1;
-constexpr int kCodeProcedureBegin = 183, kCodeLocalProcedureBegin = 185;
+constexpr int kCodeProcedureBegin = 183, kCodeLocalProcedureEnd = 184, kCodeLocalProcedureBegin = 185;
 
 bool compilingOrParsing() { return CMPFlags().compileMode || CMPFlags().parseOnly; }
+
+// A control node of the procedure bookkeeping in compile mode; without the
+// runner's action the statement fails at its keyword.
+void emitControl(int code) {
+  ControlFlowHooks &c = CMPHooks().control;
+  if (c.rtEmitNode) {
+    c.rtEmitNode(code);
+    return;
+  }
+  ERRPushText(2, PRSTokenText());
+  ERRRaise(PRS_ERR_SYNTAX);
+}
+
+// A local procedure's end in compile or parse-only mode: the context is
+// made ready for the next procedure of the same text.
+void resetForNextProcedure(ProgramContext *ctx) {
+  if (CMPFlags().compileMode) emitControl(kCodeLocalProcedureEnd);
+  // A stopping program keeps its names until the program itself ends.
+  if (!ctx->stopFlag) SYMFreeTree(&ctx->localNames);
+  MEMFree(ctx->onHandlers);
+  ctx->onHandlers = nullptr;
+  ctx->statementCount = 0;
+  ctx->statementLimit = PRG_NO_STATEMENT_END;
+  ctx->localProcedureRun = 0;
+  ctx->stopFlag = 0;
+  ctx->skipProcedure = 0;
+  ctx->localLevel = 0;
+  ctx->bodyOpen = 0;
+  ctx->loopTop = -1;
+  ctx->ifNesting = -1;
+  for (int i = 0; i < PRG_LOOPS; ++i) ctx->loopStart[i] = ctx->loopEnd[i] = UINT32_MAX;
+}
 
 }  // namespace
 
@@ -41,8 +75,7 @@ void PRSProcedureBegin(int firstToken) {
   bool local = firstToken == PRS_TOKEN_LOCAL_PROCEDURE;
   ctx->headerFlag = int16_t(firstToken == PRS_TOKEN_PROCEDURE || local);
   if (compilingOrParsing()) {
-    if (CMPFlags().compileMode && CMPHooks().control.rtEmitNodeReset)
-      CMPHooks().control.rtEmitNodeReset(local ? kCodeLocalProcedureBegin : kCodeProcedureBegin);
+    if (CMPFlags().compileMode) emitControl(local ? kCodeLocalProcedureBegin : kCodeProcedureBegin);
     UTCopyBounded(PRSProgramInfo().name, ctx->name, sizeof ctx->name);
     ctx->statementCount = 0;
     ctx->statementLimit = PRG_NO_STATEMENT_END;
@@ -73,6 +106,9 @@ void PRSProcedureEnd(int mark) {
   }
   if (ctx->loopTop != -1) ERRRaise(PRS_ERR_OPEN_WHILE);
   if (ctx->ifNesting >= 0) ERRRaise(PRS_ERR_OPEN_IF);
+  if (!compilingOrParsing()) return;
+  if (ctx->onHandlers != nullptr && ctx->onHandlers->armed == 0) ERRRaise(PRS_ERR_OPEN_ON);
+  if (ctx->localProcedureRun) resetForNextProcedure(ctx);
 }
 
 int16_t PRSEnterProgram(DictObject *document, const char *callName) {

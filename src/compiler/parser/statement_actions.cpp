@@ -5,6 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "bytes.h"
+#include "dict_objects.h"
+#include "dictionary_hooks.h"
 #include "dictionary_standin.h"
 #include "dispatcher/dispatcher.h"
 #include "nodes/compiler_flags.h"
@@ -14,7 +17,25 @@
 
 namespace {
 
+constexpr int kCodeLocalProcedureName = 181;
+constexpr int kDocumentCompiledMark = 28;  // int16 of a Document's descriptor, 0 not compiled
+constexpr int kDependencyProgram = 1;      // the dependency record of a program parsed or compiled
+
 bool compiling() { return CMPFlags().compileMode; }
+bool interpreting() { return !CMPFlags().compileMode && !CMPFlags().parseOnly; }
+
+// PARSE is refused in compile mode (4440) and while parse-only mode is on (4406).
+bool parseAllowed() {
+  if (compiling()) {
+    ERRRaise(PRS_ERR_PARSE_COMPILING);
+    return false;
+  }
+  if (CMPFlags().parseOnly) {
+    ERRRaise(PRS_ERR_PARSE_AGAIN);
+    return false;
+  }
+  return true;
+}
 
 // An unset runner action fails its statement at its keyword.
 int missingAction() {
@@ -45,6 +66,7 @@ std::string procedureName(const char *name) {
 }  // namespace
 
 const char *PRSObjectText(const DictObject *object) { return object ? object->name : ""; }
+DictObject *PRSMemberObject(const QualifiedName *name) { return name ? name->member : nullptr; }
 
 int PRSTopRule(TreePoolHandle statement) {
   if (PRSHalted()) return PRS_FAILED;
@@ -111,14 +133,31 @@ int PRSProcedureHeader(int word, const char *name) {
     return PRS_CONTINUE;
   }
   bool local = word == PRS_TOKEN_LOCAL_PROCEDURE;
-  if (!local && !compiling() && !CMPFlags().parseOnly && UTCompareNoCaseZ(n.c_str(), ctx->name) != 1) {
+  if (!local && interpreting() && UTCompareNoCaseZ(n.c_str(), ctx->name) != 1) {
     ERRPushText(2, n.c_str());
     ERRPushText(3, ctx->name);
     ERRRaise(PRS_ERR_OTHER_PROGRAM);
     return PRS_CONTINUE;
   }
+  // A local procedure's code begins with its name.
+  if (local && compiling()) {
+    if (!control().rtEmitNamedNodeReset) return missingAction();
+    if (control().rtEmitNamedNodeReset(kCodeLocalProcedureName, n.c_str()) != 0) return PRS_FAILED;
+  }
   ctx->bodyOpen = 1;
   return PRS_CONTINUE;
+}
+
+int PRSProcedureHeaderEnd() {
+  ProgramContext *ctx = PRSCurrentProgram();
+  const ParserState &p = PRSParser();
+  if (ctx == nullptr || !interpreting() || ctx->parenthesisedCall != 1 || p.parameterCount == ctx->argumentCount)
+    return PRS_PARSED;
+  ERRPushText(2, p.lastName);
+  ERRPushInt16(3, int16_t(p.parameterCount));
+  ERRPushInt16(4, ctx->argumentCount);
+  ERRRaise(PRS_ERR_ARGUMENT_COUNT);
+  return PRS_FAILED;
 }
 
 int PRSEnterParameter(int kind, const char *name, int mode) {
@@ -130,15 +169,32 @@ int PRSEnterParameter(int kind, const char *name, int mode) {
 }
 
 int PRSParseOnly(const char *text) {
-  if (compiling()) {
-    ERRRaise(PRS_ERR_PARSE_COMPILING);
-    return PRS_CONTINUE;
-  }
-  if (CMPFlags().parseOnly) {
-    ERRRaise(PRS_ERR_PARSE_AGAIN);
-    return PRS_CONTINUE;
-  }
+  if (!parseAllowed()) return PRS_CONTINUE;
   RTRunner().pending = text ? text : "";
+  CMPFlags().parseOnly = true;
+  return PRS_PARSED;
+}
+
+int PRSParseProgram(DictObject *program) {
+  if (!parseAllowed()) return PRS_CONTINUE;
+  if (!PRSCheckObjectKind(program, DD_KIND_DOCUMENT, PRS_ERR_NOT_DOCUMENT)) return PRS_CONTINUE;
+  int16_t code = 0;
+  DictObject *directory = DIRFindById(nullptr, program->owner, &code);
+  DescriptorSlot *slot = directory ? DIRReadDescriptor(program, 0, &code) : nullptr;
+  if (slot == nullptr) {
+    ERRPushText(2, program->name);
+    ERRRaise(code ? code : int16_t(PRS_ERR_NOT_DOCUMENT));
+    return PRS_CONTINUE;
+  }
+  bool compiled = BYTGet16LE(slot->record + kDocumentCompiledMark) != 0;
+  if (!compiled && DDHooks().depBeginProgram) {
+    code = DDHooks().depBeginProgram(program->id, kDependencyProgram);
+    if (code != 0) {
+      ERRRaise(code);
+      return PRS_CONTINUE;
+    }
+  }
+  RTRunner().pending = std::string(directory->name) + "." + program->name;
   CMPFlags().parseOnly = true;
   return PRS_PARSED;
 }

@@ -11,6 +11,7 @@
 #include "parser/parser.h"
 
 union PRSSTYPE;
+struct QualifiedName;
 
 // An action's outcome beside the parser's results: parsing goes on.
 constexpr int PRS_CONTINUE = 100;
@@ -32,8 +33,9 @@ void PRSReportSyntaxError();
 void PRSStackOverflow();
 // The parser's result of this call, set before an action ends it.
 void PRSSetResult(int result);
-// The name of an object token.
+// The name of an object token; the member object of a qualified token.
 const char *PRSObjectText(const DictObject *object);
+DictObject *PRSMemberObject(const QualifiedName *name);
 
 // The top rule: dispatches a built statement; PRS_PARSED, or PRS_FAILED
 // once the statement has an error.
@@ -54,9 +56,14 @@ int PRSRunReturnTo(DictObject *program);
 // STOP and BYE: the interpreted result, or the code emitted in compile mode.
 int PRSRunEnd(int result, int code);
 
-// The procedure header's name, then each of its names.
+// The procedure header's name, then each of its names, then its end (4486
+// when an interpreted program called with an argument list declares
+// another number of parameters).
 int PRSProcedureHeader(int word, const char *name);
 int PRSEnterParameter(int kind, const char *name, int mode);
+int PRSProcedureHeaderEnd();
 
-// PARSE string.
+// PARSE string; PARSE program (a Document: "directory.name" becomes the
+// next statement, and an uncompiled program's dependency record starts).
 int PRSParseOnly(const char *text);
+int PRSParseProgram(DictObject *program);

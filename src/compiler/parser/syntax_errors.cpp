@@ -52,6 +52,7 @@ void PRSSyntaxError(int steps, int) {
   bool constant = s.currentWord[0] != 0 && s.currentWordToken == s.tokenCount;
   ERRPushText(2, constant ? s.currentWord : PRSTokenText());
   ERRRaise(tokenCode(p.lastToken, p.lastValue));
+  PRSEraseHalfMadeDefinition();
 }
 
 int16_t PRSObjectError(int16_t code, const DictObject *object) {
