@@ -1,4 +1,4 @@
-// Upward calls of the interpreter: services of the SQL gateway that
+// Upward calls of the interpreter: services of the agent and of the SQL gateway that
 // transaction control, the evaluator and the system variables call (the
 // server transactions of the language's transaction statements, the end of
 // a statement's server work, the deadlock a server reported, the
@@ -26,6 +26,19 @@ struct InterpreterHooks {
   int32_t (*sqlLastStatus)(const char **message, int *length) = nullptr;
   // "$java" (node kind 266): runs the node into out; 0 or the code raised.
   int16_t (*javaCallStatic)(uint16_t node, ValueDescriptor *out) = nullptr;
+  // CONNECT (code 92) and DISCONNECT (93) statements, run by transaction
+  // control. Unset: no server is known; server 1, the local database,
+  // works without a connection.
+  void (*sqlConnection)(int16_t code, uint16_t statement) = nullptr;
+  // The agent: the count of processed members of the current client
+  // statement (VSVSetFetchedRows). Unset: no client statement.
+  void (*setFetchedRows)(int32_t count) = nullptr;
+  // The window system: whether its window screen is active and the
+  // screen's size. Unset: no window screen, 24 rows of 80 columns.
+  bool (*windowScreen)() = nullptr;
+  void (*screenSize)(int16_t *rows, int16_t *columns) = nullptr;
+  // The editor that `$Editor` names. Unset: "vi".
+  const char *(*editor)() = nullptr;
 };
 
 InterpreterHooks &XSHooks();
@@ -42,3 +55,6 @@ void XSSqlClearPendingDeadlock();
 int XSSqlIsConnected(const char *text, int length);
 int32_t XSSqlLastStatus(const char **message, int *length);
 int16_t XSJavaCallStatic(uint16_t node, ValueDescriptor *out);
+bool XSWindowScreenActive();
+void XSScreenSize(int16_t *rows, int16_t *columns);
+const char *XSEditorName();
