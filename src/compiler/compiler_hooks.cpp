@@ -2,6 +2,7 @@
 #include "compiler_hooks.h"
 
 #include "errors.h"
+#include "values.h"
 
 enum : int16_t { NO_GATEWAY = 7901 };
 
@@ -25,4 +26,11 @@ int CMPIsAgentServer(int number) {
 int16_t CMPLoadDialect(int number) {
   if (CMPHooks().loadDialect) return CMPHooks().loadDialect(number);
   return NO_GATEWAY;
+}
+
+bool CMPHostVariable(int direction, int n, ValueDescriptor *out) {
+  *out = ValueDescriptor{};
+  out->type = 255;
+  if (CMPHooks().hostVariable) CMPHooks().hostVariable(direction, n, out);
+  return out->type != 255;
 }

@@ -9,6 +9,8 @@
 #include "text_channel.h"
 #include "tree_pool.h"
 
+struct ValueDescriptor;
+
 // The program runner's control-flow actions, which the grammar's actions of
 // IF, ELSE, WHILE, ON, GOTO, RETURN and the procedure header call, and the
 // control nodes that the procedure bookkeeping emits in compile mode; each
@@ -59,6 +61,20 @@ struct CompilerHooks {
   // set header (511 none), a column list, a line-end flag (1 or 0)
   // and a set context; 511 when it cannot be made. Unset: 511.
   TreePoolHandle (*outputNode)(TreePoolHandle setSpec, TreePoolHandle columns, int lineEnd, int context) = nullptr;
+  // Interpreter: runs an assignment list at once (RTRunAssignNode): code 16
+  // (LET) or 35 (a program call's arguments) over an n-ary list of
+  // assignments, a set header (511 none) and a set context; 0 or an error
+  // code. Unset: 4001 at the statement's keyword.
+  int16_t (*runAssignNode)(int code, TreePoolHandle list, TreePoolHandle setSpec, int context) = nullptr;
+  // Interpreter: fills the program's arguments or named parameters from an
+  // n-ary list of target nodes (RTSetArguments); 0 or an error code.
+  int16_t (*setArguments)(TreePoolHandle list) = nullptr;
+  // Interpreter: the reference node of program argument n (RTArgRefNode);
+  // 511 after raising 4027 (n outside 1 to 9) or 4442 (compile mode).
+  TreePoolHandle (*argRefNode)(int n) = nullptr;
+  // Agent: the descriptor of host variable n (from 1) of the current client
+  // statement, direction 1 input or 2 output. Unset, or type 255: none.
+  void (*hostVariable)(int direction, int n, ValueDescriptor *out) = nullptr;
   // SQL gateway: resolve a server alias to a server number (0 or 7901;
   // *number 1 by default).
   int16_t (*findServerAlias)(int optional, const char *alias, char *serverName, uint8_t *number) = nullptr;
@@ -75,4 +91,6 @@ CompilerHooks &CMPHooks();
 // no server known (7901 raised, 0); no dialect (7901).
 int16_t CMPFindServerAlias(int optional, const char *alias, char *serverName, uint8_t *number);
 int CMPIsAgentServer(int number);
+// The descriptor of a host variable; false (type 255) when there is none.
+bool CMPHostVariable(int direction, int n, ValueDescriptor *out);
 int16_t CMPLoadDialect(int number);

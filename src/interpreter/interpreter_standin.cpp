@@ -11,7 +11,12 @@
 #include "break_flag.h"
 #include "compiler_switches.h"
 #include "dispatcher/dispatcher.h"
+#include "bytes.h"
+#include "compiler_hooks.h"
+#include "errors.h"
 #include "nodes/call_message.h"
+#include "nodes/expr_nodes.h"
+#include "nodes/session_nodes.h"
 #include "nodes/node_access.h"
 #include "nodes/compiler_flags.h"
 #include "program_context.h"
@@ -169,4 +174,52 @@ int16_t RTRunProgram(const char *name, const char *path, int, int recordSize, Pr
   if (log) std::fclose(log);
   if (table) --table->running;
   return 0;
+}
+
+TreePoolHandle RTOutputNode(TreePoolHandle, TreePoolHandle columns, int lineEnd, int) {
+  OutputNode node;
+  node.list = columns;
+  node.lineEnd = int16_t(lineEnd);
+  return NDNew(node);
+}
+
+// {code, 511, list}, dispatched at once.
+static int16_t runListNode(int code, TreePoolHandle list) {
+  constexpr int kSize = 6;
+  TreePool *pool = TRCurrentPool();
+  TreePoolHandle h = TRAlloc(1, kSize, &pool->front1);
+  uint8_t *p = h == TR_NULL_HANDLE ? nullptr : NDPeek(h, kSize);
+  if (!p) return 5001;
+  BYTPut16LE(p, uint16_t(code));
+  BYTPut16LE(p + 2, TR_NULL_HANDLE);
+  BYTPut16LE(p + 4, list);
+  TreePoolHandle kept = TR_NULL_HANDLE;
+  return CMPDispatchStatement(h, 0, &kept);
+}
+
+int16_t RTRunAssignNode(int code, TreePoolHandle list, TreePoolHandle, int) { return runListNode(code, list); }
+
+int16_t RTSetArguments(TreePoolHandle list) { return runListNode(XS_INPUT, list); }
+
+TreePoolHandle RTArgRefNode(int n) {
+  if (n < 1 || n > 9) {
+    ERRPushInt16(2, int16_t(n));
+    ERRRaise(4027);
+    return TR_NULL_HANDLE;
+  }
+  if (CMPFlags().compileMode) {
+    ERRRaise(4442);
+    return TR_NULL_HANDLE;
+  }
+  ArgNumberNode node;
+  node.argument = int16_t(n);
+  return NDNew(node);
+}
+
+void RTInstallCompilerServices() {
+  CompilerHooks &h = CMPHooks();
+  h.outputNode = RTOutputNode;
+  h.runAssignNode = RTRunAssignNode;
+  h.setArguments = RTSetArguments;
+  h.argRefNode = RTArgRefNode;
 }

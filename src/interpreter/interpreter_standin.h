@@ -88,5 +88,20 @@ std::vector<int16_t> &RTExecutedCodes();
 // The test hook VAK_TEST_STATEMENTS (above): "<runTime> <code>" appended.
 void RTTestNoteStatement(const char *runTime, int16_t code);
 
+// The runner's statement builders that the compiler's grammar calls
+// through its hooks (RTInstallCompilerServices fills them in). They build
+// their nodes without a plan (no expression refers to a field yet):
+//   output (17), 8 bytes: {17, 511 plan, column list, line-end flag}
+//   assignments (16 LET, 35 arguments), INPUT (39), 6 bytes:
+//     {code, 511 next, n-ary list}
+//   argument reference: {7, n}, 4 bytes
+// RTRunAssignNode and RTSetArguments dispatch their node at once.
+TreePoolHandle RTOutputNode(TreePoolHandle setSpec, TreePoolHandle columns, int lineEnd, int context);
+int16_t RTRunAssignNode(int code, TreePoolHandle list, TreePoolHandle setSpec, int context);
+int16_t RTSetArguments(TreePoolHandle list);
+// 511 after 4027 (n outside 1 to 9) or 4442 (compile mode).
+TreePoolHandle RTArgRefNode(int n);
+void RTInstallCompilerServices();
+
 // Agent cursors: closing one; 9099 for an unknown cursor id.
 int16_t XSCursorClose(int32_t cursorId);

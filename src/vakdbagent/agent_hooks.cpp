@@ -34,6 +34,7 @@ void VSVInstallHooks() {
   CMPHooks().outputChannel = sessionOutput;
   CMPHooks().executeStatement = XSExecuteStatement;
   CMPHooks().runFormStatement = FMRunCodeStatement;
+  RTInstallCompilerServices();
   EIOInstallCollatingTableReader();
   SQLInstallHooks();
   JDBInstallBackEnd();

@@ -33,7 +33,7 @@ TEST_F(NodeDumpTest, FindTreeDumpsToItsGoldenText) {
 }
 
 TEST_F(NodeDumpTest, OutputListWithFunctionsAndASubquery) {
-  // OUTPUT $concat("A", V), $length(X) over a chain of two list items, and
+  // OUTPUT $concat("A", V), $length(X) over a chain of two output columns, and
   // an IN-subquery of the FIND tree's set evaluation over the first item.
   FindTree t = BuildFindTree();
   TreePoolHandle a = NDNewConstant(EK_CONST, 1, "A", 1, 0);
@@ -56,11 +56,10 @@ TEST_F(NodeDumpTest, OutputListWithFunctionsAndASubquery) {
   sub.quantifier = EK_QUANT_ANY;
   sub.setEval = t.setEval;
   TreePoolHandle q = NDNew(sub);
-  ListItem second;
-  second.next = TR_NULL_HANDLE;
+  OutputColumn second;
   second.expression = l;
   TreePoolHandle i2 = NDNew(second);
-  ListItem first;
+  OutputColumn first;
   first.next = i2;
   first.expression = q;
   TreePoolHandle i1 = NDNew(first);
@@ -72,15 +71,15 @@ TEST_F(NodeDumpTest, OutputListWithFunctionsAndASubquery) {
   std::string dump = NDDumpStatement(o);
   std::string expected =
       "OUTPUT " + NDHandleText(o) + " line-end=0\n"
-      "  items: list-item " + NDHandleText(i1) + " display-length=0\n"
+      "  columns: column " + NDHandleText(i1) + " width=-1\n"
       "    expression: subquery " + NDHandleText(q) + " quantifier=2 comparison=equal\n"
       "      left: $concat " + NDHandleText(c) + " count=2\n"
       "        argument 1: constant " + NDHandleText(a) + " type=1 length=1 decimals=0 value=\"A\"\n"
       "        argument 2: variable " + NDHandleText(var) + " type=1 length=10 decimals=0 object=65541 attributes=0\n"
       "      set evaluation: SET-EVALUATION @0.120 join=1 state=0\n";
   EXPECT_EQ(dump.substr(0, expected.size()), expected);
-  // The set evaluation's own lines follow, then the second item.
-  std::string tail = "  list-item " + NDHandleText(i2) + " display-length=0\n"
+  // The set evaluation's own lines follow, then the second column.
+  std::string tail = "  column " + NDHandleText(i2) + " width=-1\n"
                      "    expression: $length " + NDHandleText(l) + "\n"
                      "      operand: variable " + NDHandleText(var) + " type=1 length=10 decimals=0 object=65541 "
                      "attributes=0\n";

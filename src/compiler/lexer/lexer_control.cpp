@@ -1,10 +1,12 @@
 // Control of the lexer between and around statements: the per-statement
 // reset, the block, keyword, capture and substitution switches, the console
-// prompts, the reading of program-call arguments, and the text-block line.
+// prompts and the reading of program-call arguments.
 #include <cstring>
 #include <string>
 
 #include "allocator.h"
+#include "builders/expr_builders.h"
+#include "builders/output_columns.h"
 #include "dictionary_hooks.h"
 #include "dictionary_standin.h"
 #include "lexer.h"
@@ -62,6 +64,8 @@ void PRSResetStatement(int textBlock) {
   DIRCaptureReset();
   // The per-statement state of the tree builders.
   CMPNames().deferral = false;
+  CMPResetExprState();
+  GSFreeConnectDescs();
 }
 
 void PRSSetBlockMode(int on) {
@@ -86,10 +90,6 @@ const char *PRSCurrentPrompt() {
   const LexerState &s = PRSLexer();
   return RTRunner().halt ? s.prompts[1] : s.prompts[0];
 }
-
-// Text blocks are written out by the output statement of the expression
-// builders, which are not built yet: the line produces nothing.
-void PRSTextBlockLine() {}
 
 int16_t PRSReadArguments(char *arguments[10], int firstToken, int mode, int16_t *count, bool *excess) {
   (void)mode;  // mode 0 is the only one

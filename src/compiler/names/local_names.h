@@ -7,6 +7,14 @@
 
 #include "dict_types.h"
 #include "name_tree.h"
+#include "tree_pool.h"
+
+// The parts of a qualified name "qualifier.member" that resolution reads.
+struct QualifiedNameRef {
+  DictObject *qualifier = nullptr;
+  DictObject *member = nullptr;
+  const char *qualifierText = nullptr;
+};
 
 enum : int {
   CMP_LOCAL_ID_BASE = 32199,      // id of local slot n: 32199 + n
@@ -34,3 +42,32 @@ DictObject *CMPFindLocalName(const char *name, int16_t *nodeKind);
 // null for other entries and absent words. *node (may be null) gets the
 // entry found, or null.
 DictObject *CMPFindProgramName(const char *word, NameTreeNode **node);
+
+// Modes of CMPResolveVariable.
+enum : int {
+  CMP_RESOLVE_VARIABLE_ONLY = 3,  // a variable is required: 4405 otherwise
+  CMP_RESOLVE_OBJECT = 4,         // a variable, else a field
+  CMP_RESOLVE_QUIET = 5,          // a variable, else a field, without the 4031 check for the field
+};
+enum : int16_t {
+  CMP_ERR_AMBIGUOUS_VARIABLE = 4031,
+  CMP_ERR_NO_VARIABLE = 4405,
+  CMP_ERR_COMPILE_NAME = 4442,
+  CMP_ERR_QUALIFIER = 4018,
+};
+
+// A name as a variable: local names first, else a dictionary variable
+// (4031 when another variable of the name is on the directory path; the use
+// is noted); not found, mode 3 raises 4405 and gives null, other modes give
+// the field of that name. *nodeKind receives 4, or 5 / 14 for local names.
+DictObject *CMPResolveVariable(const char *name, int16_t *nodeKind, int mode);
+// An unqualified name as an operand: a variable reference, or (no variable)
+// the word as a text constant (4409 while the bare-word warning is on).
+// Fields need set contexts; without any a field's name is text too.
+TreePoolHandle CMPResolveField(const char *name);
+// A qualified name as an operand: without set contexts its member must be
+// a variable (a node of kind 4), else 4018.
+TreePoolHandle CMPResolveQualified(const QualifiedNameRef &name);
+// An object-name operand {8, 0, pointer-table index of the name's interned
+// entry}: 4442 in compile mode, 7779 for more than 18 characters.
+TreePoolHandle CMPNameNode(const char *name);

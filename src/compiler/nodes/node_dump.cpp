@@ -475,7 +475,7 @@ class Dumper {
         OutputNode n;
         if (!load(h, p, depth, role, n)) break;
         line(depth, t + " line-end=" + num(n.lineEnd));
-        simpleChain<ListItem>(n.list, d, "items: ", "item");
+        columns(n.list, d, "columns: ");
         stmt(n.plan, d, "plan: ");
         break;
       }

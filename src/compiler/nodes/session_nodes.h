@@ -15,7 +15,7 @@
 // Window start-up (120), 24 bytes: 0 code | 2 next 511 | 20 rows |
 //   22 columns
 // Output list (17), 8 bytes: 0 code 17 | 2 set-evaluation plan (511 when no
-//   expression refers to a field) | 4 list of items | 6 line-end flag
+//   expression refers to a field) | 4 chain of output columns | 6 line-end flag
 //   (1 normally, 0 for a line ended by ";")
 #pragma once
 #include <cstdint>

@@ -1,0 +1,199 @@
+// Output columns and the connect-descriptor and trimmed-text lists (see
+// output_columns.h).
+#include "output_columns.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "allocator.h"
+#include "bytes.h"
+#include "dict_objects.h"
+#include "errors.h"
+#include "names/object_descriptors.h"
+#include "nodes/column_nodes.h"
+#include "nodes/expr_nodes.h"
+#include "nodes/node_access.h"
+#include "string_utils.h"
+#include "values.h"
+
+namespace {
+
+// The text of a constant node (a number with its written decimals); false
+// for any other node.
+bool constantText(TreePoolHandle h, std::string &out) {
+  ConstNode c;
+  const uint8_t *p = h == TR_NULL_HANDLE ? nullptr : NDPeek(h, ConstNode::kSize);
+  if (!p || !ConstNode::decode(p, NDRoom(h), c) || (c.kind != EK_CONST && c.kind != EK_NULL)) return false;
+  if (c.isHostVariable()) return false;
+  const uint8_t *data = NDConstData(c);
+  if (c.type == VAL_DOUBLE && data && c.length >= 8) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", c.decimals < 0 ? 0 : int(c.decimals), BYTGetDoubleLE(data));
+    out = text;
+    return true;
+  }
+  out.assign(data ? reinterpret_cast<const char *>(data) : "", data ? size_t(c.length) : 0);
+  return true;
+}
+
+void copyBounded(char *to, const std::string &from, size_t room) {
+  size_t n = from.size() < room - 1 ? from.size() : room - 1;
+  std::memcpy(to, from.data(), n);
+  to[n] = 0;
+}
+
+int16_t noMemory() {
+  ERRRaise(GS_ERR_NO_MEMORY);
+  return GS_ERR_NO_MEMORY;
+}
+
+// Appends a ready descriptor text to the list; 0 or 6003 (raised).
+int16_t appendDescriptor(const std::string &text) {
+  ColumnBuildState &s = GSColumns();
+  void *memory = MEMAlloc(sizeof(ColumnDescRecord));
+  if (!memory) return noMemory();
+  std::memset(memory, 0, sizeof(ColumnDescRecord));
+  auto *r = static_cast<ColumnDescRecord *>(memory);
+  r->previous = s.tail;
+  r->previousLink = s.tail;
+  if (s.tail) {
+    s.tail->next = r;
+    s.tail->link = r;
+  } else {
+    s.head = r;
+  }
+  s.tail = r;
+  r->id = ++s.descriptorId;
+  copyBounded(r->dataTag, "DATA", sizeof r->dataTag);
+  copyBounded(r->typeTag, "CHAR", sizeof r->typeTag);
+  copyBounded(r->text, text, sizeof r->text);
+  copyBounded(s.lastDescriptor, text, sizeof s.lastDescriptor);
+  return 0;
+}
+
+}  // namespace
+
+ColumnBuildState &GSColumns() {
+  static ColumnBuildState state;
+  return state;
+}
+
+int16_t GSGenNameDesc(const char *name, int length) {
+  std::string n(name ? name : "", size_t(length < 0 ? 0 : length));
+  return appendDescriptor("NoSetName:" + n + ":CHAR:0:0:READONLY");
+}
+
+void GSFreeConnectDescs() {
+  ColumnBuildState &s = GSColumns();
+  for (ColumnDescRecord *r = s.head; r;) {
+    ColumnDescRecord *next = r->next;
+    MEMFree(r);
+    r = next;
+  }
+  for (TrimmedText *t = s.trimmedHead; t;) {
+    TrimmedText *next = t->next;
+    MEMFree(t->text);
+    MEMFree(t);
+    t = next;
+  }
+  s.head = s.tail = nullptr;
+  s.trimmedHead = s.trimmedTail = nullptr;
+  s.columnCounter = 0;
+  s.descriptorId = 0;
+  s.columnName[0] = 0;
+  s.lastDescriptor[0] = 0;
+}
+
+int16_t GSAddTrimmedText(const char *text, int length) {
+  ColumnBuildState &s = GSColumns();
+  if (!s.collectTrimmed) return 0;
+  int start = 0, end = length < 0 ? 0 : length;
+  while (start < end && text[start] == ' ') ++start;
+  while (end > start && text[end - 1] == ' ') --end;
+  auto *t = static_cast<TrimmedText *>(MEMAlloc(sizeof(TrimmedText)));
+  char *copy = static_cast<char *>(MEMAlloc(size_t(end - start) + 1));
+  if (!t || !copy) {
+    MEMFree(t);
+    MEMFree(copy);
+    return noMemory();
+  }
+  std::memcpy(copy, text + start, size_t(end - start));
+  copy[end - start] = 0;
+  t->next = nullptr;
+  t->text = copy;
+  if (s.trimmedTail)
+    s.trimmedTail->next = t;
+  else
+    s.trimmedHead = t;
+  s.trimmedTail = t;
+  return 0;
+}
+
+TreePoolHandle GSOutputColumn(DictObject *object, TreePoolHandle expression, int16_t *error, int connectMode,
+                              TreePoolHandle heading, int headingIsExpression) {
+  (void)connectMode;  // fields come with the set contexts
+  int16_t dummy = 0;
+  if (!error) error = &dummy;
+  *error = 0;
+  ColumnBuildState &s = GSColumns();
+  ++s.columnCounter;
+  s.lastDescriptor[0] = 0;
+  OutputColumn column;
+  column.expression = expression;
+  std::string headingText;
+  bool haveHeading = false;
+  if (headingIsExpression) {
+    column.heading = heading;
+    column.headingLength = heading == TR_NULL_HANDLE ? 0 : -1;
+  } else if (heading != TR_NULL_HANDLE) {
+    if (!constantText(heading, headingText)) {
+      *error = GS_ERR_HEADING;
+      return TR_NULL_HANDLE;
+    }
+    haveHeading = true;
+    copyBounded(s.columnName, headingText, sizeof s.columnName);
+  }
+  const uint8_t *p = expression == TR_NULL_HANDLE ? nullptr : NDPeek(expression, 2);
+  int16_t kind = p ? int16_t(BYTGet16LE(p)) : int16_t(-1);
+  if (object && (kind == EK_VARIABLE || kind == EK_VAR_BY_NODE)) {
+    int16_t code = 0;
+    DescriptorSlot *slot = DIRReadDescriptor(object, 0, &code);
+    if (!slot) {
+      *error = code ? code : int16_t(GS_ERR_NO_MEMORY);
+      return TR_NULL_HANDLE;
+    }
+    column.width = int16_t(BYTGet16LE(slot->record + DD_OBJ_DISPLAY));
+    if (!haveHeading && !headingIsExpression) {
+      headingText = object->name;
+      haveHeading = true;
+    }
+  }
+  if (!headingIsExpression) {
+    if (column.width == ND_WIDTH_NOT_FIELD) {
+      char name[GS_DESC_TEXT_MAX + 1];
+      if (s.columnName[0])
+        copyBounded(name, s.columnName, sizeof name);
+      else
+        std::snprintf(name, sizeof name, "Column%03d", int(s.columnCounter));
+      if (int16_t rc = GSGenNameDesc(name, int(std::strlen(name)))) {
+        *error = rc;
+        return TR_NULL_HANDLE;
+      }
+    }
+    s.columnName[0] = 0;
+    std::string stored = headingText;
+    stored += '\0';
+    stored += 'w';
+    stored += s.lastDescriptor;
+    stored += '\0';
+    column.heading = TRAllocCopy(stored.data(), int32_t(stored.size()));
+    if (column.heading == TR_NULL_HANDLE) {
+      *error = GS_ERR_NO_MEMORY;
+      return TR_NULL_HANDLE;
+    }
+    column.headingLength = int16_t(haveHeading ? headingText.size() : 0);
+  }
+  return NDNew(column);
+}
