@@ -106,11 +106,11 @@ int16_t VSVRunSession(const char *sessionKind, const char *terminalName, const c
 
   rc = CMPStartup(1024, terminalName, int(std::strlen(terminalName)) + 1);
   if (rc != 0) return raised(rc);
+  DIRApplyMultiUserCreate(values.multiUserCreate == 1);
   rc = DIRStartup(directories, descriptors, 2);
   if (rc != 0) return raised(rc);
   rc = DEPOpen();
   if (rc != 0) return raised(rc);
-  DIRSetCreateSwitch(uint8_t(values.multiUserCreate));
   rc = DIRSessionInit();
   if (rc != 0) return raised(rc);
   rc = XSInitFieldMasks();
