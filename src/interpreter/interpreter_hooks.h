@@ -1,4 +1,4 @@
-// Upward calls of the interpreter: services of the SQL gateway that
+// Upward calls of the interpreter: services of the agent and of the SQL gateway that
 // transaction control, the evaluator and the system variables call (the
 // server transactions of the language's transaction statements, the end of
 // a statement's server work, the deadlock a server reported, the
@@ -22,6 +22,13 @@ struct InterpreterHooks {
   int (*sqlIsConnected)(const char *text, int length) = nullptr;
   // The last mapped status: its code, and its message with the message's length.
   int32_t (*sqlLastStatus)(const char **message, int *length) = nullptr;
+  // CONNECT (code 92) and DISCONNECT (93) statements, run by transaction
+  // control. Unset: no server is known; server 1, the local database,
+  // works without a connection.
+  void (*sqlConnection)(int16_t code, uint16_t statement) = nullptr;
+  // The agent: the count of processed members of the current client
+  // statement (VSVSetFetchedRows). Unset: no client statement.
+  void (*setFetchedRows)(int32_t count) = nullptr;
 };
 
 InterpreterHooks &XSHooks();

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "break_flag.h"
+
 #include "bytes.h"
 #include "server_log.h"
 
@@ -56,7 +58,11 @@ enum class ReadResult { Ok, Closed, Failed };
 ReadResult readExact(int socket, uint8_t *p, size_t n) {
   while (n > 0) {
     ssize_t got = ::recv(socket, p, n, 0);
-    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EINTR) {
+      // A hang-up that interrupted the wait ends the process here.
+      RTPollHangup();
+      continue;
+    }
     if (got < 0) return ReadResult::Failed;
     if (got == 0) return ReadResult::Closed;
     p += got;

@@ -6,6 +6,10 @@
 #include "dispatcher/dispatcher.h"
 #include "forms_standin.h"
 #include "interpreter_standin.h"
+#include "interpreter_hooks.h"
+#include "client_statements.h"
+#include "output_settings.h"
+#include "statement_exec.h"
 #include "jdb_backend.h"
 #include "output_blocks.h"
 #include "runtime_hooks.h"
@@ -33,6 +37,8 @@ void VSVInstallHooks() {
   h.eioTerm = stopStorage;
   CMPHooks().outputChannel = sessionOutput;
   CMPHooks().executeStatement = XSExecuteStatement;
+  XSHooks().setFetchedRows = VSVSetFetchedRows;
+  XSInstallTransactionHooks();
   CMPHooks().runFormStatement = FMRunCodeStatement;
   RTInstallCompilerServices();
   EIOInstallCollatingTableReader();
