@@ -2,6 +2,9 @@
 // interpreter_standin.h).
 #include "interpreter_standin.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "bytes.h"
 #include "compiler_hooks.h"
 #include "dispatcher/dispatcher.h"
@@ -82,4 +85,13 @@ void RTInstallCompilerServices() {
   h.runAssignNode = RTRunAssignNode;
   h.setArguments = RTSetArguments;
   h.argRefNode = RTArgRefNode;
+}
+
+void RTTestNoteStatement(const char *runTime, int16_t code) {
+  const char *path = std::getenv("VAK_TEST_STATEMENTS");
+  if (path == nullptr || *path == 0) return;
+  if (std::FILE *f = std::fopen(path, "a")) {
+    std::fprintf(f, "%s %d\n", runTime, int(code));
+    std::fclose(f);
+  }
 }

@@ -47,5 +47,10 @@ int16_t RTSetArguments(TreePoolHandle list);
 TreePoolHandle RTArgRefNode(int n);
 void RTInstallCompilerServices();
 
+// TEST HOOK (tests only): when the variable VAK_TEST_STATEMENTS names a
+// file, "<runTime> <code>" is appended to it for each statement the forms
+// run time's stand-in is given.
+void RTTestNoteStatement(const char *runTime, int16_t code);
+
 // Agent cursors: closing one; 9099 for an unknown cursor id.
 int16_t XSCursorClose(int32_t cursorId);
