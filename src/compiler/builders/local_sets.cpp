@@ -66,7 +66,7 @@ int16_t CMPCheckSetMembers(DictObject *set, const SetSpecContext *members) {
   }
   for (size_t i = 0; same && i < ids.size(); ++i) {
     if (stored[i] != ids[i]) same = false;
-    DictObject *member = same ? DIRFindById(set, ids[i], &code) : nullptr;
+    DictObject *member = same ? DIRFindById(nullptr, ids[i], &code) : nullptr;
     DescriptorSlot *d = member ? DIRReadDescriptor(member, 0, &code) : nullptr;
     if (!d) same = false;
     else if ((member->kind == DD_KIND_RELATIONSHIP_FILE || member->kind == DD_KIND_FORM) &&

@@ -120,7 +120,7 @@ int16_t expandStoredSet(SetSpecContext *context, TreePoolHandle item, DictObject
     DDListClose(list);
   }
   for (int i = 0; i < n; ++i) {
-    DictObject *member = DIRFindById(set, ids[i], &code);
+    DictObject *member = DIRFindById(nullptr, ids[i], &code);
     if (!member || member->state != DD_PRESENT) {
       if (mode == GS_ADD_CURRENT) continue;
       raiseNamed(GS_ERR_MEMBER_MISSING, set->name);

@@ -126,6 +126,11 @@ TreePoolHandle PRSSetDescription(TreePoolHandle condition) {
   return GSBuildSetSpec(first, condition, c, outer, list.joinMode);
 }
 
+void PRSForgetCurrentSet() {
+  currentSet[0] = 0;
+  if (CMPExprState().currentSetName == currentSet) CMPExprState().currentSetName = nullptr;
+}
+
 void PRSTargetWord(const char *name) { list.target = name ? name : ""; }
 const char *PRSTargetName() { return list.target.c_str(); }
 

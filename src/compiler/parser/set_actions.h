@@ -39,6 +39,8 @@ TreePoolHandle PRSRecordCountAll();
 // The result set named after "->" (empty: none) of the statement.
 void PRSTargetWord(const char *name);
 const char *PRSTargetName();
+// The session has no current set (its start).
+void PRSForgetCurrentSet();
 // FIND: the node over the set evaluation, its result set declared and made
 // the current set; 511 after an error.
 TreePoolHandle PRSFindStatement(TreePoolHandle count, TreePoolHandle setEval, const char *target);
