@@ -13,6 +13,7 @@
 #include "buffer_cache.h"
 #include "bytes.h"
 #include "db_header.h"
+#include "text_channel.h"
 
 // A temporary file "<TMPDIR or /tmp>/<stem>.XXXXXX" holding the given bytes,
 // removed when the object goes.
@@ -103,5 +104,25 @@ inline bool FuzzFeedSocket(const uint8_t *data, size_t size, int sv[2], int buff
     sent += size_t(n);
   }
   shutdown(sv[1], SHUT_WR);
+  return true;
+}
+
+// The input from its second byte on, split at its line feeds, as the lines
+// of the memory file "$$memfile$$" (the first byte is the target's switch
+// byte). False when the memory file cannot be written.
+inline bool FuzzWriteMemoryFile(const uint8_t *data, size_t size) {
+  CHNDelete("$$memfile$$");
+  TextChannel writer;
+  if (CHNOpen("$$memfile$$", CHN_WRITE, &writer) != 0) return false;
+  std::string line;
+  for (size_t i = 1; i <= size; ++i) {
+    if (i == size || data[i] == '\n') {
+      CHNWriteLine(&writer, line.c_str());
+      line.clear();
+    } else {
+      line += char(data[i]);
+    }
+  }
+  CHNClose(&writer);
   return true;
 }

@@ -9,6 +9,7 @@
 
 #include "allocator.h"
 #include "compiler_hooks.h"
+#include "fuzz_support.h"
 #include "compiler_switches.h"
 #include "lexer/lexer.h"
 #include "names/local_names.h"
@@ -37,19 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   CMPFlags().compileMode = flags & 4;
   runner.halt = flags & 32;
 
-  CHNDelete("$$memfile$$");
-  TextChannel writer;
-  if (CHNOpen("$$memfile$$", CHN_WRITE, &writer) != 0) return 0;
-  std::string line;
-  for (size_t i = 1; i <= size; ++i) {
-    if (i == size || data[i] == '\n') {
-      CHNWriteLine(&writer, line.c_str());
-      line.clear();
-    } else {
-      line += char(data[i]);
-    }
-  }
-  CHNClose(&writer);
+  if (!FuzzWriteMemoryFile(data, size)) return 0;
 
   ProgramContext program;
   TextChannel source;

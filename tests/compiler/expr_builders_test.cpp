@@ -53,7 +53,7 @@ TEST_F(BuilderTest, NodesHaveTheSizesOfTheirLayoutClass) {
     EXPECT_EQ(NDExprLayout(w[0]).size, c.size) << c.what;
   }
   // A kind of the binary class built as a ternary keeps the binary layout.
-  EXPECT_EQ(words(CMPTernaryNode(EK_TOCHARACTER, one, two, two), 4), (std::vector<int16_t>{71, one, two, 511}));
+  EXPECT_EQ(words(CMPTernaryNode(EK_TOCHARACTER, one, two, two), 4), (std::vector<int16_t>{71, int16_t(one), int16_t(two), 511}));
   EXPECT_EQ(CMPUnaryNode(EK_TRIM, TR_NULL_HANDLE), TR_NULL_HANDLE);
   EXPECT_TRUE(reports().empty());
 }
@@ -66,7 +66,7 @@ TEST_F(BuilderTest, TargetsAndObjectVariables) {
   EXPECT_EQ(CMPUnaryNode(EK_TARGET_VALUE, field), TR_NULL_HANDLE);
   FieldRefNode stored;
   TreePoolHandle plain = NDNew(stored);
-  EXPECT_EQ(words(CMPUnaryNode(EK_TARGET_VALUE, plain), 3), (std::vector<int16_t>{169, plain, 511}));
+  EXPECT_EQ(words(CMPUnaryNode(EK_TARGET_VALUE, plain), 3), (std::vector<int16_t>{169, int16_t(plain), 511}));
   // Object variables: "$objdestroy" and the object list functions.
   TreePoolHandle variable = CMPVariableNode(a, EK_VARIABLE);
   EXPECT_EQ(CMPCheckObjectVariable(variable), 0);
@@ -115,7 +115,9 @@ TEST_F(BuilderTest, NumbersOfConstants) {
   for (const Case &c : cases) {
     double x = -1;
     EXPECT_EQ(CMPConstNumber(c.node, &x), c.code);
-    if (c.code == 0) EXPECT_DOUBLE_EQ(x, c.number);
+    if (c.code == 0) {
+      EXPECT_DOUBLE_EQ(x, c.number);
+    }
   }
   // A null constant has a data handle of no bytes.
   ConstNode null;

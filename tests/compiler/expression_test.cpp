@@ -70,6 +70,27 @@ TEST_F(ExpressionGrammar, NamesWithoutSetContexts) {
   ASSERT_EQ(reportedCodes(), std::vector<int>{4409});
 }
 
+TEST_F(ExpressionGrammar, LocalNamesComeFirst) {
+  // A parameter "a" hides the dictionary variable A; kind 5 entries give
+  // node kind 14.
+  ASSERT_EQ(SYMInsert(&lx.program.localNames, "a", 1, 3, nullptr, 0, nullptr, 0, 0, nullptr), 0);
+  ASSERT_EQ(SYMInsert(&lx.program.localNames, "obj", 5, 4, nullptr, 0, nullptr, 0, 0, nullptr), 0);
+  struct Case {
+    const char *text;
+    int kind;
+    int32_t id;
+  } cases[] = {{"a", 5, 32202}, {"obj", 14, 32203}};
+  for (const Case &c : cases) {
+    VarRefNode v;
+    ASSERT_EQ(NDLoad(value(c.text), v), 0) << c.text;
+    EXPECT_EQ(v.kind, c.kind) << c.text;
+    EXPECT_EQ(v.objectId, c.id) << c.text;
+  }
+  EXPECT_STREQ(CMPNames().lastVariable, "obj");
+  EXPECT_EQ(tree(value("b")), "B");
+  EXPECT_TRUE(reports().empty());
+}
+
 TEST_F(ExpressionGrammar, PrefixTest) {
   TreePoolHandle h = condition("x = 'AB' ?");
   EXPECT_EQ(shape(h),

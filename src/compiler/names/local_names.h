@@ -29,6 +29,7 @@ struct NameResolutionState {
   bool parameterList = false;     // a procedure's parameter list is being compiled
   bool deferral = false;          // field references are deferred
   TreePoolHandle pending = TR_NULL_HANDLE;  // the deferred placeholders, newest first
+  char lastVariable[DD_NAME_MAX + 1] = {};  // the last name resolved as a local name
 };
 
 NameResolutionState &CMPNames();

@@ -65,6 +65,7 @@ bool takenOnPath(const DictObject *object) {
 DictObject *CMPResolveVariable(const char *name, int16_t *nodeKind, int mode) {
   int16_t kind = EK_VARIABLE;
   if (DictObject *local = CMPFindLocalName(name, &kind)) {
+    UTCopyBounded(name, CMPNames().lastVariable, sizeof CMPNames().lastVariable);
     if (nodeKind) *nodeKind = kind;
     return local;
   }

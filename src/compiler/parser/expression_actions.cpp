@@ -80,19 +80,25 @@ const char *PRSReducedText(bool lookaheadRead, int *length) {
   return s.tokenText[buffer];
 }
 
+// Once the statement has an error the parser is handed a token the lexer
+// did not read, so the texts of the token buffers are not the reduced
+// token's: the value actions build nothing then.
 TreePoolHandle PRSNumberValue(bool lookaheadRead) {
+  if (PRSHalted()) return TR_NULL_HANDLE;
   int length = 0;
   const char *text = PRSReducedText(lookaheadRead, &length);
   return CMPNumberNode(text, length);
 }
 
 TreePoolHandle PRSTextValue(bool lookaheadRead) {
+  if (PRSHalted()) return TR_NULL_HANDLE;
   int length = 0;
   const char *text = PRSReducedText(lookaheadRead, &length);
   return CMPTextNode(text, length);
 }
 
 TreePoolHandle PRSWordValue(bool lookaheadRead) {
+  if (PRSHalted()) return TR_NULL_HANDLE;
   int length = 0;
   const char *text = PRSReducedText(lookaheadRead, &length);
   if (CMPSwitches().bareWordWarning) {
@@ -103,6 +109,7 @@ TreePoolHandle PRSWordValue(bool lookaheadRead) {
 }
 
 TreePoolHandle PRSHostVariable(int direction, int n, bool lookaheadRead) {
+  if (PRSHalted()) return TR_NULL_HANDLE;
   int most = direction == 1 ? PRS_INPUT_HOST_MAX : PRS_OUTPUT_HOST_MAX;
   if (n < 1 || n > most) {
     int length = 0;
