@@ -127,6 +127,11 @@ TEST_F(CoherenceTest, CreateRenameAndEraseReachTheOtherAgent) {
         return rc;
       },
       [] { return int(held->state); },
+      // 12: a rename of it is refused and gives the lock back.
+      [] {
+        int rc = DIRRenameObject(DD_KIND_ENTITY_SET, held, "Other", 0, root());
+        return rc * 10 + DIRTable().lockState;
+      },
   };
   Agent agentA(a), agentB(b);
   ASSERT_EQ(agentA.run(0), 0);
@@ -156,6 +161,7 @@ TEST_F(CoherenceTest, CreateRenameAndEraseReachTheOtherAgent) {
   EXPECT_EQ(agentA.run(7), 0);
   EXPECT_EQ(agentB.run(10), 7780);
   EXPECT_EQ(agentB.run(11), DD_ERASED);
+  EXPECT_EQ(agentB.run(12), 77800);
   EXPECT_EQ(agentA.run(8), 0);
 
   // What A wrote is on disk: a fresh agent sees the set as erased and the
