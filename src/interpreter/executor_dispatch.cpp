@@ -19,7 +19,6 @@ constexpr int kFirstCode = -6, kLastCode = 300;
 constexpr int kNext = 2, kOperand1 = 4, kOperand2 = 6;
 constexpr int kPathRoom = 257;
 
-XSHandler handlers[kLastCode - kFirstCode + 1] = {};
 int32_t memberCounter = 0;
 
 void postCount() {
@@ -66,26 +65,29 @@ bool endsWalk(int code) {
   }
 }
 
-struct Defaults {
-  Defaults() {
-    for (XSHandler &h : handlers) h = nullptr;
-    XSSetHandler(XS_ORDER, orderMarker);
-    XSSetHandler(XS_ERASE_FILE, deleteFile);
-    XSSetHandler(XS_SET_SEQUENCE, setSequence);
-    XSSetHandler(XS_INIT_PERUSER, createWorkFile);
+// The handler table, with the handlers of this file in place.
+XSHandler *table() {
+  static XSHandler handlers[kLastCode - kFirstCode + 1] = {};
+  static bool filled = false;
+  if (!filled) {
+    filled = true;
+    handlers[XS_ORDER - kFirstCode] = orderMarker;
+    handlers[XS_ERASE_FILE - kFirstCode] = deleteFile;
+    handlers[XS_SET_SEQUENCE - kFirstCode] = setSequence;
+    handlers[XS_INIT_PERUSER - kFirstCode] = createWorkFile;
   }
-};
+  return handlers;
+}
 
 XSHandler handlerOf(int code) {
-  static Defaults defaults;
   if (code < kFirstCode || code > kLastCode) return nullptr;
-  return handlers[code - kFirstCode];
+  return table()[code - kFirstCode];
 }
 
 }  // namespace
 
 void XSSetHandler(int16_t code, XSHandler handler) {
-  if (code >= kFirstCode && code <= kLastCode) handlers[code - kFirstCode] = handler;
+  if (code >= kFirstCode && code <= kLastCode) table()[code - kFirstCode] = handler;
 }
 
 int32_t &XSMemberCounter() { return memberCounter; }

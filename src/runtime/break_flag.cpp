@@ -15,3 +15,4 @@ void RTSetHangupAction(void (*action)()) { hangupAction = action; }
 void RTPollHangup() {
   if (hangupPending && hangupAction) hangupAction();
 }
+bool RTHangupWatched() { return hangupAction != nullptr; }

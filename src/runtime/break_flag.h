@@ -22,3 +22,5 @@ void RTSetHangupPending(int16_t value);
 // a hang-up is pending. Without an action nothing happens.
 void RTSetHangupAction(void (*action)());
 void RTPollHangup();
+// Whether an action is installed (waits then watch for a hang-up).
+bool RTHangupWatched();

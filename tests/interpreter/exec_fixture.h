@@ -2,7 +2,7 @@
 // folder with the real multi-user and transaction layers started, a tree
 // pool, the executor's hooks installed and its state reset, a program
 // running from a file (so that a statement can be read again), and a test
-// handler for ADD (code 2) that writes block 0 of a file in the statement's
+// handler for ADD (code 2) that writes block 0 of a database file in the statement's
 // transaction and, for its first `failures` runs, makes the statement a
 // deadlock victim through the layer's own abort.
 #pragma once
@@ -36,7 +36,7 @@ class ExecTest : public TxTest {
 
   void SetUp() override {
     TxTest::SetUp();
-    createFiles({"data.vak"});
+    createFiles({"vak0005"});
     start();
     ASSERT_EQ(startAgent(), 0);
     ASSERT_EQ(TRInitPool(), 0);
@@ -50,7 +50,7 @@ class ExecTest : public TxTest {
     failures() = 0;
     XSSetHandler(XS_ADD, [](TreePoolHandle, TreePoolHandle *) -> int16_t {
       ++attempts();
-      touchBlockZero("data.vak", false);
+      touchBlockZero("vak0005", false);
       if (attempts() <= failures()) MUAbortTransaction();
       return XS_GROUP1;
     });

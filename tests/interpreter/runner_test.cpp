@@ -62,6 +62,23 @@ class RunnerTest : public ParserTest {
     return out;
   }
 
+  // Runs the lines as a client command runs its text: the line file
+  // "$$memfile$$" as the program of that name, at depth 0, leaving -2.
+  int16_t runCommand(const std::vector<std::string> &lines) {
+    lx.memorySource(lines);
+    CHNClose(&lx.source);
+    RunnerGlobals &g = RTGlobals();
+    std::snprintf(g.name, sizeof g.name, "%s", "$$memfile$$");
+    std::snprintf(g.path, sizeof g.path, "%s", "$$memfile$$");
+    RTRunner().current = nullptr;
+    char *arguments[PRG_ARGUMENTS] = {};
+    int16_t result = 0;
+    RTSetRunDepth(0);
+    int16_t rc = RTRunProgram(0, 0, 0, 0, arguments, &result, nullptr);
+    RTSetRunDepth(-2);
+    return rc;
+  }
+
   std::vector<int> runCodes() const {
     std::vector<int> out;
     for (const Dispatched &d : dispatched()) out.push_back(d.word(0));
@@ -76,6 +93,27 @@ TEST_F(RunnerTest, CallReturnsAndTheCallerGoesOn) {
   EXPECT_EQ(runCodes(), (std::vector<int>{XS_END_TRANSACTION}));
   EXPECT_EQ(RTRunDepth(), 0);
   EXPECT_EQ(RTRunner().current, nullptr);
+}
+
+TEST_F(RunnerTest, ACommandsSecondLineRunsAfterACallUnlessItSaysBye) {
+  program("PR", {"RETURN"});
+  program("PS", {"STOP"});
+  program("PE", {"BYE"});
+  struct Case {
+    const char *call;
+    std::vector<int> codes;
+  };
+  const Case cases[] = {{"PR", {XS_END_TRANSACTION}}, {"PS", {XS_END_TRANSACTION}}, {"PE", {}}};
+  // Three commands in a row: each runs as the first would.
+  for (int round = 0; round < 3; ++round)
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.call) + " round " + std::to_string(round));
+      dispatched().clear();
+      runCommand({c.call, "ENDTRANSACTION"});
+      EXPECT_EQ(runCodes(), c.codes);
+      EXPECT_EQ(RTRunDepth(), -2);
+    }
+  EXPECT_TRUE(errors().empty());
 }
 
 TEST_F(RunnerTest, MissingProgramFileReportsItsPath) {

@@ -190,7 +190,7 @@ TEST_F(ExecTest, FetchGoesOnInTheOpenTransactionAndReportsADeadlockWithoutRetry)
   EXPECT_EQ(MUCurrentTransaction(), 0);
   // A deadlock: reported at once, never retried.
   XSTransactionControl(XS_CODE_FETCH, h, &owns, &out);
-  touchBlockZero("data.vak", false);
+  touchBlockZero("vak0005", false);
   MUAbortTransaction();
   EXPECT_EQ(XSEndStatement(owns), 2010);
   EXPECT_EQ(ctx()->errorCode, 2010);
