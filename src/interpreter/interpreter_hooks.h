@@ -29,6 +29,12 @@ struct InterpreterHooks {
   // The agent: the count of processed members of the current client
   // statement (VSVSetFetchedRows). Unset: no client statement.
   void (*setFetchedRows)(int32_t count) = nullptr;
+  // The window system: whether its window screen is active and the
+  // screen's size. Unset: no window screen, 24 rows of 80 columns.
+  bool (*windowScreen)() = nullptr;
+  void (*screenSize)(int16_t *rows, int16_t *columns) = nullptr;
+  // The editor that `$Editor` names. Unset: "vi".
+  const char *(*editor)() = nullptr;
 };
 
 InterpreterHooks &XSHooks();
@@ -43,3 +49,6 @@ int16_t XSSqlPendingDeadlock();
 void XSSqlClearPendingDeadlock();
 int XSSqlIsConnected(const char *text, int length);
 int32_t XSSqlLastStatus(const char **message, int *length);
+bool XSWindowScreenActive();
+void XSScreenSize(int16_t *rows, int16_t *columns);
+const char *XSEditorName();

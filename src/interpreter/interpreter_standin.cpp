@@ -37,6 +37,15 @@ int16_t RTCallMessage(RTCallMsg *message) {
   if (message) message->result = 0;
   return 0;
 }
+
+void RTTestNoteStatement(const char *runTime, int16_t code) {
+  const char *path = std::getenv("VAK_TEST_STATEMENTS");
+  if (path == nullptr || *path == 0) return;
+  if (std::FILE *f = std::fopen(path, "a")) {
+    std::fprintf(f, "%s %d\n", runTime, int(code));
+    std::fclose(f);
+  }
+}
 int16_t XSCursorClose(int32_t) { return 9099; }
 
 TreePoolHandle RTOutputNode(TreePoolHandle, TreePoolHandle columns, int lineEnd, int) {
@@ -85,13 +94,4 @@ void RTInstallCompilerServices() {
   h.runAssignNode = RTRunAssignNode;
   h.setArguments = RTSetArguments;
   h.argRefNode = RTArgRefNode;
-}
-
-void RTTestNoteStatement(const char *runTime, int16_t code) {
-  const char *path = std::getenv("VAK_TEST_STATEMENTS");
-  if (path == nullptr || *path == 0) return;
-  if (std::FILE *f = std::fopen(path, "a")) {
-    std::fprintf(f, "%s %d\n", runTime, int(code));
-    std::fclose(f);
-  }
 }

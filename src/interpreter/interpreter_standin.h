@@ -2,8 +2,12 @@
 // compiled-procedure run time's session start and call messages, agent
 // cursors, the session switches and the product code of the evaluator,
 // with their real names and arguments, doing no more than the session
-// needs to run, and the runner's statement builders that the compiler's
-// grammar calls through its hooks.
+// needs to run.
+//
+// TEST HOOK (tests only, never set in a real installation): when the
+// environment variable VAK_TEST_STATEMENTS names a file, the statement
+// executor and the forms run time's stand-in append one line per statement
+// they are given: "executor <code>" or "forms <code>".
 #pragma once
 #include <cstdint>
 
@@ -32,6 +36,8 @@ struct RTCallMsg {
   int16_t result = 0;
 };
 int16_t RTCallMessage(RTCallMsg *message);
+// The test hook VAK_TEST_STATEMENTS (above): "<runTime> <code>" appended.
+void RTTestNoteStatement(const char *runTime, int16_t code);
 
 // The runner's statement builders (RTInstallCompilerServices puts them into
 // the compiler's hooks). They build their nodes without a plan:
@@ -46,11 +52,6 @@ int16_t RTSetArguments(TreePoolHandle list);
 // 511 after 4027 (n outside 1 to 9) or 4442 (compile mode).
 TreePoolHandle RTArgRefNode(int n);
 void RTInstallCompilerServices();
-
-// TEST HOOK (tests only): when the variable VAK_TEST_STATEMENTS names a
-// file, "<runTime> <code>" is appended to it for each statement the forms
-// run time's stand-in is given.
-void RTTestNoteStatement(const char *runTime, int16_t code);
 
 // Agent cursors: closing one; 9099 for an unknown cursor id.
 int16_t XSCursorClose(int32_t cursorId);
