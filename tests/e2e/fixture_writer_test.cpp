@@ -101,14 +101,16 @@ TEST_F(FixtureWriterTest, ObjectsAndRecordsForTheAgent) {
     EXPECT_EQ(n, 3);
     DIRShutdown();
   }
-  // The agent finds the Document and runs it at its session start.
+  // The agent finds the Document and runs it at its session start: its
+  // statement's error is logged with the program's name.
   writeFile(db_ + "/config.vak", "banner no\n");
+  writeFile(db_ + "/servprof.vak", "FIN x\n");
   auto c = start();
   std::vector<uint8_t> body;
   ASSERT_TRUE(c->readReply(&body)) << output();
   EXPECT_EQ(body, (std::vector<uint8_t>{0, 0, 0, 1})) << output() << serverLog();
   endSession(*c);
-  EXPECT_EQ(runnerLog(), "servprof\n");
+  EXPECT_NE(serverLog().find("(program servprof)"), std::string::npos) << serverLog();
 }
 
 }  // namespace
