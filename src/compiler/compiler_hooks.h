@@ -83,6 +83,18 @@ struct CompilerHooks {
   int (*isAgentServer)(int number) = nullptr;
   // SQL gateway: load a server's dialect file (0 or an error code).
   int16_t (*loadDialect)(int number) = nullptr;
+  // SQL gateway: a set context was opened while the session compiles for
+  // server sets (SQLStartSetList, SQLOpenSetContext). Unset: nothing.
+  void (*sqlSetContextOpened)(int context) = nullptr;
+  // SQL gateway: a new field reference node while the session compiles for
+  // server sets and the SERVERSETS switch is off; 0 or an error code.
+  // Unset: nothing is registered (0).
+  int16_t (*sqlRegisterField)(TreePoolHandle node) = nullptr;
+  // SQL gateway: resolve the pending server sets at the end of a statement
+  // (SQLResolveServerSets); 0 or an error code, *serverStatement the
+  // server statement that takes the statement over or 511. Unset: nothing
+  // is taken over (0, 511).
+  int16_t (*sqlResolveServerSets)(TreePoolHandle *serverStatement) = nullptr;
 };
 
 CompilerHooks &CMPHooks();

@@ -3,7 +3,8 @@
 // bare-word warning (102, off; turned off again before every client
 // command) and the server-statement modes for compiling (107) and for
 // interpreting (108), 1 to 3, both 2 at session start; option 111 (off)
-// leaves statements of code 67 out of a code file.
+// leaves statements of code 67 out of a code file; option 104 (off) makes
+// a re-declared named set check its members; the SERVERSETS switch (off).
 #pragma once
 #include <cstdint>
 
@@ -14,6 +15,11 @@ struct CompilerSwitches {
   int16_t serverModeInterpret = 2;
   // SET option 111: statements of code 67 are not compiled.
   bool skipCode67 = false;
+  // SET option 104: re-declaring a named set checks its members (off).
+  bool checkSetMembers = false;
+  // The SERVERSETS switch: off, field references are registered with the
+  // SQL gateway while the session compiles for server sets.
+  bool serverSets = false;
 };
 
 CompilerSwitches &CMPSwitches();

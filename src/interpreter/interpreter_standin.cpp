@@ -5,14 +5,16 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "dispatcher/dispatcher.h"
 #include "bytes.h"
 #include "compiler_hooks.h"
+#include "dispatcher/dispatcher.h"
 #include "errors.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/session_nodes.h"
-#include "nodes/node_access.h"
 #include "nodes/compiler_flags.h"
+#include "nodes/expr_nodes.h"
+#include "nodes/node_access.h"
+#include "nodes/session_nodes.h"
+#include "nodes/stmt_codes.h"
+#include "tree_pool.h"
 
 static int16_t endOfSessionMark = 0;
 static char inputName[257];

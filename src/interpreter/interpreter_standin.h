@@ -39,9 +39,8 @@ int16_t RTCallMessage(RTCallMsg *message);
 // The test hook VAK_TEST_STATEMENTS (above): "<runTime> <code>" appended.
 void RTTestNoteStatement(const char *runTime, int16_t code);
 
-// The runner's statement builders that the compiler's grammar calls
-// through its hooks (RTInstallCompilerServices fills them in). They build
-// their nodes without a plan (no expression refers to a field yet):
+// The runner's statement builders (RTInstallCompilerServices puts them into
+// the compiler's hooks). They build their nodes without a plan:
 //   output (17), 8 bytes: {17, 511 plan, column list, line-end flag}
 //   assignments (16 LET, 35 arguments), INPUT (39), 6 bytes:
 //     {code, 511 next, n-ary list}

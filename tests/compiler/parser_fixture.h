@@ -51,6 +51,8 @@ struct Dispatched {
 class ParserTest : public DictionaryLexerTest {
  protected:
   DictObject *emp = nullptr, *salary = nullptr, *rate = nullptr, *doc = nullptr, *menu = nullptr, *maxRows = nullptr;
+  // A fixture of its own dictionary objects sets this false before SetUp.
+  bool sampleObjects = true;
 
   static std::vector<Report> &reports() {
     static std::vector<Report> list;
@@ -71,12 +73,14 @@ class ParserTest : public DictionaryLexerTest {
 
   void SetUp() override {
     DictionaryLexerTest::SetUp();
-    emp = make("Emp", DD_KIND_ENTITY_SET);
-    salary = make("Salary", DD_KIND_FIELD);
-    rate = make("Rate", DD_KIND_VARIABLE);
-    doc = document("PB", "\"pb.vak");
-    menu = make("Main", DD_KIND_MENU);
-    maxRows = constant("MaxRows", "12", DD_CONST_NUMERIC_TYPE, 12);
+    if (sampleObjects) {
+      emp = make("Emp", DD_KIND_ENTITY_SET);
+      salary = make("Salary", DD_KIND_FIELD);
+      rate = make("Rate", DD_KIND_VARIABLE);
+      doc = document("PB", "\"pb.vak");
+      menu = make("Main", DD_KIND_MENU);
+      maxRows = constant("MaxRows", "12", DD_CONST_NUMERIC_TYPE, 12);
+    }
     reports().clear();
     calls().clear();
     dispatched().clear();

@@ -7,6 +7,7 @@
 #include "allocator.h"
 #include "builders/expr_builders.h"
 #include "builders/output_columns.h"
+#include "builders/set_contexts.h"
 #include "dictionary_hooks.h"
 #include "dictionary_standin.h"
 #include "lexer.h"
@@ -64,9 +65,10 @@ void PRSResetStatement(int textBlock) {
   }
   DIRCaptureReset();
   // The per-statement state of the tree builders.
-  CMPNames().deferral = false;
+  CMPEndDeferral();
   CMPResetExprState();
   GSFreeConnectDescs();
+  GSResetSetSpecs();
 }
 
 void PRSSetBlockMode(int on) {

@@ -28,6 +28,7 @@ struct NameResolutionState {
   DictObject localVariable;       // the one shared local-variable object (kind 13)
   bool parameterList = false;     // a procedure's parameter list is being compiled
   bool deferral = false;          // field references are deferred
+  TreePoolHandle pending = TR_NULL_HANDLE;  // the deferred placeholders, newest first
   char lastVariable[DD_NAME_MAX + 1] = {};  // the last name resolved as a local name
 };
 
@@ -55,20 +56,54 @@ enum : int16_t {
   CMP_ERR_NO_VARIABLE = 4405,
   CMP_ERR_COMPILE_NAME = 4442,
   CMP_ERR_QUALIFIER = 4018,
+  CMP_ERR_NOT_A_MEMBER = 4007,
+  CMP_ERR_AMBIGUOUS_FIELD = 4019,
+  CMP_ERR_AMBIGUOUS_QUALIFIED = 4020,
+  CMP_ERR_NO_FIELD = 4021,
+  CMP_ERR_UNKNOWN_ALIAS = 4419,
 };
+
+// Modes of CMPResolveField: a deferred name, only a field is allowed.
+enum : int { CMP_FIELD_DEFERRED = 1, CMP_FIELD_REQUIRED = 2 };
 
 // A name as a variable: local names first, else a dictionary variable
 // (4031 when another variable of the name is on the directory path; the use
 // is noted); not found, mode 3 raises 4405 and gives null, other modes give
 // the field of that name. *nodeKind receives 4, or 5 / 14 for local names.
 DictObject *CMPResolveVariable(const char *name, int16_t *nodeKind, int mode);
-// An unqualified name as an operand: a variable reference, or (no variable)
-// the word as a text constant (4409 while the bare-word warning is on).
-// Fields need set contexts; without any a field's name is text too.
-TreePoolHandle CMPResolveField(const char *name);
-// A qualified name as an operand: without set contexts its member must be
-// a variable (a node of kind 4), else 4018.
-TreePoolHandle CMPResolveQualified(const QualifiedNameRef &name);
+// An unqualified name as an operand: a field of an item of the open set
+// contexts (two: 4019), else (mode 2: 4021) a variable reference, else the
+// word as a text constant (4409 while the bare-word warning is on). While
+// references are deferred, a placeholder of kind 15. *found (may be null)
+// gets the field or variable.
+TreePoolHandle CMPResolveField(const char *name, int mode = 0, DictObject **found = nullptr);
+// A qualified name as an operand: a qualifier text names an alias of the
+// first context (4419 none; 4007 a member it lacks); a qualifier object an
+// item of the open contexts (4020 two), else a variable member gives a node
+// of kind 4, else 4018. While references are deferred, a placeholder of
+// kind 16.
+TreePoolHandle CMPResolveQualified(const QualifiedNameRef &name, DictObject **found = nullptr);
+
+// Deferred references of SQL-style statements. The qualified-reference
+// record kept for a placeholder of kind 16, 16 bytes: 0 u32 qualifier
+// object | 4 u32 member object (pointer-table indices) | 8 i16 handle of
+// the qualifier text (511 none) | 10 i16 its length | 12 not set.
+enum : int { CMP_QUALIFIED_RECORD_SIZE = 16 };
+void CMPEncodeQualified(const QualifiedNameRef &name, uint8_t *record);
+// Starts deferring (the pending list emptied); ends it (each statement).
+void CMPStartDeferral();
+void CMPEndDeferral();
+// Keeps the data (a name and its NUL, or a record) in the persistent region
+// and makes a 40-byte placeholder of the kind (15 or 16) at the head of the
+// pending list; its handle, or 511.
+TreePoolHandle CMPDeferReference(const char *data, int length, int kind);
+// Ends deferring and resolves the pending placeholders, newest first,
+// against the open set contexts, each copied over in place (12 bytes for a
+// constant, 40 for a field reference, 24 otherwise); 0, or the code of the
+// first failure (raised; the later ones stay unresolved).
+int16_t CMPResolveDeferred();
+// The pending list's head (a chain of {placeholder, next} pairs).
+TreePoolHandle CMPPendingReferences();
 // An object-name operand {8, 0, pointer-table index of the name's interned
 // entry}: 4442 in compile mode, 7779 for more than 18 characters.
 TreePoolHandle CMPNameNode(const char *name);

@@ -1,10 +1,13 @@
-// Names written in expressions as operands: variables (local, then of the
-// dictionary), the words that are no variable, qualified names and
-// object-name operands (see local_names.h).
+// Names written in expressions as operands: fields of the sets of the open
+// set contexts, variables (local, then of the dictionary), the words that
+// are neither, qualified names and object-name operands (see
+// local_names.h).
 #include <cstring>
 #include <string>
 
 #include "builders/expr_builders.h"
+#include "builders/field_refs.h"
+#include "builders/set_contexts.h"
 #include "bytes.h"
 #include "compiler_switches.h"
 #include "dict_objects.h"
@@ -90,22 +93,128 @@ DictObject *CMPResolveVariable(const char *name, int16_t *nodeKind, int mode) {
   return field;
 }
 
-TreePoolHandle CMPResolveField(const char *name) {
+TreePoolHandle CMPResolveField(const char *name, int mode, DictObject **found) {
   if (!name) name = "";
+  if (found) *found = nullptr;
+  int length = int(std::strlen(name));
+  if (length > DD_NAME_MAX) length = DD_NAME_MAX;
+  if (CMPNames().deferral) return CMPDeferReference(name, length + 1, EK_DEFERRED_NAME);
+  std::string kept(name, size_t(length));
+  // A field of an item of an open set context; two are ambiguous.
+  SetSpecState &sets = GSSetSpecs();
+  DictObject *field = nullptr;
+  int fieldContext = 0, fieldPosition = 0;
+  for (int c = 0; c <= sets.depth; ++c) {
+    SetSpecContext *context = &sets.contexts[c];
+    for (int i = 0; i <= context->lastItem; ++i) {
+      SetTableEntry e;
+      if (!GSGetEntry(context, i, e) || !e.resolved) continue;
+      int16_t code = 0;
+      DictObject *hit = DIRFindByName(kept.c_str(), e.resolved, &code);
+      if (!hit || hit->state != DD_PRESENT) continue;
+      if (field) {
+        raiseName(CMP_ERR_AMBIGUOUS_FIELD, kept.c_str());
+        return TR_NULL_HANDLE;
+      }
+      field = hit;
+      fieldContext = c;
+      fieldPosition = i;
+    }
+  }
+  if (field) {
+    DEPNoteObject(field);
+    if (found) *found = field;
+    return CMPFieldRefNode(field, fieldContext, fieldPosition);
+  }
+  if (mode == CMP_FIELD_REQUIRED) {
+    raiseName(CMP_ERR_NO_FIELD, kept.c_str());
+    return TR_NULL_HANDLE;
+  }
   int16_t kind = EK_VARIABLE;
   int errors = ERRStatementErrorCount();
-  DictObject *object = CMPResolveVariable(name, &kind, CMP_RESOLVE_QUIET);
+  DictObject *object = CMPResolveVariable(kept.c_str(), &kind, CMP_RESOLVE_QUIET);
   if (ERRStatementErrorCount() > errors) return TR_NULL_HANDLE;
-  if (object && object->kind == DD_KIND_VARIABLE) return CMPVariableNode(object, kind);
+  if (object && object->kind == DD_KIND_VARIABLE) {
+    if (found) *found = object;
+    return CMPVariableNode(object, kind);
+  }
   return wordText(name);
 }
 
-TreePoolHandle CMPResolveQualified(const QualifiedNameRef &name) {
-  if (name.member && name.member->kind == DD_KIND_VARIABLE) return CMPVariableNode(name.member, EK_VARIABLE);
-  ERRPushText(kArgName, name.qualifier ? name.qualifier->name : (name.qualifierText ? name.qualifierText : ""));
-  ERRPushText(kArgWord, name.member ? name.member->name : "");
-  ERRRaise(CMP_ERR_QUALIFIER);
-  return TR_NULL_HANDLE;
+TreePoolHandle CMPResolveQualified(const QualifiedNameRef &name, DictObject **found) {
+  if (found) *found = nullptr;
+  if (CMPNames().deferral) {
+    uint8_t record[CMP_QUALIFIED_RECORD_SIZE];
+    CMPEncodeQualified(name, record);
+    return CMPDeferReference(reinterpret_cast<const char *>(record), CMP_QUALIFIED_RECORD_SIZE,
+                             EK_DEFERRED_QUALIFIED);
+  }
+  SetSpecState &sets = GSSetSpecs();
+  SetSpecContext *first = GSContext(0);
+  const char *qualifier = name.qualifier ? name.qualifier->name : (name.qualifierText ? name.qualifierText : "");
+  const char *member = name.member ? name.member->name : "";
+  auto fail = [&](int16_t code) {
+    ERRPushText(kArgName, qualifier);
+    ERRPushText(kArgWord, member);
+    ERRRaise(code);
+    return TR_NULL_HANDLE;
+  };
+  auto fieldNode = [&](DictObject *field, int context, int position) {
+    if (found) *found = field;
+    DEPNoteObject(field);
+    return CMPFieldRefNode(field, context, position);
+  };
+  if (!name.qualifier) {
+    // A qualifier written as text: an alias of the first context.
+    int a = GSFindAlias(first, qualifier, int(std::strlen(qualifier)), -1);
+    SetAlias alias;
+    if (a < 0 || !GSGetAlias(first, a, alias)) return fail(CMP_ERR_UNKNOWN_ALIAS);
+    int16_t code = 0;
+    DictObject *owner = DIRFindById(nullptr, alias.objectId, &code);
+    DictObject *field = owner ? DIRFindByName(member, owner, &code) : nullptr;
+    if (!field) return fail(CMP_ERR_NOT_A_MEMBER);
+    return fieldNode(field, 0, alias.position);
+  }
+  auto isItemOf = [](const SetTableEntry &e, const DictObject *o) {
+    return (e.named && e.named->id == o->id) || (e.resolved && e.resolved->id == o->id);
+  };
+  if (first && GSFindAlias(first, nullptr, 0, name.qualifier->id) >= 0) {
+    // The object has an alias: the reference means its other item.
+    int hit = -1, hits = 0;
+    for (int i = 0; i <= first->lastItem; ++i) {
+      SetTableEntry e;
+      if (!GSGetEntry(first, i, e) || !isItemOf(e, name.qualifier)) continue;
+      bool aliased = false;
+      for (int k = 0; k <= first->lastAlias; ++k) {
+        SetAlias alias;
+        if (GSGetAlias(first, k, alias) && alias.position == i) aliased = true;
+      }
+      if (aliased) continue;
+      hit = i;
+      ++hits;
+    }
+    if (hits > 1) return fail(CMP_ERR_AMBIGUOUS_QUALIFIED);
+    if (hits == 1) return fieldNode(name.member, 0, hit);
+  } else {
+    int hitContext = -1, hitPosition = -1, hits = 0;
+    for (int c = 0; c <= sets.depth; ++c) {
+      SetSpecContext *context = &sets.contexts[c];
+      for (int i = 0; i <= context->lastItem; ++i) {
+        SetTableEntry e;
+        if (!GSGetEntry(context, i, e) || !isItemOf(e, name.qualifier)) continue;
+        hitContext = c;
+        hitPosition = i;
+        ++hits;
+      }
+    }
+    if (hits > 1) return fail(CMP_ERR_AMBIGUOUS_QUALIFIED);
+    if (hits == 1) return fieldNode(name.member, hitContext, hitPosition);
+  }
+  if (name.member && name.member->kind == DD_KIND_VARIABLE) {
+    if (found) *found = name.member;
+    return CMPVariableNode(name.member, EK_VARIABLE);
+  }
+  return fail(CMP_ERR_QUALIFIER);
 }
 
 TreePoolHandle CMPNameNode(const char *name) {

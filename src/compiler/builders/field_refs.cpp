@@ -1,0 +1,117 @@
+// Field references (see field_refs.h).
+#include "field_refs.h"
+
+#include "builders/expr_builders.h"
+#include "builders/set_contexts.h"
+#include "bytes.h"
+#include "compiler_hooks.h"
+#include "compiler_switches.h"
+#include "creators.h"
+#include "dict_objects.h"
+#include "errors.h"
+#include "names/object_descriptors.h"
+#include "nodes/compiler_flags.h"
+#include "nodes/expr_kinds.h"
+#include "nodes/expr_nodes.h"
+#include "nodes/node_access.h"
+#include "values.h"
+
+namespace {
+
+constexpr uint8_t kNoIndex = 1;
+constexpr uint8_t kUniqueIndex = 3, kPrimaryKey = 4;
+constexpr uint8_t kNullsAllowed = 1;
+
+TreePoolHandle raise(int16_t code) {
+  ERRRaise(code);
+  return TR_NULL_HANDLE;
+}
+
+bool serverSetMode() {
+  int16_t mode = CMPFlags().compileMode ? CMPSwitches().serverModeCompile : CMPSwitches().serverModeInterpret;
+  return mode == 2 || mode == 3;
+}
+
+}  // namespace
+
+uint8_t CMPFieldTypeToValueType(int fieldType) { return uint8_t(VALFieldTypeToValueType(fieldType)); }
+
+int16_t CMPFieldServerInfo(DictObject *field, const uint8_t *d, int16_t *column, uint8_t *attr1, uint8_t *attr2,
+                           int16_t *access) {
+  bool definition = CMPFlags().definitionCompile;
+  *column = definition ? int16_t(field->id & 0xFFFF) : int16_t(int8_t(d[DD_FIELD_SERVER_CODE]));
+  *attr1 = d[DD_FIELD_SERVER_ATTR];
+  *attr2 = d[DD_FIELD_SERVER_ATTR + 1];
+  if (definition) return 0;
+  int16_t code = 0;
+  DictObject *owner = DIRFindById(field, field->owner, &code);
+  if (!owner) {
+    ERRRaise(code);
+    return code;
+  }
+  DescriptorSlot *s = DIRReadDescriptor(owner, 0, &code);
+  if (s && owner->kind == DD_KIND_RELATIONSHIP_FILE) s = DIRReadLinkedDescriptor(s, 0, &code);
+  if (!s) {
+    ERRRaise(code);
+    return code;
+  }
+  *access = int16_t(BYTGet16LE(s->record + SR_ACCESS));
+  return 0;
+}
+
+int16_t CMPFillFieldNode(TreePoolHandle node, DictObject *field, const uint8_t *d, int context, int position) {
+  int16_t code = 0;
+  DictObject *owner = DIRFindById(field, field->owner, &code);
+  bool document = owner && owner->kind == DD_KIND_DOCUMENT;
+  FieldRefNode f;
+  f.kind = document ? EK_DOC_FIELD : EK_FIELD;
+  f.type = CMPFieldTypeToValueType(d[DD_OBJ_TYPE]);
+  f.length = int16_t(BYTGet16LE(d + DD_OBJ_LENGTH));
+  f.decimals = int16_t(BYTGet16LE(d + DD_OBJ_DECIMALS));
+  f.recordOffset = int16_t(BYTGet16LE(d + DD_FIELD_RECORD_OFFSET));
+  f.slot = int16_t(context * GS_SLOTS_PER_CONTEXT + position);
+  uint8_t indexKind = d[DD_FIELD_INDEX_KIND];
+  if (indexKind > kNoIndex) {
+    f.keyMode = indexKind == kUniqueIndex || indexKind == kPrimaryKey ? FieldRefNode::kKeyUnique
+                                                                     : FieldRefNode::kKeyOther;
+    f.indexNumber = int16_t(BYTGet16LE(d + DD_FIELD_INDEX_NUMBER));
+  } else {
+    f.keyMode = d[DD_FIELD_NULL_MODE] == kNullsAllowed ? FieldRefNode::kKeyOther : FieldRefNode::kKeyUnique;
+    f.indexNumber = -1;
+  }
+  // A derived field's stored expression comes with the stored expressions.
+  f.expression = TR_NULL_HANDLE;
+  f.objectId = field->id;
+  if (document) {
+    f.serverColumn = CMP_DOCUMENT_COLUMN;
+  } else {
+    int16_t rc = CMPFieldServerInfo(field, d, &f.serverColumn, &f.serverAttr1, &f.serverAttr2, &f.accessWord);
+    if (rc) return rc;
+  }
+  return NDStore(node, f);
+}
+
+TreePoolHandle CMPFieldRefNode(DictObject *field, int context, int position) {
+  if (!field) return TR_NULL_HANDLE;
+  if (field->kind == DD_KIND_VARIABLE) {
+    SetSlotNode slot;
+    slot.slot = int16_t(context * GS_SLOTS_PER_CONTEXT + position);
+    TreePoolHandle target = NDNew(slot);
+    if (target == TR_NULL_HANDLE) return TR_NULL_HANDLE;
+    return CMPIndirectVariable(CMPVariableNode(field, EK_VAR_BY_NODE), target);
+  }
+  int16_t code = 0;
+  DescriptorSlot *s = DIRReadDescriptor(field, 0, &code);
+  if (!s) return raise(code ? code : int16_t(3013));
+  uint8_t d[FD_SIZE];
+  for (int i = 0; i < FD_SIZE; ++i) d[i] = s->record[i];
+  FieldRefNode blank;
+  TreePoolHandle h = NDNew(blank);
+  if (h == TR_NULL_HANDLE) return TR_NULL_HANDLE;
+  if (CMPFillFieldNode(h, field, d, context, position) != 0) return TR_NULL_HANDLE;
+  if (!CMPSwitches().serverSets && serverSetMode() && CMPHooks().sqlRegisterField) {
+    int16_t rc = CMPHooks().sqlRegisterField(h);
+    if (rc) return raise(rc);
+  }
+  return h;
+}

@@ -1,0 +1,24 @@
+/* FIND count set-description [-> name]: the result set, "$DefaultSet"
+   without a name, becomes the current set. */
+statement
+  : find_keyword count_all set_description find_target
+      { $$ = PRSFindStatement($2, $3, PRSTargetName()); }
+  ;
+
+find_keyword
+  : FIND { PRS_ACT(PRSOpenSetContext()); }
+  ;
+
+/* Without a count, and with ALL, every member (2147483646). */
+count_all
+  : %empty { $$ = PRSRecordCountAll(); }
+  | ALL { $$ = PRSRecordCountAll(); }
+  | count_value
+  ;
+
+find_target
+  : %empty
+  | ARROW WORD { PRSTargetWord($2); }
+  | ARROW OBJECT_NAME { PRSTargetWord(PRSObjectText($2)); }
+  | ARROW QUALIFIED_OBJECT { PRSTargetWord(PRSObjectText(PRSMemberObject($2))); }
+  ;

@@ -1,0 +1,152 @@
+// The grammar actions of set descriptions and FIND (see set_actions.h).
+#include "set_actions.h"
+
+#include <cstring>
+#include <string>
+
+#include "builders/expr_builders.h"
+#include "builders/local_sets.h"
+#include "builders/retrieval_builders.h"
+#include "builders/set_contexts.h"
+#include "builders/set_descriptors.h"
+#include "dict_objects.h"
+#include "directory.h"
+#include "errors.h"
+#include "lexer/lexer.h"
+#include "nodes/retrieval_nodes.h"
+#include "optimizer/optimizer.h"
+#include "parser_state.h"
+#include "statement_actions.h"
+
+namespace {
+
+constexpr int kArgName = 2;
+
+// The set list being read.
+struct ListState {
+  int pendingMode = PRS_ROLE_NONE;  // the mode of the roles just read
+  int joinMode = PRS_ROLE_NONE;     // the one mode other than 1 of the list
+  TreePoolHandle outerItem = TR_NULL_HANDLE;
+  std::string target;               // the result set's name
+};
+ListState list;
+
+// The session's current set (a FIND's result set).
+char currentSet[DD_NAME_MAX + 1] = {};
+
+SetSpecContext *statementContext() { return GSContext(PRSParser().setContext); }
+
+int16_t raiseNamed(int16_t code, const char *name) {
+  ERRPushText(kArgName, name ? name : "");
+  ERRRaise(code);
+  return code;
+}
+
+}  // namespace
+
+int PRSOpenSetContext() {
+  list = ListState();
+  SetSpecContext *c = GSSetSpecPush();
+  if (!c) return PRS_FAILED;
+  PRSParser().setContext = GSContextNumber(c);
+  return PRS_CONTINUE;
+}
+
+DictObject *PRSSetName(DictObject *object) {
+  if (!object) return nullptr;
+  switch (object->kind) {
+    case DD_KIND_DIRECTORY_LINK:
+    case DD_KIND_DIRECTORY:
+    case DD_KIND_DISPLAY:
+    case DD_KIND_WINDOW:
+      raiseNamed(PRS_ERR_NOT_A_SET, object->name);
+      return nullptr;
+    default:
+      return object;
+  }
+}
+
+DictObject *PRSCurrentSetObject() {
+  DictObject *set = nullptr;
+  if (currentSet[0]) {
+    int16_t code = 0;
+    set = DIRFindByName(currentSet, DIRSessionObject(), &code);
+    if (set && (set->state != DD_PRESENT || set->kind != DD_KIND_SET)) set = nullptr;
+  }
+  if (!set) ERRRaise(PRS_ERR_NO_CURRENT_SET);
+  return set;
+}
+
+void PRSRoleMode(int mode) { list.pendingMode = mode; }
+
+TreePoolHandle PRSRoleBinding(TreePoolHandle chain, DictObject *role, DictObject *set) {
+  if (!role || !set) return chain;
+  return GSChainBinding(GSRoleBinding(role, set), chain);
+}
+
+TreePoolHandle PRSSetItem(DictObject *set, TreePoolHandle bindings, const char *alias) {
+  int mode = list.pendingMode;
+  list.pendingMode = PRS_ROLE_NONE;
+  SetSpecContext *c = statementContext();
+  if (!set || !c) return TR_NULL_HANDLE;
+  if (mode != PRS_ROLE_NONE && list.joinMode != PRS_ROLE_NONE) {
+    ERRRaise(PRS_ERR_ROLE_MODES);
+    return TR_NULL_HANDLE;
+  }
+  TreePoolHandle item = GSAddSet(set, bindings, c, GS_ADD_NAMED);
+  if (item == TR_NULL_HANDLE) return TR_NULL_HANDLE;
+  if (mode != PRS_ROLE_NONE) {
+    list.joinMode = mode;
+    list.outerItem = item;
+  }
+  if (alias) {
+    if (!PRSLexer().sqlStyle) {
+      raiseNamed(PRS_ERR_ALIAS_PLACE, alias);
+      return TR_NULL_HANDLE;
+    }
+    if (GSAddAlias(c, alias, int(std::strlen(alias)), item)) return TR_NULL_HANDLE;
+  }
+  return item;
+}
+
+TreePoolHandle PRSCurrentSetItem() {
+  SetSpecContext *c = statementContext();
+  DictObject *set = PRSCurrentSetObject();
+  if (!set || !c) return TR_NULL_HANDLE;
+  return GSAddSet(set, TR_NULL_HANDLE, c, GS_ADD_CURRENT);
+}
+
+TreePoolHandle PRSSetDescription(TreePoolHandle condition) {
+  SetSpecContext *c = statementContext();
+  if (!c || PRSHalted()) return TR_NULL_HANDLE;
+  SetSpecContext *contexts = GSSetSpecs().contexts;
+  TreePoolHandle first = OPTMarkRelationships(c->firstItem, contexts);
+  TreePoolHandle outer = list.outerItem;
+  if (outer == TR_NULL_HANDLE) outer = OPTOuterJoinItem();
+  return GSBuildSetSpec(first, condition, c, outer, list.joinMode);
+}
+
+void PRSForgetCurrentSet() {
+  currentSet[0] = 0;
+  if (CMPExprState().currentSetName == currentSet) CMPExprState().currentSetName = nullptr;
+}
+
+void PRSTargetWord(const char *name) { list.target = name ? name : ""; }
+const char *PRSTargetName() { return list.target.c_str(); }
+
+TreePoolHandle PRSRecordCountAll() {
+  return CMPNumberNode(ND_COUNT_ALL_TEXT, int(std::strlen(ND_COUNT_ALL_TEXT)));
+}
+
+TreePoolHandle PRSFindStatement(TreePoolHandle count, TreePoolHandle setEval, const char *target) {
+  if (PRSHalted() || setEval == TR_NULL_HANDLE) return TR_NULL_HANDLE;
+  std::string name = target && *target ? target : GS_DEFAULT_SET;
+  DictObject *set = CMPLocalSet(nullptr, name.c_str(), statementContext());
+  if (!set || set->kind != DD_KIND_SET || PRSHalted()) return TR_NULL_HANDLE;
+  TreePoolHandle node = GSBuildFind(setEval, set->name, count, TR_NULL_HANDLE);
+  if (node == TR_NULL_HANDLE) return TR_NULL_HANDLE;
+  std::strncpy(currentSet, set->name, DD_NAME_MAX);
+  currentSet[DD_NAME_MAX] = 0;
+  CMPExprState().currentSetName = currentSet;
+  return node;
+}

@@ -1,0 +1,46 @@
+// The grammar actions of set descriptions (set lists with roles and
+// aliases, WHERE, the result set of "->") and of FIND. Internal to the
+// parser.
+#pragma once
+#include <cstdint>
+
+#include "dict_types.h"
+#include "tree_pool.h"
+
+enum : int16_t {
+  PRS_ERR_ROLE_MODES = 4401,
+  PRS_ERR_ALIAS_PLACE = 4430,
+  PRS_ERR_NO_CURRENT_SET = 7503,
+  PRS_ERR_NOT_A_SET = 7506,
+};
+
+// Role modes of a set of a list.
+enum : int { PRS_ROLE_NONE = 1, PRS_ROLE_COMPLETE = 2, PRS_ROLE_UNRELATED = 3 };
+
+// Opens the statement's set context (PRS_CONTINUE or PRS_FAILED).
+int PRSOpenSetContext();
+// A set name: the object, or null after 7506 for a directory, Display or
+// Window; CURRENTSET is the current set (7503 when there is none).
+DictObject *PRSSetName(DictObject *object);
+DictObject *PRSCurrentSetObject();
+// A role of the parenthesised list: its mode; a role binding in front of
+// the chain.
+void PRSRoleMode(int mode);
+TreePoolHandle PRSRoleBinding(TreePoolHandle chain, DictObject *role, DictObject *set);
+// One set of the list with its bindings and the alias written after it
+// (null none): the set item record, or 511.
+TreePoolHandle PRSSetItem(DictObject *set, TreePoolHandle bindings, const char *alias);
+// The empty list: the current set.
+TreePoolHandle PRSCurrentSetItem();
+// The set evaluation of the list and its condition, or 511.
+TreePoolHandle PRSSetDescription(TreePoolHandle condition);
+// The record count ALL (2147483646).
+TreePoolHandle PRSRecordCountAll();
+// The result set named after "->" (empty: none) of the statement.
+void PRSTargetWord(const char *name);
+const char *PRSTargetName();
+// The session has no current set (its start).
+void PRSForgetCurrentSet();
+// FIND: the node over the set evaluation, its result set declared and made
+// the current set; 511 after an error.
+TreePoolHandle PRSFindStatement(TreePoolHandle count, TreePoolHandle setEval, const char *target);
