@@ -1,10 +1,10 @@
 // STAND-IN for the parts of the data dictionary that are not built yet: the
 // dependency index (DEPOpen, DEPNoteObject), the data-manager debug
 // directives (DMSetSys, DMSetLogSeqNo, DMChkSys), the one-shot system
-// override (DIRSetSysOverride) and the erasing of an object (DIREraseObject),
-// with their real names and arguments. Their own issues replace them. The
-// directives, DEPNoteObject and DIREraseObject note their calls
-// (DDStandinRecord), so that tests can see what reached them. The real
+// override (DIRSetSysOverride) and the erasing of an object
+// (DIREraseObject), with their real names and arguments. Their own issues
+// replace them. The directives, DEPNoteObject and DIREraseObject note their
+// calls (DDStandinRecord), so that tests can see what reached them. The real
 // directory manager, object cache, dictionary lock, change log, statement
 // capture and session start are included here, so that the session's calls
 // find them through this header too.

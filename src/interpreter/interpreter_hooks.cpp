@@ -23,3 +23,13 @@ int32_t XSSqlLastStatus(const char **message, int *length) {
   if (length) *length = 0;
   return 0;
 }
+bool XSWindowScreenActive() { return XSHooks().windowScreen ? XSHooks().windowScreen() : false; }
+void XSScreenSize(int16_t *rows, int16_t *columns) {
+  if (XSHooks().screenSize) {
+    XSHooks().screenSize(rows, columns);
+    return;
+  }
+  *rows = 24;
+  *columns = 80;
+}
+const char *XSEditorName() { return XSHooks().editor ? XSHooks().editor() : "vi"; }
