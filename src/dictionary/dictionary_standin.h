@@ -11,7 +11,7 @@
 //
 // TEST HOOK (tests only, never set in a real installation): the environment
 // variable VAK_TEST_DICTIONARY_DOCUMENTS, a comma-separated list of names,
-// makes DIRStartup enter a Document (kind 9) of each of these names into
+// makes DIRSessionInit enter a Document (kind 9) of each of these names into
 // the session directory (in memory only).
 #pragma once
 #include <cstdint>
@@ -27,7 +27,7 @@
 
 // Opens the program-dependency index; 0 or an error code.
 int16_t DEPOpen();
-// The test hook above; called at the end of DIRStartup.
+// The test hook above; called at the end of DIRSessionInit.
 void DDEnterTestDocuments();
 
 // Data-manager debug directives and the "syser" override: nothing but a note.

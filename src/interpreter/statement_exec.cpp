@@ -99,9 +99,10 @@ bool hangupDeferred() { return RTHangupPending() != 0; }
 void fatalFromLayer() { XSFatalExit(); }
 
 // The hang-up action of the run time: no poll acts while a commit copies
-// its blocks back; the layer ends the process after it.
+// its blocks back or the executor ends its transaction; the layer ends the
+// process after it.
 void hangupAction() {
-  if (MUCopyBackRunning()) return;
+  if (MUCopyBackRunning() || state.endingItself) return;
   XSFatalExit();
 }
 
