@@ -33,6 +33,17 @@ struct InterpreterHooks {
   // The agent: the count of processed members of the current client
   // statement (VSVSetFetchedRows). Unset: no client statement.
   void (*setFetchedRows)(int32_t count) = nullptr;
+  // The agent: host variables of the current client statement (direction
+  // 1 input, 2 output): their number; the value descriptor of variable n
+  // for a row (VSVHostVarValue; state 2 when there is none); the indicator
+  // of output variable n from a value's state (VSVSetHostVarNull); the rows
+  // delivered already (VSVRowPosition, VSVSetRowPosition). Unset: no client
+  // statement.
+  int (*hostVarCount)(int direction) = nullptr;
+  void (*hostVarValue)(struct ValueDescriptor *value, int direction, int n, int row) = nullptr;
+  void (*setHostVarNull)(int n, int state, int row) = nullptr;
+  int32_t (*rowPosition)() = nullptr;
+  void (*setRowPosition)(int32_t n) = nullptr;
   // The window system: whether its window screen is active and the
   // screen's size. Unset: no window screen, 24 rows of 80 columns.
   bool (*windowScreen)() = nullptr;

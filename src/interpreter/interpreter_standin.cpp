@@ -2,6 +2,8 @@
 // interpreter_standin.h).
 #include "interpreter_standin.h"
 
+#include "output/output_list.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -37,6 +39,7 @@ int16_t RTCallMessage(RTCallMsg *message) {
   if (message) message->result = 0;
   return 0;
 }
+int16_t XSCursorClose(int32_t) { return 9099; }
 
 void RTTestNoteStatement(const char *runTime, int16_t code) {
   const char *path = std::getenv("VAK_TEST_STATEMENTS");
@@ -45,14 +48,6 @@ void RTTestNoteStatement(const char *runTime, int16_t code) {
     std::fprintf(f, "%s %d\n", runTime, int(code));
     std::fclose(f);
   }
-}
-int16_t XSCursorClose(int32_t) { return 9099; }
-
-TreePoolHandle RTOutputNode(TreePoolHandle, TreePoolHandle columns, int lineEnd, int) {
-  OutputNode node;
-  node.list = columns;
-  node.lineEnd = int16_t(lineEnd);
-  return NDNew(node);
 }
 
 // {code, 511, list}, dispatched at once.

@@ -1,13 +1,13 @@
 // STAND-IN for the parts of the interpreter that later issues build: the
 // compiled-procedure run time's session start and call messages, agent
-// cursors, the session switches and the product code of the evaluator,
-// with their real names and arguments, doing no more than the session
-// needs to run.
+// cursors, the session switches, the product code of the evaluator and the
+// runner's statement builders that the compiler calls, with their real
+// names and arguments, doing no more than the session needs to run.
 //
 // TEST HOOK (tests only, never set in a real installation): when the
-// environment variable VAK_TEST_STATEMENTS names a file, the statement
-// executor and the forms run time's stand-in append one line per statement
-// they are given: "executor <code>" or "forms <code>".
+// variable VAK_TEST_STATEMENTS names a file, the statement executor and the
+// forms run time's stand-in append one line per statement they are given:
+// "executor <code>" or "forms <code>".
 #pragma once
 #include <cstdint>
 
@@ -36,17 +36,17 @@ struct RTCallMsg {
   int16_t result = 0;
 };
 int16_t RTCallMessage(RTCallMsg *message);
+
 // The test hook VAK_TEST_STATEMENTS (above): "<runTime> <code>" appended.
 void RTTestNoteStatement(const char *runTime, int16_t code);
 
-// The runner's statement builders (RTInstallCompilerServices puts them into
-// the compiler's hooks). They build their nodes without a plan:
-//   output (17), 8 bytes: {17, 511 plan, column list, line-end flag}
+// The runner's statement builders that the compiler's grammar calls
+// through its hooks (RTInstallCompilerServices fills them in, with the
+// output list's RTOutputNode). They build their nodes without a plan:
 //   assignments (16 LET, 35 arguments), INPUT (39), 6 bytes:
 //     {code, 511 next, n-ary list}
 //   argument reference: {7, n}, 4 bytes
 // RTRunAssignNode and RTSetArguments dispatch their node at once.
-TreePoolHandle RTOutputNode(TreePoolHandle setSpec, TreePoolHandle columns, int lineEnd, int context);
 int16_t RTRunAssignNode(int code, TreePoolHandle list, TreePoolHandle setSpec, int context);
 int16_t RTSetArguments(TreePoolHandle list);
 // 511 after 4027 (n outside 1 to 9) or 4442 (compile mode).

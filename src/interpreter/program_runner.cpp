@@ -514,19 +514,3 @@ int16_t RTStatementLoop(int lineMax, int16_t compilingProcedure, int16_t checkin
   return TRCurrentContext()->errorCode;
 }
 
-// Test hook: "$$test-output <lines> <width>".
-bool RTTestOutputLine(const char *text) {
-  const char *log = std::getenv("VAK_TEST_RUNNER");
-  if (!log || !*log || !text || std::strncmp(text, "$$test-output ", 14) != 0) return false;
-  long lines = 0, width = 0;
-  if (std::sscanf(text, "$$test-output %ld %ld", &lines, &width) != 2 || lines < 0 || width < 0 || width > 100000)
-    return true;
-  std::string line;
-  for (long i = 0; i < lines && RTBreakFlag() == 0; ++i) {
-    line.clear();
-    for (long k = 0; k < width; ++k) line += char('a' + (i + k) % 26);
-    line += '\n';
-    CHNWriteLine(&RTOutputChannel(), line.c_str());
-  }
-  return true;
-}

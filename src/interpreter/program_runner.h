@@ -78,8 +78,3 @@ int16_t RTRunDepth();
 // generate modes off, no pending statement or return name.
 void RTResetCommandState();
 
-// TEST HOOK (only with the environment variable VAK_TEST_RUNNER set to a
-// file name; never in a real installation): a command line
-// "$$test-output <lines> <width>" writes <lines> lines of <width> letters to
-// the output channel, stopping at a break. True when the text was one.
-bool RTTestOutputLine(const char *text);

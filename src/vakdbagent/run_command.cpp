@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "agent_hooks.h"
 #include "break_flag.h"
 #include "errors.h"
 #include "interpreter_standin.h"
@@ -53,12 +54,11 @@ void VSVRunCommand(const char *text) {
   runner.objectId = 0;
   // No command's result depends on the commands before it.
   RTSetRunDepth(0);
-  if (!RTTestOutputLine(text)) {
-    char *arguments[PRG_ARGUMENTS] = {};
-    int16_t result = 0;
-    int16_t rc = RTRunProgram(0, 0, 0, 0, arguments, &result, nullptr);
-    if (rc != 0) ERRRaise(rc);
-  }
+  char *arguments[PRG_ARGUMENTS] = {};
+  int16_t result = 0;
+  int16_t rc = RTRunProgram(0, 0, 0, 0, arguments, &result, nullptr);
+  if (rc != 0) ERRRaise(rc);
+  VSVFlushCapturedLine();
   RTSetRunDepth(-2);
   CHNDelete(kVSVMemoryFile);
 }
