@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "record_address.h"
@@ -119,4 +120,6 @@ struct DirEntry {
   uint8_t access = 1;    // 1 read, 2 update
   uint8_t readOnly = 0;
   uint8_t refreshed = 0;
+  uint8_t fileMode = 0;  // EIOOpen mode of its sub-files
+  std::string fileName;  // its database file's system name (with any flag byte)
 };

@@ -18,6 +18,13 @@ struct DictionaryHooks {
   // of an object (change kind 5 renamed away, 6 renamed to). Unset: off.
   bool (*changeLogOn)() = nullptr;
   int16_t (*logChange)(DictObject *object, DictObject *directory, int changeKind) = nullptr;
+  // Set execution: release the run-time value of a variable that another
+  // agent erased or renamed (the release statement over its id).
+  void (*releaseVariable)(int32_t id) = nullptr;
+  // Statement parser: run a generated command text as the next statement
+  // (reset the statement, read its first token, parse it); the parser's
+  // result. Unset: 4001.
+  int (*parseCommand)(const char *text) = nullptr;
   // Definition records: move a form's, display's or menu's definition
   // records, or a window's, to a new name (0 or an error code).
   int16_t (*renameDefinition)(DictObject *object, const char *newName, int length) = nullptr;

@@ -1,17 +1,14 @@
-// STAND-IN for the dependency index, the dictionary's session state, the
-// shared dictionary lock, the statement-text capture, the debug directives
-// and the erasing of an object, and the test hook
-// VAK_TEST_DICTIONARY_DOCUMENTS (see dictionary_standin.h).
+// STAND-IN for the dependency index, the debug directives and the erasing of
+// an object, and the test hook VAK_TEST_DICTIONARY_DOCUMENTS (see
+// dictionary_standin.h).
 #include "dictionary_standin.h"
 
 #include <cstdlib>
 #include <string>
 
 #include "dir_table.h"
-#include "mu_dictlock.h"
 
 int16_t DEPOpen() { return 0; }
-int16_t DIRSessionInit() { return 0; }
 
 void DDEnterTestDocuments() {
   const char *held = std::getenv("VAK_TEST_DICTIONARY_DOCUMENTS");
@@ -47,34 +44,6 @@ static void note(std::string line) {
   std::vector<std::string> &calls = DDStandin().calls;
   if (calls.size() >= 64) calls.erase(calls.begin());
   calls.push_back(std::move(line));
-}
-
-int16_t DIRLockShared() {
-  DirTable &t = DIRTable();
-  if (t.lockState != 0) return 0;
-  int16_t rc = MUDictLock(2);
-  if (rc) return rc;
-  t.lockState = 2;
-  return 0;
-}
-
-void DIRReleaseShared() {
-  DirTable &t = DIRTable();
-  if (t.lockState != 2) return;
-  MUDictLock(4);
-  t.lockState = 0;
-}
-
-int16_t DIRRefreshFromLog() { return 0; }
-
-void DIRCaptureReset() {
-  DDStandin().captured.clear();
-  DDStandin().raw.clear();
-}
-
-void DIRCaptureAppend(int c, int raw) {
-  DDStandin().captured += char(c);
-  DDStandin().raw += raw ? '1' : '0';
 }
 
 int16_t DMSetSys(int16_t number, char letter) {

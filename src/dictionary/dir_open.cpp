@@ -11,6 +11,7 @@
 #include "errors.h"
 #include "file_names.h"
 #include "object_cache.h"
+#include "outside_transaction.h"
 #include "stmt_context.h"
 
 namespace {
@@ -128,6 +129,8 @@ int16_t openDirectory(DictObject *object, int fileNumber, int access) {
   DirEntry *e = &t.pool[size_t(place)];
   e->access = uint8_t(access);
   e->readOnly = readOnly;
+  e->fileMode = uint8_t(mode);
+  e->fileName = name;
   auto fail = [&](int16_t failure) {
     DDCloseDirectoryFiles(e);
     for (size_t i = 0; i < t.order.size(); ++i)
@@ -167,6 +170,7 @@ int16_t openDirectory(DictObject *object, int fileNumber, int access) {
 int16_t DIROpen(DictObject *object, int fileNumber, int access) {
   if (!object || !DIRTable().open) return 3008;
   bool locked = DIRTakeSharedLock();
+  DDOutsideTransaction outside;
   int16_t rc = openDirectory(object, fileNumber, access);
   DIRGiveSharedLock(locked);
   return rc;

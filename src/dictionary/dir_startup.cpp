@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "change_log.h"
 #include "dictionary_hooks.h"
 #include "dictionary_standin.h"
 #include "dir_entries.h"
@@ -19,6 +20,7 @@
 #include "object_cache.h"
 #include "options.h"
 #include "os_services.h"
+#include "outside_transaction.h"
 
 namespace {
 
@@ -87,7 +89,7 @@ int16_t DIRFreePlace() {
 
 bool DIRTakeSharedLock() {
   DirTable &t = DIRTable();
-  if (!t.createSwitch || t.lockState != 0) return false;
+  if (!t.multiUserCreate || t.lockState != 0) return false;
   return MUDictLock(2) == 0;
 }
 
@@ -105,7 +107,6 @@ int16_t DIRStartup(int directories, int descriptors, int mode) {
   t.lockState = 0;
   t.cachedSequence = 0;
   t.currentOwner = 0;
-  t.compilingDisabled = CNFYes(OPT_MULTIUSER_CREATE) ? 0 : 1;
   if (directories < 3) directories = 3;
   if (directories > 200) directories = 200;
   if (descriptors < 5) descriptors = 5;
@@ -150,8 +151,11 @@ int16_t DIRStartup(int directories, int descriptors, int mode) {
   std::string base = "vaksetd." + std::to_string(long(::getpid()));
   OSWorkPathName(base.c_str(), path, sizeof path);
   t.sessionFileName = path;
-  code = XFCreate(path);
-  if (code == 0) code = EIOOpen(path, 1, 2, &session.descriptorFile);
+  {
+    DDOutsideTransaction outside;
+    code = XFCreate(path);
+    if (code == 0) code = EIOOpen(path, 1, 2, &session.descriptorFile);
+  }
   if (code) {
     ERRResetArgs();
     ERRPushText(5, path);
@@ -171,6 +175,7 @@ int16_t DIRStartup(int directories, int descriptors, int mode) {
   code = DDAllocRecordListBuffer();
   if (code) return startupFailed(code);
   t.nextSessionId = 100;
+  DIRInstallCoherence();
   DDEnterTestDocuments();
   return 0;
 }
@@ -199,6 +204,26 @@ void DIRSetCreateSwitch(uint8_t value) { DIRTable().createSwitch = value; }
 uint8_t DIRCreateSwitch() { return DIRTable().createSwitch; }
 void DIRSetCompilingDisabled(uint8_t value) { DIRTable().compilingDisabled = value; }
 uint8_t DIRCompilingDisabled() { return DIRTable().compilingDisabled; }
+void DIRSetMultiUserCreate(uint8_t value) {
+  DirTable &t = DIRTable();
+  t.multiUserCreate = value;
+  if (value) t.changeLog = 1;
+}
+uint8_t DIRMultiUserCreate() { return DIRTable().multiUserCreate; }
+bool DIRSetChangeLog(bool on) {
+  DirTable &t = DIRTable();
+  if (!on && t.multiUserCreate) return false;
+  t.changeLog = on ? 1 : 0;
+  return true;
+}
+bool DIRChangeLogOn() { return DIRTable().changeLog != 0; }
+void DIRApplyMultiUserCreate(bool yes) {
+  DirTable &t = DIRTable();
+  t.compilingDisabled = yes ? 0 : 1;
+  t.createSwitch = yes ? 1 : 0;
+  t.multiUserCreate = yes ? 1 : 0;
+  t.changeLog = yes ? 1 : 0;
+}
 DictObject *DIRSessionObject() { return DIRTable().sessionObject; }
 DictObject *DIRRootObject() { return DIRTable().rootObject; }
 

@@ -26,6 +26,8 @@ struct DirTable {
   int16_t lockState = 0;            // 0 none, 1 exclusive, 2 shared
   uint8_t createSwitch = 0;         // copy of the multi-user-create flag
   uint8_t compilingDisabled = 1;
+  uint8_t multiUserCreate = 0;      // lock, refresh and change log between agents
+  uint8_t changeLog = 0;            // the change-log switch
   int32_t currentOwner = 0;         // owner id a re-entered placeholder must have
   std::string sessionFileName;      // this process's session directory file
 };

@@ -60,6 +60,19 @@ uint8_t DIRCreateSwitch();
 // from the option "multiuser create": disabled unless it is yes).
 void DIRSetCompilingDisabled(uint8_t value);
 uint8_t DIRCompilingDisabled();
+// The multi-user-create flag as the dictionary sees it: while it is set the
+// dictionary lock is taken, the cache refreshed from the change log and
+// changes are logged. The change-log switch: changes are logged only while
+// it is on; while the flag is set it stays on (other agents would read
+// stale addresses), so turning it off is refused then (false).
+void DIRSetMultiUserCreate(uint8_t value);
+uint8_t DIRMultiUserCreate();
+bool DIRSetChangeLog(bool on);
+bool DIRChangeLogOn();
+// The three settings from the option "multiuser create" (yes: flag, create
+// switch and change log set, compiling enabled), as the session runner
+// gives them before DIRStartup.
+void DIRApplyMultiUserCreate(bool yes);
 // The session's own and the root directory's objects.
 DictObject *DIRSessionObject();
 DictObject *DIRRootObject();

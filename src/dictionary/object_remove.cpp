@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "change_log.h"
 #include "dict_objects.h"
 #include "dictionary_hooks.h"
 #include "dir_layout.h"
@@ -167,16 +168,13 @@ int16_t DIRRenameObject(int kind, DictObject *x, const char *newName, int newLen
   if (t.compilingDisabled) return 0;
   if (!x || !newName) return 3003;
   bool locked = false;
-  if (t.createSwitch) {
+  if (t.multiUserCreate) {
     int16_t rc = DDHooks().lockExclusive ? DDHooks().lockExclusive(x) : MUDictLock(1);
     if (rc) return rc;
     locked = true;
     t.lockState = 1;
   }
   int16_t rc = renameUnlocked(kind, x, newName, newLength, directory);
-  if (locked) {
-    MUDictLock(3);
-    t.lockState = 0;
-  }
+  if (locked) DIRReleaseExclusive();
   return rc;
 }

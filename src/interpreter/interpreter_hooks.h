@@ -1,4 +1,4 @@
-// Upward calls of the interpreter: services of the SQL gateway that
+// Upward calls of the interpreter: services of the agent and of the SQL gateway that
 // transaction control, the evaluator and the system variables call (the
 // server transactions of the language's transaction statements, the end of
 // a statement's server work, the deadlock a server reported, the
@@ -26,6 +26,24 @@ struct InterpreterHooks {
   int32_t (*sqlLastStatus)(const char **message, int *length) = nullptr;
   // "$java" (node kind 266): runs the node into out; 0 or the code raised.
   int16_t (*javaCallStatic)(uint16_t node, ValueDescriptor *out) = nullptr;
+  // CONNECT (code 92) and DISCONNECT (93) statements, run by transaction
+  // control. Unset: no server is known; server 1, the local database,
+  // works without a connection.
+  void (*sqlConnection)(int16_t code, uint16_t statement) = nullptr;
+  // The agent: the count of processed members of the current client
+  // statement (VSVSetFetchedRows). Unset: no client statement.
+  void (*setFetchedRows)(int32_t count) = nullptr;
+  // The agent: host variables of the current client statement (direction
+  // 1 input, 2 output): their number; the value descriptor of variable n
+  // for a row (VSVHostVarValue; state 2 when there is none); the indicator
+  // of output variable n from a value's state (VSVSetHostVarNull); the rows
+  // delivered already (VSVRowPosition, VSVSetRowPosition). Unset: no client
+  // statement.
+  int (*hostVarCount)(int direction) = nullptr;
+  void (*hostVarValue)(struct ValueDescriptor *value, int direction, int n, int row) = nullptr;
+  void (*setHostVarNull)(int n, int state, int row) = nullptr;
+  int32_t (*rowPosition)() = nullptr;
+  void (*setRowPosition)(int32_t n) = nullptr;
 };
 
 InterpreterHooks &XSHooks();

@@ -2,9 +2,25 @@
 // the client breaks an output block, and by the error service for error 1011
 // (a broken channel). The running statement stops at its next check. It is
 // kept here, in the lowest layer, so that every layer can read it.
+//
+// Beside it the hang-up-pending flag: set only by the hang-up signal's
+// handler; the places that wait or run long (the statement loop, statement
+// execution, block reads, reads of client requests) poll it, and the action
+// that the interpreter installs ends the process there.
 #pragma once
 #include <cstdint>
 
 int16_t RTBreakFlag();
 // Async-signal-safe: a plain store into a volatile sig_atomic_t.
 void RTSetBreakFlag(int16_t value);
+
+int16_t RTHangupPending();
+// Async-signal-safe like RTSetBreakFlag.
+void RTSetHangupPending(int16_t value);
+// The action of a pending hang-up (the interpreter's fatal exit, which may
+// decline while a commit copies its blocks back); RTPollHangup runs it when
+// a hang-up is pending. Without an action nothing happens.
+void RTSetHangupAction(void (*action)());
+void RTPollHangup();
+// Whether an action is installed (waits then watch for a hang-up).
+bool RTHangupWatched();

@@ -2,14 +2,19 @@
 // with the text lines that may come ahead of a message (see message_socket.h).
 #include "message_socket.h"
 
+#include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/types.h>
 
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "break_flag.h"
 
 #include "bytes.h"
 #include "server_log.h"
@@ -52,11 +57,42 @@ namespace {
 
 enum class ReadResult { Ok, Closed, Failed };
 
+// Waits until the socket can be read while a hang-up is watched: the
+// hang-up signal is let in only during the wait, so that one arriving just
+// before it is acted on and not slept through. The socket's receive
+// time-out bounds the wait as it bounds a plain receive. False after a
+// time-out (errno EAGAIN) or a failure.
+bool waitReadable(int socket) {
+  sigset_t hangup, old;
+  sigemptyset(&hangup);
+  sigaddset(&hangup, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &hangup, &old);
+  timeval limit{};
+  socklen_t size = sizeof limit;
+  bool timed = getsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, &size) == 0 && (limit.tv_sec || limit.tv_usec);
+  timespec wait{limit.tv_sec, long(limit.tv_usec) * 1000};
+  for (;;) {
+    RTPollHangup();
+    pollfd p{socket, POLLIN, 0};
+    int r = ppoll(&p, 1, timed ? &wait : nullptr, &old);
+    if (r < 0 && errno == EINTR) continue;
+    int err = r == 0 ? EAGAIN : errno;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    errno = err;
+    return r > 0;
+  }
+}
+
 // Reads exactly n bytes into p.
 ReadResult readExact(int socket, uint8_t *p, size_t n) {
   while (n > 0) {
+    if (RTHangupWatched() && !waitReadable(socket)) return ReadResult::Failed;
     ssize_t got = ::recv(socket, p, n, 0);
-    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EINTR) {
+      // A hang-up that interrupted the wait ends the process here.
+      RTPollHangup();
+      continue;
+    }
     if (got < 0) return ReadResult::Failed;
     if (got == 0) return ReadResult::Closed;
     p += got;

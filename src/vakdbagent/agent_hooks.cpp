@@ -1,11 +1,20 @@
 // VSVInstallHooks (see agent_hooks.h).
 #include "agent_hooks.h"
 
+#include <cstring>
+#include <string>
+
 #include "collating_store.h"
+#include "eval/eval.h"
+#include "output/output_list.h"
 #include "compiler_hooks.h"
 #include "dispatcher/dispatcher.h"
 #include "forms_standin.h"
 #include "interpreter_standin.h"
+#include "interpreter_hooks.h"
+#include "client_statements.h"
+#include "output_settings.h"
+#include "statement_exec.h"
 #include "jdb_backend.h"
 #include "output_blocks.h"
 #include "runtime_hooks.h"
@@ -17,7 +26,31 @@
 
 static void stopStorage() { EIOTerm(); }
 
-static void putCapturedLine(const char *text, int fullLength) { VSVPutOutputLine(text, fullLength, 0); }
+// What a captured write left after its last line feed: it goes on with the
+// next write and is sent as a line when the command ends.
+static std::string pendingLine;
+
+// A written text is one output line per line feed.
+static void putCapturedLine(const char *text, int) {
+  if (!text) return;
+  for (const char *p = text; *p;) {
+    const char *end = std::strchr(p, '\n');
+    if (!end) {
+      pendingLine += p;
+      return;
+    }
+    pendingLine.append(p, size_t(end - p));
+    VSVPutOutputLine(pendingLine.c_str(), -1, 0);
+    pendingLine.clear();
+    p = end + 1;
+  }
+}
+
+void VSVFlushCapturedLine() {
+  if (pendingLine.empty()) return;
+  VSVPutOutputLine(pendingLine.c_str(), -1, 0);
+  pendingLine.clear();
+}
 
 static TextChannel *sessionOutput() { return &RTOutputChannel(); }
 
@@ -33,6 +66,15 @@ void VSVInstallHooks() {
   h.eioTerm = stopStorage;
   CMPHooks().outputChannel = sessionOutput;
   CMPHooks().executeStatement = XSExecuteStatement;
+  XSHooks().setFetchedRows = VSVSetFetchedRows;
+  XSHooks().hostVarCount = VSVHostVarCount;
+  XSHooks().hostVarValue = VSVHostVarValue;
+  XSHooks().setHostVarNull = VSVSetHostVarNull;
+  XSHooks().rowPosition = VSVRowPosition;
+  XSHooks().setRowPosition = VSVSetRowPosition;
+  EVInstallHooks();
+  XSInstallOutputList();
+  XSInstallTransactionHooks();
   CMPHooks().runFormStatement = FMRunCodeStatement;
   RTInstallCompilerServices();
   EIOInstallCollatingTableReader();

@@ -6,3 +6,6 @@
 #pragma once
 
 void VSVInstallHooks();
+// Sends what the last captured write left pending after its last line feed
+// as one more output line (at the end of a command).
+void VSVFlushCapturedLine();

@@ -305,3 +305,38 @@ void VSVSetRowPosition(int32_t n) {
   if (current()) current()->rowsDelivered = n;
 }
 int32_t VSVRowPosition() { return current() ? current()->rowsDelivered : 0; }
+
+// The value type a value of each host type is seen as (host types 1 to 9).
+static const uint8_t kHostValueTypes[10] = {0, VAL_CHAR, VAL_ALPHA, VAL_VARCHAR, VAL_VARALPHA, VAL_INT,
+                                            VAL_LONGINT, VAL_VASTINT, VAL_DATE, VAL_DOUBLE};
+
+void VSVHostVarValue(ValueDescriptor *value, int direction, int n, int row) {
+  value->state = VAL_STATE_NULL;
+  ClientStatement *s = current();
+  if (!s) {
+    value->type = kVSVNoHostVariable;
+    return;
+  }
+  std::vector<HostVariable> &list = direction == HV_INPUT ? s->inputs : s->outputs;
+  if (n <= 0 || n > int(list.size())) return;
+  HostVariable &v = list[size_t(n - 1)];
+  if (v.hostType < 1 || v.hostType > 9) return;
+  int32_t slot = direction == HV_INPUT ? 0 : row;
+  if (slot < 0 || slot >= v.rows) return;
+  size_t size = size_t(VSVHostSlotSize(v));
+  if (size_t(slot + 1) * size > v.data.size()) return;
+  value->type = kHostValueTypes[v.hostType];
+  value->scale = v.decimals;
+  value->length = v.length;
+  value->data = v.data.data() + size_t(slot) * size;
+  bool null = v.hasIndicators && size_t(slot) < v.indicators.size() && v.indicators[size_t(slot)] != 0;
+  value->state = null ? VAL_STATE_NULL : VAL_STATE_VALUE;
+}
+
+void VSVSetHostVarNull(int n, int state, int row) {
+  ClientStatement *s = current();
+  if (!s || n <= 0 || n > int(s->outputs.size())) return;
+  HostVariable &v = s->outputs[size_t(n - 1)];
+  if (!v.hasIndicators || row < 0 || size_t(row) >= v.indicators.size()) return;
+  v.indicators[size_t(row)] = state == VAL_STATE_VALUE ? 0 : -1;
+}

@@ -8,8 +8,11 @@
 
 #include "message_buffer.h"
 #include "message_socket.h"
+#include "values.h"
 
 enum HostDirection : int16_t { HV_INPUT = 1, HV_OUTPUT = 2 };
+// The type a host-variable descriptor has when there is no client statement.
+constexpr uint8_t kVSVNoHostVariable = 255;
 
 struct HostVariable {
   int16_t direction = 0;       // as sent by the client; not read by the agent
@@ -106,3 +109,12 @@ void VSVSetRowTotal(int32_t n);
 int32_t VSVRowTotal();
 void VSVSetRowPosition(int32_t n);
 int32_t VSVRowPosition();
+// The descriptor of host variable n (from 1) of the current statement,
+// direction 1 input (its one slot) or 2 output (the row's slot): its value
+// type, scale, length and slot; state 2 when the row's indicator is not 0.
+// n outside the variables: only the state, 2; no current statement: state 2
+// and type kVSVNoHostVariable.
+void VSVHostVarValue(ValueDescriptor *value, int direction, int n, int row);
+// The indicator of output variable n for the row: -1 when state is not 1,
+// else 0; nothing for a variable without indicators.
+void VSVSetHostVarNull(int n, int state, int row);

@@ -4,8 +4,11 @@
 #include <cstring>
 #include <string>
 
+#include "agent_hooks.h"
 #include "break_flag.h"
+#include "errors.h"
 #include "interpreter_standin.h"
+#include "program_runner.h"
 #include "request_state.h"
 #include "string_utils.h"
 
@@ -42,9 +45,20 @@ void VSVRunCommand(const char *text) {
   // A break asked for by the client (answer 57) ends the command it came in;
   // the next command starts without it.
   RTSetBreakFlag(0);
-  UTCopyBounded(kVSVMemoryFile, RTCurrentOutputName(), 257);
+  RunnerGlobals &runner = RTGlobals();
+  UTCopyBounded(kVSVMemoryFile, runner.consolePath, sizeof runner.consolePath);
   UTCopyBounded(kVSVMemoryFile, RTCurrentInputName(), 257);
   UTCopyBounded(kVSVMemoryFile, RTTerminalName(), 19);
-  RTRunProgram(nullptr, nullptr, 0, 256, RTSessionProgramContexts());
-  RTSetOutputState(-2);
+  UTCopyBounded(kVSVMemoryFile, runner.name, sizeof runner.name);
+  UTCopyBounded(kVSVMemoryFile, runner.path, sizeof runner.path);
+  runner.objectId = 0;
+  // No command's result depends on the commands before it.
+  RTSetRunDepth(0);
+  char *arguments[PRG_ARGUMENTS] = {};
+  int16_t result = 0;
+  int16_t rc = RTRunProgram(0, 0, 0, 0, arguments, &result, nullptr);
+  if (rc != 0) ERRRaise(rc);
+  VSVFlushCapturedLine();
+  RTSetRunDepth(-2);
+  CHNDelete(kVSVMemoryFile);
 }

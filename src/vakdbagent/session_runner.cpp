@@ -16,7 +16,13 @@
 #include "dictionary_standin.h"
 #include "errors.h"
 #include "forms_standin.h"
+#include "call_node.h"
+#include "exec_start.h"
 #include "interpreter_standin.h"
+#include "program_runner.h"
+#include "signals.h"
+#include "sys_vars.h"
+#include "user_login.h"
 #include "options.h"
 #include "output_blocks.h"
 #include "record_buffers.h"
@@ -28,6 +34,7 @@
 #include "runtime_start.h"
 #include "server_config.h"
 #include "sql_gateway.h"
+#include "stmt_context.h"
 #include "record_cipher.h"
 #include "sequence_file.h"
 #include "storage_engine.h"
@@ -106,22 +113,20 @@ int16_t VSVRunSession(const char *sessionKind, const char *terminalName, const c
 
   rc = CMPStartup(1024, terminalName, int(std::strlen(terminalName)) + 1);
   if (rc != 0) return raised(rc);
+  // The pool's record starts from the session's user.
+  TRCurrentContext()->user = OBJSessionUser().user;
+  TRCurrentContext()->group = OBJSessionUser().group;
+  DIRApplyMultiUserCreate(values.multiUserCreate == 1);
   rc = DIRStartup(directories, descriptors, 2);
   if (rc != 0) return raised(rc);
   rc = DEPOpen();
   if (rc != 0) return raised(rc);
-  DIRSetCreateSwitch(uint8_t(values.multiUserCreate));
   rc = DIRSessionInit();
   if (rc != 0) return raised(rc);
   rc = XSInitFieldMasks();
   if (rc != 0) return raised(rc);
 
-  TextChannel terminal;
-  terminal.stream = stdout;
-  terminal.kind = CHN_TERMINAL;
-  terminal.position = 0;
-  RTOutputChannel() = terminal;
-  RTSetOutputState(0);
+  RTSetRunDepth(0);
   PRSInitPrompts();
 
   if (VSVSendSessionStatus(0, 1) == 0) {

@@ -220,14 +220,14 @@ TEST_F(LexerTest, SkippedSourceIsNeitherEchoedNorCaptured) {
   RTRunner().skipping = true;
   lx.fileSource(std::string(work.path()) + "/skip.vak", "find a\nlist b\n");
   EXPECT_EQ(LexerDriver::tokens(), (std::vector<int>{333, WORD, EOS}));
-  EXPECT_EQ(DDStandin().captured, "");
+  EXPECT_EQ(DIRCaptureBuffer(), "");
   // The position where a statement's first line begins is kept.
   RTRunner().skipping = false;
   PRSResetStatement(0);
   EXPECT_EQ(PRSLexer().statementStart, 7);
   while (yylex() != EOS) {
   }
-  EXPECT_EQ(DDStandin().captured, std::string("list b\0", 7));
+  EXPECT_EQ(DIRCaptureBuffer(), std::string("list b\0", 7));
   EXPECT_EQ(lx.echoed(), "prog[2] list b\nprog[2] list b\n");
 }
 
@@ -365,10 +365,11 @@ TEST_F(CaptureTest, StatementsHandedToTheCapture) {
   struct Case {
     const char *line;
     int serverMode;
-    const char *captured;  // NULs written as '|'
+    const char *captured;  // NULs written as '|'; blanks folded outside quoted strings
   } cases[] = {
       {"! list", 1, "! list|"},
-      {"Emp  x % note", 1, "Emp  x |"},
+      {"Emp  x % note", 1, "Emp x |"},
+      {"erase  'a  b'   x", 1, "erase 'a  b' x|"},
       {"12 x", 1, "12 x|"},
       {"erase x", 1, "erase x|"},
       {"create$$ 'a  b'", 1, "create$$ 'a  b'|"},
@@ -383,15 +384,11 @@ TEST_F(CaptureTest, StatementsHandedToTheCapture) {
     CMPSwitches().serverModeInterpret = int16_t(c.serverMode);
     lx.memorySource({c.line});
     LexerDriver::statement();
-    std::string got = DDStandin().captured;
+    std::string got = DIRCaptureBuffer();
     for (char &ch : got)
       if (ch == 0) ch = '|';
     EXPECT_EQ(got, c.captured) << c.line;
   }
-  // Characters inside quotes are handed over raw.
-  lx.memorySource({"erase 'a'"});
-  LexerDriver::statement();
-  EXPECT_EQ(DDStandin().raw, "0000000110");
 }
 
 class ServerCaptureTest : public LexerTest {};
@@ -399,13 +396,13 @@ class ServerCaptureTest : public LexerTest {};
 TEST_F(ServerCaptureTest, WithoutMultiuserCreateOnlyServerStatements) {
   lx.memorySource({"find x"});
   LexerDriver::statement();
-  EXPECT_EQ(DDStandin().captured, std::string("find x\0", 7));
+  EXPECT_EQ(DIRCaptureBuffer(), std::string("find x\0", 7));
   lx.memorySource({"let x = 1"});
   LexerDriver::statement();
-  EXPECT_EQ(DDStandin().captured, "");
+  EXPECT_EQ(DIRCaptureBuffer(), "");
   lx.memorySource({"erase x"});
   LexerDriver::statement();
-  EXPECT_EQ(DDStandin().captured, "");
+  EXPECT_EQ(DIRCaptureBuffer(), "");
 }
 
 }  // namespace

@@ -59,8 +59,9 @@ class DictionaryTest : public VakHomeTest {
   }
 
   int16_t start(int directories = 20, int descriptors = 20) {
+    DIRApplyMultiUserCreate(false);
+    DIRSetCompilingDisabled(CNFYes(OPT_MULTIUSER_CREATE) ? 0 : 1);
     int16_t rc = DIRStartup(directories, descriptors, 2);
-    DIRSetCreateSwitch(0);
     return rc;
   }
 

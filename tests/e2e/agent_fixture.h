@@ -145,10 +145,10 @@ class AgentTest : public ::testing::Test {
     std::fclose(f);
   }
 
-  // The environment of the agent: VAK (unless vak is null), PATH, the runner
-  // stand-in's test log, and extra variables.
+  // The environment of the agent: VAK (unless vak is null), PATH and extra
+  // variables.
   std::vector<std::string> environment(const char *vak, const std::vector<std::string> &extra = {}) const {
-    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "VAK_TEST_RUNNER=" + runnerLogPath()};
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
     if (vak) env.push_back(std::string("VAK=") + vak);
     env.insert(env.end(), extra.begin(), extra.end());
     return env;
@@ -193,9 +193,7 @@ class AgentTest : public ::testing::Test {
   }
 
   std::string outputPath() const { return root_.path() + "/agent.out"; }
-  std::string runnerLogPath() const { return root_.path() + "/runner.log"; }
   std::string output() const { return TempDir::read(outputPath()); }
-  std::string runnerLog() const { return TempDir::read(runnerLogPath()); }
   std::string serverLog() const { return TempDir::read(home_ + "/vaksvlog.vak"); }
 
   TempDir root_;

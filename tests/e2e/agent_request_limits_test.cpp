@@ -27,7 +27,7 @@ class AgentRequestLimitTest : public AgentTest {
   // The command runs and its status comes back: the session serves requests.
   static void expectServed(ProtoClient &c, int32_t id) {
     ProtoWriter w;
-    w.i32(id).i32(7).bytes("print 1").i16(0);
+    w.i32(id).i32(14).bytes("ENDTRANSACTION").i16(0);
     ASSERT_TRUE(c.sendRequest(9, w.data()));
     EXPECT_EQ(reply(c), status(0, 0));
   }
@@ -78,14 +78,13 @@ TEST_F(AgentRequestLimitTest, OutputSpaceBeyondAReplyIsRefused) {
   EXPECT_LT(growth, 64 * 1024) << "resident memory grew by " << growth << " kB";
   // The same id with a declaration that fits is served.
   ProtoWriter fits;
-  fits.i32(1).i32(7).bytes("print 1").i16(0).i16(1).i16(2).i16(0).i16(1).i16(8).i16(0);
+  fits.i32(1).i32(14).bytes("ENDTRANSACTION").i16(0).i16(1).i16(2).i16(0).i16(1).i16(8).i16(0);
   ASSERT_TRUE(c->sendRequest(24, fits.data()));
   std::vector<uint8_t> rows = status(0, 0);
   rows.resize(rows.size() + 8, 0);  // one row of the char(8) output, untouched
   EXPECT_EQ(reply(*c), rows);
   expectServed(*c, 3);
   endSession(*c);
-  EXPECT_EQ(runnerLog(), "print 1\nprint 1\n");
 }
 
 // A client that closes its end without opcode 2: the session ends with a

@@ -48,7 +48,7 @@ TEST_F(ClientLibraryTest, ASessionWithARealAgentThroughTheDaemon) {
   EXPECT_EQ(CLIRollback(c), 0);
 
   int16_t value = 3;
-  CLIStatement *s = CLINewStatement(c, "list x", nullptr, 0);
+  CLIStatement *s = CLINewStatement(c, "ENDTRANSACTION", nullptr, 0);
   ASSERT_EQ(CLINewHostVariable(s, nullptr, &value, CLI_INPUT, HOST_INT16, 0, -1), 0);
   EXPECT_EQ(CLIExecuteText(s), 0);  // opcode 9
   EXPECT_EQ(CLIStatementState(s), CLI_STATE_OPEN);

@@ -1,12 +1,14 @@
-// Running one command: the text reaches the program runner through the
-// memory file, the per-command state is reset, and parameter-mode texts are
-// written line by line.
+// Running one command: the per-command state is reset, the command runs
+// at depth 0 and leaves -2, and parameter-mode texts are written line by
+// line.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "break_flag.h"
 #include "interpreter_standin.h"
+#include "program_runner.h"
+#include "stmt_context.h"
 #include "request_state.h"
 #include "run_command.h"
 #include "temp_dir.h"
@@ -35,22 +37,19 @@ TEST(WriteCommandLines, NulTerminatedLinesEmptyOnesSkippedUpToTheTotal) {
   EXPECT_EQ(memoryFileLines(), (std::vector<std::string>{"first", "second", "thir"}));
 }
 
-TEST(RunCommand, TextGoesThroughTheMemoryFileToTheRunner) {
-  TempDir dir;
-  ScopedEnv runnerLog("VAK_TEST_RUNNER", dir.file("runner.log").c_str());
+TEST(RunCommand, RunsAtDepthZeroAndLeavesDepthMinusTwo) {
   RTSetBreakFlag(1);  // left over from an earlier command
-  RTSetOutputState(0);
+  RTSetRunDepth(5);   // whatever an earlier command left
+  TRCurrentContext()->errorCode = 4008;
   VSVRequestState().parameterMode = 0;
-  std::string longText = "print " + std::string(300, 'x');
-  VSVRunCommand(longText.c_str());
-  EXPECT_EQ(RTOutputState(), -2);
+  VSVRunCommand("RETURN");
+  EXPECT_EQ(RTRunDepth(), -2);
   EXPECT_EQ(RTBreakFlag(), 0);
+  // The command's outcome is its own: an earlier command's code is gone.
+  EXPECT_EQ(TRCurrentContext()->errorCode, 0);
+  EXPECT_STREQ(RTGlobals().consolePath, "$$memfile$$");
   EXPECT_STREQ(RTCurrentInputName(), "$$memfile$$");
-  EXPECT_STREQ(RTCurrentOutputName(), "$$memfile$$");
   EXPECT_STREQ(RTTerminalName(), "$$memfile$$");
-  // A long line reaches the runner split as the memory file splits it.
-  EXPECT_EQ(TempDir::read(dir.file("runner.log")),
-            "print \\\n" + std::string(254, 'x') + "\\\n" + std::string(46, 'x') + "\n");
   EXPECT_TRUE(memoryFileLines().empty());
 }
 

@@ -67,7 +67,7 @@ TEST_F(SessionRunnerTest, MultiuserCreateMakesTheCompileWorkFile) {
 
 TEST_F(SessionRunnerTest, ACommandGetsItsStatusReply) {
   ProtoWriter w;
-  w.i32(1).i32(7).bytes("print 1").i16(0);
+  w.i32(1).i32(14).bytes("ENDTRANSACTION").i16(0);
   sendRequest(9, w.data());
   sendRequest(2);
   EXPECT_EQ(run("multiuser create no\n"), 0);

@@ -13,6 +13,7 @@
 #include "lexer_internal.h"
 #include "names/local_names.h"
 #include "options.h"
+#include "parser/parser.h"
 #include "program_context.h"
 #include "runtime_hooks.h"
 #include "stmt_context.h"
@@ -84,6 +85,7 @@ void PRSInitPrompts() {
   s.prompts[1] = ">> ";
   RTHooks().currentPrompt = PRSCurrentPrompt;
   DDHooks().directoryError = PRSDirectoryError;
+  DDHooks().parseCommand = PRSParseCommand;
 }
 
 const char *PRSCurrentPrompt() {

@@ -71,6 +71,11 @@ enum : int16_t {
 // statement loop has read; one of the results above.
 int yyparse(int firstToken);
 
+// Runs a generated command text at once as the next statement: the
+// statement state and its error count reset, the text read as the next
+// line, its first token read and the statement parsed; the parser's result.
+int PRSParseCommand(const char *text);
+
 // Reports the syntax error at the parser's lookahead (nothing once the
 // statement has an error).
 void PRSSyntaxError(int steps, int setContext);

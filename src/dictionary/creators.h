@@ -1,0 +1,176 @@
+// Creating dictionary objects from value structs: fields of entity sets,
+// relationships and documents (FieldSpec), variables (VariableSpec), the
+// structure record of a new entity set, relationship, document, form, menu
+// or in-core entity set, the layout of an owner's virtual fields, and the
+// small word and name routines they share with the change log.
+//
+// Field descriptor, 84 bytes (little-endian):
+//   0 u8 origin        1 u8 type code       4 int32 time
+//   8 IdList stored records (count at 24)   28 i16 record offset
+//  30 i16 length      32 i16 display length 34 i16 decimals
+//  36 u8 null mode    37 u8 index kind      38 i16 index number
+//  40 u8 virtual flag 44, 52, 76 RecordAddress HEADINGS, option and
+//  server-column texts  60, 64, 68 f32 range, between, equality factors
+//  72 u8 owner user   73 u8 owner group     74 u8 access
+// Variable descriptor, 40 bytes (ours):
+//   0 u8 origin        1 u8 type code       4 int32 time
+//   8 i16 length      10 i16 decimals      12 i16 occurrence count
+// StructureRecord, 128 bytes: 0 origin, 4 time, 8 stored-record IdList,
+//   28 member IdList, 48 and 68 memory-only IdLists, 88 record length
+//   (stored and virtual part), 90 offset counter (end of the stored part),
+//   92 double estimated count, 100 data file, 102 index counter (19 at
+//   creation), 104 server, 105 owner user, 106 owner group, 108 access,
+//   112 and 120 RecordAddress auxiliary texts.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "dict_types.h"
+
+enum : int {
+  FC_CHAR = 1,
+  FC_NUMERIC = 2,
+  FC_INT = 3,
+  FC_LONGINT = 4,
+  FC_VASTINT = 5,
+  FC_DATE = 6,
+  FC_VARCHAR = 7,
+  FC_ALPHA = 8,
+  FC_VARALPHA = 9,
+  FC_OBJECT = 10,
+};
+
+// Field descriptor offsets.
+enum : int {
+  FD_ORIGIN = 0,
+  FD_TYPE = 1,
+  FD_TIME = 4,
+  FD_RECORD_LIST = 8,
+  FD_OFFSET = 28,
+  FD_LENGTH = 30,
+  FD_DISPLAY = 32,
+  FD_DECIMALS = 34,
+  FD_NULL_MODE = 36,
+  FD_INDEX_KIND = 37,
+  FD_INDEX_NUMBER = 38,
+  FD_VIRTUAL = 40,
+  FD_HEAD_TEXT = 44,
+  FD_OPTION_TEXT = 52,
+  FD_SEL_RANGE = 60,
+  FD_SEL_BETWEEN = 64,
+  FD_SEL_EQUAL = 68,
+  FD_OWNER_USER = 72,
+  FD_OWNER_GROUP = 73,
+  FD_ACCESS = 74,
+  FD_COLUMN_TEXT = 76,
+  FD_SIZE = 84,
+};
+
+// Variable descriptor offsets: length, display length and decimals stand
+// where a field's do, where the compiler reads them.
+enum : int { VD_TYPE = 1, VD_TIME = 4, VD_LENGTH = 30, VD_DISPLAY = 32, VD_DECIMALS = 34, VD_OCCURS = 38 };
+
+// StructureRecord offsets.
+enum : int {
+  SR_ORIGIN = 0,
+  SR_TIME = 4,
+  SR_RECORD_LIST = 8,
+  SR_MEMBERS = 28,
+  SR_MEMORY_LIST1 = 48,
+  SR_MEMORY_LIST2 = 68,
+  SR_RECORD_LENGTH = 88,
+  SR_OFFSET_COUNTER = 90,
+  SR_COUNT = 92,
+  SR_FILE = 100,
+  SR_INDEX_COUNTER = 102,
+  SR_SERVER = 104,
+  SR_OWNER_USER = 105,
+  SR_OWNER_GROUP = 106,
+  SR_ACCESS = 108,
+  SR_TEXT1 = 112,
+  SR_TEXT2 = 120,
+};
+
+// The word lists, each word padded to its definition field's width.
+extern const char *const FCFieldTypeWords[10];  // the first 9 for fields, all 10 for variables
+extern const char *const FCYesNoWords[2];
+extern const char *const FCNullModeWords[5];
+extern const char *const FCIndexKindWords[4];
+
+// The 1-based position of the first word w of the list whose length(w)
+// first characters the text begins with, ignoring case; 0 when none. The
+// text ends at its NUL.
+int CMPFindWord(const char *const *list, int count, const char *text);
+
+// Copies at most 18 characters of a blank-padded name up to its first
+// blank, terminates them (out has room for 19) and stores them as error
+// argument 2; the length.
+int FCCopyName(const char *padded, char *out);
+// 0 when no object of that name is in the directory; else 7854 (the
+// directory's name argument 2, the name 3).
+int16_t FCCheckNewName(const char *name, DictObject *directory);
+// A definition's name field (presence byte 1, then the blank-padded text)
+// or, when the field is null, the default text: *out blank-filled to 18
+// characters, then the text without trailing blanks; *length its length.
+void FCNameOrDefault(const uint8_t *field, char out[DD_NAME_MAX], int *length, const char *defaultText);
+// Storage and display length of a type; the text types take the given
+// length (1 to 32762, else 7857).
+int16_t FCTypeSize(int type, int16_t *length, int16_t *displayLength, int given);
+// Checks and adjusts the decimals of a type (mode 5 with a server length
+// also checks it against the integer type).
+int16_t FCCheckDecimals(int mode, int16_t *decimals, int type, int length, int serverLength);
+// For text fields the key must fit an index (2508, raised when asked).
+int16_t FCCheckKeyLength(const uint8_t *fieldDescriptor, bool raise);
+// The value type of a dictionary field type (1 to 10).
+uint8_t FCValueType(int type);
+
+// The definition compiler's session state (shared with the form compiler).
+struct DefinitionState {
+  uint16_t explicitId = 0;      // sequence of the next object made, 0 none
+  int16_t requestedFile = 0;    // data file number asked for, 0 none
+  int16_t disposition = 1;      // 1 new file only, 2 made afresh, 3 an existing one kept
+  int32_t pendingMember = 0;    // id of the field last created outside a member compilation
+  bool compilingMembers = false;
+  bool memberCreated = false;
+  bool nested = false;
+};
+DefinitionState &DIRDefinition();
+
+// One field definition.
+struct FieldSpec {
+  std::string name;                 // up to its first blank
+  std::string type = "char    ";    // a field type word
+  std::string virtualWord = "no ";
+  int16_t length = 0;
+  int16_t displayLength = 0;        // above 0 replaces the type's, below 0 gives 0
+  int16_t decimals = 0;
+  std::string nullMode = "no ";
+  std::string indexKind = "no    ";
+  double selRange = 1.0, selBetween = 1.0, selEqual = 1.0;
+  std::string headText, optionText, columnText;  // empty: none
+};
+
+// Creates one field of the owner (entity set, relationship of kind 7 or
+// document) whose structure record is in ownerStructure, with the
+// structure's member list (28) and stored-record list (8) open. The offset
+// counter (structure word 90) and index counter (word 102) are advanced.
+int16_t FCCreateField(const FieldSpec &spec, DictObject *owner, DictObject *directory, DescriptorSlot *ownerStructure,
+                      DictObject **field);
+// Places the owner's virtual fields behind its stored ones and writes the
+// record length (structure word 88).
+int16_t FCLayoutFields(DictObject *owner, DescriptorSlot *ownerStructure);
+
+// One variable definition.
+struct VariableSpec {
+  std::string name;
+  std::string type = "char    ";  // a variable type word ("object  " too)
+  int16_t length = 0;
+  int16_t decimals = 0;
+  int16_t occurs = 1;
+};
+int16_t FCCreateVariable(const VariableSpec &spec, DictObject *directory, DictObject **variable);
+
+// Fills a new structure record (see above) for the object, creates its
+// lists and, for entity sets and relationships of kind 7, allocates and
+// creates its data file (7866 after the creation's code).
+int16_t DIRInitStructure(DescriptorSlot *structure, DictObject *object, double count);

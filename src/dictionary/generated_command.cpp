@@ -1,0 +1,27 @@
+// Generated dictionary commands: the text buffer the definition compiler
+// fills and DIRParseCommand, which runs it at once as the next statement
+// through the statement parser.
+#include "generated_command.h"
+
+#include <string>
+
+#include "dictionary_hooks.h"
+
+namespace {
+
+std::string &pending() {
+  static std::string text;
+  return text;
+}
+
+}  // namespace
+
+void DIRSetGeneratedCommand(const char *text) { pending() = text ? text : ""; }
+const char *DIRGeneratedCommand() { return pending().empty() ? nullptr : pending().c_str(); }
+
+int DIRParseCommand() {
+  std::string text;
+  text.swap(pending());
+  if (!DDHooks().parseCommand) return 4001;
+  return DDHooks().parseCommand(text.c_str());
+}

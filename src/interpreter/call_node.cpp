@@ -1,0 +1,34 @@
+// RTCallNode (see call_node.h).
+#include "call_node.h"
+
+#include "dispatcher/dispatcher.h"
+#include "errors.h"
+#include "nodes/call_message.h"
+#include "nodes/node_access.h"
+#include "stmt_context.h"
+
+int16_t RTCallNode(int code, const char *path, int fileNumber, int directory, uint16_t *codeNumber,
+                   int16_t parenthesised, int16_t argumentCount, const char *name) {
+  CallMessage node;
+  node.code = int16_t(code);
+  bool named = code == CM_TRANSFORM || code == CM_PROCEDURE_START || code == CM_CALL;
+  if (named) {
+    node.name = name ? name : "";
+    node.path = path ? path : "";
+  }
+  node.fileNumber = int16_t(fileNumber);
+  node.directory = int16_t(directory);
+  if (code == CM_TRANSFORM || code == CM_CALL) {
+    node.parenthesised = parenthesised;
+    node.argCount = argumentCount;
+  }
+  TreePoolHandle h = NDNew(node);
+  if (h == TR_NULL_HANDLE) {
+    ERRRaise(RT_ERR_CALL_NODE_POOL);
+    return RT_ERR_CALL_NODE_POOL;
+  }
+  TreePoolHandle kept = TR_NULL_HANDLE;
+  int16_t rc = CMPDispatchStatement(h, 0, &kept);
+  if (code == CM_PROCEDURE_END && codeNumber) *codeNumber = uint16_t(TRCurrentContext()->frontPage);
+  return rc;
+}

@@ -1,0 +1,91 @@
+// The expression evaluator and the binder: the value of a compiled
+// expression tree (nodes/expr_nodes.h) into a ValueDescriptor, and the walk
+// before a statement runs that ties field references to record buffers,
+// allocates the result buffers of the functions and reports the static type
+// and length of an expression.
+//
+// Result buffers of $tocharacter and $toalpha (kinds 71 and 74): the node's
+// result slot names a buffer of 4 + n bytes: int16 the length n fixed by
+// the binder (-1 after a null length argument), int16 the capacity n of
+// the first binding, then the text.
+//
+// A result slot that still holds 511 (the binder could not allocate it, the
+// pool's error was raised) is never written through: the value is null.
+#pragma once
+#include <cstdint>
+
+#include "tree_pool.h"
+#include "values.h"
+
+enum : int16_t {
+  EV_ERR_PARAMETER = 5102,
+  EV_ERR_SUBSCRIPT = 5125,
+  EV_ERR_VARIABLE_CHANGED = 5128,
+  EV_ERR_UNSUPPORTED = 5504,
+  EV_ERR_NO_BUFFER = 6003,
+  EV_ERR_NO_VARIABLE = 8003,
+  EV_TEXT_MAX = 32763,
+};
+
+// The scratch area a caller gives with its result descriptor, at least.
+constexpr int EV_SCRATCH = 8;
+
+// Evaluates the node into *result; the caller sets result->data to a
+// scratch area of at least EV_SCRATCH bytes (8-byte aligned). Operands
+// repoint data to the stored value, text functions to their buffer.
+// Failures are raised; the result's state tells what came out.
+void EVEvalNode(TreePoolHandle node, ValueDescriptor *result);
+// The n-ary kinds (239 and up but 246).
+void EVEvalNary(TreePoolHandle node, ValueDescriptor *result);
+
+// Display length by type (bits 0x40 and 0x20 ignored): char and numeric
+// text their length; vastint and double 17; int and date 8; longint and
+// object 12; any other 0.
+int16_t EVDisplayLength(const ValueDescriptor *value);
+// The value as text: char text in place, counted text past its count, any
+// other converted to char text of its display length into scratch (at
+// least 17 bytes).
+void EVTextOf(const ValueDescriptor *value, int16_t *length, const uint8_t **text, uint8_t *scratch);
+
+// The evaluator switches.
+void EVSetAggregateMode(int16_t mode);
+int16_t EVAggregateMode();
+void EVSetAssignMode(int16_t mode);
+int16_t EVAssignMode();
+// Set by the evaluation of a document field whose line-end sequences were
+// turned into line feeds; cleared at the start of every evaluation.
+bool EVLineEndsConverted();
+
+// Binds the tree for set context `context`: field reference slot s (set
+// context times 20 plus field number) takes slots[s - context * 20] plus
+// the field's offset when that index lies in 0 to count - 1, and marks[]
+// (may be null) notes the slot used. Fills *out with the static type,
+// length and scale (state 1). A handle of 511 returns at once.
+void EVBindNode(TreePoolHandle node, ValueDescriptor *out, int context, uint8_t *const *slots, uint8_t *marks,
+                int count);
+// The n-ary part of EVBindNode.
+void EVBindNary(TreePoolHandle node, ValueDescriptor *out, int context, uint8_t *const *slots, uint8_t *marks,
+                int count);
+// Binds a parameter reference (kinds 5 and 6); without a parameter frame
+// the reference stays unbound and the descriptor's state is 2.
+void EVBindParam(TreePoolHandle node, ValueDescriptor *out);
+// Allocates a result buffer of length bytes into the 16-bit slot at *slot
+// when it holds 511; 0, or 6003 when the pool is full (the pool raised its
+// error, the slot stays 511).
+int16_t EVAllocResult(uint8_t *slot, int32_t length);
+// length bytes of the statement region, with data copied in when given;
+// their address, or null when the region is full.
+uint8_t *EVStmtAlloc(const void *data, int32_t length);
+// A text constant of the value's text plus one character (counted text its
+// counted length, other text its declared length without trailing blanks);
+// the constant's type is the value's without the counted bit. 511 when the
+// pool is full.
+TreePoolHandle EVTextConstNode(TreePoolHandle node, const ValueDescriptor *value, char character);
+
+// The truth value a condition wrote (0 unless its state is 1 and its
+// int16 is not 0).
+int16_t EVTruth(const ValueDescriptor *value);
+
+// Fills the run-time layer's operand hook (SET SEQUENCENUMBER's operand
+// and the like) and the evaluator's system-variable supply.
+void EVInstallHooks();

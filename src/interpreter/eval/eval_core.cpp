@@ -1,0 +1,226 @@
+// EVEvalNode: the dispatcher over the node kind, the operands (constants,
+// host variables, fields, system variables, references without data) and
+// the evaluator switches (see eval.h).
+#include "bytes.h"
+#include "builders/expr_typing.h"
+#include "errors.h"
+#include "eval.h"
+#include "eval_internal.h"
+#include "interpreter_hooks.h"
+#include "nodes/expr_nodes.h"
+#include "nodes/node_access.h"
+#include "pointer_table.h"
+#include "sysvar_binding.h"
+
+namespace {
+
+int16_t aggregateMode = 1;
+int16_t assignMode = 1;
+bool lineEndsConverted = false;
+
+// The places of the system variables bound in this statement, by id.
+constexpr int kSysVarIds = 32100;
+SysVarPlace *placeOf(int id) {
+  static SysVarPlace *places = new SysVarPlace[kSysVarIds];
+  return &places[id];
+}
+
+void setNull(ValueDescriptor *r) { r->state = VAL_STATE_NULL; }
+
+// The stored size of an operand node of the kind.
+int operandSize(int16_t kind) {
+  switch (kind) {
+    case EK_FIELD: case EK_DOC_FIELD: case EK_COMPUTED: return FieldRefNode::kSize;
+    case EK_VARIABLE: case EK_PARAMETER: case EK_RESULT_VAR: case EK_VAR_BY_NODE: case EK_LOCAL_VAR:
+      return VarRefNode::kSize;
+    case EK_SET_SLOT: return SetSlotNode::kSize;
+    case EK_INDIRECT: case EK_INDIRECT_ALT: return IndirectNode::kSize;
+    case EK_NULL: case EK_CONST: return ConstNode::kSize;
+    default: return ArgNumberNode::kSize;
+  }
+}
+
+// Kinds 0 and 1.
+void constant(const uint8_t *p, TreePoolHandle node, ValueDescriptor *r) {
+  ConstNode c;
+  if (!ConstNode::decode(p, NDRoom(node), c)) return setNull(r);
+  r->type = c.type;
+  r->length = c.length;
+  r->scale = c.decimals;
+  if (c.kind == EK_NULL) return setNull(r);
+  int n = 0;
+  int direction = c.hostVariable(&n);
+  if (direction != 0) {
+    EVHostVariable(direction, n, r);
+    return;
+  }
+  const uint8_t *data = NDConstData(c);
+  if (!data && c.length > 0) return setNull(r);
+  r->data = const_cast<uint8_t *>(data);
+}
+
+// Kinds 2, 3 and 11: the bound address; the state is the byte before it.
+void field(const uint8_t *p, ValueDescriptor *r) {
+  r->type = p[FieldRefNode::kType];
+  r->length = BYTGet16LE(p + FieldRefNode::kLength);
+  r->scale = BYTGet16LE(p + FieldRefNode::kDecimals);
+  auto *data = static_cast<uint8_t *>(PTGet(PtrIndex(BYTGet32LE(p + FieldRefNode::kAddress))));
+  if (!data) return setNull(r);
+  r->data = data;
+  r->state = data[-1] == VAL_STATE_VALUE || data[-1] == VAL_STATE_SPECIAL ? data[-1] : VAL_STATE_NULL;
+  TreePoolHandle derived = TreePoolHandle(BYTGet16LE(p + FieldRefNode::kExpression));
+  if (BYTGet16LE(p) == EK_COMPUTED || derived == TR_NULL_HANDLE) return;
+  // A derived value is computed into the field's own place.
+  alignas(8) uint8_t scratch[EV_SCRATCH];
+  ValueDescriptor v{};
+  v.data = scratch;
+  EVEvalNode(derived, &v);
+  ValueDescriptor place = *r;
+  place.state = VAL_STATE_VALUE;
+  if (v.state == VAL_STATE_VALUE) VALConvert(&v, &place);
+  data[-1] = v.state == VAL_STATE_VALUE ? place.state : VAL_STATE_NULL;
+  r->state = data[-1];
+}
+
+// Kinds 4 and 14 (no subscript): system variables; application variables
+// need the set table and raise 8003.
+void variable(uint8_t *p, ValueDescriptor *r) {
+  r->type = p[VarRefNode::kType];
+  r->length = BYTGet16LE(p + VarRefNode::kLength);
+  r->scale = BYTGet16LE(p + VarRefNode::kDecimals);
+  int32_t id = BYTGet32LE(p + VarRefNode::kObjectId);
+  int number = id & 0xFFFF, high = int(uint32_t(id) >> 16);
+  bool system = BYTGet16LE(p) != EK_LOCAL_VAR && high == 0 && number < kSysVarIds;
+  if (!system) {
+    setNull(r);
+    ERRRaise(EV_ERR_NO_VARIABLE);
+    return;
+  }
+  auto *place = static_cast<SysVarPlace *>(PTGet(PtrIndex(BYTGet32LE(p + VarRefNode::kWord16))));
+  if (!place) {
+    place = placeOf(number);
+    if (!EVBindSystemVariable(number, r->type, r->length, r->scale, place)) {
+      setNull(r);
+      ERRRaise(EV_ERR_NO_VARIABLE);
+      return;
+    }
+    BYTPut32LE(p + VarRefNode::kWord16, PTRegister(place, PT_SCOPE_STATEMENT, PT_KIND_OTHER, nullptr));
+  } else {
+    bool always = false;
+    if (EVIsSuppliedVariable(number, &always) && always) EVSupplyValue(number, r->type, r->length, r->scale, *place);
+  }
+  r->data = place->data;
+  r->state = *place->state == VAL_STATE_VALUE ? VAL_STATE_VALUE : VAL_STATE_NULL;
+}
+
+void operand(int16_t kind, uint8_t *p, TreePoolHandle node, ValueDescriptor *r) {
+  switch (kind) {
+    case EK_NULL:
+    case EK_CONST:
+      return constant(p, node, r);
+    case EK_FIELD:
+    case EK_DOC_FIELD:
+    case EK_COMPUTED:
+      return field(p, r);
+    case EK_VARIABLE:
+    case EK_LOCAL_VAR:
+      return variable(p, r);
+    case EK_VAR_BY_NODE:
+      // Arrays live in the set table.
+      setNull(r);
+      ERRRaise(EV_ERR_NO_VARIABLE);
+      return;
+    case EK_PARAMETER:
+    case EK_RESULT_VAR:
+      // Parameter frames of local procedures are not kept yet: nothing to bind.
+      ERRRaise(EV_ERR_PARAMETER);
+      return;
+    case EK_INDIRECT:
+    case EK_INDIRECT_ALT:
+      return EVEvalNode(TreePoolHandle(BYTGet16LE(p + IndirectNode::kOperand)), r);
+    default:
+      // References that carry no data address (7, 8, 10).
+      return;
+  }
+}
+
+}  // namespace
+
+void EVHostVariable(int direction, int n, ValueDescriptor *r) {
+  if (!XSHooks().hostVarValue) return setNull(r);
+  XSHooks().hostVarValue(r, direction, n, 0);
+  if (r->state != VAL_STATE_VALUE) return;
+  uint8_t base = r->type & ~VAL_NOCASE_BIT;
+  if (base != VAL_CHAR || !r->data) return;
+  // Char and alpha text: trailing blanks skipped, then a NUL ends the text.
+  int len = r->length;
+  while (len > 0 && r->data[len - 1] == ' ') --len;
+  if (len > 0 && r->data[len - 1] == 0) r->length = int16_t(len - 1);
+}
+
+void EVEvalNode(TreePoolHandle node, ValueDescriptor *result) {
+  if (!result) return;
+  lineEndsConverted = false;
+  result->state = VAL_STATE_VALUE;
+  uint8_t *p = NDPeek(node, 2);
+  if (!p) {
+    NDReportBad(node);
+    result->state = VAL_STATE_NULL;
+    return;
+  }
+  int16_t kind = BYTGet16LE(p);
+  if (kind < EK_DEFERRED_NAME) {
+    p = NDPeek(node, operandSize(kind));
+    if (!p) {
+      NDReportBad(node);
+      result->state = VAL_STATE_NULL;
+      return;
+    }
+    return operand(kind, p, node, result);
+  }
+  if (kind == EK_SUBQUERY) {
+    // The quantified set predicate comes with set evaluation.
+    ERRPushInt16(2, kind);
+    ERRRaise(EV_ERR_UNSUPPORTED);
+    result->state = VAL_STATE_NULL;
+    return;
+  }
+  if (kind >= EK_TEXT_ITEM + 1) return EVEvalNary(node, result);
+  EVEvalOperator(kind, node, result);
+}
+
+int16_t EVDisplayLength(const ValueDescriptor *value) {
+  ValueDescriptor d = *value;
+  d.type &= ~(VAL_NOCASE_BIT | VAL_COUNTED_BIT);
+  if (d.type == VAL_CHAR || d.type == VAL_NUMTEXT) return d.length;
+  return CMPDisplayLength(d);
+}
+
+void EVTextOf(const ValueDescriptor *value, int16_t *length, const uint8_t **text, uint8_t *scratch) {
+  uint8_t base = value->type & ~VAL_NOCASE_BIT;
+  if (base == VAL_CHAR || base == VAL_NUMTEXT) {
+    *length = value->length;
+    *text = value->data;
+    return;
+  }
+  if (value->type & VAL_COUNTED_BIT) {
+    *length = value->data ? BYTGet16LE(value->data) : 0;
+    *text = value->data ? value->data + 2 : value->data;
+    return;
+  }
+  ValueDescriptor t{VAL_CHAR, VAL_STATE_VALUE, -1, EVDisplayLength(value), scratch};
+  VALConvert(value, &t);
+  *length = t.length;
+  *text = scratch;
+}
+
+int16_t EVTruth(const ValueDescriptor *value) {
+  if (value->state != VAL_STATE_VALUE || !value->data) return 0;
+  return BYTGet16LE(value->data) != 0 ? 1 : 0;
+}
+
+void EVSetAggregateMode(int16_t mode) { aggregateMode = mode; }
+int16_t EVAggregateMode() { return aggregateMode; }
+void EVSetAssignMode(int16_t mode) { assignMode = mode; }
+int16_t EVAssignMode() { return assignMode; }
+bool EVLineEndsConverted() { return lineEndsConverted; }

@@ -1,0 +1,33 @@
+// EVInstallHooks (see eval.h): the run-time layer's operand evaluation and
+// the compiler's host-variable descriptors, both through the evaluator.
+#include "compiler_hooks.h"
+#include "eval.h"
+#include "eval_internal.h"
+#include "runtime_hooks.h"
+#include "stmt_context.h"
+
+namespace {
+
+int16_t evalOperand(uint16_t node, ValueDescriptor *value) {
+  alignas(8) static uint8_t scratch[EV_SCRATCH];
+  StmtContext *ctx = TRCurrentContext();
+  int16_t before = ctx->errorCode;
+  value->data = scratch;
+  EVBindNode(node, nullptr, 0, nullptr, nullptr, 0);
+  EVEvalNode(node, value);
+  ctx = TRCurrentContext();
+  return ctx->errorCode != before ? ctx->errorCode : int16_t(0);
+}
+
+// The compiler's types of host variables are those the evaluator delivers.
+void hostVariable(int direction, int n, ValueDescriptor *out) {
+  out->type = 255;
+  EVHostVariable(direction, n, out);
+}
+
+}  // namespace
+
+void EVInstallHooks() {
+  RTHooks().evalOperand = evalOperand;
+  CMPHooks().hostVariable = hostVariable;
+}

@@ -1,0 +1,186 @@
+// System-variable binding and the values the evaluator supplies (see
+// sysvar_binding.h).
+#include "sysvar_binding.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <sys/time.h>
+
+#include "errors.h"
+#include "interpreter_standin.h"
+#include "mu_state.h"
+#include "options.h"
+#include "sequence_file.h"
+#include "stmt_context.h"
+#include "sys_vars.h"
+#include "tree_pool.h"
+
+namespace {
+
+enum : int {
+  kTrue = 104, kFalse = 105, kDate = 111, kTime = 112, kUserId = 114, kGroupId = 115, kOs = 125,
+  kVersion = 126, kProduct = 127, kVUserId = 129, kVGroupId = 130, kWorkPath = 134, kWindowPsHeight = 162,
+  kWindowPsWidth = 163, kLineNumber = 168, kImagePath = 167, kVakPath = 173, kDbPath = 174, kTimeSecs = 175,
+  kClipPath = 203, kLastErrMessage = 204, kDbCharSet = 205, kDeadlockReason = 206, kSqlPath = 207,
+  kVakSeqNum = 214, kObjEventName = 217,
+};
+
+constexpr int kLastSupplied = 217;
+constexpr int kRoom = 264;  // the longest supplied value (a path of 256) and its count
+
+// The evaluator's own places: one state byte, then the value.
+struct SuppliedPlace {
+  uint8_t state;
+  alignas(8) uint8_t data[kRoom];
+};
+SuppliedPlace supplied[kLastSupplied + 1];
+
+bool isSupplied(int id) {
+  switch (id) {
+    case kTrue: case kFalse: case kDate: case kTime: case kUserId: case kGroupId: case kOs: case kVersion:
+    case kProduct: case kVUserId: case kVGroupId: case kWorkPath: case kWindowPsHeight: case kWindowPsWidth:
+    case kLineNumber: case kImagePath: case kVakPath: case kDbPath: case kTimeSecs: case kClipPath:
+    case kLastErrMessage: case kDbCharSet: case kDeadlockReason: case kSqlPath: case kVakSeqNum:
+    case kObjEventName:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Cells kept by the run time; the other ids of the cell range are variables
+// that statements assign or values of later subsystems.
+bool isCell(int id) {
+  switch (id) {
+    case 100: case 101: case 102: case 103: case 120: case 121: case 123: case 128: case 133: case 164:
+    case 171: case 176: case 194: case 208: case 209: case 210: case 211: case 212: case 213: case 215:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The target the value goes into: the reference's type, length and scale.
+ValueDescriptor target(uint8_t type, int16_t length, int16_t scale, const SysVarPlace &place) {
+  if (length > kRoom - 2) length = kRoom - 2;
+  return ValueDescriptor{type, VAL_STATE_VALUE, scale, length, place.data};
+}
+
+void putNumber(double value, int scale, uint8_t type, int16_t length, int16_t targetScale, const SysVarPlace &place) {
+  ValueDescriptor t = target(type, length, targetScale, place);
+  VALFromDouble(value, scale, &t);
+  *place.state = t.state;
+}
+
+void putText(const char *text, int n, uint8_t type, int16_t length, int16_t scale, const SysVarPlace &place) {
+  ValueDescriptor source{VAL_CHAR, VAL_STATE_VALUE, 0, int16_t(n), reinterpret_cast<uint8_t *>(const_cast<char *>(text))};
+  ValueDescriptor t = target(type, length, scale, place);
+  VALConvert(&source, &t);
+  *place.state = t.state;
+}
+
+// A configured directory made absolute: change into it, read the working
+// directory, change back; the text as configured when that fails.
+void putPath(const char *configured, uint8_t type, int16_t length, int16_t scale, const SysVarPlace &place) {
+  char here[4096], there[4096];
+  const char *text = configured ? configured : "";
+  if (getcwd(here, sizeof here)) {
+    if (*text && chdir(text) == 0) {
+      if (getcwd(there, sizeof there)) text = there;
+      // Changing back cannot fail for a directory just read.
+      if (chdir(here) != 0) text = configured;
+    } else if (!*text) {
+      text = here;
+    }
+  }
+  putText(text, int(std::strlen(text)), type, length, scale, place);
+}
+
+}  // namespace
+
+bool EVIsSuppliedVariable(int id, bool *always) {
+  if (always) *always = id == kDate || id == kTime || id == kTimeSecs;
+  return isSupplied(id);
+}
+
+void EVSupplyValue(int id, uint8_t type, int16_t length, int16_t scale, const SysVarPlace &place) {
+  const StmtContext *ctx = TRCurrentContext();
+  switch (id) {
+    case kTrue: return putText("1", 1, type, length, scale, place);
+    case kFalse: return putText("0", 1, type, length, scale, place);
+    case kOs: return putNumber(3, 0, type, length, scale, place);
+    case kVersion: return putNumber(7120, 0, type, length, scale, place);
+    case kProduct: return putNumber(EVProductCode(), 0, type, length, scale, place);
+    case kUserId: return putNumber(double(getuid()), 0, type, length, scale, place);
+    case kGroupId: return putNumber(double(getgid()), 0, type, length, scale, place);
+    case kVUserId: return putNumber(ctx->user, 0, type, length, scale, place);
+    case kVGroupId: return putNumber(ctx->group, 0, type, length, scale, place);
+    case kWindowPsHeight: return putNumber(24, 0, type, length, scale, place);
+    case kWindowPsWidth: return putNumber(80, 0, type, length, scale, place);
+    case kLineNumber: return putNumber(ctx->lineNumber, 0, type, length, scale, place);
+    case kDbCharSet: return putNumber(2, 0, type, length, scale, place);
+    case kDeadlockReason: return putNumber(MULockReason(), 0, type, length, scale, place);
+    case kVakSeqNum: {
+      double last = SEQLastValue();
+      if (last == 0) {
+        *place.state = VAL_STATE_NULL;
+        return;
+      }
+      return putNumber(last, 0, type, length, scale, place);
+    }
+    case kObjEventName:
+      *place.state = VAL_STATE_NULL;
+      return;
+    case kLastErrMessage: {
+      const char *m = ERRLastMessage();
+      if (!m) m = "";
+      return putText(m, int(std::strlen(m)), type, length, scale, place);
+    }
+    case kDate:
+    case kTime:
+    case kTimeSecs: {
+      struct timeval tv;
+      gettimeofday(&tv, nullptr);
+      if (id == kTimeSecs) return putNumber(double(int32_t(tv.tv_sec)), 0, type, length, scale, place);
+      std::time_t now = tv.tv_sec;
+      struct tm local;
+      localtime_r(&now, &local);
+      if (id == kDate)
+        return putNumber((local.tm_year + 1900) * 10000.0 + (local.tm_mon + 1) * 100 + local.tm_mday, 0, type, length,
+                         scale, place);
+      char text[9];
+      std::snprintf(text, sizeof text, "%02d%02d%02d%02d", local.tm_hour, local.tm_min, local.tm_sec,
+                    int(tv.tv_usec / 10000));
+      return putText(text, 8, type, length, scale, place);
+    }
+    case kVakPath: return putPath(std::getenv("VAK"), type, length, scale, place);
+    case kDbPath: return putPath(nullptr, type, length, scale, place);
+    case kWorkPath: return putPath(CNFValue(OPT_WORK_PATH), type, length, scale, place);
+    case kImagePath: return putPath(std::getenv("IMAGEPATH"), type, length, scale, place);
+    case kClipPath: return putPath(std::getenv("CLIPPATH"), type, length, scale, place);
+    case kSqlPath: return putPath(std::getenv("SQLCPI"), type, length, scale, place);
+    default:
+      *place.state = VAL_STATE_NULL;
+      return;
+  }
+}
+
+bool EVBindSystemVariable(int id, uint8_t type, int16_t length, int16_t scale, SysVarPlace *place) {
+  if (isSupplied(id)) {
+    SuppliedPlace &s = supplied[id];
+    place->state = &s.state;
+    place->data = s.data;
+    EVSupplyValue(id, type, length, scale, *place);
+    return true;
+  }
+  if (!isCell(id)) return false;
+  SysVarCell *cell = EVSysCell(id);
+  if (!cell) return false;
+  place->state = &cell->state;
+  place->data = cell->data;
+  return true;
+}

@@ -1,0 +1,40 @@
+// The start of the executor (XSStartup: work-file names, sort memory, the
+// set work file, the lock and retry settings, the start-up login in an
+// empty transaction), the statement that opens the session's output
+// (code 55), the constant bit-field tables of the statement builders, and
+// the set work file of the session (until set evaluation owns it: a
+// per-process database file created at start and removed at the end).
+#pragma once
+#include <cstdint>
+
+#include "tree_pool.h"
+
+enum : int { XS_SORT_FILES = 4, XS_WORK_NAME_ROOM = 300 };
+
+struct ExecutionStart {
+  char sortFiles[XS_SORT_FILES][XS_WORK_NAME_ROOM] = {};
+  char setFile[XS_WORK_NAME_ROOM] = {};
+  int32_t sortMemory = 0;  // bytes
+};
+ExecutionStart &XSExecution();
+
+// 0 or the set work file's error.
+int16_t XSStartup();
+// Code 55: the output and trace channels on the node's name, the settings
+// to their defaults, `$Editor`.
+void XSSetOutputFile(TreePoolHandle node);
+
+// Bit fields: three 2-bit fields in a byte and three 4-bit fields in a word.
+struct FieldMasks {
+  uint8_t byteMasks[3] = {};
+  uint8_t byteShifts[3] = {};
+  uint16_t wordMasks[3] = {};
+  uint8_t wordShifts[3] = {};
+};
+const FieldMasks &XSFieldMasks();
+int16_t XSInitFieldMasks();
+
+// The set work file: created by XSStartup, closed and deleted by the
+// release (safe to call twice).
+int16_t XSSetFileCreate();
+void XSSetFileRelease();

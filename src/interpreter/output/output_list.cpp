@@ -1,0 +1,127 @@
+// RTOutputNode, XSOutputLine, XSOutputToClient (see output_list.h).
+#include "output_list.h"
+
+#include <cstring>
+#include <string>
+
+#include "eval/eval.h"
+#include "executor_dispatch.h"
+#include "interpreter_hooks.h"
+#include "line_layout.h"
+#include "nodes/column_nodes.h"
+#include "nodes/node_access.h"
+#include "nodes/session_nodes.h"
+#include "nodes/stmt_codes.h"
+#include "output_settings.h"
+#include "stmt_context.h"
+#include "text_channel.h"
+
+namespace {
+
+constexpr int kHostOutput = 2;
+
+// Binds every expression of the chain; false when binding raised an error.
+bool bindColumns(TreePoolHandle chain) {
+  for (TreePoolHandle h = chain; h != TR_NULL_HANDLE;) {
+    OutputColumn c;
+    if (NDLoad(h, c) != 0) return false;
+    ValueDescriptor d{};
+    EVBindNode(c.expression, &d, 0, nullptr, nullptr, 0);
+    h = c.next;
+  }
+  return TRCurrentContext()->errorCode == 0;
+}
+
+// In XML output: the trimmed column texts of the line, separated by blanks.
+std::string xmlLine(const char *line, const int16_t *info, TreePoolHandle chain) {
+  std::string out;
+  int i = 0;
+  for (TreePoolHandle h = chain; h != TR_NULL_HANDLE; ++i) {
+    OutputColumn c;
+    if (NDLoad(h, c) != 0) break;
+    h = c.next;
+    const int16_t *ci = info + i * XS_COLUMN_INFO;
+    if (ci[XS_INFO_WIDTH] == XS_NOT_PRINTED) continue;
+    int a = ci[XS_INFO_OFFSET], n = ci[XS_INFO_WIDTH];
+    while (n > 0 && line[a] == ' ') ++a, --n;
+    while (n > 0 && line[a + n - 1] == ' ') --n;
+    if (!out.empty()) out += ' ';
+    out.append(line + a, size_t(n));
+  }
+  return out + "\n";
+}
+
+int16_t runOutput(TreePoolHandle node, TreePoolHandle *) {
+  const InterpreterHooks &h = XSHooks();
+  if (h.hostVarCount && h.hostVarCount(kHostOutput) > 0)
+    XSOutputToClient(node);
+  else
+    XSOutputLine(node);
+  return XS_GROUP1;
+}
+
+}  // namespace
+
+TreePoolHandle RTOutputNode(TreePoolHandle, TreePoolHandle columns, int lineEnd, int) {
+  OutputNode node;
+  node.list = columns;
+  node.lineEnd = int16_t(lineEnd);
+  return NDNew(node);
+}
+
+void XSOutputLine(TreePoolHandle statement) {
+  OutputNode node;
+  if (NDLoad(statement, node) != 0 || !bindColumns(node.list)) return;
+  const OutputSettings &set = XSSettings();
+  int length = 0;
+  int16_t *info = nullptr;
+  char *line = XSLineLayout(node.list, 0, set.columnSpacing, &length, set.outputFormat, &info);
+  if (!line) return;
+  XSDataLine(node.list, line, length, set.outputFormat, 0, info);
+  if (node.lineEnd == 0) {
+    if (set.outputFormat == XS_FORMAT_DELIMITED) {
+      size_t n = std::strlen(line);
+      if (n > 0 && line[n - 1] == '\n') line[n - 1] = 0;
+    } else {
+      line[length] = 0;
+    }
+  }
+  if (set.xmlOutput) {
+    std::string text = xmlLine(line, info, node.list);
+    CHNWriteLineFlush(&RTOutputChannel(), text.c_str());
+    return;
+  }
+  CHNWriteLineFlush(&RTOutputChannel(), line);
+}
+
+void XSOutputToClient(TreePoolHandle statement) {
+  const InterpreterHooks &h = XSHooks();
+  XSMemberCounter() = 0;
+  if (h.setFetchedRows) h.setFetchedRows(0);
+  if (h.rowPosition && h.rowPosition() > 0) return;
+  if (h.setRowPosition) h.setRowPosition(1);
+  OutputNode node;
+  if (NDLoad(statement, node) != 0 || !bindColumns(node.list)) return;
+  XSMemberCounter() = 1;
+  if (h.setFetchedRows) h.setFetchedRows(1);
+  int outputs = h.hostVarCount(kHostOutput);
+  int n = 1;
+  for (TreePoolHandle c = node.list; c != TR_NULL_HANDLE && n <= outputs; ++n) {
+    OutputColumn column;
+    if (NDLoad(c, column) != 0) return;
+    c = column.next;
+    alignas(8) uint8_t scratch[EV_SCRATCH];
+    ValueDescriptor v{};
+    v.data = scratch;
+    EVEvalNode(column.expression, &v);
+    if (h.setHostVarNull) h.setHostVarNull(n, v.state, 0);
+    if (v.state != VAL_STATE_VALUE || !h.hostVarValue) continue;
+    ValueDescriptor target{};
+    h.hostVarValue(&target, kHostOutput, n, 0);
+    if (!target.data) continue;
+    target.state = VAL_STATE_VALUE;
+    VALConvert(&v, &target);
+  }
+}
+
+void XSInstallOutputList() { XSSetHandler(XS_OUTPUT, runOutput); }

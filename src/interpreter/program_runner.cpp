@@ -1,0 +1,502 @@
+// RTRunProgram, RTStatementLoop and the calls of the statement loop (see
+// program_runner.h).
+#include "program_runner.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "allocator.h"
+#include "break_flag.h"
+#include "call_node.h"
+#include "dict_objects.h"
+#include "dispatcher/dispatcher.h"
+#include "errors.h"
+#include "executor_dispatch.h"
+#include "lexer/lexer.h"
+#include "nodes/compiler_flags.h"
+#include "nodes/stmt_codes.h"
+#include "output_settings.h"
+#include "parser/parser.h"
+#include "parser/parser_state.h"
+#include "signals.h"
+#include "statement_exec.h"
+#include "stmt_context.h"
+#include "string_utils.h"
+#include "tree_pool.h"
+
+namespace {
+
+// Parser tokens the loop tells apart itself.
+enum : int {
+  TOKEN_PROCEDURE = 521,
+  TOKEN_PROCEDURE_END = 522,
+  TOKEN_TRANSFORM = 528,
+  TOKEN_LOCAL_PROCEDURE = 537,
+  TOKEN_GENERATE = 539,
+};
+
+constexpr int16_t kNoSuchFile = 1015;
+constexpr int kArgPath = 5;
+constexpr int kArgName = 2;
+
+bool compilingOrChecking() { return CMPFlags().compileMode || CMPFlags().parseOnly; }
+
+bool isSessionProgram(const char *name) {
+  return strcasecmp(name, "servprof") == 0 || strcasecmp(name, "servbye") == 0;
+}
+
+void recomputeHalt() {
+  if (compilingOrChecking()) return;
+  ProgramContext *ctx = RTRunner().current;
+  RTRunner().halt = ctx && strcasecmp(ctx->name, "HALT") == 0;
+}
+
+void freeContext(ProgramContext *ctx) {
+  if (!ctx->stopFlag) SYMFreeTree(&ctx->localNames);
+  MEMFree(ctx->traceName);
+  ctx->traceName = nullptr;
+  MEMFree(ctx->onHandlers);
+  ctx->onHandlers = nullptr;
+  if (!ctx->localProcedureRun) SYMFreeTree(&ctx->localProcedures);
+  for (char *&text : ctx->arguments) {
+    MEMFree(text);
+    text = nullptr;
+  }
+  delete ctx;
+}
+
+// Runs a frame statement {code, 511} (open or close a frame of local variables).
+void runFrameCode(int16_t code) {
+  const int16_t node[2] = {code, int16_t(TR_NULL_HANDLE)};
+  TreePoolHandle h = TRAllocCopy(node, sizeof node);
+  if (h == TR_NULL_HANDLE) return;
+  TreePoolHandle out = TR_NULL_HANDLE;
+  XSExec(h, &out);
+}
+
+void freeArguments(char *arguments[PRG_ARGUMENTS]) {
+  for (int i = 0; i < PRG_ARGUMENTS; ++i) {
+    MEMFree(arguments[i]);
+    arguments[i] = nullptr;
+  }
+}
+
+// What a call statement leaves the loop to do.
+struct CallOutcome {
+  bool leave = false;
+  int16_t result = 0;
+};
+
+// Step 11 of the loop: a call of a Document (object), a transfer or a
+// generate run, or a local procedure of the current program (entry).
+CallOutcome runCall(DictObject *object, bool transfer, bool generateRun, NameTreeNode *entry) {
+  CallOutcome outcome;
+  RunnerState &r = RTRunner();
+  RunnerGlobals &g = RTGlobals();
+  ProgramContext *ctx = r.current;
+  if (PRSEnterProgram(object, nullptr) != 0) return outcome;
+  const CurrentProgramInfo &info = PRSProgramInfo();
+  UTCopyBounded(info.name, g.name, sizeof g.name);
+  UTCopyBounded(info.path, g.path, sizeof g.path);
+  g.objectId = info.objectId;
+  bool interpreting = !compilingOrChecking();
+
+  // The token after the name, read as a plain word.
+  PRSSetKeywordMode(0);
+  int token = yylex();
+  PRSSetKeywordMode(1);
+  if (token == ':') {
+    ERRRaise(RT_ERR_NAME_COLON);
+    return outcome;
+  }
+  int16_t parenthesised = 0;
+  if (token == '(') {
+    parenthesised = 1;
+    token = yylex();
+  }
+  char *arguments[PRG_ARGUMENTS] = {};
+  int16_t count = 0;
+  bool excess = false;
+  PRSReadArguments(arguments, token, 0, &count, &excess);
+  if (excess) {
+    // Argument text cut short would run the program on other values than asked.
+    freeArguments(arguments);
+    ERRRaise(RT_ERR_ARGUMENT_EXCESS);
+    return outcome;
+  }
+  if (ERRStatementErrorCount() > 0) {
+    freeArguments(arguments);
+    return outcome;
+  }
+  if (CMPFlags().compileMode) {
+    uint16_t code = 0;
+    RTCallNode(transfer ? 136 : 200, g.path, 0, 0, &code, parenthesised, count, g.name);
+    freeArguments(arguments);
+    return outcome;
+  }
+  if (transfer && interpreting) {
+    SYMFreeTree(&ctx->localNames);
+    runFrameCode(XS_CALL_END);
+  }
+  runFrameCode(XS_CALL_BEGIN);
+  ctx->inherited[0] = uint8_t(g.echoLines);
+  ctx->inherited[1] = uint8_t(g.echoStatements);
+  ctx->inherited[2] = uint8_t(g.useCompiled);
+  ctx->inherited[3] = uint8_t(g.traceCalls);
+
+  int32_t resume = 0;
+  bool local = entry != nullptr;
+  if (interpreting) {
+    resume = CHNPosition(ctx->source) + ctx->source->lastLength;
+    ctx->savedLine = TRCurrentContext()->lineNumber;
+    if (!local) CHNClose(ctx->source);
+  }
+  if (transfer && interpreting) {
+    ctx->stopFlag = 1;
+    --g.depth;
+  }
+  bool wasGenerate = g.generate;
+  if (generateRun) g.generate = true;
+  bool wasCompiling = CMPFlags().compileMode;
+
+  if (ctx->traceCalls) PRSTraceCall(1);
+  int16_t result = 0;
+  int16_t rc = RTCallProgram(0, 0, 0, parenthesised, arguments, &result, entry);
+  if (g.depth < 0) result = RT_RESULT_BYE;
+  if (ctx->traceCalls) PRSTraceCall(0);
+  if (rc != 0) ERRRaise(rc);
+  if (!wasCompiling) CMPFlags().compileMode = false;
+  g.generate = wasGenerate;
+
+  if (ctx->stopFlag || result == RT_RESULT_BYE || (result == RT_RESULT_STOP && g.depth > 1)) {
+    outcome.leave = true;
+    outcome.result = result;
+    return outcome;
+  }
+  if (result == RT_RESULT_RETURN_TO) {
+    if (strcasecmp(g.returnName, ctx->name) == 0) {
+      g.returnName[0] = 0;
+    } else if (g.depth > 1) {
+      outcome.leave = true;
+      outcome.result = result;
+      return outcome;
+    } else {
+      ERRPushText(kArgName, g.returnName);
+      g.returnName[0] = 0;
+      ERRRaise(RT_ERR_NOT_RUNNING);
+    }
+  }
+  if (interpreting) {
+    PRSSetErrorContext();
+    TRCurrentContext()->lineNumber = ctx->savedLine;
+    if (!local) {
+      int16_t open = CHNOpen(ctx->path, CHN_READ, ctx->source);
+      if (open != 0) {
+        ERRPushText(kArgPath, ctx->path);
+        ERRRaise(open);
+        outcome.leave = true;
+        outcome.result = open;
+        return outcome;
+      }
+    }
+    if (!ctx->console) CHNSeek(ctx->source, resume);
+  }
+  recomputeHalt();
+  return outcome;
+}
+
+// The clean-up of a statement queued by PARSE.
+void endParseOnly(bool queuedParse) {
+  if (!queuedParse) return;
+  CMPFlags().parseOnly = false;
+}
+
+}  // namespace
+
+RunnerGlobals &RTGlobals() {
+  static RunnerGlobals globals;
+  return globals;
+}
+
+void RTSetRunDepth(int16_t depth) { RTGlobals().depth = depth; }
+int16_t RTRunDepth() { return RTGlobals().depth; }
+
+void RTResetCommandState() {
+  RunnerState &r = RTRunner();
+  RunnerGlobals &g = RTGlobals();
+  r.current = nullptr;
+  r.halt = false;
+  r.pending.clear();
+  CMPFlags().compileMode = false;
+  CMPFlags().parseOnly = false;
+  g.generate = false;
+  g.returnName[0] = 0;
+  g.echoLines = 0;
+  g.echoStatements = 0;
+  g.useCompiled = 1;
+  g.traceCalls = 0;
+  StmtContext *stmt = TRCurrentContext();
+  stmt->errorCode = 0;
+  stmt->severity = 0;
+}
+
+int16_t RTCallProgram(int16_t compilingProcedure, int16_t checkingCall, int16_t console, int16_t parenthesised,
+                      char *const arguments[PRG_ARGUMENTS], int16_t *result, NameTreeNode *localEntry) {
+  // Compiled procedures run through the call messages once code files exist;
+  // until then every program is interpreted from its source.
+  return RTRunProgram(compilingProcedure, checkingCall, console, parenthesised, arguments, result, localEntry);
+}
+
+int16_t RTRunProgram(int16_t compilingProcedure, int16_t checkingCall, int16_t console, int16_t parenthesised,
+                     char *const arguments[PRG_ARGUMENTS], int16_t *result, NameTreeNode *localEntry) {
+  RunnerState &r = RTRunner();
+  RunnerGlobals &g = RTGlobals();
+  int16_t ignored = 0;
+  if (!result) result = &ignored;
+  *result = 0;
+  ProgramContext *caller = r.current;
+  r.current = nullptr;
+  char path[PRG_PATH_MAX + 1];
+  bool consoleRun = console != 0;
+  if (strcasecmp(g.path, "$console") == 0) {
+    UTCopyBounded(g.consolePath, path, sizeof path);
+    consoleRun = true;
+  } else {
+    UTCopyBounded(g.path, path, sizeof path);
+  }
+  if (!compilingOrChecking()) r.halt = strcasecmp(g.name, "HALT") == 0;
+
+  int16_t rc = 0;
+  TextChannel *channel = nullptr;
+  bool opened = false;
+  bool local = localEntry != nullptr && caller != nullptr;
+  if (local) {
+    channel = caller->source;
+  } else {
+    channel = new (std::nothrow) TextChannel;
+    if (!channel) rc = RT_ERR_NO_CONTEXT;
+    else if ((rc = CHNOpen(path, CHN_READ, channel)) == 0) opened = true;
+  }
+  ProgramContext *ctx = nullptr;
+  bool silent = rc == kNoSuchFile && isSessionProgram(g.name);
+  if (rc == 0 && CMPFlags().parseOnly && checkingCall) {
+    // A nested run in syntax-check mode is not followed.
+  } else if (rc == 0) {
+    if (CMPFlags().parseOnly) checkingCall = 1;
+    ctx = new (std::nothrow) ProgramContext;
+    if (!ctx) {
+      rc = RT_ERR_NO_CONTEXT;
+    } else {
+      ctx->localProcedureRun = int16_t(local);
+      ctx->source = channel;
+      ctx->console = int16_t(consoleRun);
+      ctx->echoLines = g.echoLines;
+      ctx->echoStatements = g.echoStatements;
+      ctx->useCompiled = g.useCompiled;
+      ctx->traceCalls = g.traceCalls;
+      ctx->inherited[0] = uint8_t(g.echoLines);
+      ctx->inherited[1] = uint8_t(g.echoStatements);
+      ctx->inherited[2] = uint8_t(g.useCompiled);
+      ctx->inherited[3] = uint8_t(g.traceCalls);
+      for (int i = 0; i < PRG_LOOPS; ++i) {
+        ctx->loopStart[i] = ctx->loopEnd[i] = uint32_t(-1);
+        ctx->loopStartLine[i] = ctx->loopEndLine[i] = -1;
+        ctx->loopIfCount[i] = -1;
+      }
+      ctx->parenthesisedCall = parenthesised;
+      UTCopyBounded(g.name, ctx->name, sizeof ctx->name);
+      UTCopyBounded(path, ctx->path, sizeof ctx->path);
+      if (arguments) PRSCopyArguments(arguments, ctx->arguments);
+      ctx->objectId = g.objectId;
+      ctx->localNames = g.commandNames;
+      g.commandNames = nullptr;
+      if (local) {
+        ctx->localProcedures = caller->localProcedures;
+        if (CHNSeek(channel, int32_t(localEntry->value)) != 0) rc = RT_ERR_LOCAL_POSITION;
+      }
+    }
+    if (rc == 0) {
+      r.current = ctx;
+      *result = RTStatementLoop(RT_LINE_MAX, compilingProcedure, checkingCall);
+      if (r.halt && caller) {
+        caller->echoLines = ctx->echoLines;
+        caller->echoStatements = ctx->echoStatements;
+        caller->useCompiled = ctx->useCompiled;
+        caller->traceCalls = ctx->traceCalls;
+        std::memcpy(caller->inherited, ctx->inherited, sizeof caller->inherited);
+      }
+    }
+  } else if (arguments) {
+    // The arguments belong to the run that did not start.
+    for (int i = 0; i < PRG_ARGUMENTS; ++i) MEMFree(arguments[i]);
+  }
+  if (silent) rc = 0;
+  if (rc != 0) {
+    ERRPushText(kArgPath, path);
+    if (CMPFlags().compileMode) {
+      ERRRaise(rc);
+      rc = 0;
+    }
+  }
+  if (opened) CHNClose(channel);
+  if (!local) delete channel;
+  if (ctx) freeContext(ctx);
+  r.current = caller;
+  return rc;
+}
+
+int16_t RTStatementLoop(int lineMax, int16_t compilingProcedure, int16_t checkingCall) {
+  (void)lineMax;
+  (void)compilingProcedure;
+  RunnerState &r = RTRunner();
+  RunnerGlobals &g = RTGlobals();
+  ProgramContext *ctx = r.current;
+  ++g.depth;
+  if (!ctx->localProcedureRun) TRCurrentContext()->lineNumber = 0;
+  g.returnName[0] = 0;
+  PRSSetErrorContext();
+  XSClearRetryCounter();
+  const bool queuedParse = CMPFlags().parseOnly && !checkingCall;
+  bool textBlock = false;
+  bool firstStatement = true;
+  int16_t result = 0;
+  bool leaving = false;
+
+  while (!leaving) {
+    CMPResetStatementPool();
+    PRSResetStatement(textBlock);
+    RTSetBreakFlag(0);
+    if (r.pending.empty()) ERRResetArgs();
+    int16_t lineAtStart = TRCurrentContext()->lineNumber;
+    int token = yylex();
+
+    // Text blocks.
+    if (token == BLOCK_OPEN && !textBlock) {
+      textBlock = true;
+      continue;
+    }
+    if (token == BLOCK_CLOSE && textBlock) {
+      textBlock = false;
+      int after = yylex();
+      if (after != END_OF_STATEMENT && after != END_OF_TEXT) ERRRaise(RT_ERR_BLOCK_END);
+      continue;
+    }
+    if (token == BLOCK_CLOSE) {
+      // ">>" outside a block: the statement ends there or is refused.
+      int after = yylex();
+      if (after != END_OF_STATEMENT && after != END_OF_TEXT) ERRRaise(RT_ERR_BLOCK_END);
+      continue;
+    }
+    if (textBlock && token != END_OF_TEXT) {
+      if (g.generate) PRSTextBlockLine();
+      continue;
+    }
+
+    if (token == LABEL) token = yylex();
+    if (firstStatement || token == TOKEN_PROCEDURE || token == TOKEN_LOCAL_PROCEDURE) {
+      if (token != END_OF_STATEMENT && token != END_OF_TEXT) {
+        PRSProcedureBegin(token);
+        firstStatement = false;
+      }
+    }
+
+    // Calls: TRANSFORM and GENERATE, a Document's name, a local procedure.
+    bool transfer = false, generateRun = false, call = false;
+    DictObject *object = nullptr;
+    NameTreeNode *entry = nullptr;
+    if (token == TOKEN_TRANSFORM || token == TOKEN_GENERATE) {
+      std::string word = PRSTokenText();
+      int next = yylex();
+      DictObject *named = nullptr;
+      if (next == OBJECT_NAME) named = yylval.object;
+      else if (next == QUALIFIED_OBJECT && yylval.qualified) named = yylval.qualified->member;
+      if (!named || named->kind != DD_KIND_DOCUMENT) {
+        ERRPushText(kArgName, next == END_OF_STATEMENT ? word.c_str() : PRSTokenText());
+        ERRRaise(RT_ERR_NO_PROCEDURE);
+      } else if (token == TOKEN_GENERATE && CMPFlags().compileMode) {
+        ERRRaise(RT_ERR_GENERATE_COMPILING);
+      } else {
+        call = true;
+        object = named;
+        transfer = token == TOKEN_TRANSFORM;
+        generateRun = token == TOKEN_GENERATE;
+      }
+    } else if (token == OBJECT_NAME && yylval.object && yylval.object->kind == DD_KIND_DOCUMENT) {
+      call = true;
+      object = yylval.object;
+      entry = PRSLexer().localProcedure;
+    }
+    if (ERRStatementErrorCount() > 0 && token != END_OF_TEXT) {
+      // The statement failed already: nothing more is done for it.
+      if (XSHangupPending()) XSFatalExit();
+      continue;
+    }
+    if (call) {
+      if (!generateRun) g.generate = false;
+      CallOutcome outcome = runCall(object, transfer, generateRun, entry);
+      if (outcome.leave) {
+        result = outcome.result;
+        leaving = true;
+      } else if (ctx->stopFlag) {
+        leaving = true;
+      }
+      if (XSHangupPending()) XSFatalExit();
+      continue;
+    }
+
+    if (token == END_OF_TEXT) {
+      PRSProcedureEnd(PRS_TEXT_END);
+      break;
+    }
+    if (token == END_OF_STATEMENT) continue;
+    if (token == TOKEN_PROCEDURE_END) {
+      PRSProcedureEnd(PRS_PROCEDURE_END);
+      if (!compilingOrChecking() && !ctx->console) break;
+      continue;
+    }
+    if (++ctx->statementCount > ctx->statementLimit) ERRRaise(RT_ERR_TOO_MANY_STATEMENTS);
+    if (ctx->statementCount < 0) ctx->statementCount = 1;
+
+    int32_t start = PRSLexer().statementStart;
+    int parsed = yyparse(token);
+    if (XSHangupPending()) XSFatalExit();
+    StmtContext *stmt = TRCurrentContext();
+    if (!ctx->console && ctx->source->kind != CHN_MEMFILE && stmt->retryFlag && RTBreakFlag() == 0) {
+      CHNSeek(ctx->source, start);
+      stmt->lineNumber = lineAtStart;
+      endParseOnly(queuedParse);
+      continue;
+    }
+    if (parsed < 0 && !compilingOrChecking()) {
+      switch (parsed) {
+        case PRS_BYE: result = RT_RESULT_BYE; break;
+        case PRS_STOP: result = RT_RESULT_STOP; break;
+        case PRS_RETURN_TO:
+          result = RT_RESULT_RETURN_TO;
+          UTCopyBounded(PRSParser().returnTo, g.returnName, sizeof g.returnName);
+          break;
+        default: result = RT_RESULT_RETURN;
+      }
+      leaving = true;
+    } else if (RTBreakFlag() != 0 && !ctx->console) {
+      result = stmt->errorCode;
+      leaving = true;
+    }
+    endParseOnly(queuedParse);
+    if (ctx->stopFlag) leaving = true;
+  }
+  endParseOnly(queuedParse);
+  if (!ctx->stopFlag) --g.depth;
+  if (result == RT_RESULT_RETURN_TO || result == RT_RESULT_BYE || result == RT_RESULT_STOP) {
+    r.halt = false;
+    return result;
+  }
+  if (result == RT_RESULT_RETURN) return result;
+  return TRCurrentContext()->errorCode;
+}
+

@@ -1,0 +1,77 @@
+// The interpreter's signal dispositions and handler (see signals.h).
+#include "signals.h"
+
+#include <csignal>
+
+#include "break_flag.h"
+#include "sys_vars.h"
+
+namespace {
+
+volatile sig_atomic_t breakEnabled = 1;
+volatile sig_atomic_t alarmPending = 0;
+bool ignoredAtStart[3] = {};
+constexpr int kBreakSignals[3] = {SIGINT, SIGQUIT, SIGHUP};
+
+void install(int signal) {
+  struct sigaction handler {};
+  handler.sa_handler = RTOnSignal;
+  sigemptyset(&handler.sa_mask);
+  handler.sa_flags = 0;  // no SA_RESTART: a wait ends and its caller polls
+  sigaction(signal, &handler, nullptr);
+}
+
+void ignore(int signal, struct sigaction *before) {
+  struct sigaction ignoring {};
+  ignoring.sa_handler = SIG_IGN;
+  sigemptyset(&ignoring.sa_mask);
+  sigaction(signal, &ignoring, before);
+}
+
+}  // namespace
+
+void RTIgnoreSignals() {
+  for (int i = 0; i < 3; ++i) {
+    struct sigaction before {};
+    ignore(kBreakSignals[i], &before);
+    ignoredAtStart[i] = before.sa_handler == SIG_IGN;
+  }
+  ignore(SIGPIPE, nullptr);
+  ignore(SIGURG, nullptr);
+  RTEnableBreak();
+}
+
+void RTInstallSignals() {
+  for (int i = 0; i < 3; ++i)
+    if (!ignoredAtStart[i]) install(kBreakSignals[i]);
+  install(SIGALRM);
+}
+
+void RTEnableBreak() {
+  breakEnabled = 1;
+  RTInstallSignals();
+}
+
+void RTDisableBreak() {
+  breakEnabled = 0;
+  RTInstallSignals();
+}
+
+int16_t RTBreakEnabled() { return int16_t(breakEnabled); }
+int16_t RTAlarmPending() { return int16_t(alarmPending); }
+void RTClearAlarm() { alarmPending = 0; }
+
+void RTOnSignal(int signal) {
+  if (signal == SIGALRM) {
+    alarmPending = 1;
+    return;
+  }
+  if (!breakEnabled && signal != SIGHUP) return;
+  if (signal == SIGINT || signal == SIGQUIT) RTSetBreakFlag(1);
+  // A plain store of one byte: safe in the handler.
+  if (SysVarCell *cell = EVSysCell(SV_BREAK_FLAG)) {
+    cell->data[0] = '1';
+    cell->state = SV_VALUE;
+  }
+  if (signal == SIGHUP) RTSetHangupPending(1);
+}

@@ -1,0 +1,22 @@
+// Signals of the interpreter: the start-up dispositions, the one handler
+// RTOnSignal and the break switch. The handler only sets flags: the break
+// flag for the interrupt and quit keys, `$BreakFlag`, the hang-up-pending
+// flag for a hang-up (acted on where it is polled), and an alarm flag (the
+// agent reads no keys, so the alarm never ends a key read).
+#pragma once
+#include <cstdint>
+
+// Ignores SIGINT, SIGQUIT, SIGHUP, SIGPIPE and SIGURG (keeping the first
+// three's start-up dispositions), enables breaks and installs the handler.
+void RTIgnoreSignals();
+// Installs RTOnSignal for SIGINT, SIGQUIT and SIGHUP unless they were
+// ignored at start-up, and always for SIGALRM; without SA_RESTART, so that a
+// wait ends and polls the flags.
+void RTInstallSignals();
+void RTEnableBreak();
+void RTDisableBreak();
+int16_t RTBreakEnabled();
+void RTOnSignal(int signal);
+// Set by SIGALRM.
+int16_t RTAlarmPending();
+void RTClearAlarm();

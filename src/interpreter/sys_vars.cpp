@@ -1,0 +1,92 @@
+// The system-variable cells and the window blocks (see sys_vars.h).
+#include "sys_vars.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "allocator.h"
+
+namespace {
+
+SysVarCell cells[SV_LAST_ID - SV_FIRST_ID + 1];
+constexpr int kWindowBlockSizes[SV_WINDOW_BLOCKS] = {180, 172, 58};
+uint8_t *windowBlocks[SV_WINDOW_BLOCKS] = {};
+
+}  // namespace
+
+SysVarCell *EVSysCell(int id) {
+  if (id < SV_FIRST_ID || id > SV_LAST_ID) return nullptr;
+  return &cells[id - SV_FIRST_ID];
+}
+
+void EVSetCellInt32(int id, int32_t value) {
+  if (SysVarCell *c = EVSysCell(id)) {
+    c->state = SV_VALUE;
+    std::memcpy(c->data, &value, sizeof value);
+  }
+}
+
+void EVSetCellInt16(int id, int16_t value) {
+  if (SysVarCell *c = EVSysCell(id)) {
+    c->state = SV_VALUE;
+    std::memcpy(c->data, &value, sizeof value);
+  }
+}
+
+void EVSetCellText(int id, const char *text, int length) {
+  SysVarCell *c = EVSysCell(id);
+  if (!c) return;
+  if (length < 0) length = 0;
+  if (length > SV_CELL_ROOM) length = SV_CELL_ROOM;
+  c->state = SV_VALUE;
+  std::memcpy(c->data, text, size_t(length));
+}
+
+void EVSetCellNull(int id) {
+  if (SysVarCell *c = EVSysCell(id)) c->state = SV_NULL;
+}
+
+int32_t EVCellInt32(int id) {
+  const SysVarCell *c = EVSysCell(id);
+  int32_t v = 0;
+  if (c && c->state == SV_VALUE) std::memcpy(&v, c->data, sizeof v);
+  return v;
+}
+
+int16_t EVCellInt16(int id) {
+  const SysVarCell *c = EVSysCell(id);
+  int16_t v = 0;
+  if (c && c->state == SV_VALUE) std::memcpy(&v, c->data, sizeof v);
+  return v;
+}
+
+uint8_t *EVWindowBlock(int index, int *size) {
+  if (index < 0 || index >= SV_WINDOW_BLOCKS) return nullptr;
+  if (size) *size = kWindowBlockSizes[index];
+  return windowBlocks[index];
+}
+
+int16_t EVInitSysVars() {
+  for (SysVarCell &c : cells) c = SysVarCell{};
+  EVSetCellInt32(SV_PAGE, 0);
+  EVSetCellInt32(SV_LAST_ERR_CODE, 0);
+  EVSetCellInt32(SV_SQL_ERR_CODE, 0);
+  EVSetCellInt16(SV_LAST_ERR_LEVEL, 0);
+  const int16_t empty = 0;
+  EVSetCellText(SV_SQL_ERR_MSG, reinterpret_cast<const char *>(&empty), sizeof empty);
+  EVSetCellText(SV_IN_TRANSACTION, "0", 1);
+  EVSetCellText(SV_BREAK_FLAG, "0", 1);
+  for (int id : {SV_SET_COUNT, SV_MEMBER_COUNT, SV_LOCATED, SV_FORM_NUM, SV_MENU_NUM, SV_MENU_ITEM_NUM, SV_OBJ_ERR_CODE,
+                 SV_OBJ_EXCEPTION, SV_OBJ_ERR_HELP_TOPIC, SV_OBJ_ERR_PARAMETER, SV_OBJ_ERR_OBJECT_TYPE,
+                 SV_OBJ_ERR_DESCRIPTION, SV_OBJ_ERR_HELP_FILE})
+    EVSetCellNull(id);
+  for (int i = 0; i < SV_WINDOW_BLOCKS; ++i) {
+    if (!windowBlocks[i]) windowBlocks[i] = static_cast<uint8_t *>(MEMAlloc(size_t(kWindowBlockSizes[i])));
+    if (!windowBlocks[i]) return SV_ERR_NO_MEMORY;
+    // Every byte null: whatever the layout, each state byte reads as null.
+    std::memset(windowBlocks[i], SV_NULL, size_t(kWindowBlockSizes[i]));
+  }
+  return 0;
+}
+
+void EVKillExternal() {}

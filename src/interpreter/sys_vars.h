@@ -1,0 +1,66 @@
+// The storage cells of the system variables that the run time keeps up to
+// date (the error status of the last statement, the transaction and break
+// marks, the counts of the set statements, the SQL status and the rest),
+// and the three blocks of window-dependent system variables. A cell is a
+// state byte (0 never set, 1 value, 2 null) followed, 8 bytes on, by the
+// value: a little-endian integer or the text's bytes (a varalpha cell holds
+// an int16 length and the text).
+#pragma once
+#include <cstdint>
+
+enum : int16_t {
+  SV_SET_COUNT = 100,
+  SV_ERR_CODE = 101,
+  SV_ERR_LEVEL = 102,
+  SV_PAGE = 103,
+  SV_LAST_ERR_CODE = 120,
+  SV_LAST_ERR_LEVEL = 121,
+  SV_LOCATED = 123,
+  SV_MEMBER_COUNT = 128,
+  SV_IN_TRANSACTION = 133,
+  SV_BREAK_FLAG = 164,
+  SV_SQL_ERR_CODE = 176,
+  SV_MENU_NUM = 177,
+  SV_MENU_ITEM_NUM = 178,
+  SV_SQL_ERR_MSG = 194,
+  SV_FORM_NUM = 117,
+  SV_OBJ_ERR_CODE = 208,
+  SV_OBJ_EXCEPTION = 209,
+  SV_OBJ_ERR_OBJECT_TYPE = 210,
+  SV_OBJ_ERR_DESCRIPTION = 211,
+  SV_OBJ_ERR_HELP_FILE = 212,
+  SV_OBJ_ERR_HELP_TOPIC = 213,
+  SV_OBJ_ERR_PARAMETER = 215,
+  SV_FIRST_ID = 100,
+  SV_LAST_ID = 215,
+};
+
+enum : uint8_t { SV_NEVER_SET = 0, SV_VALUE = 1, SV_NULL = 2 };
+enum : int { SV_CELL_DATA = 8, SV_CELL_ROOM = 260 };
+enum : int16_t { SV_ERR_NO_MEMORY = 6003 };
+
+struct SysVarCell {
+  uint8_t state = SV_NEVER_SET;
+  alignas(8) uint8_t data[SV_CELL_ROOM] = {};
+};
+
+// The cell of a system variable id (100 to 215), or null for another id.
+SysVarCell *EVSysCell(int id);
+// Writers (state 1): a 32-bit or 16-bit integer, a text of length bytes; null.
+void EVSetCellInt32(int id, int32_t value);
+void EVSetCellInt16(int id, int16_t value);
+void EVSetCellText(int id, const char *text, int length);
+void EVSetCellNull(int id);
+// Readers for the tests and the owners: the value (0 when not a value).
+int32_t EVCellInt32(int id);
+int16_t EVCellInt16(int id);
+
+// The three blocks of window-dependent system variables (180, 172 and 58
+// bytes), every state byte null until the window manager fills them.
+enum : int { SV_WINDOW_BLOCKS = 3 };
+uint8_t *EVWindowBlock(int index, int *size);
+
+// Session start of the system-variable storage; 0 or 6003.
+int16_t EVInitSysVars();
+// Session end (Part of the external functions: nothing to stop yet).
+void EVKillExternal();

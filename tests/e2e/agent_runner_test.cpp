@@ -1,0 +1,207 @@
+// The real vakdbagent on a database made by the real vakinit, running
+// client commands through the program runner: the transaction opcodes,
+// word errors and their message text, calls of Documents (RETURN, a
+// missing file, RETURN TO, a procedure header, TRANSFORM, text blocks,
+// excess arguments), STOP and BYE in a called program, the session
+// programs "servprof" and "servbye", and a hang-up of an idle agent.
+// Documents are entered in the root directory by the dictionary's fixture
+// writer before the agent starts; their source files lie in the database
+// folder.
+#include <signal.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "buffer_cache.h"
+#include "db_header.h"
+#include "dictionary_writer.h"
+#include "dir_list.h"
+#include "options.h"
+#include "record_cipher.h"
+#include "stmt_context.h"
+#include "vakinit_fixture.h"
+
+namespace {
+
+using Program = std::pair<std::string, std::vector<std::string>>;
+
+class AgentRunnerTest : public VakinitTest {
+ protected:
+  void SetUp() override {
+    InitRun init = runDefault();
+    ASSERT_EQ(init.status, 0) << init.out << init.err;
+    writeFile(db_ + "/config.vak", "banner no\n");
+  }
+
+  // Writes each program's source as <name>.vak in the database folder and
+  // enters a Document of that name (path "\"<name>.vak") in the root
+  // directory; "missing" entries get no source file.
+  void documents(const std::vector<Program> &programs, const std::vector<std::string> &missing = {}) {
+    for (const Program &p : programs) {
+      std::string text;
+      for (const std::string &line : p.second) text += line + "\n";
+      writeFile(db_ + "/" + p.first + ".vak", text);
+    }
+    ScopedChdir cd(db_);
+    ScopedEnv vak("VAK", home_.c_str());
+    CNFResetForTests();
+    CNFReadConfigFile(root_.write("writer.cfg", "work path " + root_.path() + "\nerror trace no\n").c_str(), 1);
+    std::string key = keyField(TempDir::read(dbFile("vak0099")));
+    XFSetSessionKey(reinterpret_cast<const uint8_t *>(key.data()));
+    RCCipherInit((key + std::string(1, '\0')).c_str());
+    ASSERT_EQ(BIOInitWith(BIOSettings{}), 0);
+    ARReadDirs();
+    TRCurrentContext()->user = 0;
+    TRCurrentContext()->group = 0;
+    DIRSetCompilingDisabled(0);
+    ASSERT_EQ(DIRStartup(20, 60, 2), 0);
+    std::vector<std::string> names = missing;
+    for (const Program &p : programs) names.push_back(p.first);
+    for (const std::string &n : names) {
+      std::string path = "\"" + n + ".vak";
+      ASSERT_EQ(DWDocument(n.c_str(), path.c_str(), DIRRootObject()), 0) << n;
+    }
+    ASSERT_EQ(DWFinish(), 0);
+    DIRShutdown();
+    BIOTerm();
+    ARClearDirs();
+    CNFResetForTests();
+  }
+
+  static bool sendCommand(ProtoClient &c, const std::string &text, int16_t opcode = 26) {
+    ProtoWriter w;
+    w.i32(1).i32(int32_t(text.size())).bytes(text).i16(0);
+    return c.sendRequest(opcode, w.data());
+  }
+  static std::vector<uint8_t> reply(ProtoClient &c) {
+    std::vector<uint8_t> body;
+    EXPECT_TRUE(c.readReply(&body));
+    return body;
+  }
+  // The code of a command's status reply.
+  static int code(ProtoClient &c, const std::string &text) {
+    EXPECT_TRUE(sendCommand(c, text));
+    std::vector<uint8_t> body = reply(c);
+    return body.size() >= 2 ? int16_t(body[0] << 8 | body[1]) : -1;
+  }
+  // The agent's text of its last error (opcode 15).
+  static std::string lastErrorText(ProtoClient &c) {
+    EXPECT_TRUE(c.sendRequest(15));
+    std::vector<uint8_t> body = reply(c);
+    ProtoReader r(body);
+    r.i16();
+    r.i16();
+    std::string text = r.str();
+    if (!text.empty() && text.back() == '\0') text.pop_back();
+    return text;
+  }
+};
+
+TEST_F(AgentRunnerTest, TransactionOpcodesAndAWordError) {
+  auto c = start();
+  expectSessionStarted(*c);
+  for (int16_t mode : {2, 1}) {
+    ASSERT_TRUE(c->sendRequest(3, ProtoWriter().i16(mode).data()));
+    EXPECT_EQ(reply(*c), status(0, 0));
+  }
+  for (int16_t opcode : {4, 5}) {
+    ASSERT_TRUE(c->sendRequest(opcode));
+    EXPECT_EQ(reply(*c), status(0, 0));
+  }
+  EXPECT_EQ(code(*c, "FIN Emp"), 4008);
+  EXPECT_EQ(lastErrorText(*c), "FIN is not a keyword, a name or an object that can stand here.");
+  endSession(*c);
+}
+
+TEST_F(AgentRunnerTest, CallsOfDocuments) {
+  documents({
+                {"PR", {"RETURN"}},
+                {"PA", {"PB"}},
+                {"PB", {"PC"}},
+                {"PC", {"RETURN TO PD"}},
+                {"PD", {"RETURN"}},
+                {"P2", {"PROCEDURE P2()", "RETURN"}},
+                {"PT", {"TRANSFORM PR", "FIN x"}},
+                {"PX", {"<<", "any words", ">>", "RETURN"}},
+                {"PY", {"<<", ">> x", "RETURN"}},
+            },
+            {"PM"});
+  auto c = start();
+  expectSessionStarted(*c);
+  struct Case {
+    std::string command;
+    int code;
+  };
+  const Case cases[] = {
+      {"PR", 0},
+      {"PM", 1015},
+      {"PA", 4453},
+      {"P2", 4481},
+      {"PT", 0},
+      {"PX", 0},
+      {"PY", 4495},
+      {"PR a b c d e f g h i " + std::string(300, 'x') + " FIN y", 4490},
+  };
+  for (const Case &k : cases) EXPECT_EQ(code(*c, k.command), k.code) << k.command.substr(0, 20);
+  EXPECT_EQ(code(*c, "PM"), 1015);
+  EXPECT_EQ(lastErrorText(*c), "The file ./PM.vak does not exist.");
+  endSession(*c);
+  // None of the excess argument text ran as a statement.
+  EXPECT_EQ(serverLog().find("y is not a keyword"), std::string::npos) << serverLog();
+}
+
+TEST_F(AgentRunnerTest, ReturnGoesOnInTheCallerStopAndByeEndEveryCalledLevel) {
+  documents({{"PR", {"RETURN"}},
+             {"PS", {"STOP"}},
+             {"PE", {"BYE"}},
+             {"QR", {"PR", "FIN x"}},
+             {"QS", {"PS", "FIN x"}},
+             {"QE", {"PE", "FIN x"}}});
+  auto c = start();
+  expectSessionStarted(*c);
+  // Each twice: no command's outcome depends on the commands before it.
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(code(*c, "QR"), 4008);
+    EXPECT_EQ(code(*c, "QS"), 0);
+    EXPECT_EQ(code(*c, "QE"), 0);
+  }
+  endSession(*c);
+}
+
+TEST_F(AgentRunnerTest, SessionProgramsRunWhenTheDictionaryHoldsThem) {
+  documents({{"servprof", {"FIN x"}}, {"servbye", {"FIN x"}}});
+  auto c = start();
+  expectSessionStarted(*c);  // a failing statement of servprof does not stop the session
+  EXPECT_EQ(code(*c, "ENDTRANSACTION"), 0);
+  endSession(*c);
+  std::string log = serverLog();
+  size_t profile = log.find("FIN is not a keyword, a name or an object that can stand here.");
+  EXPECT_NE(profile, std::string::npos) << log;
+  EXPECT_NE(log.find("(program servprof)", profile), std::string::npos) << log;
+  EXPECT_NE(log.find("(program servbye)", profile), std::string::npos) << log;
+}
+
+TEST_F(AgentRunnerTest, SessionProgramsAreSkippedSilentlyWhenAbsent) {
+  for (bool entered : {false, true}) {
+    SCOPED_TRACE(entered);
+    // Entered in the dictionary without a source file, or not entered at all.
+    if (entered) documents({}, {"servprof", "servbye"});
+    auto c = start();
+    expectSessionStarted(*c);
+    EXPECT_EQ(code(*c, "ENDTRANSACTION"), 0);
+    endSession(*c);
+    EXPECT_EQ(serverLog().find("E  "), std::string::npos) << serverLog();
+  }
+}
+
+TEST_F(AgentRunnerTest, HangupOfAnIdleAgentEndsItWithStatus98) {
+  auto c = start();
+  expectSessionStarted(*c);
+  EXPECT_EQ(code(*c, "ENDTRANSACTION"), 0);
+  ASSERT_EQ(::kill(c->child().pid(), SIGHUP), 0);
+  EXPECT_EQ(exitStatus(*c), 98) << output();
+  EXPECT_NE(serverLog().find("The session ends at once."), std::string::npos) << serverLog();
+}
+
+}  // namespace

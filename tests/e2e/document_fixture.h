@@ -1,0 +1,132 @@
+// Fixture of the end-to-end tests that run statements through the real
+// vakdbagent on a database made by the real vakinit: Documents entered by
+// the dictionary's fixture writer before the agent starts (their sources in
+// the database folder), commands with or without host variables, and the
+// command's output lines as the client receives them in output blocks.
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "buffer_cache.h"
+#include "db_header.h"
+#include "dictionary_writer.h"
+#include "dir_list.h"
+#include "options.h"
+#include "record_cipher.h"
+#include "stmt_context.h"
+#include "vakinit_fixture.h"
+
+class DocumentAgentTest : public VakinitTest {
+ protected:
+  using Program = std::pair<std::string, std::vector<std::string>>;
+
+  void SetUp() override {
+    InitRun init = runDefault();
+    ASSERT_EQ(init.status, 0) << init.out << init.err;
+    writeFile(db_ + "/config.vak", "banner no\n");
+  }
+
+  // Writes each program as <name>.vak in the database folder and enters a
+  // Document of that name in the root directory.
+  void documents(const std::vector<Program> &programs) {
+    for (const Program &p : programs) {
+      std::string text;
+      for (const std::string &line : p.second) text += line + "\n";
+      writeFile(db_ + "/" + p.first + ".vak", text);
+    }
+    ScopedChdir cd(db_);
+    ScopedEnv vak("VAK", home_.c_str());
+    CNFResetForTests();
+    CNFReadConfigFile(root_.write("writer.cfg", "work path " + root_.path() + "\nerror trace no\n").c_str(), 1);
+    std::string key = keyField(TempDir::read(dbFile("vak0099")));
+    XFSetSessionKey(reinterpret_cast<const uint8_t *>(key.data()));
+    RCCipherInit((key + std::string(1, '\0')).c_str());
+    ASSERT_EQ(BIOInitWith(BIOSettings{}), 0);
+    ARReadDirs();
+    TRCurrentContext()->user = 0;
+    TRCurrentContext()->group = 0;
+    DIRSetCompilingDisabled(0);
+    ASSERT_EQ(DIRStartup(20, 60, 2), 0);
+    for (const Program &p : programs) {
+      std::string path = "\"" + p.first + ".vak";
+      ASSERT_EQ(DWDocument(p.first.c_str(), path.c_str(), DIRRootObject()), 0) << p.first;
+    }
+    ASSERT_EQ(DWFinish(), 0);
+    DIRShutdown();
+    BIOTerm();
+    ARClearDirs();
+    CNFResetForTests();
+  }
+
+  // A host variable of a request: direction, host type, length, decimals,
+  // and for an input its value bytes in wire form.
+  struct HostVar {
+    int16_t hostType = 1;
+    int16_t length = 0;
+    std::string wire;
+    bool indicators = true;
+  };
+
+  // An execute request (opcode 26, 24, ...) with its text and host variables.
+  static bool send(ProtoClient &c, const std::string &text, int16_t opcode = 26,
+                   const std::vector<HostVar> &inputs = {}, const std::vector<HostVar> &outputs = {}) {
+    ProtoWriter w;
+    w.i32(1).i32(int32_t(text.size())).bytes(text).i16(int16_t(inputs.size()));
+    if (opcode == 24 || opcode == 25) w.i16(int16_t(outputs.size()));
+    for (const HostVar &v : inputs) {
+      w.i16(1).i16(v.indicators ? 1 : 0).i16(v.hostType).i16(v.length).i16(0);
+      if (v.indicators) w.i16(0);
+      w.bytes(v.wire);
+    }
+    for (const HostVar &v : outputs) w.i16(2).i16(v.indicators ? 1 : 0).i16(v.hostType).i16(v.length).i16(0);
+    return c.sendRequest(opcode, w.data());
+  }
+
+  // What a command gave: its output lines and the code of its final reply.
+  struct Outcome {
+    std::vector<std::string> lines;
+    int code = -1;
+    std::vector<uint8_t> last;  // the final reply's bytes
+  };
+  // Reads output blocks (answering each with 51) until the status reply.
+  static Outcome outcome(ProtoClient &c) {
+    Outcome o;
+    for (;;) {
+      std::vector<uint8_t> body;
+      if (!c.readReply(&body)) return o;
+      ProtoReader r(body);
+      int16_t first = r.i16();
+      int16_t second = r.i16();
+      if (body.size() >= 8 && second == 1 && (first == 0 || first == 9276)) {
+        r.i16();
+        int16_t lines = r.i16();
+        bool ok = lines > 0;
+        for (int i = 0; i < lines && r.ok(); ++i) {
+          int16_t full = r.i16();
+          std::string text = r.str();
+          if (full > int16_t(text.size())) text += std::string(size_t(full) - text.size(), ' ');
+          o.lines.push_back(text);
+        }
+        ok = ok && r.ok() && r.remaining() == 0;
+        if (ok) {
+          if (!c.sendMessage(ProtoWriter().i16(51).data())) return o;
+          continue;
+        }
+        o.lines.clear();
+      }
+      o.code = first;
+      o.last = body;
+      return o;
+    }
+  }
+  // The lines and code of one command.
+  static Outcome run(ProtoClient &c, const std::string &text) {
+    EXPECT_TRUE(send(c, text));
+    return outcome(c);
+  }
+  // n blanks and then the text: a value right-aligned in width.
+  static std::string right(const std::string &text, size_t width) {
+    return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+  }
+};

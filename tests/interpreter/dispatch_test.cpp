@@ -1,0 +1,123 @@
+// The executor's dispatch: the walk of a chain, the processed count posted
+// after a handled node, a failing group-2 handler, and the codes it runs
+// itself (25, 30, 134, 300).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "../storage/storage_fixture.h"
+#include "executor_dispatch.h"
+#include "interpreter_hooks.h"
+#include "stderr_capture.h"
+#include "tree_pool.h"
+
+namespace {
+
+class DispatchTest : public StorageTest {
+ protected:
+  static std::vector<int32_t> &posted() {
+    static std::vector<int32_t> list;
+    return list;
+  }
+  void SetUp() override {
+    StorageTest::SetUp();
+    start();
+    ASSERT_EQ(TRInitPool(), 0);
+    posted().clear();
+    XSHooks().setFetchedRows = [](int32_t n) { posted().push_back(n); };
+    XSMemberCounter() = 0;
+  }
+  void TearDown() override {
+    XSHooks().setFetchedRows = nullptr;
+    StorageTest::TearDown();
+  }
+  // A chain of nodes {code, next, words...}; the first node's handle.
+  static TreePoolHandle chain(const std::vector<std::vector<int16_t>> &nodes) {
+    TreePoolHandle next = TR_NULL_HANDLE;
+    for (size_t i = nodes.size(); i-- > 0;) {
+      std::vector<int16_t> n = nodes[i];
+      n.insert(n.begin() + 1, int16_t(next));
+      next = TRAllocCopy(n.data(), int32_t(n.size() * 2));
+    }
+    return next;
+  }
+  static TreePoolHandle pathNode(int16_t code, const std::string &path) {
+    std::vector<uint8_t> bytes(4 + path.size() + 1, 0);
+    bytes[0] = uint8_t(code);
+    bytes[1] = uint8_t(code >> 8);
+    bytes[2] = uint8_t(TR_NULL_HANDLE & 0xFF);
+    bytes[3] = uint8_t(TR_NULL_HANDLE >> 8);
+    std::copy(path.begin(), path.end(), bytes.begin() + 4);
+    return TRAllocCopy(bytes.data(), int32_t(bytes.size()));
+  }
+};
+
+TEST_F(DispatchTest, AnEmptyChainReturnsAtOnce) {
+  TreePoolHandle out = 7;
+  XSExec(TR_NULL_HANDLE, &out);
+  EXPECT_EQ(out, TR_NULL_HANDLE);
+  EXPECT_TRUE(posted().empty());
+}
+
+TEST_F(DispatchTest, HandledNodesPostTheCountOthersAreWalked) {
+  XSMemberCounter() = 5;
+  TreePoolHandle out = 7;
+  // Argument texts (39) are handled: the count goes to the client statement.
+  XSExec(chain({{39}, {39}}), &out);
+  EXPECT_EQ(posted(), (std::vector<int32_t>{5}));
+  EXPECT_EQ(out, TR_NULL_HANDLE);
+  // Call nodes of compiled code are walked to the end without effect.
+  posted().clear();
+  XSExec(chain({{200}, {201}, {143}}), &out);
+  EXPECT_TRUE(posted().empty());
+}
+
+TEST_F(DispatchTest, AFailingGroupTwoHandlerIsRaisedAndPostsNothing) {
+  XSSetHandler(45, [](TreePoolHandle, TreePoolHandle *) -> int16_t { return 6200; });
+  TreePoolHandle out;
+  XSExec(chain({{45}}), &out);
+  XSSetHandler(45, nullptr);
+  EXPECT_EQ(lastRaised(), 6200);
+  EXPECT_TRUE(posted().empty());
+}
+
+TEST_F(DispatchTest, OrderMarkerWritesToStandardError) {
+  TreePoolHandle out;
+  StderrCapture err(work.file("stderr.txt"));
+  XSExec(chain({{25}}), &out);
+  EXPECT_EQ(err.text(), "XSExec: XSORDERBY encountered. Should not happen!!!\n");
+  EXPECT_EQ(posted().size(), 1u);
+}
+
+TEST_F(DispatchTest, SequenceNumbersNeedTheEvaluator) {
+  TreePoolHandle out;
+  XSExec(chain({{134, 3, int16_t(TR_NULL_HANDLE)}}), &out);
+  EXPECT_EQ(lastRaised(), 4814);
+}
+
+TEST_F(DispatchTest, WorkFilesAreCreatedForTheirNumbersOnly) {
+  TreePoolHandle out;
+  XSExec(chain({{300, 12, 20}}), &out);
+  EXPECT_EQ(lastRaised(), 7512);
+  clearOutcome();
+  XSExec(chain({{300, 40, 21}}), &out);
+  EXPECT_EQ(lastRaised(), 0);
+}
+
+TEST_F(DispatchTest, DeleteFileRemovesTheDatabaseFile) {
+  std::string file = path("gone.vak");
+  ASSERT_EQ(XFCreate(file.c_str()), 0);
+  TreePoolHandle out;
+  XSExec(pathNode(30, file), &out);
+  EXPECT_EQ(lastRaised(), 0);
+  EXPECT_NE(access(file.c_str(), F_OK), 0);
+  EXPECT_EQ(posted().size(), 1u);
+  // A file that is not there: the failure is raised, no count posted.
+  XSExec(pathNode(30, file), &out);
+  EXPECT_NE(lastRaised(), 0);
+  EXPECT_EQ(posted().size(), 1u);
+}
+
+}  // namespace

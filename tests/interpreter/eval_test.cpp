@@ -1,0 +1,291 @@
+// The evaluator and the binder over hand-built expression nodes: display
+// lengths, $tocharacter's bound length, system variables, binding of field
+// references to record buffers (again with other buffers, other set
+// contexts, the field rights of the session), result buffers the pool
+// could not allocate, and the operand hook of SET SEQUENCENUMBER.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "../storage/storage_fixture.h"
+#include "bytes.h"
+#include "builders/output_columns.h"
+#include "eval/eval.h"
+#include "executor_dispatch.h"
+#include "nodes/column_nodes.h"
+#include "output/line_layout.h"
+#include "output_settings.h"
+#include "sequence_file.h"
+#include "nodes/expr_nodes.h"
+#include "nodes/node_access.h"
+#include "stmt_context.h"
+#include "sys_vars.h"
+#include "tree_pool.h"
+
+namespace {
+
+class EvalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(TRInitPool(), 0);
+    ASSERT_EQ(EVInitSysVars(), 0);
+    TRCurrentContext()->errorCode = 0;
+    TRCurrentContext()->user = 0;
+    TRCurrentContext()->group = 0;
+  }
+
+  static TreePoolHandle text(const std::string &t, uint8_t type = VAL_CHAR) {
+    return NDNewConstant(EK_CONST, type, t.data(), int16_t(t.size()), 0);
+  }
+  static TreePoolHandle number(double x, int16_t decimals = 0) {
+    uint8_t b[8];
+    BYTPutDoubleLE(b, x);
+    return NDNewConstant(EK_CONST, VAL_DOUBLE, b, 8, decimals);
+  }
+  static TreePoolHandle binary(int kind, TreePoolHandle a, TreePoolHandle b) {
+    BinaryNode n;
+    n.kind = int16_t(kind);
+    n.left = a;
+    n.right = b;
+    return NDNew(n);
+  }
+  static TreePoolHandle sysVar(int id, uint8_t type, int16_t length) {
+    VarRefNode v;
+    v.kind = EK_VARIABLE;
+    v.type = type;
+    v.length = length;
+    v.objectId = id;
+    return NDNew(v);
+  }
+  // The value as text of its display length.
+  static std::string shown(TreePoolHandle node) {
+    ValueDescriptor d{};
+    EVBindNode(node, &d, 0, nullptr, nullptr, 0);
+    alignas(8) uint8_t scratch[EV_SCRATCH];
+    ValueDescriptor v{};
+    v.data = scratch;
+    EVEvalNode(node, &v);
+    if (v.state != VAL_STATE_VALUE) return "<null>";
+    int16_t n = 0;
+    const uint8_t *t = nullptr;
+    uint8_t conv[32];
+    EVTextOf(&v, &n, &t, conv);
+    return std::string(reinterpret_cast<const char *>(t), size_t(n));
+  }
+};
+
+TEST_F(EvalTest, DisplayLengthByType) {
+  struct Case {
+    uint8_t type;
+    int16_t length;
+    int16_t shown;
+  };
+  const Case cases[] = {{VAL_CHAR, 7, 7},     {VAL_NUMTEXT, 5, 5},  {VAL_ALPHA, 4, 4},   {VAL_VARCHAR, 9, 9},
+                        {VAL_VASTINT, 8, 17}, {VAL_DOUBLE, 8, 17},  {VAL_INT, 2, 8},     {VAL_DATE, 8, 8},
+                        {VAL_LONGINT, 4, 12}, {VAL_OBJECT, 256, 12}, {VAL_PACKED, 6, 0}};
+  for (const Case &c : cases) {
+    ValueDescriptor d{c.type, VAL_STATE_VALUE, 0, c.length, nullptr};
+    EXPECT_EQ(EVDisplayLength(&d), c.shown) << int(c.type);
+  }
+}
+
+TEST_F(EvalTest, SuppliedSystemVariables) {
+  EXPECT_EQ(shown(sysVar(104, VAL_ALPHA, 1)), "1");
+  EXPECT_EQ(shown(sysVar(105, VAL_ALPHA, 1)), "0");
+  EXPECT_EQ(shown(sysVar(125, VAL_LONGINT, 4)), "           3");
+  EXPECT_EQ(shown(sysVar(133, VAL_ALPHA, 1)), "0");
+  EXPECT_EQ(TRCurrentContext()->errorCode, 0);
+}
+
+// A field reference of set context 0: char of length 3 at offset 2 of its
+// record, slot 1; rights word and owner as given.
+TreePoolHandle fieldNode(int16_t slot = 1, int16_t rights = 0x15, uint8_t ownerUser = 1, uint8_t ownerGroup = 2) {
+  FieldRefNode f;
+  f.kind = EK_FIELD;
+  f.type = VAL_CHAR;
+  f.length = 3;
+  f.recordOffset = 2;
+  f.slot = slot;
+  f.accessWord = rights;
+  f.reserved = int16_t(ownerUser | ownerGroup << 8);
+  return NDNew(f);
+}
+
+// A record buffer whose field at offset 2 holds the text (state byte at 1).
+std::string record(const std::string &text) { return std::string("\0\1", 2) + text; }
+
+TEST_F(EvalTest, ToCharacterLengthIsFixedWhenBound) {
+  struct Case {
+    TreePoolHandle length;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {number(5), "   42"},
+      {number(-1), std::string(15, ' ') + "42"},
+      {NDNewConstant(EK_NULL, VAL_DOUBLE, nullptr, 0, 0), "<null>"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(shown(binary(EK_TOCHARACTER, number(42), c.length)), c.shown);
+  TreePoolHandle wide = binary(EK_TOCHARACTER, text("x"), number(40000));
+  ValueDescriptor d{};
+  EVBindNode(wide, &d, 0, nullptr, nullptr, 0);
+  EXPECT_EQ(d.length, EV_TEXT_MAX);
+  EXPECT_EQ(d.type, VAL_CHAR);
+}
+
+TEST_F(EvalTest, BindingAgainMovesFieldsAndAllocatesNothingNew) {
+  std::string a = record("abc"), b = record("xyz");
+  uint8_t *slotsA[2] = {nullptr, reinterpret_cast<uint8_t *>(a.data())};
+  uint8_t *slotsB[2] = {nullptr, reinterpret_cast<uint8_t *>(b.data())};
+  TreePoolHandle field = fieldNode();
+  TreePoolHandle other = fieldNode(25);  // set context 1
+  TreePoolHandle node = binary(EK_TOCHARACTER, field, number(4));
+  ValueDescriptor d{};
+  uint8_t marks[2] = {0, 0};
+  EVBindNode(node, &d, 0, slotsA, marks, 2);
+  EVBindNode(other, &d, 1, slotsA, nullptr, 2);
+  EXPECT_EQ(marks[1], 1);
+  TreePoolHandle buffer = TreePoolHandle(NDWord(node, BinaryNode::kResult));
+  TreePoolHandle front = TRGetFront(1);
+  alignas(8) uint8_t scratch[EV_SCRATCH];
+  ValueDescriptor v{};
+  auto value = [&](TreePoolHandle n) {
+    v.data = scratch;
+    EVEvalNode(n, &v);
+    return std::string(reinterpret_cast<const char *>(v.data), size_t(v.length));
+  };
+  EXPECT_EQ(value(node), "abc ");
+  EVBindNode(node, &d, 0, slotsB, nullptr, 2);
+  EVBindNode(other, &d, 0, slotsB, nullptr, 2);  // outside the slots of context 0
+  EXPECT_EQ(value(node), "xyz ");
+  EXPECT_EQ(value(other), "abc");
+  EXPECT_EQ(NDWord(node, BinaryNode::kResult), int16_t(buffer));
+  EXPECT_EQ(TRGetFront(1), front);
+}
+
+TEST_F(EvalTest, AFieldTheUserMayNotReadIsNull) {
+  std::string a = record("abc");
+  uint8_t *slots[2] = {nullptr, reinterpret_cast<uint8_t *>(a.data())};
+  struct Case {
+    uint8_t user, group;
+    int16_t rights;
+    bool readable;
+  };
+  const Case cases[] = {
+      {5, 3, 0x01, false},  // others may not read
+      {5, 3, 0x10, true},   // others may
+      {5, 2, 0x04, true},   // the owner group may
+      {1, 3, 0x01, true},   // the owner may
+      {5, 0, 0x00, true},   // group 0 is never refused
+  };
+  for (const Case &c : cases) {
+    TRCurrentContext()->user = c.user;
+    TRCurrentContext()->group = c.group;
+    TreePoolHandle f = fieldNode(1, c.rights);
+    ValueDescriptor d{};
+    EVBindNode(f, &d, 0, slots, nullptr, 2);
+    alignas(8) uint8_t scratch[EV_SCRATCH];
+    ValueDescriptor v{};
+    v.data = scratch;
+    EVEvalNode(f, &v);
+    EXPECT_EQ(v.state == VAL_STATE_VALUE, c.readable) << int(c.rights) << " " << int(c.group);
+  }
+}
+
+TEST_F(EvalTest, AResultSlotWithoutBufferIsNeverWrittenThrough) {
+  // Never bound: the slot still holds 511.
+  TreePoolHandle node = binary(EK_TOCHARACTER, number(42), number(5));
+  alignas(8) uint8_t scratch[EV_SCRATCH] = {};
+  ValueDescriptor v{};
+  v.data = scratch;
+  EVEvalNode(node, &v);
+  EXPECT_EQ(v.state, VAL_STATE_NULL);
+  EXPECT_EQ(NDWord(node, BinaryNode::kResult), int16_t(TR_NULL_HANDLE));
+}
+
+class LineTest : public EvalTest {
+ protected:
+  void SetUp() override {
+    EvalTest::SetUp();
+    XSSettingsDefaults();
+  }
+  // A chain of columns over the expressions with widths and headings.
+  static TreePoolHandle columns(const std::vector<std::tuple<TreePoolHandle, int16_t, std::string>> &list) {
+    TreePoolHandle next = TR_NULL_HANDLE;
+    for (size_t i = list.size(); i-- > 0;) {
+      OutputColumn c;
+      c.expression = std::get<0>(list[i]);
+      c.width = std::get<1>(list[i]);
+      const std::string &h = std::get<2>(list[i]);
+      if (!h.empty()) {
+        c.heading = TRAllocCopy(h.data(), int32_t(h.size()));
+        c.headingLength = int16_t(h.size());
+      }
+      c.next = next;
+      next = NDNew(c);
+    }
+    return next;
+  }
+  static std::string dataLine(TreePoolHandle chain, int format, int spacing = 1) {
+    int length = 0;
+    int16_t *info = nullptr;
+    char *line = XSLineLayout(chain, 0, spacing, &length, format, &info);
+    if (!line) return "<none>";
+    XSDataLine(chain, line, length, format, 0, info);
+    return line;
+  }
+};
+
+TEST_F(LineTest, FixedColumnsWithHeadings) {
+  TreePoolHandle chain = columns({{text("abcde"), 5, "T"}, {number(7), 3, "N"}});
+  int length = 0;
+  char *heading = XSHeadingLine(chain, 1, 1, &length, XS_FORMAT_FIXED);
+  ASSERT_NE(heading, nullptr);
+  EXPECT_EQ(length, 9);
+  EXPECT_EQ(std::string(heading), "T       N\n");
+  EXPECT_EQ(dataLine(chain, XS_FORMAT_FIXED), "abcde   7\n");
+}
+
+TEST_F(LineTest, ANullInANumberColumnIsTheNullTextRightAligned) {
+  OutputSettings &s = XSSettings();
+  s.nullText[0] = '-';
+  s.nullTextLength = 1;
+  TreePoolHandle chain = columns({{NDNewConstant(EK_NULL, VAL_DOUBLE, nullptr, 0, 0), 4, ""}});
+  EXPECT_EQ(dataLine(chain, XS_FORMAT_FIXED), "   -\n");
+}
+
+TEST_F(LineTest, DelimitedValues) {
+  TreePoolHandle chain = columns({{text("ab "), -1, ""}, {number(12), -1, ""}});
+  EXPECT_EQ(dataLine(chain, XS_FORMAT_DELIMITED), "\"ab\",12\n");
+  TreePoolHandle nulls = columns({{NDNewConstant(EK_NULL, VAL_CHAR, nullptr, 0, 0), -1, ""}, {text("x"), -1, ""}});
+  EXPECT_EQ(dataLine(nulls, XS_FORMAT_DELIMITED), "\"\",\"x\"\n");
+}
+
+// SET SEQUENCENUMBER's operand goes through the evaluator.
+class SequenceOperandTest : public StorageTest {
+ protected:
+  void SetUp() override {
+    StorageTest::SetUp();
+    start();
+    ASSERT_EQ(TRInitPool(), 0);
+    EVInstallHooks();
+  }
+};
+
+TEST_F(SequenceOperandTest, Code134WritesTheEvaluatedValue) {
+  uint8_t b[8];
+  BYTPutDoubleLE(b, 41);
+  TreePoolHandle operand = NDNewConstant(EK_CONST, VAL_DOUBLE, b, 8, 0);
+  std::vector<int16_t> node = {134, int16_t(TR_NULL_HANDLE), 3, int16_t(operand)};
+  TreePoolHandle h = TRAllocCopy(node.data(), int32_t(node.size() * 2));
+  TreePoolHandle out;
+  XSExec(h, &out);
+  EXPECT_EQ(lastRaised(), 0);
+  double value = 0;
+  ASSERT_EQ(SEQAccess(SEQ_NEXT, 3, &value), 1);
+  EXPECT_EQ(value, 41);
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// A hang-up that arrives while a commit copies its blocks back, in a forked
+// process with the real signal handler: the commit completes, the deferred
+// hang-up line is written and the process ends with exit status 98.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstring>
+#include <string>
+
+#include "break_flag.h"
+#include "exec_fixture.h"
+#include "record_store.h"
+#include "signals.h"
+
+namespace {
+
+// The records of sub-file 0 of a file, read afresh from the disk.
+int recordCount(const char *file) {
+  ESFILE es;
+  if (EIOOpen(file, 0, 0, &es) != 0) return -1;
+  int n = 0;
+  RecordAddress at;
+  uint8_t buffer[64];
+  int length = int(sizeof buffer);
+  while (EIONext(&es, &at, buffer, &length) == 0) {
+    ++n;
+    length = int(sizeof buffer);
+  }
+  EIOClose(&es);
+  return n;
+}
+
+TEST_F(ExecTest, HangupDuringACommitEndsTheProcessAfterIt) {
+  // With recovery the commit copies its shadow blocks back.
+  MUShutdown();
+  configureDb("automatic recovery yes\nmaximum users 3\n");
+  ASSERT_EQ(startAgent(), 0);
+  int status = inChild(db.path(), [] {
+    RTIgnoreSignals();
+    XSTransactions().statementTransactions = true;
+    MUSetFaultHook([](const char *point) {
+      if (std::strcmp(point, "block") == 0 && MUCopyBackRunning()) raise(SIGHUP);
+    });
+    XSSetHandler(XS_ADD, [](TreePoolHandle, TreePoolHandle *) -> int16_t {
+      ESFILE es;
+      RecordAddress at;
+      const uint8_t data[24] = {7, 7, 7};
+      if (EIOOpen("vak0005", 0, 2, &es) == 0) {
+        EIOAdd(&es, &at, data, int(sizeof data));
+        EIOClose(&es);
+      }
+      return XS_GROUP1;
+    });
+    run(XS_ADD);
+    return 0;  // not reached: the hang-up ends the process
+  });
+  EXPECT_EQ(status, 98);
+  EXPECT_NE(TempDir::read(work.file("xxx.trc")).find("ruzuzo 8195\n"), std::string::npos);
+  // The commit completed: another start of the layer reads the record.
+  MUShutdown();
+  BIOTerm();
+  start();
+  EXPECT_EQ(recordCount("vak0005"), 1);
+}
+
+TEST_F(ExecTest, HangupOutsideAStatementEndsTheProcessAtTheNextPoll) {
+  int status = inChild(db.path(), [] {
+    RTIgnoreSignals();
+    raise(SIGHUP);
+    // Only the flag is set; the poll acts.
+    if (!XSHangupPending()) return 1;
+    RTPollHangup();
+    return 2;
+  });
+  EXPECT_EQ(status, 98);
+}
+
+}  // namespace

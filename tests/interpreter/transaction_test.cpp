@@ -1,0 +1,201 @@
+// Statement execution with the real multi-user layer: deadlock abort and
+// retry, implicit and explicit transactions, their trace lines, the error
+// system variables, the group gate and the bracket of a fetch (code -4).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "exec_fixture.h"
+
+namespace {
+
+struct RetryCase {
+  int16_t limit;
+  int failures;
+  int expectedAttempts;
+  int16_t expectedCode;
+};
+
+TEST_F(ExecTest, DeadlockRetriesFollowTheLimit) {
+  const RetryCase cases[] = {
+      {-1, 3, 4, 0},     // no limit: until the statement succeeds
+      {0, 1, 1, 2010},   // no retries: the first deadlock is reported
+      {2, 5, 3, 2010},   // two retries, then reported
+      {2, 2, 3, 0},      // the second retry succeeds
+  };
+  for (const RetryCase &c : cases) {
+    SCOPED_TRACE(c.limit);
+    attempts() = 0;
+    failures() = c.failures;
+    XSTransactions().statementTransactions = true;
+    XSTransactions().retryLimit = c.limit;
+    XSSettings().retryAllowed = true;
+    int runs = 0;
+    do {
+      ++runs;
+      run(XS_ADD);
+    } while (ctx()->retryFlag && runs < 20);
+    EXPECT_EQ(attempts(), c.expectedAttempts);
+    EXPECT_EQ(ctx()->errorCode, c.expectedCode);
+    if (c.expectedCode) {
+      EXPECT_EQ(ctx()->severity, 3);
+    }
+    EXPECT_EQ(ctx()->retryFlag, 0);
+    // Committed or aborted: nothing stays open.
+    EXPECT_EQ(XSTransactions().number, 0);
+    EXPECT_EQ(MUCurrentTransaction(), 0);
+    EXPECT_EQ(XSTransactions().retryCounter, 0);
+  }
+}
+
+TEST_F(ExecTest, RetryOffReportsTheFirstDeadlock) {
+  failures() = 1;
+  XSTransactions().statementTransactions = true;
+  XSTransactions().retryLimit = -1;
+  XSSettings().retryAllowed = false;
+  run(XS_ADD);
+  EXPECT_EQ(attempts(), 1);
+  EXPECT_EQ(ctx()->errorCode, 2010);
+  EXPECT_EQ(ctx()->retryFlag, 0);
+}
+
+TEST_F(ExecTest, DeadlockInATransactionTheStatementDoesNotOwnEndsItAtOnce) {
+  failures() = 1;
+  XSTransactions().statementTransactions = false;
+  XSTransactions().retryLimit = -1;
+  XSSettings().retryAllowed = true;
+  run(XS_ADD);
+  EXPECT_EQ(attempts(), 1);
+  EXPECT_EQ(ctx()->errorCode, 2010);
+  EXPECT_EQ(ctx()->retryFlag, 0);
+  EXPECT_EQ(XSTransactions().number, 0);
+  EXPECT_EQ(MUCurrentTransaction(), 0);
+}
+
+TEST_F(ExecTest, ImplicitTransactionStaysOpenAcrossStatementsUntilEnded) {
+  run(XS_ADD);
+  int32_t open = XSTransactions().number;
+  EXPECT_NE(open, 0);
+  EXPECT_EQ(XSTransactions().mode, MU_UPDATE_TRANSACTION);
+  // Between statements the layer has no current transaction.
+  EXPECT_EQ(MUCurrentTransaction(), 0);
+  run(XS_ADD);
+  EXPECT_EQ(XSTransactions().number, open);
+  run(XS_END_TRANSACTION);
+  EXPECT_EQ(XSTransactions().number, 0);
+  EXPECT_EQ(ctx()->errorCode, 0);
+}
+
+TEST_F(ExecTest, QuitTransactionAndCleanupNeverReadAsADeadlock) {
+  XSTransactions().statementTransactions = true;
+  XSSettings().retryAllowed = true;
+  run(XS_TRANSACTION, MU_UPDATE_TRANSACTION);
+  run(XS_ADD);
+  run(XS_QUIT_TRANSACTION);
+  EXPECT_EQ(XSTransactions().deadlockCode, 0);
+  EXPECT_EQ(ctx()->errorCode, 0);
+  run(XS_ADD);  // an implicit transaction, owned and committed
+  run(XS_TRANSACTION, MU_UPDATE_TRANSACTION);
+  run(XS_ADD);
+  XSCleanup();
+  XSCleanup();  // safe twice
+  EXPECT_EQ(XSTransactions().deadlockCode, 0);
+  EXPECT_EQ(XSTransactions().number, 0);
+  run(XS_ADD);
+  EXPECT_EQ(ctx()->errorCode, 0);
+  EXPECT_EQ(ctx()->retryFlag, 0);
+}
+
+TEST_F(ExecTest, TransactionCommitsAnOpenOneFirstAndTracesEachStep) {
+  std::string tracePath = db.file("trace.out");
+  ASSERT_EQ(CHNOpen(tracePath.c_str(), CHN_WRITE, &XSTraceChannel()), 0);
+  XSSettings().transactionFlow = true;
+  EXPECT_EQ(inTransaction(), '0');
+  run(XS_TRANSACTION, MU_READ_TRANSACTION);
+  int32_t first = XSTransactions().number;
+  EXPECT_EQ(XSTransactions().mode, MU_READ_TRANSACTION);
+  EXPECT_EQ(inTransaction(), '1');
+  run(XS_TRANSACTION, MU_UPDATE_TRANSACTION);
+  EXPECT_NE(XSTransactions().number, first);
+  EXPECT_EQ(XSTransactions().mode, MU_UPDATE_TRANSACTION);
+  run(XS_ADD);
+  run(XS_END_TRANSACTION);
+  EXPECT_EQ(inTransaction(), '0');
+  run(XS_TRANSACTION, MU_UPDATE_TRANSACTION);
+  run(XS_QUIT_TRANSACTION);
+  EXPECT_EQ(inTransaction(), '0');
+  EXPECT_EQ(ctx()->errorCode, 0);
+  CHNClose(&XSTraceChannel());
+  EXPECT_EQ(TempDir::read(tracePath),
+            "===> Transaction READ start.\n"
+            "===> Transaction start.\n"
+            "<=== Transaction commit.\n"
+            "===> Transaction start.\n"
+            "<=== Transaction abort.\n");
+}
+
+TEST_F(ExecTest, ErrorVariablesShowThePreviousStatement) {
+  ctx()->errorCode = 4008;
+  ctx()->severity = 2;
+  run(XS_END_TRANSACTION);
+  EXPECT_EQ(EVCellInt32(SV_ERR_CODE), 4008);
+  EXPECT_EQ(EVCellInt16(SV_ERR_LEVEL), 2);
+  EXPECT_EQ(EVCellInt32(SV_LAST_ERR_CODE), 4008);
+  EXPECT_EQ(EVCellInt16(SV_LAST_ERR_LEVEL), 2);
+  run(XS_END_TRANSACTION);
+  EXPECT_EQ(EVCellInt32(SV_ERR_CODE), 0);
+  EXPECT_EQ(EVCellInt16(SV_ERR_LEVEL), 0);
+  EXPECT_EQ(EVCellInt32(SV_LAST_ERR_CODE), 4008);
+  EXPECT_EQ(EVCellInt16(SV_LAST_ERR_LEVEL), 2);
+  EXPECT_EQ(EVSysCell(SV_ERR_CODE)->state, SV_VALUE);
+}
+
+TEST_F(ExecTest, SessionWithoutGroupMayNotRunDataStatements) {
+  OBJSessionUser().user = 255;
+  OBJSessionUser().group = 255;
+  const int16_t node[2] = {XS_ADD, int16_t(TR_NULL_HANDLE)};
+  TreePoolHandle h = TRAllocCopy(node, sizeof node);
+  TreePoolHandle out = 7;
+  bool owns = true;
+  EXPECT_EQ(XSTransactionControl(XS_ADD, h, &owns, &out), XS_TC_HANDLED);
+  EXPECT_EQ(out, TR_NULL_HANDLE);
+  EXPECT_EQ(ctx()->errorCode, 9979);
+  EXPECT_EQ(attempts(), 0);
+  // The transaction words need no group.
+  ctx()->errorCode = 0;
+  run(XS_TRANSACTION, MU_UPDATE_TRANSACTION);
+  EXPECT_EQ(ctx()->errorCode, 0);
+  EXPECT_EQ(inTransaction(), '1');
+}
+
+TEST_F(ExecTest, FetchGoesOnInTheOpenTransactionAndReportsADeadlockWithoutRetry) {
+  XSTransactions().statementTransactions = true;
+  XSSettings().retryAllowed = true;
+  XSTransactions().retryLimit = -1;
+  run(XS_TRANSACTION, MU_UPDATE_TRANSACTION);
+  int32_t open = XSTransactions().number;
+  OBJSessionUser().group = 255;  // no group gate for a fetch
+  const int16_t node[2] = {XS_CODE_FETCH, int16_t(TR_NULL_HANDLE)};
+  TreePoolHandle h = TRAllocCopy(node, sizeof node);
+  TreePoolHandle out = TR_NULL_HANDLE;
+  bool owns = true;
+  EXPECT_EQ(XSTransactionControl(XS_CODE_FETCH, h, &owns, &out), XS_TC_DONE);
+  EXPECT_FALSE(owns);
+  EXPECT_EQ(XSTransactions().number, open);
+  EXPECT_EQ(MUCurrentTransaction(), open);
+  EXPECT_EQ(ctx()->errorCode, 0);
+  // Without a deadlock the fetch only leaves no transaction current.
+  EXPECT_EQ(XSEndStatement(owns), 0);
+  EXPECT_EQ(XSTransactions().number, open);
+  EXPECT_EQ(MUCurrentTransaction(), 0);
+  // A deadlock: reported at once, never retried.
+  XSTransactionControl(XS_CODE_FETCH, h, &owns, &out);
+  touchBlockZero("vak0005", false);
+  MUAbortTransaction();
+  EXPECT_EQ(XSEndStatement(owns), 2010);
+  EXPECT_EQ(ctx()->errorCode, 2010);
+  EXPECT_EQ(ctx()->retryFlag, 0);
+  EXPECT_EQ(XSTransactions().number, 0);
+}
+
+}  // namespace

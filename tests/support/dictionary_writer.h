@@ -1,0 +1,218 @@
+// Fixture writer of the dictionary: adds entity sets with their fields,
+// indexes and records, variables and Documents to a database through the
+// dictionary's own creators, as a test's setup does before any agent
+// starts (the database made by the real vakinit or by the template
+// generator). The caller has started the buffer cache, read the database's
+// collating table (VALReadCollatingTable, so that index keys are ordered as
+// the agent orders them) and opened the dictionary (DIRStartup) with
+// compiling enabled; DWFinish writes everything through.
+//
+// Header-only: it is compiled into the test binaries that link the
+// dictionary.
+#pragma once
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "btree.h"
+#include "bytes.h"
+#include "change_log.h"
+#include "creators.h"
+#include "dict_objects.h"
+#include "dir_table.h"
+#include "directory.h"
+#include "file_names.h"
+#include "id_list.h"
+#include "object_cache.h"
+#include "record_packer.h"
+#include "record_store.h"
+#include "values.h"
+
+// A field of an entity set: name, type word (padded as in a definition),
+// length, decimals, index word; the rest of FieldSpec as given.
+inline FieldSpec DWField(const char *name, const char *type, int length = 0, const char *index = "no    ",
+                         int decimals = 0) {
+  FieldSpec f;
+  f.name = name;
+  f.type = type;
+  f.length = int16_t(length);
+  f.decimals = int16_t(decimals);
+  f.indexKind = index;
+  return f;
+}
+
+// Creates an entity set with its structure, data file, fields (their
+// indexes in the data file) and layout in the directory; *out the set.
+inline int16_t DWEntitySet(const char *name, DictObject *dir, const std::vector<FieldSpec> &fields, double count,
+                           DictObject **out) {
+  DefinitionState &def = DIRDefinition();
+  DictObject *o = nullptr;
+  DescriptorSlot *s = nullptr;
+  int16_t rc = DIRAddObject(name, DD_KIND_ENTITY_SET, dir, DD_LOOKUP_ENTER_NEW, &o, &s, &def.explicitId);
+  if (rc) return rc;
+  o->subkind = DD_KIND_DIRECTORY;
+  o->owner = dir->id;
+  rc = DIRInitStructure(s, o, count);
+  if (rc == 0) rc = DIRWriteObject(o, s);
+  if (rc) return rc;
+  int16_t code = 0;
+  s = DIRReadDescriptor(o, 2, &code);
+  if (!s) return code;
+  uint8_t *sr = s->record;
+  rc = DDListOpen(s, sr + SR_MEMBERS);
+  if (rc == 0) rc = DDListOpen(s, sr + SR_RECORD_LIST);
+  def.compilingMembers = true;
+  for (const FieldSpec &f : fields) {
+    if (rc) break;
+    rc = FCCreateField(f, o, dir, s, nullptr);
+  }
+  def.compilingMembers = false;
+  DDListClose(sr + SR_RECORD_LIST);
+  DDListClose(sr + SR_MEMBERS);
+  if (rc == 0) rc = FCLayoutFields(o, s);
+  int16_t written = DIRWriteDescriptor(s);
+  if (rc == 0) rc = written;
+  if (rc == 0) rc = DIRWriteHeader(dir);
+  if (rc == 0 && out) *out = o;
+  return rc;
+}
+
+// A variable of the directory.
+inline int16_t DWVariable(const char *name, const char *type, int length, DictObject *dir, DictObject **out = nullptr,
+                          int occurs = 1) {
+  VariableSpec v;
+  v.name = name;
+  v.type = type;
+  v.length = int16_t(length);
+  v.occurs = int16_t(occurs);
+  int16_t rc = FCCreateVariable(v, dir, out);
+  if (rc == 0) rc = DIRWriteHeader(dir);
+  return rc;
+}
+
+// A Document (kind 9) whose path text is an auxiliary record (descriptor
+// offset 16), with its structure record and no members.
+inline int16_t DWDocument(const char *name, const char *path, DictObject *dir, DictObject **out = nullptr) {
+  DefinitionState &def = DIRDefinition();
+  DictObject *o = nullptr;
+  DescriptorSlot *s = nullptr;
+  int16_t rc = DIRAddObject(name, DD_KIND_DOCUMENT, dir, DD_LOOKUP_ENTER_NEW, &o, &s, &def.explicitId);
+  if (rc) return rc;
+  o->subkind = DD_KIND_DIRECTORY;
+  o->owner = dir->id;
+  int16_t code = 0;
+  DescriptorSlot *structure = DIRAddStructure(s, &code);
+  if (!structure) return code;
+  rc = DIRInitStructure(structure, o, 0);
+  if (rc == 0) rc = DIRWriteDescriptor(structure);
+  if (rc) return rc;
+  s->record[24] = 2;
+  RecordAddress at;
+  rc = DDAddAuxRecord(s, &at, reinterpret_cast<const uint8_t *>(path), int(std::strlen(path)) + 1);
+  if (rc) return rc;
+  RAPut(s->record + 16, at);
+  rc = DIRWriteObject(o, s);
+  if (rc == 0) rc = DIRWriteHeader(dir);
+  if (rc == 0 && out) *out = o;
+  return rc;
+}
+
+// Adds one record to an entity set: values by field name, as text (numbers
+// in decimal); fields not named are null. Every indexed field's key goes
+// into its index.
+inline int16_t DWAddRecord(DictObject *set, const std::map<std::string, std::string> &values) {
+  int16_t code = 0;
+  DescriptorSlot *s = DIRReadDescriptor(set, 0, &code);
+  if (!s) return code;
+  uint8_t sr[DD_STRUCTURE_SIZE];
+  std::memcpy(sr, s->record, sizeof sr);
+  int length = BYTGet16LE(sr + SR_RECORD_LENGTH);
+  std::vector<uint8_t> image(size_t(length > 0 ? length : 1), 2);
+  struct Key {
+    ValueDescriptor value;
+    int index;
+  };
+  std::vector<Key> keys;
+  std::vector<int16_t> pack;
+  uint8_t *members = sr + SR_MEMBERS;
+  code = DDListOpen(s, members);
+  if (code) return code;
+  for (uint8_t *p = DDListNext(members, &code); p; p = DDListNext(members, &code)) {
+    DictObject *f = DIRFindById(set, DDListValue(p), &code);
+    if (!f) break;
+    DescriptorSlot *fs = DIRReadDescriptor(f, 0, &code);
+    if (!fs) break;
+    const uint8_t *d = fs->record;
+    if (d[FD_VIRTUAL]) continue;
+    int type = d[FD_TYPE], offset = BYTGet16LE(d + FD_OFFSET), size = BYTGet16LE(d + FD_LENGTH);
+    int decimals = BYTGet16LE(d + FD_DECIMALS);
+    bool counted = type == FC_VARCHAR || type == FC_VARALPHA;
+    pack.push_back(int16_t(offset));
+    pack.push_back(int16_t(counted ? -size : size));
+    auto v = values.find(f->name);
+    if (v == values.end()) continue;
+    uint8_t *at = image.data() + offset;
+    at[-1] = 1;
+    const std::string &text = v->second;
+    double number = std::strtod(text.c_str(), nullptr) * std::pow(10.0, decimals);
+    switch (type) {
+      case FC_INT: BYTPut16LE(at, uint16_t(int16_t(std::lround(number)))); break;
+      case FC_LONGINT: BYTPut32LE(at, uint32_t(int32_t(std::lround(number)))); break;
+      case FC_VASTINT:
+      case FC_DATE: BYTPutDoubleLE(at, std::strtod(text.c_str(), nullptr)); break;
+      case FC_VARCHAR:
+      case FC_VARALPHA: {
+        size_t n = text.size() < size_t(size) ? text.size() : size_t(size);
+        BYTPut16LE(at, uint16_t(n));
+        std::memcpy(at + 2, text.data(), n);
+        break;
+      }
+      default: {
+        std::memset(at, ' ', size_t(size));
+        std::memcpy(at, text.data(), text.size() < size_t(size) ? text.size() : size_t(size));
+      }
+    }
+    if (d[FD_INDEX_KIND] > 1)
+      keys.push_back({ValueDescriptor{FCValueType(type), VAL_STATE_VALUE, int16_t(decimals), int16_t(size), at},
+                      BYTGet16LE(d + FD_INDEX_NUMBER)});
+  }
+  DDListClose(members);
+  if (code && code != 3017) return code;
+  int16_t file = BYTGet16LE(sr + SR_FILE);
+  char name[AR_NAME_SIZE];
+  code = ARDbFileName(name, file, DIREntryOf(set)->header.directoryNumber);
+  if (code) return code;
+  ESFILE es;
+  code = EIOOpen(name, 0, 2, &es);
+  if (code) return code;
+  std::vector<uint8_t> stored = image;
+  int32_t storedLength = int32_t(stored.size());
+  if (DDListCount(sr + SR_RECORD_LIST) > 0) {
+    std::vector<uint8_t> list(2 + pack.size() * 2);
+    int16_t count = int16_t(pack.size() / 2);
+    std::memcpy(list.data(), &count, 2);
+    std::memcpy(list.data() + 2, pack.data(), pack.size() * 2);
+    code = RCPack(stored.data(), storedLength, list.data(), &storedLength);
+  }
+  RecordAddress address;
+  if (code == 0) code = EIOAdd(&es, &address, stored.data(), storedLength);
+  EIOClose(&es);
+  for (Key &k : keys) {
+    if (code) break;
+    BTHandle h;
+    code = BTOpen(name, k.index, k.value, 2, &h);
+    if (code) break;
+    BTKey key;
+    key.value = k.value;
+    key.address = address;
+    code = BTAdd(&h, key, 0);
+    BTClose(&h);
+  }
+  return code;
+}
+
+// Writes every directory's files through.
+inline int16_t DWFinish() { return DIRFlushDirectories(); }
