@@ -154,7 +154,7 @@ struct FieldSpec {
 // document) whose structure record is in ownerStructure, with the
 // structure's member list (28) and stored-record list (8) open. The offset
 // counter (structure word 90) and index counter (word 102) are advanced.
-int16_t FCCreateField(const FieldSpec &spec, DictObject *owner, DictObject *directory, DescriptorSlot *ownerStructure,
+int16_t FCCreateField(const FieldSpec &definition, DictObject *owner, DictObject *directory, DescriptorSlot *ownerStructure,
                       DictObject **field);
 // Places the owner's virtual fields behind its stored ones and writes the
 // record length (structure word 88).
@@ -168,7 +168,7 @@ struct VariableSpec {
   int16_t decimals = 0;
   int16_t occurs = 1;
 };
-int16_t FCCreateVariable(const VariableSpec &spec, DictObject *directory, DictObject **variable);
+int16_t FCCreateVariable(const VariableSpec &definition, DictObject *directory, DictObject **variable);
 
 // Fills a new structure record (see above) for the object, creates its
 // lists and, for entity sets and relationships of kind 7, allocates and

@@ -52,10 +52,10 @@ int16_t DIRLockExclusive(DictObject *x) {
   if (root && t.cachedSequence < root->header.changeLogSequence) {
     rc = DIRRefreshFromLog();
     if (rc) ERRRaise(rc);
-    if (x && x->state != DD_PRESENT) {
-      ERRPushText(2, x->name);
-      return ERR_OBJECT_GONE;
-    }
+  }
+  if (x && x->state != DD_PRESENT) {
+    ERRPushText(2, x->name);
+    return ERR_OBJECT_GONE;
   }
   return 0;
 }

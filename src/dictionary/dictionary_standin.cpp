@@ -1,5 +1,5 @@
-// STAND-IN for the dependency index, the debug directives and the erasing of
-// an object, and the test hook VAK_TEST_DICTIONARY_DOCUMENTS (see
+// STAND-IN for the dependency index, the debug directives and the erasing
+// of an object, and the test hook VAK_TEST_DICTIONARY_DOCUMENTS (see
 // dictionary_standin.h).
 #include "dictionary_standin.h"
 

@@ -1,17 +1,17 @@
 // STAND-IN for the parts of the data dictionary that are not built yet: the
 // dependency index (DEPOpen, DEPNoteObject), the data-manager debug
 // directives (DMSetSys, DMSetLogSeqNo, DMChkSys), the one-shot system
-// override (DIRSetSysOverride) and the erasing of an object (DIREraseObject),
-// with their real names and arguments. Their own issues replace them. The
-// directives, DEPNoteObject and DIREraseObject note their calls
-// (DDStandinRecord), so that tests can see what reached them. The real
+// override (DIRSetSysOverride) and the erasing of an object
+// (DIREraseObject), with their real names and arguments. Their own issues
+// replace them. The directives, DEPNoteObject and DIREraseObject note their
+// calls (DDStandinRecord), so that tests can see what reached them. The real
 // directory manager, object cache, dictionary lock, change log, statement
 // capture and session start are included here, so that the session's calls
 // find them through this header too.
 //
 // TEST HOOK (tests only, never set in a real installation): the environment
 // variable VAK_TEST_DICTIONARY_DOCUMENTS, a comma-separated list of names,
-// makes DIRStartup enter a Document (kind 9) of each of these names into
+// makes DIRSessionInit enter a Document (kind 9) of each of these names into
 // the session directory (in memory only).
 #pragma once
 #include <cstdint>
@@ -27,7 +27,7 @@
 
 // Opens the program-dependency index; 0 or an error code.
 int16_t DEPOpen();
-// The test hook above; called at the end of DIRStartup.
+// The test hook above; called at the end of DIRSessionInit.
 void DDEnterTestDocuments();
 
 // Data-manager debug directives and the "syser" override: nothing but a note.

@@ -14,6 +14,7 @@
 #include "file_names.h"
 #include "id_list.h"
 #include "object_cache.h"
+#include "outside_transaction.h"
 #include "stmt_context.h"
 
 int16_t DIRWriteDirectoryFile(const char *file, const DirHeader &h, const DirDescriptor &d, DictObject own,
@@ -87,6 +88,8 @@ int16_t writeDirectoryFile(const char *file, const char *name, int length, int f
 
 int16_t DIRCreate(const char *name, int length, DictObject *parent, int directoryNumber, int link,
                   DictObject **objectOut, DescriptorSlot **slotOut, int requestedFile, int disposition) {
+  // The new directory's file is the dictionary's, not the statement's.
+  DDOutsideTransaction outside;
   const StmtContext *ctx = TRCurrentContext();
   if (ctx->group == 255) return 9979;
   int nameLength = length > 0 ? length - 1 : int(std::strlen(name));
@@ -154,6 +157,7 @@ int16_t DIRCreate(const char *name, int length, DictObject *parent, int director
 }
 
 int16_t DIRDropDirectory(DictObject *own, DescriptorSlot *, int disposition) {
+  DDOutsideTransaction outside;
   int16_t code = 0;
   DictObject *link = DIRFindById(nullptr, own->owner, &code);
   if (!link) return code == 3023 ? 3024 : code;

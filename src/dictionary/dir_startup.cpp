@@ -176,7 +176,6 @@ int16_t DIRStartup(int directories, int descriptors, int mode) {
   if (code) return startupFailed(code);
   t.nextSessionId = 100;
   DIRInstallCoherence();
-  DDEnterTestDocuments();
   return 0;
 }
 

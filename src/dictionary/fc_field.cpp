@@ -80,7 +80,7 @@ DefinitionState &DIRDefinition() {
   return state;
 }
 
-int16_t FCCreateField(const FieldSpec &spec, DictObject *owner, DictObject *directory, DescriptorSlot *structure,
+int16_t FCCreateField(const FieldSpec &definition, DictObject *owner, DictObject *directory, DescriptorSlot *structure,
                       DictObject **out) {
   DefinitionState &def = DIRDefinition();
   DictionaryHooks &hooks = DDHooks();
@@ -89,7 +89,7 @@ int16_t FCCreateField(const FieldSpec &spec, DictObject *owner, DictObject *dire
   int running = BYTGet16LE(sr + SR_OFFSET_COUNTER) + (document ? 0 : 1);
 
   char name[DD_NAME_MAX + 1];
-  FCCopyName(spec.name.c_str(), name);
+  FCCopyName(definition.name.c_str(), name);
   int16_t rc = FCCheckNewName(name, directory);
   if (rc) return rc;
   int16_t code = 0;
@@ -114,7 +114,7 @@ int16_t FCCreateField(const FieldSpec &spec, DictObject *owner, DictObject *dire
   rc = DDListAppend(sr + SR_MEMBERS, f->id);
   if (rc) return rc;
 
-  int virtualWord = CMPFindWord(FCYesNoWords, 2, spec.virtualWord.c_str());
+  int virtualWord = CMPFindWord(FCYesNoWords, 2, definition.virtualWord.c_str());
   if (!virtualWord) return ERR_VIRTUAL_WORD;
   bool isVirtual = virtualWord == 2;
   d[FD_VIRTUAL] = isVirtual ? 1 : 0;
@@ -122,17 +122,17 @@ int16_t FCCreateField(const FieldSpec &spec, DictObject *owner, DictObject *dire
   if (rc == 0) rc = DDListClose(d + FD_RECORD_LIST);
   if (rc) return rc;
 
-  int type = CMPFindWord(FCFieldTypeWords, 9, spec.type.c_str());
+  int type = CMPFindWord(FCFieldTypeWords, 9, definition.type.c_str());
   if (!type) {
-    ERRPushText(3, spec.type.c_str());
+    ERRPushText(3, definition.type.c_str());
     return ERR_TYPE_WORD;
   }
   d[FD_TYPE] = uint8_t(type);
   int16_t length = 0, display = 0;
-  rc = FCTypeSize(type, &length, &display, spec.length);
+  rc = FCTypeSize(type, &length, &display, definition.length);
   if (rc) return rc;
-  if (spec.displayLength > 0) display = spec.displayLength;
-  else if (spec.displayLength < 0) display = 0;
+  if (definition.displayLength > 0) display = definition.displayLength;
+  else if (definition.displayLength < 0) display = 0;
 
   if (!unaligned(type)) running += UTAlignPadding(running, type);
   int offset = running;
@@ -142,8 +142,8 @@ int16_t FCCreateField(const FieldSpec &spec, DictObject *owner, DictObject *dire
     if (isVirtual) return ERR_VARYING_VIRTUAL;
     running += 2;
   }
-  int16_t decimals = spec.decimals;
-  int serverLength = sr[SR_SERVER] != 1 ? spec.length : -1;
+  int16_t decimals = definition.decimals;
+  int serverLength = sr[SR_SERVER] != 1 ? definition.length : -1;
   rc = FCCheckDecimals(isVirtual ? 1 : 5, &decimals, type, length, serverLength);
   if (rc) return rc;
   BYTPut16LE(d + FD_OFFSET, uint16_t(offset));
@@ -156,10 +156,10 @@ int16_t FCCreateField(const FieldSpec &spec, DictObject *owner, DictObject *dire
     d[FD_INDEX_KIND] = 1;
   } else {
     if (running > MAX_RECORD_END) return ERR_RECORD_TOO_LONG;
-    int nullMode = isVirtual ? 1 : CMPFindWord(FCNullModeWords, 5, spec.nullMode.c_str());
+    int nullMode = isVirtual ? 1 : CMPFindWord(FCNullModeWords, 5, definition.nullMode.c_str());
     if (!nullMode) return ERR_NULL_WORD;
     d[FD_NULL_MODE] = uint8_t(nullMode == 4 ? 3 : nullMode);
-    int indexKind = CMPFindWord(FCIndexKindWords, 4, spec.indexKind.c_str());
+    int indexKind = CMPFindWord(FCIndexKindWords, 4, definition.indexKind.c_str());
     if (!indexKind) return ERR_INDEX_WORD;
     d[FD_INDEX_KIND] = uint8_t(indexKind);
     if (indexKind > 1) {
@@ -185,13 +185,13 @@ int16_t FCCreateField(const FieldSpec &spec, DictObject *owner, DictObject *dire
   d[FD_OWNER_USER] = sr[SR_OWNER_USER];
   d[FD_OWNER_GROUP] = sr[SR_OWNER_GROUP];
   d[FD_ACCESS] = FIELD_ACCESS;
-  rc = addText(slot, FD_HEAD_TEXT, spec.headText);
-  if (rc == 0) rc = addText(slot, FD_OPTION_TEXT, spec.optionText);
-  if (rc == 0) rc = addText(slot, FD_COLUMN_TEXT, spec.columnText);
+  rc = addText(slot, FD_HEAD_TEXT, definition.headText);
+  if (rc == 0) rc = addText(slot, FD_OPTION_TEXT, definition.optionText);
+  if (rc == 0) rc = addText(slot, FD_COLUMN_TEXT, definition.columnText);
   if (rc) return rc;
-  putFactor(d + FD_SEL_RANGE, spec.selRange);
-  putFactor(d + FD_SEL_BETWEEN, spec.selBetween);
-  putFactor(d + FD_SEL_EQUAL, spec.selEqual);
+  putFactor(d + FD_SEL_RANGE, definition.selRange);
+  putFactor(d + FD_SEL_BETWEEN, definition.selBetween);
+  putFactor(d + FD_SEL_EQUAL, definition.selEqual);
   if (!isVirtual) BYTPut16LE(sr + SR_OFFSET_COUNTER, uint16_t(running));
   rc = DIRWriteObject(f, slot);
   if (rc) return rc;

@@ -9,11 +9,11 @@
 
 enum : int { ERR_TYPE_WORD = 7851, STACK_ID = 16 };
 
-int16_t FCCreateVariable(const VariableSpec &spec, DictObject *directory, DictObject **out) {
+int16_t FCCreateVariable(const VariableSpec &definition, DictObject *directory, DictObject **out) {
   DefinitionState &def = DIRDefinition();
   DictionaryHooks &hooks = DDHooks();
   char name[DD_NAME_MAX + 1];
-  FCCopyName(spec.name.c_str(), name);
+  FCCopyName(definition.name.c_str(), name);
   DictObject *v = nullptr;
   DescriptorSlot *slot = nullptr;
   int16_t rc = DIRAddObject(name, DD_KIND_VARIABLE, directory, DD_LOOKUP_ENTER_NEW, &v, &slot, &def.explicitId);
@@ -22,22 +22,22 @@ int16_t FCCreateVariable(const VariableSpec &spec, DictObject *directory, DictOb
   v->owner = directory->id;
   uint8_t *d = slot->record;
   BYTPut32LE(d + VD_TIME, uint32_t(OSTime()));
-  int type = CMPFindWord(FCFieldTypeWords, 10, spec.type.c_str());
+  int type = CMPFindWord(FCFieldTypeWords, 10, definition.type.c_str());
   if (!type) {
-    ERRPushText(3, spec.type.c_str());
+    ERRPushText(3, definition.type.c_str());
     return ERR_TYPE_WORD;
   }
   int16_t length = 0, display = 0;
-  rc = FCTypeSize(type, &length, &display, spec.length);
+  rc = FCTypeSize(type, &length, &display, definition.length);
   if (rc) return rc;
-  int16_t decimals = spec.decimals;
+  int16_t decimals = definition.decimals;
   rc = FCCheckDecimals(13, &decimals, type, length, -1);
   if (rc) return rc;
   d[VD_TYPE] = uint8_t(type);
   BYTPut16LE(d + VD_LENGTH, uint16_t(length));
   BYTPut16LE(d + VD_DISPLAY, uint16_t(display));
   BYTPut16LE(d + VD_DECIMALS, uint16_t(decimals));
-  BYTPut16LE(d + VD_OCCURS, uint16_t(spec.occurs < 1 ? 1 : spec.occurs));
+  BYTPut16LE(d + VD_OCCURS, uint16_t(definition.occurs < 1 ? 1 : definition.occurs));
   if (!DIRTable().compilingDisabled && v->id != STACK_ID) {
     if (hooks.depBeginProgram) hooks.depBeginProgram(v->id, 2);
     if (hooks.depNoteId) hooks.depNoteId(0);

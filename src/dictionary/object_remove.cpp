@@ -170,7 +170,11 @@ int16_t DIRRenameObject(int kind, DictObject *x, const char *newName, int newLen
   bool locked = false;
   if (t.multiUserCreate) {
     int16_t rc = DDHooks().lockExclusive ? DDHooks().lockExclusive(x) : MUDictLock(1);
-    if (rc) return rc;
+    if (rc) {
+      // A lock taken before the object was found gone is given back.
+      DIRReleaseExclusive();
+      return rc;
+    }
     locked = true;
     t.lockState = 1;
   }

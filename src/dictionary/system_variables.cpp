@@ -158,14 +158,14 @@ int16_t DIRBuildSystemVariables() {
   DirTable &t = DIRTable();
   DefinitionState &def = DIRDefinition();
   for (const SystemVariableRow &row : systemVariables) {
-    VariableSpec spec;
-    spec.name = padded(row.name, DD_NAME_MAX);
-    spec.type = padded(row.type, 8);
-    spec.length = row.length;
-    spec.decimals = std::strcmp(row.name, "$vakversion") == 0 ? 3 : 0;
-    spec.occurs = 1;
+    VariableSpec definition;
+    definition.name = padded(row.name, DD_NAME_MAX);
+    definition.type = padded(row.type, 8);
+    definition.length = row.length;
+    definition.decimals = std::strcmp(row.name, "$vakversion") == 0 ? 3 : 0;
+    definition.occurs = 1;
     def.explicitId = uint16_t(row.id);
-    int16_t rc = FCCreateVariable(spec, DIRSessionObject(), nullptr);
+    int16_t rc = FCCreateVariable(definition, DIRSessionObject(), nullptr);
     if (rc) {
       def.explicitId = 0;
       return rc;
@@ -190,5 +190,7 @@ int16_t DIRSessionInit() {
   DIRSetSysOverride(0);
   t.lockState = 0;
   DIRInstallCoherence();
-  return DIRBuildSystemVariables();
+  int16_t rc = DIRBuildSystemVariables();
+  DDEnterTestDocuments();
+  return rc;
 }

@@ -36,3 +36,13 @@ int16_t XSJavaCallStatic(uint16_t node, ValueDescriptor *out) {
   ERRRaise(kNoJavaVm);
   return kNoJavaVm;
 }
+bool XSWindowScreenActive() { return XSHooks().windowScreen ? XSHooks().windowScreen() : false; }
+void XSScreenSize(int16_t *rows, int16_t *columns) {
+  if (XSHooks().screenSize) {
+    XSHooks().screenSize(rows, columns);
+    return;
+  }
+  *rows = 24;
+  *columns = 80;
+}
+const char *XSEditorName() { return XSHooks().editor ? XSHooks().editor() : "vi"; }

@@ -44,6 +44,12 @@ struct InterpreterHooks {
   void (*setHostVarNull)(int n, int state, int row) = nullptr;
   int32_t (*rowPosition)() = nullptr;
   void (*setRowPosition)(int32_t n) = nullptr;
+  // The window system: whether its window screen is active and the
+  // screen's size. Unset: no window screen, 24 rows of 80 columns.
+  bool (*windowScreen)() = nullptr;
+  void (*screenSize)(int16_t *rows, int16_t *columns) = nullptr;
+  // The editor that `$Editor` names. Unset: "vi".
+  const char *(*editor)() = nullptr;
 };
 
 InterpreterHooks &XSHooks();
@@ -60,3 +66,6 @@ void XSSqlClearPendingDeadlock();
 int XSSqlIsConnected(const char *text, int length);
 int32_t XSSqlLastStatus(const char **message, int *length);
 int16_t XSJavaCallStatic(uint16_t node, ValueDescriptor *out);
+bool XSWindowScreenActive();
+void XSScreenSize(int16_t *rows, int16_t *columns);
+const char *XSEditorName();

@@ -170,6 +170,7 @@ CallOutcome runCall(DictObject *object, bool transfer, bool generateRun, NameTre
   if (g.depth < 0) result = RT_RESULT_BYE;
   if (ctx->traceCalls) PRSTraceCall(0);
   if (rc != 0) ERRRaise(rc);
+  if (!transfer) runFrameCode(XS_CALL_END);
   if (!wasCompiling) CMPFlags().compileMode = false;
   g.generate = wasGenerate;
 
@@ -486,6 +487,19 @@ int16_t RTStatementLoop(int lineMax, int16_t compilingProcedure, int16_t checkin
     } else if (RTBreakFlag() != 0 && !ctx->console) {
       result = stmt->errorCode;
       leaving = true;
+    }
+    if (!leaving && !ctx->console && r.pending.empty()) {
+      if (g.haltAfterEach && !textBlock) {
+        r.pending = "HALT";
+        --ctx->statementCount;
+      } else if (g.stopErrors && stmt->errorCode != 0) {
+        if (compilingOrChecking()) {
+          if (ctx->echoStatements) CHNWriteLine(&XSTraceChannel(), "\n");
+        } else {
+          r.pending = "HALT";
+          --ctx->statementCount;
+        }
+      }
     }
     endParseOnly(queuedParse);
     if (ctx->stopFlag) leaving = true;

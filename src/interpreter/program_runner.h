@@ -49,6 +49,10 @@ struct RunnerGlobals {
   char consolePath[PRG_PATH_MAX + 1] = {};  // what "$console" opens
   // A command's local names prepared by the agent, taken over by the next run.
   NameTree commandNames = nullptr;
+  // SET option 103 (call "HALT" after each statement) and STOP ERRORS
+  // (option 100: call "HALT" after a statement with errors).
+  bool haltAfterEach = false;
+  bool stopErrors = false;
 };
 RunnerGlobals &RTGlobals();
 

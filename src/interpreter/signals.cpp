@@ -17,6 +17,9 @@ void install(int signal) {
   struct sigaction handler {};
   handler.sa_handler = RTOnSignal;
   sigemptyset(&handler.sa_mask);
+  // The break keys wait while the handler runs.
+  sigaddset(&handler.sa_mask, SIGINT);
+  sigaddset(&handler.sa_mask, SIGQUIT);
   handler.sa_flags = 0;  // no SA_RESTART: a wait ends and its caller polls
   sigaction(signal, &handler, nullptr);
 }

@@ -99,9 +99,10 @@ bool hangupDeferred() { return RTHangupPending() != 0; }
 void fatalFromLayer() { XSFatalExit(); }
 
 // The hang-up action of the run time: no poll acts while a commit copies
-// its blocks back; the layer ends the process after it.
+// its blocks back or the executor ends its transaction; the layer ends the
+// process after it.
 void hangupAction() {
-  if (MUCopyBackRunning()) return;
+  if (MUCopyBackRunning() || state.endingItself) return;
   XSFatalExit();
 }
 
@@ -159,10 +160,11 @@ int16_t XSSetLockLimit(int16_t value, bool readOnly) {
 void XSDeadlockReasonValue(uint8_t *valueArea) {
   valueArea[0] = SV_VALUE;
   int16_t reason = MULockReason();
-  std::memcpy(valueArea + 2, &reason, sizeof reason);
+  std::memcpy(valueArea + SV_CELL_DATA, &reason, sizeof reason);
 }
 
 int16_t XSExecuteStatement(TreePoolHandle statement) {
+  RTTestNoteStatement("executor", NDWord(statement, 0));
   publishStatus();
   StmtContext *ctx = TRCurrentContext();
   TreePoolHandle out = TR_NULL_HANDLE;
@@ -180,7 +182,6 @@ int16_t XSExecuteStatement(TreePoolHandle statement) {
 int XSRunStatement(TreePoolHandle statement, TreePoolHandle *out) {
   state.running = true;
   int16_t code = NDWord(statement, 0);
-  RTTestNoteStatement("executor", code);
   bool owns = false;
   int16_t rc = XSTransactionControl(code, statement, &owns, out);
   if (rc == XS_TC_END_SESSION) {
@@ -332,6 +333,8 @@ void XSCleanup() {
 }
 
 void XSFatalExit() {
+  // The end itself reads blocks: their polls must not end it again.
+  RTSetHangupPending(0);
   state.number = 0;
   XSCleanup();
   EIOTerm();

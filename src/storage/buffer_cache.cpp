@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "block_access.h"
+#include "break_flag.h"
 #include "buffer_hash.h"
 #include "bytes.h"
 #include "db_header.h"
@@ -311,6 +312,8 @@ int32_t BIOTotalPhysicalReads() { return cache.totalPhysical; }
 void BIOSetReread(bool on) { cache.reread = on; }
 
 BIOBuffer *BIORead(XFILE *file, int32_t block, int mode, int16_t *error) {
+  // A pending hang-up ends the process here, before the cache changes.
+  RTPollHangup();
   *error = 0;
   if (block < 0 || block >= file->FileTop) {
     *error = 1024;

@@ -99,6 +99,13 @@ int16_t VSVPutOutputLine(const char *text, int fullLength, int n) {
   if (lineCount > 0 && block.position + n + 4 > kVSVOutputBlockLimit) {
     int16_t rc = VSVFlushOutput();
     if (rc != 0) return fail(rc);
+    // The client's break (answer 57) ends the command's output: the line
+    // that waited for the answer is not sent either.
+    if (RTBreakFlag() != 0) {
+      MsgFree(block);
+      lineCount = 0;
+      return 0;
+    }
     rc = VSVNewOutputBlock();
     if (rc != 0) return fail(rc);
   }

@@ -8,55 +8,11 @@
 
 #include "change_log.h"
 #include "creators.h"
-#include "dictionary_fixture.h"
-#include "dictionary_writer.h"
-#include "mu_fixture.h"
+#include "coherence_fixture.h"
 #include "statement_capture.h"
 #include "transaction.h"
 
 namespace {
-
-class CoherenceTest : public DictionaryTest {
- protected:
-  CoherenceTest() { startAtSetUp = false; }
-  void SetUp() override {
-    DictionaryTest::SetUp();
-    ASSERT_EQ(MKTWriteChangeLog(db.path()), 0);
-    ASSERT_EQ(BIOTerm(), 0);
-    configure("multiuser create yes\ntimeout 5\n");
-    MUInstall();
-    MUTransactionInstall();
-    MUReadOptions();
-  }
-  void TearDown() override {
-    MUTransactionUninstall();
-    MUCloseLockFiles();
-    EIOSetEngine(nullptr);
-    RTHooks().eioSetLockPath = nullptr;
-    DictionaryTest::TearDown();
-  }
-
-  // The agent's start: the multi-user layer, then the dictionary with the
-  // multi-user-create flag as the session runner sets it.
-  static int startAgent() {
-    int rc = MUStartup();
-    MUSetLockTimeout(5);
-    if (rc) return rc;
-    DIRApplyMultiUserCreate(true);
-    return DIRStartup(20, 60, 2);
-  }
-  static DictObject *find(const char *name, DictObject *owner = nullptr) {
-    int16_t code = 0;
-    return DIRFindByName(name, owner ? owner : root(), &code);
-  }
-  static int idOf(const char *name, const char *owner = nullptr) {
-    DictObject *o = owner ? find(owner) : nullptr;
-    if (owner && !o) return -1;
-    DictObject *x = find(name, o);
-    return x ? x->id : -1;
-  }
-  static int raisedNow() { return TRCurrentContext()->errorCode; }
-};
 
 DictObject *held = nullptr;  // an object an agent keeps between its steps
 
@@ -64,20 +20,7 @@ TEST_F(CoherenceTest, CreateRenameAndEraseReachTheOtherAgent) {
   std::vector<Agent::Step> a = {
       startAgent,
       // 1: inside an open update transaction, an entity set with two fields.
-      [] {
-        MUBegin(MU_UPDATE_TRANSACTION);
-        int16_t rc = DIRLockExclusive(nullptr);
-        if (rc) return int(rc);
-        DictObject *set = nullptr;
-        rc = DWEntitySet("Emp", root(), {DWField("Name", "char    ", 20, "yes   "), DWField("Age", "int     ")}, 10,
-                         &set);
-        if (rc) return int(rc);
-        DIRCaptureReset();
-        for (const char *p = "create Emp"; *p; ++p) DIRCaptureAppend(*p, 0);
-        rc = DIRLogChange(set, root(), DD_CHANGE_CREATED);
-        DIRReleaseExclusive();
-        return int(rc);
-      },
+      createEmp,
       [] { return idOf("Emp"); },
       [] { return idOf("Name", "Emp"); },
       [] { return idOf("Age", "Emp"); },
@@ -127,6 +70,11 @@ TEST_F(CoherenceTest, CreateRenameAndEraseReachTheOtherAgent) {
         return rc;
       },
       [] { return int(held->state); },
+      // 12: a rename of it is refused and gives the lock back.
+      [] {
+        int rc = DIRRenameObject(DD_KIND_ENTITY_SET, held, "Other", 0, root());
+        return rc * 10 + DIRTable().lockState;
+      },
   };
   Agent agentA(a), agentB(b);
   ASSERT_EQ(agentA.run(0), 0);
@@ -156,6 +104,7 @@ TEST_F(CoherenceTest, CreateRenameAndEraseReachTheOtherAgent) {
   EXPECT_EQ(agentA.run(7), 0);
   EXPECT_EQ(agentB.run(10), 7780);
   EXPECT_EQ(agentB.run(11), DD_ERASED);
+  EXPECT_EQ(agentB.run(12), 77800);
   EXPECT_EQ(agentA.run(8), 0);
 
   // What A wrote is on disk: a fresh agent sees the set as erased and the
@@ -249,10 +198,7 @@ TEST_F(CoherenceTest, WithoutTheFlagNothingIsLockedOrLogged) {
   std::vector<Agent::Step> b = {
       startAgent,
       [] { return int(DIRLockShared()); },
-      [] {
-        DIRReleaseShared();
-        return 0;
-      },
+      releaseShared,
   };
   Agent agentA(a), agentB(b);
   ASSERT_EQ(agentA.run(0), 0);

@@ -235,7 +235,7 @@ TEST_F(CreatorsTest, RefusedFields) {
   FieldSpec badNull = DWField("BN", "int     ");
   badNull.nullMode = "always";
   struct Case {
-    FieldSpec spec;
+    FieldSpec definition;
     int16_t rc;
   } cases[] = {
       {DWField("A", "int     "), 7855},
@@ -248,7 +248,7 @@ TEST_F(CreatorsTest, RefusedFields) {
       {badVirtual, 7894},
       {badNull, 7852},
   };
-  for (const Case &c : cases) EXPECT_EQ(addField(set, c.spec), c.rc) << c.spec.name;
+  for (const Case &c : cases) EXPECT_EQ(addField(set, c.definition), c.rc) << c.definition.name;
   // A record end past 32763.
   ASSERT_EQ(addField(set, DWField("Big", "char    ", 32700)), 0);
   EXPECT_EQ(addField(set, DWField("Big2", "char    ", 100)), 7861);

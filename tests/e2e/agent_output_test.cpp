@@ -105,7 +105,8 @@ TEST_F(AgentOutputTest, DocumentsCallingDocuments) {
       {"BYE", {"A1", "B1", "C1"}, 0},
       {"STOP", {"A1", "B1", "C1"}, 0},
       {"RETURN TO PA", {"A1", "B1", "C1", "A2"}, 0},
-      {"RETURN TO PD", {"A1", "B1", "C1"}, 4453},
+      // A RETURN TO a program that does not run fails; the program goes on.
+      {"RETURN TO PD", {"A1", "B1", "C1", "C2", "B2", "A2"}, 0},
   };
   // PB calls the PC of its case: each case has its own copy of PA and PB.
   std::vector<Program> all;
@@ -225,6 +226,13 @@ TEST_F(AgentOutputBlockTest, BlocksOf118And82Lines) {
   ASSERT_TRUE(c->sendMessage(answer(51)));
   Outcome o = outcome(*c);
   EXPECT_EQ(o.last, status(0, 0));
+  // In output mode a command without output sends only its status.
+  ProtoWriter w;
+  w.i32(2).i32(14).bytes("ENDTRANSACTION").i16(0);
+  ASSERT_TRUE(c->sendRequest(9, w.data()));
+  o = outcome(*c);
+  EXPECT_TRUE(o.lines.empty());
+  EXPECT_EQ(o.last, status(0, 0));
   endSession(*c);
 }
 
@@ -242,6 +250,48 @@ TEST_F(AgentOutputBlockTest, AnswerBreakEndsTheOutputAndAnotherAnswerGives9273) 
   ASSERT_TRUE(c->sendMessage(answer(50)));
   o = outcome(*c);
   EXPECT_EQ(o.last, status(9273, 1));
+  // The session goes on.
+  ASSERT_TRUE(c->sendRequest(3, ProtoWriter().i16(2).data()));
+  EXPECT_EQ(outcome(*c).last, status(0, 0));
+  endSession(*c);
+}
+
+}  // namespace
+
+namespace {
+
+// Statements the compiler refuses: the status, no row and no output block;
+// opcode 15 then gives the message of the code.
+TEST_F(AgentOutputTest, CompileErrorsAnswerTheirCodeAndMessage) {
+  auto c = start();
+  expectSessionStarted(*c);
+  struct Case {
+    std::string command;
+    int code;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"OUTPUT 1234567890123456", 5038, "The number 1234567890123456 has more than 15 digits."},
+      {"OUTPUT .123456789012345", 5037, "The number .123456789012345 has more than 14 digits after the decimal point."},
+      {"OUTPUT $fill(\"abc\", 1, 2)", 5036, "The function is given 3 arguments, a number it does not take."},
+      {"LET nosuch = 1", 4405, "nosuch is not a variable."},
+  };
+  for (const Case &k : cases) {
+    Outcome o = run(*c, k.command);
+    EXPECT_TRUE(o.lines.empty()) << k.code;
+    ASSERT_EQ(o.last.size(), 8u) << k.code;
+    EXPECT_EQ(o.code, k.code);
+    EXPECT_EQ(std::vector<uint8_t>(o.last.begin() + 4, o.last.end()), (std::vector<uint8_t>{0, 0, 0, 0})) << k.code;
+    ASSERT_TRUE(c->sendRequest(15));
+    std::vector<uint8_t> body;
+    ASSERT_TRUE(c->readReply(&body));
+    ProtoReader r(body);
+    r.i16();
+    r.i16();
+    std::string text = r.str();
+    if (!text.empty() && text.back() == '\0') text.pop_back();
+    EXPECT_EQ(text, k.message) << k.code;
+  }
   endSession(*c);
 }
 

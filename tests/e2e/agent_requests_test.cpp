@@ -1,6 +1,6 @@
 // The real vakdbagent serving requests: the direct opcodes and their bytes,
-// commands run by the runner, output blocks with the client's answers and
-// request tracing.
+// commands run by the runner and request tracing (output blocks and the
+// client's answers: agent_output_test.cpp).
 #include "agent_fixture.h"
 
 namespace {
@@ -27,36 +27,6 @@ class AgentRequestTest : public AgentTest {
     ProtoWriter w;
     w.i16(0).i16(1).str(text, true);
     return w.data();
-  }
-
-  struct Block {
-    int16_t endCode = -1, marker = -1, lines = -1;
-    std::vector<std::string> texts;
-  };
-  static Block readBlock(ProtoClient &c) {
-    Block b;
-    std::vector<uint8_t> body = reply(c);
-    ProtoReader r(body);
-    b.endCode = r.i16();
-    EXPECT_EQ(r.i16(), 1);
-    b.marker = r.i16();
-    b.lines = r.i16();
-    for (int i = 0; i < b.lines && r.ok(); ++i) {
-      int16_t full = r.i16();
-      std::string text = r.str();
-      EXPECT_EQ(full, int16_t(text.size()));
-      b.texts.push_back(text);
-    }
-    EXPECT_TRUE(r.ok());
-    EXPECT_EQ(r.remaining(), 0u);
-    return b;
-  }
-  static std::vector<uint8_t> answer(int16_t word) { return ProtoWriter().i16(word).data(); }
-  // The line the runner's test hook writes as line i of width w.
-  static std::string testLine(int i, int w) {
-    std::string s;
-    for (int k = 0; k < w; ++k) s += char('a' + (i + k) % 26);
-    return s;
   }
 };
 
@@ -95,59 +65,6 @@ TEST_F(AgentRequestTest, DirectOpcodesAndCommands) {
   EXPECT_TRUE(silent(*c));
   ASSERT_TRUE(c->sendRequest(15));
   EXPECT_EQ(reply(*c), textReply("Server error occurred"));
-  endSession(*c);
-}
-
-TEST_F(AgentRequestTest, OutputBlocksOf118And82Lines) {
-  auto c = start();
-  expectSessionStarted(*c);
-  ASSERT_TRUE(sendCommand(*c, 26, 1, "$$test-output 200 80"));
-  Block first = readBlock(*c);
-  EXPECT_EQ(first.endCode, 0);
-  EXPECT_EQ(first.marker, 52);
-  ASSERT_EQ(first.lines, 118);
-  EXPECT_EQ(first.texts[0], testLine(0, 80));
-  ASSERT_TRUE(c->sendMessage(answer(51)));
-  Block second = readBlock(*c);
-  EXPECT_EQ(second.endCode, 9276);
-  ASSERT_EQ(second.lines, 82);
-  EXPECT_EQ(second.texts[81], testLine(199, 80));
-  ASSERT_TRUE(c->sendMessage(answer(51)));
-  EXPECT_EQ(reply(*c), status(0, 0));
-  // In output mode a command without output sends only its status.
-  ASSERT_TRUE(sendCommand(*c, 9, 2, "ENDTRANSACTION"));
-  EXPECT_EQ(reply(*c), status(0, 0));
-  endSession(*c);
-}
-
-TEST_F(AgentRequestTest, AnswerBreakEndsTheCommandsOutput) {
-  auto c = start();
-  expectSessionStarted(*c);
-  ASSERT_TRUE(sendCommand(*c, 26, 1, "$$test-output 300 80"));
-  EXPECT_EQ(readBlock(*c).lines, 118);
-  ASSERT_TRUE(c->sendMessage(answer(57)));
-  EXPECT_EQ(reply(*c), status(0, 0));
-  // The next command's output is sent again.
-  ASSERT_TRUE(sendCommand(*c, 26, 2, "$$test-output 2 10"));
-  Block b = readBlock(*c);
-  EXPECT_EQ(b.endCode, 9276);
-  EXPECT_EQ(b.texts, (std::vector<std::string>{testLine(0, 10), testLine(1, 10)}));
-  ASSERT_TRUE(c->sendMessage(answer(51)));
-  EXPECT_EQ(reply(*c), status(0, 0));
-  endSession(*c);
-}
-
-TEST_F(AgentRequestTest, AnyOtherAnswerGives9273InTheOneReply) {
-  auto c = start();
-  expectSessionStarted(*c);
-  ASSERT_TRUE(sendCommand(*c, 26, 1, "$$test-output 200 80"));
-  EXPECT_EQ(readBlock(*c).lines, 118);
-  ASSERT_TRUE(c->sendMessage(answer(50)));
-  EXPECT_EQ(reply(*c), status(9273, 1));
-  EXPECT_TRUE(silent(*c));
-  // The session goes on.
-  ASSERT_TRUE(c->sendRequest(3, ProtoWriter().i16(2).data()));
-  EXPECT_EQ(reply(*c), status(0, 0));
   endSession(*c);
 }
 

@@ -83,7 +83,8 @@ class DocumentAgentTest : public VakinitTest {
     return c.sendRequest(opcode, w.data());
   }
 
-  // What a command gave: its output lines and the code of its final reply.
+  // What a command gave: its output lines (as sent, without trailing
+  // blanks) and the code of its final reply.
   struct Outcome {
     std::vector<std::string> lines;
     int code = -1;
@@ -103,10 +104,8 @@ class DocumentAgentTest : public VakinitTest {
         int16_t lines = r.i16();
         bool ok = lines > 0;
         for (int i = 0; i < lines && r.ok(); ++i) {
-          int16_t full = r.i16();
-          std::string text = r.str();
-          if (full > int16_t(text.size())) text += std::string(size_t(full) - text.size(), ' ');
-          o.lines.push_back(text);
+          r.i16();  // the full length; the text comes without its trailing blanks
+          o.lines.push_back(r.str());
         }
         ok = ok && r.ok() && r.remaining() == 0;
         if (ok) {

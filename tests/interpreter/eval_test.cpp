@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <memory>
 #include <tuple>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "nodes/column_nodes.h"
 #include "output/line_layout.h"
 #include "output_settings.h"
+#include "runtime_hooks.h"
 #include "sequence_file.h"
 #include "nodes/expr_nodes.h"
 #include "nodes/node_access.h"
@@ -128,16 +130,22 @@ TEST_F(EvalTest, ToCharacterLengthIsFixedWhenBound) {
       {NDNewConstant(EK_NULL, VAL_DOUBLE, nullptr, 0, 0), "<null>"},
   };
   for (const Case &c : cases) EXPECT_EQ(shown(binary(EK_TOCHARACTER, number(42), c.length)), c.shown);
+  // Above 32763 the length is 32763; the pool has no page that large, so
+  // the buffer stays missing and the value is null, never written.
   TreePoolHandle wide = binary(EK_TOCHARACTER, text("x"), number(40000));
   ValueDescriptor d{};
   EVBindNode(wide, &d, 0, nullptr, nullptr, 0);
   EXPECT_EQ(d.length, EV_TEXT_MAX);
   EXPECT_EQ(d.type, VAL_CHAR);
+  EXPECT_NE(TRCurrentContext()->errorCode, 0);
+  EXPECT_EQ(NDWord(wide, BinaryNode::kResult), int16_t(TR_NULL_HANDLE));
+  EXPECT_EQ(shown(wide), "<null>");
 }
 
 TEST_F(EvalTest, BindingAgainMovesFieldsAndAllocatesNothingNew) {
   std::string a = record("abc"), b = record("xyz");
-  uint8_t *slotsA[2] = {nullptr, reinterpret_cast<uint8_t *>(a.data())};
+  uint8_t *slotsA[6] = {nullptr, reinterpret_cast<uint8_t *>(a.data()), nullptr, nullptr, nullptr,
+                        reinterpret_cast<uint8_t *>(a.data())};
   uint8_t *slotsB[2] = {nullptr, reinterpret_cast<uint8_t *>(b.data())};
   TreePoolHandle field = fieldNode();
   TreePoolHandle other = fieldNode(25);  // set context 1
@@ -145,7 +153,7 @@ TEST_F(EvalTest, BindingAgainMovesFieldsAndAllocatesNothingNew) {
   ValueDescriptor d{};
   uint8_t marks[2] = {0, 0};
   EVBindNode(node, &d, 0, slotsA, marks, 2);
-  EVBindNode(other, &d, 1, slotsA, nullptr, 2);
+  EVBindNode(other, &d, 1, slotsA, nullptr, 6);
   EXPECT_EQ(marks[1], 1);
   TreePoolHandle buffer = TreePoolHandle(NDWord(node, BinaryNode::kResult));
   TreePoolHandle front = TRGetFront(1);
@@ -271,7 +279,16 @@ class SequenceOperandTest : public StorageTest {
     start();
     ASSERT_EQ(TRInitPool(), 0);
     EVInstallHooks();
+    inDb = std::make_unique<ScopedChdir>(db.path());
+    ASSERT_EQ(SEQOpen(), 0);
   }
+  void TearDown() override {
+    SEQClose();
+    RTHooks().evalOperand = nullptr;
+    inDb.reset();
+    StorageTest::TearDown();
+  }
+  std::unique_ptr<ScopedChdir> inDb;
 };
 
 TEST_F(SequenceOperandTest, Code134WritesTheEvaluatedValue) {

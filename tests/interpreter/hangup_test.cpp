@@ -1,6 +1,7 @@
 // A hang-up that arrives while a commit copies its blocks back, in a forked
 // process with the real signal handler: the commit completes, the deferred
-// hang-up line is written and the process ends with exit status 98.
+// hang-up line is written and the process ends with exit status 98; the
+// break switch and the dispositions found at start.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -73,6 +74,53 @@ TEST_F(ExecTest, HangupOutsideAStatementEndsTheProcessAtTheNextPoll) {
     return 2;
   });
   EXPECT_EQ(status, 98);
+}
+
+}  // namespace
+
+namespace {
+
+// Runs fn in a forked child; its exit status.
+int forked(int (*fn)()) {
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) _exit(fn() & 0xFF);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(Signals, BreakKeysFollowTheSwitchAHangupAlwaysCounts) {
+  EXPECT_EQ(forked([] {
+              EVInitSysVars();
+              RTIgnoreSignals();
+              RTDisableBreak();
+              raise(SIGINT);
+              if (RTBreakFlag() != 0) return 1;
+              raise(SIGHUP);
+              if (!XSHangupPending()) return 2;
+              RTEnableBreak();
+              raise(SIGQUIT);
+              if (RTBreakFlag() != 1) return 3;
+              if (EVSysCell(SV_BREAK_FLAG)->data[0] != '1') return 4;
+              // The alarm only sets its flag.
+              raise(SIGALRM);
+              return RTAlarmPending() ? 0 : 5;
+            }),
+            0);
+}
+
+TEST(Signals, ASignalIgnoredAtStartStaysIgnored) {
+  EXPECT_EQ(forked([] {
+              signal(SIGINT, SIG_IGN);
+              RTIgnoreSignals();
+              struct sigaction now {};
+              sigaction(SIGINT, nullptr, &now);
+              if (now.sa_handler != SIG_IGN) return 1;
+              sigaction(SIGHUP, nullptr, &now);
+              return now.sa_handler == RTOnSignal ? 0 : 2;
+            }),
+            0);
 }
 
 }  // namespace

@@ -10,26 +10,31 @@
 namespace {
 
 struct RetryCase {
-  int16_t limit;
+  const char *what;
+  bool allowed;     // SET option 81
+  bool owned;       // statement transactions: the statement owns its transaction
+  int16_t limit;    // "transaction retries"
   int failures;
   int expectedAttempts;
   int16_t expectedCode;
 };
 
-TEST_F(ExecTest, DeadlockRetriesFollowTheLimit) {
+TEST_F(ExecTest, DeadlockRetriesFollowTheSwitchesAndTheLimit) {
   const RetryCase cases[] = {
-      {-1, 3, 4, 0},     // no limit: until the statement succeeds
-      {0, 1, 1, 2010},   // no retries: the first deadlock is reported
-      {2, 5, 3, 2010},   // two retries, then reported
-      {2, 2, 3, 0},      // the second retry succeeds
+      {"no limit: until the statement succeeds", true, true, -1, 3, 4, 0},
+      {"no retries: the first deadlock is reported", true, true, 0, 1, 1, 2010},
+      {"two retries, then reported", true, true, 2, 5, 3, 2010},
+      {"the second retry succeeds", true, true, 2, 2, 3, 0},
+      {"retry off", false, true, -1, 1, 1, 2010},
+      {"a transaction the statement does not own", true, false, -1, 1, 1, 2010},
   };
   for (const RetryCase &c : cases) {
-    SCOPED_TRACE(c.limit);
+    SCOPED_TRACE(c.what);
     attempts() = 0;
     failures() = c.failures;
-    XSTransactions().statementTransactions = true;
+    XSTransactions().statementTransactions = c.owned;
     XSTransactions().retryLimit = c.limit;
-    XSSettings().retryAllowed = true;
+    XSSettings().retryAllowed = c.allowed;
     int runs = 0;
     do {
       ++runs;
@@ -39,6 +44,8 @@ TEST_F(ExecTest, DeadlockRetriesFollowTheLimit) {
     EXPECT_EQ(ctx()->errorCode, c.expectedCode);
     if (c.expectedCode) {
       EXPECT_EQ(ctx()->severity, 3);
+    } else if (!c.owned) {
+      run(XS_END_TRANSACTION);
     }
     EXPECT_EQ(ctx()->retryFlag, 0);
     // Committed or aborted: nothing stays open.
@@ -46,30 +53,6 @@ TEST_F(ExecTest, DeadlockRetriesFollowTheLimit) {
     EXPECT_EQ(MUCurrentTransaction(), 0);
     EXPECT_EQ(XSTransactions().retryCounter, 0);
   }
-}
-
-TEST_F(ExecTest, RetryOffReportsTheFirstDeadlock) {
-  failures() = 1;
-  XSTransactions().statementTransactions = true;
-  XSTransactions().retryLimit = -1;
-  XSSettings().retryAllowed = false;
-  run(XS_ADD);
-  EXPECT_EQ(attempts(), 1);
-  EXPECT_EQ(ctx()->errorCode, 2010);
-  EXPECT_EQ(ctx()->retryFlag, 0);
-}
-
-TEST_F(ExecTest, DeadlockInATransactionTheStatementDoesNotOwnEndsItAtOnce) {
-  failures() = 1;
-  XSTransactions().statementTransactions = false;
-  XSTransactions().retryLimit = -1;
-  XSSettings().retryAllowed = true;
-  run(XS_ADD);
-  EXPECT_EQ(attempts(), 1);
-  EXPECT_EQ(ctx()->errorCode, 2010);
-  EXPECT_EQ(ctx()->retryFlag, 0);
-  EXPECT_EQ(XSTransactions().number, 0);
-  EXPECT_EQ(MUCurrentTransaction(), 0);
 }
 
 TEST_F(ExecTest, ImplicitTransactionStaysOpenAcrossStatementsUntilEnded) {
@@ -196,6 +179,25 @@ TEST_F(ExecTest, FetchGoesOnInTheOpenTransactionAndReportsADeadlockWithoutRetry)
   EXPECT_EQ(ctx()->errorCode, 2010);
   EXPECT_EQ(ctx()->retryFlag, 0);
   EXPECT_EQ(XSTransactions().number, 0);
+}
+
+TEST_F(ExecTest, LockLimitsChangeOnlyOutsideATransaction) {
+  run(XS_TRANSACTION, MU_UPDATE_TRANSACTION);
+  EXPECT_EQ(XSSetLockLimit(40, true), 8846);
+  EXPECT_EQ(lastRaised(), 8846);
+  run(XS_END_TRANSACTION);
+  EXPECT_EQ(XSSetLockLimit(40, true), 0);
+  EXPECT_EQ(MU().opt.maxReadonlyLocks, 39);
+  EXPECT_EQ(XSSetLockLimit(300, false), 0);
+  EXPECT_EQ(MU().opt.maxLocks, 300);
+}
+
+TEST_F(ExecTest, DeadlockReasonIsTheLayersLast) {
+  MUSetLockReason(MU_REASON_DEADLOCK);
+  uint8_t area[SV_CELL_DATA + 2] = {};
+  XSDeadlockReasonValue(area);
+  EXPECT_EQ(area[0], SV_VALUE);
+  EXPECT_EQ(area[SV_CELL_DATA], MU_REASON_DEADLOCK);
 }
 
 }  // namespace

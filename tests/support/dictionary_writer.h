@@ -2,10 +2,11 @@
 // indexes and records, variables and Documents to a database through the
 // dictionary's own creators, as a test's setup does before any agent
 // starts (the database made by the real vakinit or by the template
-// generator). The caller has started the buffer cache, read the database's
-// collating table (VALReadCollatingTable, so that index keys are ordered as
-// the agent orders them) and opened the dictionary (DIRStartup) with
-// compiling enabled; DWFinish writes everything through.
+// generator). The caller starts the buffer cache, loads the database's
+// collating table with DWLoadCollatingTable (so that index keys are ordered
+// as the agent orders them) before any key is added, and opens the
+// dictionary (DIRStartup) with compiling enabled; DWFinish writes
+// everything through.
 //
 // Header-only: it is compiled into the test binaries that link the
 // dictionary.
@@ -20,6 +21,8 @@
 #include "btree.h"
 #include "bytes.h"
 #include "change_log.h"
+#include "collate.h"
+#include "collating_store.h"
 #include "creators.h"
 #include "dict_objects.h"
 #include "dir_table.h"
@@ -30,6 +33,12 @@
 #include "record_packer.h"
 #include "record_store.h"
 #include "values.h"
+
+// Reads the collating table of the database (file 99) into the process.
+inline int16_t DWLoadCollatingTable() {
+  EIOInstallCollatingTableReader();
+  return VALReadCollatingTable();
+}
 
 // A field of an entity set: name, type word (padded as in a definition),
 // length, decimals, index word; the rest of FieldSpec as given.
@@ -136,7 +145,7 @@ inline int16_t DWAddRecord(DictObject *set, const std::map<std::string, std::str
     int index;
   };
   std::vector<Key> keys;
-  std::vector<int16_t> pack;
+  std::map<int, int> sizes;  // counted fields: offset -> capacity
   uint8_t *members = sr + SR_MEMBERS;
   code = DDListOpen(s, members);
   if (code) return code;
@@ -149,9 +158,7 @@ inline int16_t DWAddRecord(DictObject *set, const std::map<std::string, std::str
     if (d[FD_VIRTUAL]) continue;
     int type = d[FD_TYPE], offset = BYTGet16LE(d + FD_OFFSET), size = BYTGet16LE(d + FD_LENGTH);
     int decimals = BYTGet16LE(d + FD_DECIMALS);
-    bool counted = type == FC_VARCHAR || type == FC_VARALPHA;
-    pack.push_back(int16_t(offset));
-    pack.push_back(int16_t(counted ? -size : size));
+    if (type == FC_VARCHAR || type == FC_VARALPHA) sizes[offset] = size;
     auto v = values.find(f->name);
     if (v == values.end()) continue;
     uint8_t *at = image.data() + offset;
@@ -181,6 +188,20 @@ inline int16_t DWAddRecord(DictObject *set, const std::map<std::string, std::str
   }
   DDListClose(members);
   if (code && code != 3017) return code;
+  // The packer's field list is the stored-record list: {offset, length}
+  // with -1 for a counted field.
+  std::vector<int16_t> pack;
+  uint8_t *stored = sr + SR_RECORD_LIST;
+  code = DDListOpen(s, stored);
+  if (code) return code;
+  for (uint8_t *p = DDListNext(stored, &code); p; p = DDListNext(stored, &code)) {
+    uint32_t entry = uint32_t(DDListValue(p));
+    int offset = int(entry & 0xFFFF);
+    int16_t size = int16_t(entry >> 16);
+    pack.push_back(int16_t(offset));
+    pack.push_back(size == -1 ? int16_t(-sizes[offset]) : size);
+  }
+  DDListClose(stored);
   int16_t file = BYTGet16LE(sr + SR_FILE);
   char name[AR_NAME_SIZE];
   code = ARDbFileName(name, file, DIREntryOf(set)->header.directoryNumber);
@@ -188,17 +209,17 @@ inline int16_t DWAddRecord(DictObject *set, const std::map<std::string, std::str
   ESFILE es;
   code = EIOOpen(name, 0, 2, &es);
   if (code) return code;
-  std::vector<uint8_t> stored = image;
-  int32_t storedLength = int32_t(stored.size());
-  if (DDListCount(sr + SR_RECORD_LIST) > 0) {
+  std::vector<uint8_t> packed = image;
+  int32_t storedLength = int32_t(packed.size());
+  if (!pack.empty()) {
     std::vector<uint8_t> list(2 + pack.size() * 2);
     int16_t count = int16_t(pack.size() / 2);
     std::memcpy(list.data(), &count, 2);
     std::memcpy(list.data() + 2, pack.data(), pack.size() * 2);
-    code = RCPack(stored.data(), storedLength, list.data(), &storedLength);
+    code = RCPack(packed.data(), storedLength, list.data(), &storedLength);
   }
   RecordAddress address;
-  if (code == 0) code = EIOAdd(&es, &address, stored.data(), storedLength);
+  if (code == 0) code = EIOAdd(&es, &address, packed.data(), storedLength);
   EIOClose(&es);
   for (Key &k : keys) {
     if (code) break;

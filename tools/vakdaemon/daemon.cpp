@@ -3,6 +3,7 @@
 #include "daemon.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,6 +13,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <set>
 
@@ -94,6 +96,15 @@ void handOver(const Pending &p, const std::string &command, const std::vector<st
   }
   if (pid == 0) {
     if (::dup2(p.fd, 0) < 0) ::_exit(127);
+    // Each agent writes its console texts and diagnostics to a log file of
+    // its own in the daemon's folder, not into the daemon's.
+    char name[64];
+    std::snprintf(name, sizeof name, "vakagent.%d.log", int(::getpid()));
+    int log = ::open(name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0660);
+    if (log >= 0) {
+      ::dup2(log, 1);
+      ::dup2(log, 2);
+    }
     ::close_range(3, ~0U, 0);
     ::execvpe(argv[0], argv.data(), envp.data());
     const char *msg = "vakdaemon: cannot execute the server command\n";

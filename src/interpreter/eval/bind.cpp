@@ -164,10 +164,10 @@ void EVBindNode(TreePoolHandle node, ValueDescriptor *out, int context, uint8_t 
   out->state = VAL_STATE_VALUE;
   const uint8_t *p = NDPeek(node, BinaryNode::kSize);
   int16_t kind = p ? BYTGet16LE(p) : -1;
-  if (kind == EK_TOCHARACTER || kind == EK_TOALPHA) {
-    uint8_t *buffer = EVResultBuffer(word(p, BinaryNode::kResult), 4);
+  uint8_t *buffer = nullptr;
+  if ((kind == EK_TOCHARACTER || kind == EK_TOALPHA) && (buffer = EVResultBuffer(word(p, BinaryNode::kResult), 4))) {
     out->type = kind == EK_TOALPHA ? VAL_ALPHA : VAL_CHAR;
-    out->length = buffer ? BYTGet16LE(buffer) : 0;
+    out->length = BYTGet16LE(buffer);
     if (out->length < 0) out->length = 0;
     out->scale = 0;
     return;

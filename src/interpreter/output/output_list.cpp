@@ -96,9 +96,14 @@ void XSOutputLine(TreePoolHandle statement) {
 
 void XSOutputToClient(TreePoolHandle statement) {
   const InterpreterHooks &h = XSHooks();
+  // An output list delivers one row per client statement: a later list
+  // leaves the row delivered, and its count, as they are.
+  if (h.rowPosition && h.rowPosition() > 0) {
+    XSMemberCounter() = 1;
+    return;
+  }
   XSMemberCounter() = 0;
   if (h.setFetchedRows) h.setFetchedRows(0);
-  if (h.rowPosition && h.rowPosition() > 0) return;
   if (h.setRowPosition) h.setRowPosition(1);
   OutputNode node;
   if (NDLoad(statement, node) != 0 || !bindColumns(node.list)) return;
