@@ -108,4 +108,39 @@ TEST_F(AgentBuiltinsTest, Masks) {
   });
 }
 
+TEST_F(AgentBuiltinsTest, EscapeXmlOutsideAnXmlFormatIsRefused) {
+  auto c = start();
+  expectSessionStarted(*c);
+  EXPECT_EQ(run(*c, "OUTPUT $escapexml(\"a<b\")").code, 4062);
+  endSession(*c);
+}
+
+TEST_F(AgentBuiltinsTest, DateAndTimeSecsReadTheClock) {
+  auto c = start();
+  expectSessionStarted(*c);
+  auto trimmed = [](std::string s) {
+    s = cut(s);
+    return s.substr(s.find_first_not_of(' ') == std::string::npos ? s.size() : s.find_first_not_of(' '));
+  };
+  auto day = [](time_t t) {
+    tm local{};
+    localtime_r(&t, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y%m%d", &local);
+    return std::string(text);
+  };
+  time_t before = time(nullptr);
+  Outcome date = run(*c, "OUTPUT $Date");
+  Outcome secs = run(*c, "OUTPUT " + N("$TimeSecs"));
+  time_t after = time(nullptr);
+  ASSERT_EQ(date.lines.size(), 1u);
+  ASSERT_EQ(secs.lines.size(), 1u);
+  std::string today = trimmed(date.lines[0]);
+  EXPECT_TRUE(today == day(before) || today == day(after)) << today;
+  long shown = std::stol(trimmed(secs.lines[0]));
+  EXPECT_GE(shown, long(before) - 1);
+  EXPECT_LE(shown, long(after) + 1);
+  endSession(*c);
+}
+
 }  // namespace
