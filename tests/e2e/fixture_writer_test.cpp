@@ -101,14 +101,23 @@ TEST_F(FixtureWriterTest, ObjectsAndRecordsForTheAgent) {
     EXPECT_EQ(n, 3);
     DIRShutdown();
   }
-  // The agent finds the Document and runs it at its session start.
+  // The agent finds the Document and runs it at its session start: its
+  // transaction is open for the client's first command.
   writeFile(db_ + "/config.vak", "banner no\n");
+  writeFile(db_ + "/servprof.vak", "TRANSACTION\n");
   auto c = start();
   std::vector<uint8_t> body;
   ASSERT_TRUE(c->readReply(&body)) << output();
   EXPECT_EQ(body, (std::vector<uint8_t>{0, 0, 0, 1})) << output() << serverLog();
+  std::string command = "OUTPUT $InTransaction";
+  ASSERT_TRUE(c->sendRequest(26, ProtoWriter().i32(1).i32(int32_t(command.size())).bytes(command).i16(0).data()));
+  ASSERT_TRUE(c->readReply(&body));
+  // One output block of one line, "1".
+  EXPECT_EQ(body, ProtoWriter().i16(9276).i16(1).i16(52).i16(1).i16(1).str("1").data());
+  ASSERT_TRUE(c->sendMessage(ProtoWriter().i16(51).data()));
+  ASSERT_TRUE(c->readReply(&body));
+  EXPECT_EQ(body, status(0, 0));
   endSession(*c);
-  EXPECT_EQ(runnerLog(), "servprof\n");
 }
 
 }  // namespace
