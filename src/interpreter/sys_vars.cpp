@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "allocator.h"
+#include "builtins/str_routines.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ uint8_t *EVWindowBlock(int index, int *size) {
 }
 
 int16_t EVInitSysVars() {
+  STRInitCharClasses();
   for (SysVarCell &c : cells) c = SysVarCell{};
   EVSetCellInt32(SV_PAGE, 0);
   EVSetCellInt32(SV_LAST_ERR_CODE, 0);

@@ -5,6 +5,7 @@
 // conversion are the value service's (values.h).
 #include <cstring>
 
+#include "builtins/builtin_eval.h"
 #include "bytes.h"
 #include "errors.h"
 #include "eval.h"
@@ -182,6 +183,7 @@ void EVEvalOperator(int16_t kind, TreePoolHandle node, ValueDescriptor *r) {
     // Aggregates come with grouping and the sort-based plan operators.
     return unsupported(kind, r);
   }
+  if (EVEvalBuiltin(kind, node, r)) return;
   // Built-in functions of two operands other than these, the assignment
   // and the form field attribute come with their own parts of the system.
   bool handled = kind < EK_POSITION || kind == EK_TOCHARACTER || kind == EK_TOALPHA || kind == EK_WHERE_VALUE ||
@@ -207,6 +209,7 @@ void EVEvalNary(TreePoolHandle node, ValueDescriptor *r) {
     NDReportBad(node);
     return setNull(r);
   }
+  if (EVEvalBuiltinNary(kind, node, r)) return;
   auto arg = [&](int i) { return TreePoolHandle(BYTGet16LE(p + NaryNode::kArgs + 2 * i)); };
   uint8_t *scratch = r->data;
   switch (kind) {

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <sys/time.h>
 
+#include "builtins/date_functions.h"
 #include "errors.h"
 #include "interpreter_standin.h"
 #include "mu_state.h"
@@ -141,20 +141,21 @@ void EVSupplyValue(int id, uint8_t type, int16_t length, int16_t scale, const Sy
       return putText(m, int(std::strlen(m)), type, length, scale, place);
     }
     case kDate:
+      return putNumber(EVDateInt(), 0, type, length, scale, place);
     case kTime:
     case kTimeSecs: {
-      struct timeval tv;
-      gettimeofday(&tv, nullptr);
-      if (id == kTimeSecs) return putNumber(double(int32_t(tv.tv_sec)), 0, type, length, scale, place);
-      std::time_t now = tv.tv_sec;
+      // One reading of the evaluator's clock, which tests replace.
+      EVClockReading now = EVClock();
+      if (id == kTimeSecs) return putNumber(double(int32_t(now.seconds)), 0, type, length, scale, place);
       struct tm local;
-      localtime_r(&now, &local);
-      if (id == kDate)
-        return putNumber((local.tm_year + 1900) * 10000.0 + (local.tm_mon + 1) * 100 + local.tm_mday, 0, type, length,
-                         scale, place);
-      char text[9];
-      std::snprintf(text, sizeof text, "%02d%02d%02d%02d", local.tm_hour, local.tm_min, local.tm_sec,
-                    int(tv.tv_usec / 10000));
+      localtime_r(&now.seconds, &local);
+      const unsigned parts[4] = {unsigned(local.tm_hour), unsigned(local.tm_min), unsigned(local.tm_sec),
+                                 unsigned(now.microseconds / 10000)};
+      char text[8];
+      for (int i = 0; i < 4; ++i) {
+        text[2 * i] = char('0' + parts[i] / 10 % 10);
+        text[2 * i + 1] = char('0' + parts[i] % 10);
+      }
       return putText(text, 8, type, length, scale, place);
     }
     case kVakPath: return putPath(std::getenv("VAK"), type, length, scale, place);
