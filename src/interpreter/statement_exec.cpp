@@ -163,10 +163,23 @@ void XSDeadlockReasonValue(uint8_t *valueArea) {
   std::memcpy(valueArea + SV_CELL_DATA, &reason, sizeof reason);
 }
 
+XSStatementHooks &XSStatementHook() {
+  static XSStatementHooks hooks;
+  return hooks;
+}
+
 int16_t XSExecuteStatement(TreePoolHandle statement) {
   RTTestNoteStatement("executor", NDWord(statement, 0));
+  const XSStatementHooks &hooks = XSStatementHook();
+  if (hooks.resetScanPosition) hooks.resetScanPosition();
   publishStatus();
   StmtContext *ctx = TRCurrentContext();
+  if (NDWord(statement, 0) == XS_REMOTE_PROC && ctx->paramChain != TR_NULL_HANDLE && hooks.storedProcedureCall) {
+    // The call runs before any transaction control.
+    int16_t rc = hooks.storedProcedureCall(statement);
+    if (rc < 0) return 0;
+    if (rc != 0) return rc;
+  }
   TreePoolHandle out = TR_NULL_HANDLE;
   XSRunStatement(statement, &out);
   ctx = TRCurrentContext();

@@ -44,7 +44,19 @@ struct TransactionState {
 TransactionState &XSTransactions();
 // The retry allowed and transaction trace switches live in the output settings.
 
-// Runs the statement whose handle the StmtContext holds; 0 or an error code.
+// What later subsystems run at the start of every statement, null until
+// they install it: the reset of the scan nodes' outer-join start (set
+// evaluation), and the call of a stored procedure on a foreign server for a
+// statement of code 95 whose StmtContext holds a pending server statement
+// (-1 the call was made, 0 nothing to do, else an error code).
+struct XSStatementHooks {
+  void (*resetScanPosition)() = nullptr;
+  int16_t (*storedProcedureCall)(TreePoolHandle statement) = nullptr;
+};
+XSStatementHooks &XSStatementHook();
+
+// Runs the statement whose handle the StmtContext holds; 0 or an error code
+// (that of a stored-procedure call that failed; other errors are raised).
 int16_t XSExecuteStatement(TreePoolHandle statement);
 // Runs one statement; 1 when it ended the session (code 90), else 0.
 int XSRunStatement(TreePoolHandle statement, TreePoolHandle *out);

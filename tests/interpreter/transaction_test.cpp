@@ -1,11 +1,13 @@
 // Statement execution with the real multi-user layer: deadlock abort and
 // retry, implicit and explicit transactions, their trace lines, the error
-// system variables, the group gate and the bracket of a fetch (code -4).
+// system variables, the group gate, the bracket of a fetch (code -4) and
+// the stored-procedure call before the executor.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "exec_fixture.h"
+#include "nodes/node_access.h"
 
 namespace {
 
@@ -198,6 +200,64 @@ TEST_F(ExecTest, DeadlockReasonIsTheLayersLast) {
   XSDeadlockReasonValue(area);
   EXPECT_EQ(area[0], SV_VALUE);
   EXPECT_EQ(area[SV_CELL_DATA], MU_REASON_DEADLOCK);
+}
+
+// The hooks of later subsystems at the start of each statement: the scan
+// reset always, the stored-procedure call for a code-95 statement with a
+// pending server statement, before transaction control and the executor.
+struct StoredCallCase {
+  const char *what;
+  uint16_t pending;     // the StmtContext's server-statement header, 511 none
+  int16_t callResult;   // what the call answers
+  int expectedCalls;
+  int16_t expectedReturn;
+  int expectedExecuted; // runs of the executor's handler of code 95
+};
+
+int storedCalls = 0, scanResets = 0, executed = 0;
+int16_t storedAnswer = 0;
+
+TEST_F(ExecTest, StoredProcedureCallRunsBeforeTheExecutorWhenAServerStatementIsPending) {
+  XSStatementHook().resetScanPosition = [] { ++scanResets; };
+  XSStatementHook().storedProcedureCall = [](TreePoolHandle statement) -> int16_t {
+    EXPECT_EQ(NDWord(statement, 0), XS_REMOTE_PROC);
+    ++storedCalls;
+    return storedAnswer;
+  };
+  XSSetHandler(XS_REMOTE_PROC, [](TreePoolHandle, TreePoolHandle *) -> int16_t {
+    ++executed;
+    return XS_GROUP1;
+  });
+  const StoredCallCase cases[] = {
+      {"the call was made: nothing else runs", 7, -1, 1, 0, 0},
+      {"the call failed: its code is returned", 7, 8230, 1, 8230, 0},
+      {"nothing to call: the statement runs", 7, 0, 1, 0, 1},
+      {"no server statement pending: no call", TR_NULL_HANDLE, -1, 0, 0, 1},
+  };
+  for (const StoredCallCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    storedCalls = scanResets = executed = 0;
+    storedAnswer = c.callResult;
+    ctx()->paramChain = c.pending;
+    ctx()->errorCode = 4008;  // the previous statement's error is published first
+    ctx()->retryFlag = 1;
+    EXPECT_EQ(run(XS_REMOTE_PROC), c.expectedReturn);
+    EXPECT_EQ(storedCalls, c.expectedCalls);
+    EXPECT_EQ(executed, c.expectedExecuted);
+    EXPECT_EQ(scanResets, 1);
+    EXPECT_EQ(EVCellInt32(SV_ERR_CODE), 4008);
+    // Transaction control (which clears the retry flag) ran only when the
+    // executor did.
+    EXPECT_EQ(ctx()->retryFlag, c.expectedExecuted ? 0 : 1);
+  }
+  // Every statement resets the scans, not only code 95.
+  scanResets = 0;
+  run(XS_END_TRANSACTION);
+  EXPECT_EQ(scanResets, 1);
+  ctx()->paramChain = TR_NULL_HANDLE;
+  ctx()->retryFlag = 0;
+  XSSetHandler(XS_REMOTE_PROC, nullptr);
+  XSStatementHook() = XSStatementHooks();
 }
 
 }  // namespace
