@@ -22,6 +22,6 @@ enum : int {
   DD_VAR_ATTRIBUTES = VD_ATTRIBUTES,
   DD_VAR_OCCURS = VD_OCCURS,
 };
-static_assert(VD_TYPE == FD_TYPE && VD_LENGTH == FD_LENGTH && VD_DISPLAY == FD_DISPLAY &&
-                  VD_DECIMALS == FD_DECIMALS,
+static_assert(int(VD_TYPE) == int(FD_TYPE) && int(VD_LENGTH) == int(FD_LENGTH) &&
+                  int(VD_DISPLAY) == int(FD_DISPLAY) && int(VD_DECIMALS) == int(FD_DECIMALS),
               "fields and variables keep type, length, display length and decimals alike");

@@ -63,7 +63,7 @@ static void placeCaret(WND *combo, int column) {
 static long create(WND *w, long wparam, long lparam) {
   int height = std::max(w->height, 2);
   bool simple = simpleCombo(w);
-  uint32_t style = WS_SAVEBITS | WS_VSCROLL | (simple ? 0 : WS_UNCLIPPED);
+  uint32_t style = WS_SAVEBITS | WS_VSCROLL | (simple ? 0u : uint32_t(WS_UNCLIPPED));
   bool bordered = height >= kComboBorderedRows && (w->style & WS_OWNVSCROLL);
   if (bordered) style |= WS_BORDER | WS_OWNVSCROLL;
   int shift = simple && bordered ? 1 : 0;
