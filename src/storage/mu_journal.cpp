@@ -21,26 +21,26 @@
 
 void MUEncodeJournalRecord(const MUJournalRecord &r, uint8_t *out) {
   std::memset(out, 0, MU_JOURNAL_RECORD);
-  BYTPut16LE(out + 0, r.mark);
-  BYTPut32LE(out + 4, uint32_t(r.user));
-  BYTPut32LE(out + 8, uint32_t(r.time));
-  BYTPut32LE(out + 12, uint32_t(r.commit));
-  BYTPut16LE(out + 16, uint16_t(r.file));
-  BYTPut16LE(out + 18, uint16_t(r.dir));
-  BYTPut32LE(out + 20, uint32_t(r.block));
-  BYTPut32LE(out + 24, uint32_t(r.location));
+  BYTPut16LE(out + MUJ_MARK, r.mark);
+  BYTPut32LE(out + MUJ_USER, uint32_t(r.user));
+  BYTPut32LE(out + MUJ_TIME, uint32_t(r.time));
+  BYTPut32LE(out + MUJ_COMMIT, uint32_t(r.commit));
+  BYTPut16LE(out + MUJ_FILE, uint16_t(r.file));
+  BYTPut16LE(out + MUJ_DIR, uint16_t(r.dir));
+  BYTPut32LE(out + MUJ_BLOCK, uint32_t(r.block));
+  BYTPut32LE(out + MUJ_LOCATION, uint32_t(r.location));
 }
 
 MUJournalRecord MUDecodeJournalRecord(const uint8_t *in) {
   MUJournalRecord r;
-  r.mark = BYTGetU16LE(in + 0);
-  r.user = BYTGet32LE(in + 4);
-  r.time = BYTGet32LE(in + 8);
-  r.commit = BYTGet32LE(in + 12);
-  r.file = BYTGet16LE(in + 16);
-  r.dir = BYTGet16LE(in + 18);
-  r.block = BYTGet32LE(in + 20);
-  r.location = BYTGet32LE(in + 24);
+  r.mark = BYTGetU16LE(in + MUJ_MARK);
+  r.user = BYTGet32LE(in + MUJ_USER);
+  r.time = BYTGet32LE(in + MUJ_TIME);
+  r.commit = BYTGet32LE(in + MUJ_COMMIT);
+  r.file = BYTGet16LE(in + MUJ_FILE);
+  r.dir = BYTGet16LE(in + MUJ_DIR);
+  r.block = BYTGet32LE(in + MUJ_BLOCK);
+  r.location = BYTGet32LE(in + MUJ_LOCATION);
   return r;
 }
 
@@ -97,6 +97,7 @@ void MUCloseJournal(ESFILE *es) {
 int16_t MUSyncJournal(ESFILE *es) {
   if (!es->pfcb) return 0;
   int16_t rc = XFFlush(es->pfcb);
+  // Rule 1 of the commit (transaction.h): the records on disk first.
   if (rc == 0 && !MU().opt.deferredWrites && !FIOSync(es->pfcb->fp, true)) rc = 1006;
   return rc;
 }

@@ -2,6 +2,18 @@
 // than block 0 hold shadow copies and whose record sub-file 0 holds the
 // 28-byte journal records of the commits (begin, one per shadowed block,
 // end). Also the journal records themselves, their bytes and their writing.
+//
+// A journal record, 28 bytes, little-endian:
+//   offset size  field
+//        0    2  mark: AAAA begin, BBBB block, CCCC committed end, DDDD pending end
+//        2    2  zeros
+//        4    4  user id ("audit updates"), else 0
+//        8    4  time, seconds since 1970, taken at the begin record
+//       12    4  commit number
+//       16    2  database file number (2 in begin and end records)
+//       18    2  directory of the file (0: directory 1)
+//       20    4  block records: the database block
+//       24    4  block records: the journal block that holds the shadow copy
 #pragma once
 #include <cstdint>
 
@@ -13,7 +25,17 @@ enum : uint16_t {
   MU_MARK_COMMITTED = 0xCCCC,  // end of a completed commit
   MU_MARK_PENDING = 0xDDDD,    // end of a commit whose copy-back is pending
 };
-enum : int { MU_JOURNAL_RECORD = 28 };
+enum : int {
+  MU_JOURNAL_RECORD = 28,
+  MUJ_MARK = 0,
+  MUJ_USER = 4,
+  MUJ_TIME = 8,
+  MUJ_COMMIT = 12,
+  MUJ_FILE = 16,
+  MUJ_DIR = 18,
+  MUJ_BLOCK = 20,
+  MUJ_LOCATION = 24,
+};
 
 struct MUJournalRecord {
   uint16_t mark = 0;

@@ -3,6 +3,24 @@
 // regions of the files below "first file in lock range") and vaklock.N for
 // the higher file numbers. A registry keeps per lock-file number its
 // descriptor, its "lock path" prefix and the sizing of its lock regions.
+//
+// vaklock.vak holds data only in its counter area; the other bytes are
+// ranges locked with fcntl, never written. For U user slots ("maximum
+// users"), X = U when "maximum concurrent users" is set (else 0) and the
+// counter area S (4; 8 with "automatic recovery"; 12 with "lock trace"):
+//   offset              size  use
+//        0                 4  int32 LE commit counter (MU_COUNTER_COMMIT)
+//        4                 4  int32 LE recovery mark (with "automatic recovery")
+//        8                 4  int32 LE lock-trace counter (with "lock trace")
+//        S                 U  user slot bytes, slot u at S + u
+//        S + U             X  concurrent-user bytes
+//        S + U + X + 1     1  transaction-table byte (with "automatic recovery")
+//        S + U + X + 4     U  commit bytes, slot u at S + U + X + 4 + u
+//        base              -  block lock regions of the files (MUState::base:
+//                             U + 4 + X, 2U + 11 + X with "automatic recovery",
+//                             2U + 15 + X with "lock trace")
+// The offsets are MUSlotOffset, MUConcurrentOffset, MUTransTableOffset and
+// MUCommitByteOffset (mu_state.h); the counters are read by MUCounter.
 #pragma once
 #include <cstdint>
 #include <string>

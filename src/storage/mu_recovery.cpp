@@ -82,6 +82,7 @@ int16_t MURecoverUser(int u) {
   return rc;
 }
 
+// Rule 8 of the commit (transaction.h): the counter never behind the mark.
 void MUMendCommitCounter() {
   MULockTransTable();
   int32_t commit = 0, mark = 0;
@@ -130,7 +131,7 @@ bool MURecoverDeadUsers(bool ownOpen) {
     // (its commit number at begin is lower) may have read blocks of a dead
     // user's commit as they were before, and fails its commit. The dead
     // user's commit number itself would not do: a transaction that began
-    // after the death read it at begin.
+    // after the death read it at begin (rule 9 of the commit, transaction.h).
     int32_t mark = 0;
     if (MUCounter(MU_COUNTER_INCREMENT, MU_COUNTER_COMMIT, &mark) == 0 &&
         MUCounter(MU_COUNTER_WRITE, MU_COUNTER_RECOVERY, &mark) == 0 && !s.opt.deferredWrites)

@@ -63,7 +63,7 @@ MUState &MU();
 // Reads the options and computes the layout (S, X, base).
 void MUReadOptions();
 
-// Offsets in vaklock.vak.
+// Offsets in vaklock.vak (its byte table is in mu_lockfile.h).
 int64_t MUSlotOffset(int slot);
 int64_t MUConcurrentOffset(int j);
 int64_t MUTransTableOffset();

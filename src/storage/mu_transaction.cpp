@@ -154,8 +154,9 @@ int16_t extendForHeader(XFILE *file, const uint8_t *shadowHeader) {
   return 0;
 }
 
-// Copies one shadow copy into its database block.
-int16_t copyBack(const PIEntry &e, XFILE *file, XFILE *journal) {
+}  // namespace
+
+int16_t MUCopyBack(const PIEntry &e, XFILE *file, XFILE *journal) {
   int16_t err = 0;
   BIOBuffer *jb = journal ? BIORead(journal, e.Location, BIO_PIN, &err) : nullptr;
   if (!jb) {
@@ -170,6 +171,8 @@ int16_t copyBack(const PIEntry &e, XFILE *file, XFILE *journal) {
   if (err) ERRRaise(err);
   return err;
 }
+
+namespace {
 
 // The journal blocks of the list go back to the journal's free list (or
 // stay as audit trail).
@@ -228,185 +231,237 @@ int16_t MUEndTransaction(int32_t n, int how) {
   return MUFinishTransaction(n, how, 1, MU().slot, &end);
 }
 
-int16_t MUFinishTransaction(int32_t n, int how, int journalled, int user, RecordAddress *end) {
-  MUState &s = MU();
-  MUTxState &t = MUTx();
+namespace {
+
+// One end of a transaction, carried through the steps of MUFinishTransaction.
+struct Finish {
+  int32_t n = 0;
+  int how = MU_ABORT;
+  int journalled = 0;
+  int user = 0;
+  RecordAddress *end = nullptr;
   int16_t worst = 0;
   bool commitAborted = false;
+  bool recoveredSinceBegin = false;
   bool copyFailed = false;  // a copy-back write, sync or close failed
   bool pending = false;     // the commit is left to a recovery pass
-  auto note = [&worst](int16_t rc) {
-    if (rc && !worst) worst = rc;
-  };
-  if (journalled && s.opt.lockTrace) MUTraceNoteEnd(n);
-
-  RecordAddress begin;
-  bool recoveredSinceBegin = false;
-  if (journalled) {
-    *end = RecordAddress{};
-    if (s.opt.automaticRecovery && how == MU_ABORT && n != 0) {
-      // A user that died during its copy-back left its files half old and
-      // half new until a recovery completes them, and a recovery writes
-      // blocks without their locks: what this transaction read may have
-      // been inconsistent, and the error that made the caller abort is to
-      // be retried like any 2010. The pass completes a pending commit now,
-      // so that the retry reads it whole; once it has held the table byte,
-      // a recovery of another user that overlapped has written its mark.
-      int32_t recovered = 0;
-      recoveredSinceBegin = MURecoverDeadUsers(true);
-      if (!recoveredSinceBegin && MUCounter(MU_COUNTER_READ, MU_COUNTER_RECOVERY, &recovered) == 0 &&
-          recovered > t.commitAtBegin) {
-        recoveredSinceBegin = true;
-        ERRRaise(8845);
-        MUSetLockReason(MU_REASON_RECOVERY);
-        MUPushLockReason();
-        ERRRaise(2010);
-      }
-    }
-    if (s.opt.automaticRecovery && how == MU_COMMIT) {
-      if (MURecoverDeadUsers(true)) {
-        how = MU_ABORT;
-        commitAborted = true;
-      }
-      int32_t recovered = 0;
-      if (how == MU_COMMIT) {
-        int16_t rc = MUCounter(MU_COUNTER_READ, MU_COUNTER_RECOVERY, &recovered);
-        if (rc || recovered > t.commitAtBegin) {
-          // A recovery completed another user's commit after this
-          // transaction began: what it read may be out of date.
-          if (!rc) ERRRaise(8845);
-          MUSetLockReason(MU_REASON_RECOVERY);
-          MUPushLockReason();
-          ERRRaise(2010);
-          how = MU_ABORT;
-          commitAborted = true;
-        }
-      }
-    }
-  }
-
   std::vector<CopyFile> files;
-  if (how == MU_COMMIT && MULockListHead()) {
-    int16_t rc = openCopyFiles(&files, journalled == 0);
-    if (rc) {
-      if (!journalled) {
-        // Recovery leaves the dead user's commit pending for a later pass.
-        MUReleaseAll(MU_ABORT, 0);
-        return rc;
-      }
-      note(rc);
-      how = MU_ABORT;
-      commitAborted = true;
+  ESFILE *journalEs = nullptr;
+  XFILE *journal = nullptr;
+  bool listed = false;  // a lock list was present after the commit records
+
+  void note(int16_t rc) {
+    if (rc && !worst) worst = rc;
+  }
+  void abortCommit() {
+    how = MU_ABORT;
+    commitAborted = true;
+  }
+};
+
+// Gives 2010 for a read the transaction may have made of a dead user's
+// half-copied commit (rule 9).
+void raiseRecovered() {
+  MUSetLockReason(MU_REASON_RECOVERY);
+  MUPushLockReason();
+  ERRRaise(2010);
+}
+
+// Step 1, with "automatic recovery" yes: a recovery pass, and whether a
+// recovery ended after the transaction began (rule 9).
+void checkRecovery(Finish &f) {
+  MUState &s = MU();
+  if (!f.journalled || !s.opt.automaticRecovery) return;
+  if (f.how == MU_ABORT && f.n != 0) {
+    // A user that died during its copy-back left its files half old and
+    // half new until a recovery completes them, and a recovery writes
+    // blocks without their locks: what this transaction read may have
+    // been inconsistent, and the error that made the caller abort is to
+    // be retried like any 2010. The pass completes a pending commit now,
+    // so that the retry reads it whole; once it has held the table byte,
+    // a recovery of another user that overlapped has written its mark.
+    int32_t recovered = 0;
+    f.recoveredSinceBegin = MURecoverDeadUsers(true);
+    if (!f.recoveredSinceBegin && MUCounter(MU_COUNTER_READ, MU_COUNTER_RECOVERY, &recovered) == 0 &&
+        recovered > MUTx().commitAtBegin) {
+      f.recoveredSinceBegin = true;
+      ERRRaise(8845);
+      raiseRecovered();
     }
   }
+  if (f.how != MU_COMMIT) return;
+  if (MURecoverDeadUsers(true)) {
+    f.abortCommit();
+    return;
+  }
+  int32_t recovered = 0;
+  int16_t rc = MUCounter(MU_COUNTER_READ, MU_COUNTER_RECOVERY, &recovered);
+  if (rc || recovered > MUTx().commitAtBegin) {
+    // A recovery completed another user's commit after this transaction
+    // began: what it read may be out of date.
+    if (!rc) ERRRaise(8845);
+    raiseRecovered();
+    f.abortCommit();
+  }
+}
 
-  if (journalled && how == MU_COMMIT) {
+// Step 2: every file of the commit opened (rule 3). False when a recovery
+// could not open one: the dead user's commit stays pending, its locks are
+// given back and the step's code is the result.
+bool openFiles(Finish &f) {
+  if (f.how != MU_COMMIT || !MULockListHead()) return true;
+  int16_t rc = openCopyFiles(&f.files, f.journalled == 0);
+  if (!rc) return true;
+  if (!f.journalled) {
+    MUReleaseAll(MU_ABORT, 0);
+    f.worst = rc;
+    return false;
+  }
+  f.note(rc);
+  f.abortCommit();
+  return true;
+}
+
+// Step 3: the commit records in the journal and the table bit set, both
+// on disk before the first copy-back write (rules 1 and 2). A commit that
+// cannot write them aborts with 8812 and changes no file.
+void writeCommitRecords(Finish &f) {
+  MUState &s = MU();
+  if (f.journalled && f.how == MU_COMMIT) {
     MUSetTransaction(0, MU_NO_TRANSACTION);
+    RecordAddress begin;
     int32_t commit = 0;
     if (s.opt.auditUpdates || s.opt.automaticRecovery) {
-      int16_t rc = MUWriteCommitRecords(&begin, end, &commit);
+      int16_t rc = MUWriteCommitRecords(&begin, f.end, &commit);
       if (rc) {
         // Without its journal records the commit could not be recovered.
         ERRRaise(8812);
-        note(rc);
-        how = MU_ABORT;
-        commitAborted = true;
-        *end = RecordAddress{};
+        f.note(rc);
+        f.abortCommit();
+        *f.end = RecordAddress{};
       }
     }
-    if (how == MU_COMMIT && s.opt.automaticRecovery && end->TblockNum != -1) {
-      int16_t rc = MUMarkCommitting(user, begin, commit, n);
+    if (f.how == MU_COMMIT && s.opt.automaticRecovery && f.end->TblockNum != -1) {
+      int16_t rc = MUMarkCommitting(f.user, begin, commit, f.n);
       if (rc) {
         ERRRaise(rc);
         ERRRaise(8812);
-        note(8812);
-        how = MU_ABORT;
-        commitAborted = true;
-        *end = RecordAddress{};
+        f.note(8812);
+        f.abortCommit();
+        *f.end = RecordAddress{};
       } else {
         MUFaultPoint("committing");
       }
     }
   }
-  if (how != MU_COMMIT) {
-    for (CopyFile &c : files) releaseCopyFile(c.file);
-    files.clear();
+  if (f.how != MU_COMMIT) {
+    for (CopyFile &c : f.files) releaseCopyFile(c.file);
+    f.files.clear();
   }
+}
 
-  ESFILE *journalEs = MUActiveJournal();
-  XFILE *journal = journalEs ? journalEs->pfcb : nullptr;
-  if (MULockListHead()) {
-    if (how == MU_COMMIT) {
-      t.copyBack = true;
-      size_t next = 0;
-      const CopyFile *current = nullptr;
-      bool failed = false;
-      auto close = [&](const CopyFile &c) {
-        int16_t rc = closeCopyFile(c);
-        note(rc);
-        copyFailed = copyFailed || rc != 0;
-      };
-      for (PINode *node = MULockListHead(); node; node = node->next)
-        for (int i = 0; i < node->count; ++i) {
-          const PIEntry &e = node->entries[i];
-          if (e.Location == -1) continue;
-          if (!current || current->number != e.FileNum || current->dir != e.Dir) {
-            if (current) {
-              close(*current);
-              MUFaultPoint("file");
-            }
-            current = next < files.size() ? &files[next++] : nullptr;
-            failed = false;
-          }
-          if (failed || !current) continue;
-          int16_t rc = copyBack(e, current->file, journal);
-          if (rc) {
-            note(rc);
-            failed = copyFailed = true;
-            continue;
-          }
-          MUFaultPoint("block");
+// Step 4: the shadow copies written back to their files, each file synced
+// once before it is closed (rule 4); then the end record marked committed
+// and the table bit cleared (rule 2), or, after a failed write, sync or
+// extension, the commit left pending (rule 5).
+void copyBackAll(Finish &f) {
+  MUTxState &t = MUTx();
+  t.copyBack = true;
+  size_t next = 0;
+  const CopyFile *current = nullptr;
+  bool failed = false;
+  auto close = [&f](const CopyFile &c) {
+    int16_t rc = closeCopyFile(c);
+    f.note(rc);
+    f.copyFailed = f.copyFailed || rc != 0;
+  };
+  for (PINode *node = MULockListHead(); node; node = node->next)
+    for (int i = 0; i < node->count; ++i) {
+      const PIEntry &e = node->entries[i];
+      if (e.Location == -1) continue;
+      if (!current || current->number != e.FileNum || current->dir != e.Dir) {
+        if (current) {
+          close(*current);
+          MUFaultPoint("file");
         }
-      if (current) close(*current);
-      for (; next < files.size(); ++next) releaseCopyFile(files[next].file);
-      t.copyBack = false;
-      if (s.opt.automaticRecovery && end->TblockNum != -1 && journalEs) {
-        if (!copyFailed) {
-          note(MUMarkCommitted(journalEs, *end));
-          MUFaultPoint("clearbit");
-          note(MUClearCommitting(user, journalled != 0));
-        } else {
-          // A write or sync of the copy-back failed: the files may hold
-          // part of the commit. It stays pending, its bit set and its
-          // shadow copies kept, and the next recovery pass (of any agent,
-          // this one's next commit included) completes it from the journal,
-          // as it would after a death during the copy-back.
-          pending = true;
-          if (journalled) MUUnlockCommitByte(user);
-        }
+        current = next < f.files.size() ? &f.files[next++] : nullptr;
+        failed = false;
       }
+      if (failed || !current) continue;
+      int16_t rc = MUCopyBack(e, current->file, f.journal);
+      if (rc) {
+        f.note(rc);
+        failed = f.copyFailed = true;
+        continue;
+      }
+      MUFaultPoint("block");
     }
+  if (current) close(*current);
+  for (; next < f.files.size(); ++next) releaseCopyFile(f.files[next].file);
+  t.copyBack = false;
+  if (!MU().opt.automaticRecovery || f.end->TblockNum == -1 || !f.journalEs) return;
+  if (!f.copyFailed) {
+    f.note(MUMarkCommitted(f.journalEs, *f.end));
+    MUFaultPoint("clearbit");
+    f.note(MUClearCommitting(f.user, f.journalled != 0));
+  } else {
+    // A write or sync of the copy-back failed: the files may hold part of
+    // the commit. It stays pending, its bit set and its shadow copies
+    // kept, and the next recovery pass (of any agent, this one's next
+    // commit included) completes it from the journal, as it would after a
+    // death during the copy-back.
+    f.pending = true;
+    if (f.journalled) MUUnlockCommitByte(f.user);
+  }
+}
+
+// Step 5: the journal blocks given back (rule 6), the locks released
+// (rule 7) and the executor told.
+void release(Finish &f) {
+  MUState &s = MU();
+  if (f.listed) {
     // Only now that no recovery can need them again are the shadow copies
     // given back to the journal. Without "automatic recovery" and "audit
     // updates" a commit leaves the journal in the cache: no recovery reads it.
-    if (!pending && !(s.opt.auditUpdates && how == MU_COMMIT)) releaseJournalBlocks(journal);
+    if (!f.pending && !(s.opt.auditUpdates && f.how == MU_COMMIT)) releaseJournalBlocks(f.journal);
     const bool journalRead = s.opt.auditUpdates || s.opt.automaticRecovery;
-    if (journalEs && (how != MU_COMMIT || journalRead)) XFFlush(journal);
+    if (f.journalEs && (f.how != MU_COMMIT || journalRead)) XFFlush(f.journal);
   }
-
-  MUReleaseAll(how, journalled);
+  MUReleaseAll(f.how, f.journalled);
   if (!s.opt.verifyBuffers) BIODropClean(1);
-  if (journalled) {
-    MUReleaseConcurrentSlot();
-    if (s.opt.lockTrace) MUTraceLine(2);
-    MUSetTransaction(0, MU_NO_TRANSACTION);
-    if (how == MU_ABORT && MUExecutor().transactionAborted) MUExecutor().transactionAborted(2010);
-    if (MUExecutor().hangupDeferred && MUExecutor().hangupDeferred()) {
-      writeHangupLine();
-      if (MUExecutor().fatalExit) MUExecutor().fatalExit();
-    }
+  if (!f.journalled) return;
+  MUReleaseConcurrentSlot();
+  if (s.opt.lockTrace) MUTraceLine(2);
+  MUSetTransaction(0, MU_NO_TRANSACTION);
+  if (f.how == MU_ABORT && MUExecutor().transactionAborted) MUExecutor().transactionAborted(2010);
+  if (MUExecutor().hangupDeferred && MUExecutor().hangupDeferred()) {
+    writeHangupLine();
+    if (MUExecutor().fatalExit) MUExecutor().fatalExit();
   }
-  return commitAborted || recoveredSinceBegin ? int16_t(2010) : worst;
+}
+
+}  // namespace
+
+int16_t MUFinishTransaction(int32_t n, int how, int journalled, int user, RecordAddress *end) {
+  Finish f;
+  f.n = n;
+  f.how = how;
+  f.journalled = journalled;
+  f.user = user;
+  f.end = end;
+  if (journalled) {
+    if (MU().opt.lockTrace) MUTraceNoteEnd(n);
+    *end = RecordAddress{};
+  }
+  checkRecovery(f);
+  if (!openFiles(f)) return f.worst;
+  writeCommitRecords(f);
+  f.journalEs = MUActiveJournal();
+  f.journal = f.journalEs ? f.journalEs->pfcb : nullptr;
+  f.listed = MULockListHead() != nullptr;
+  if (f.listed && f.how == MU_COMMIT) copyBackAll(f);
+  release(f);
+  return f.commitAborted || f.recoveredSinceBegin ? int16_t(2010) : f.worst;
 }
 
 int32_t MUBegin(int16_t mode) {

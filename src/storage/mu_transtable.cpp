@@ -66,14 +66,14 @@ int16_t MUOpenTransTable() {
   const bool empty = fstat(fd, &st) == 0 && st.st_size == 0;
   int16_t rc = 0;
   if (created || empty) {
-    BYTPut16LE(header + 4, uint16_t(users()));
+    BYTPut16LE(header + MUT_USERS, uint16_t(users()));
     std::vector<uint8_t> body(size_t(bitmapLength() + int64_t(MU_TABLE_RECORD) * users()), 0);
-    for (int u = 0; u < users(); ++u) BYTPut16LE(body.data() + bitmapLength() + MU_TABLE_RECORD * u, uint16_t(-1));
+    for (int u = 0; u < users(); ++u) BYTPut16LE(body.data() + bitmapLength() + MU_TABLE_RECORD * u + MUT_USER, uint16_t(-1));
     if (!writeAt(0, header, sizeof header) || !writeAt(MU_TABLE_HEADER, body.data(), body.size())) rc = 8839;
   } else if (!readAt(0, header, sizeof header)) {
     rc = 8839;
-  } else if (BYTGet16LE(header + 4) != users()) {
-    ERRPushInt16(1, BYTGet16LE(header + 4));
+  } else if (BYTGet16LE(header + MUT_USERS) != users()) {
+    ERRPushInt16(1, BYTGet16LE(header + MUT_USERS));
     ERRPushInt16(2, int16_t(users()));
     rc = 8844;
   }
@@ -133,23 +133,23 @@ void MUSetBit(std::vector<uint8_t> *bitmap, int u, bool on) {
 int16_t MUReadTableRecord(int u, MUTableRecord *r) {
   uint8_t b[MU_TABLE_RECORD];
   if (!readAt(recordOffset(u), b, sizeof b)) return 1003;
-  r->user = BYTGet16LE(b + 0);
-  r->commit = BYTGet32LE(b + 4);
-  r->transaction = BYTGet32LE(b + 8);
-  r->begin.TblockNum = BYTGet32LE(b + 12);
-  r->begin.TOffset = BYTGet16LE(b + 16);
-  r->state = BYTGet16LE(b + 20);
+  r->user = BYTGet16LE(b + MUT_USER);
+  r->commit = BYTGet32LE(b + MUT_COMMIT);
+  r->transaction = BYTGet32LE(b + MUT_TRANSACTION);
+  r->begin.TblockNum = BYTGet32LE(b + MUT_BEGIN_BLOCK);
+  r->begin.TOffset = BYTGet16LE(b + MUT_BEGIN_OFFSET);
+  r->state = BYTGet16LE(b + MUT_STATE);
   return 0;
 }
 
 int16_t MUWriteTableRecord(int u, const MUTableRecord &r) {
   uint8_t b[MU_TABLE_RECORD] = {};
-  BYTPut16LE(b + 0, uint16_t(r.user));
-  BYTPut32LE(b + 4, uint32_t(r.commit));
-  BYTPut32LE(b + 8, uint32_t(r.transaction));
-  BYTPut32LE(b + 12, uint32_t(r.begin.TblockNum));
-  BYTPut16LE(b + 16, uint16_t(r.begin.TOffset));
-  BYTPut16LE(b + 20, uint16_t(r.state));
+  BYTPut16LE(b + MUT_USER, uint16_t(r.user));
+  BYTPut32LE(b + MUT_COMMIT, uint32_t(r.commit));
+  BYTPut32LE(b + MUT_TRANSACTION, uint32_t(r.transaction));
+  BYTPut32LE(b + MUT_BEGIN_BLOCK, uint32_t(r.begin.TblockNum));
+  BYTPut16LE(b + MUT_BEGIN_OFFSET, uint16_t(r.begin.TOffset));
+  BYTPut16LE(b + MUT_STATE, uint16_t(r.state));
   return writeAt(recordOffset(u), b, sizeof b) ? 0 : 1006;
 }
 
@@ -173,6 +173,7 @@ int16_t MUMarkCommitting(int u, const RecordAddress &begin, int32_t commit, int3
     MUSetBit(&bitmap, u, true);
     rc = MUWriteBitmap(bitmap);
   }
+  // Rule 2 of the commit (transaction.h): the bit on disk before the copy-back.
   if (rc == 0 && !MU().opt.deferredWrites && !FIOSync(tableFd, false)) rc = 1006;
   if (rc) MUUnlockCommitByte(u);
   MUUnlockTransTable();

@@ -4,6 +4,22 @@
 // transaction number, address of the commit's begin record, state). Changes
 // are serialised by the transaction-table byte of vaklock.vak; a committing
 // user holds its commit byte until its bit is cleared.
+//
+// translog.vak, little-endian, for U user slots ("maximum users"):
+//   offset        size  field
+//        0           4  zeros
+//        4           2  U, the number of user slots it was made for
+//        6           6  zeros
+//       12   (U+7)/8    bitmap: bit u%8 of byte u/8 set while user u's
+//                       copy-back is pending
+//   12 + (U+7)/8 + 24u  24  the record of user u:
+//                  +0   2  user slot, -1 free
+//                  +4   4  commit number
+//                  +8   4  transaction number
+//                 +12   4  begin record: journal block
+//                 +16   2  begin record: offset in the block
+//                 +20   2  state, 1 committing
+//   (the bytes between the fields are zeros)
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -18,7 +34,18 @@ struct MUTableRecord {
   int16_t state = 0;         // 1 committing
 };
 
-enum : int { MU_TABLE_HEADER = 12, MU_TABLE_RECORD = 24 };
+enum : int {
+  MU_TABLE_HEADER = 12,
+  MU_TABLE_RECORD = 24,
+  MUT_USERS = 4,  // header: the number of user slots
+  // Offsets in a user's record.
+  MUT_USER = 0,
+  MUT_COMMIT = 4,
+  MUT_TRANSACTION = 8,
+  MUT_BEGIN_BLOCK = 12,
+  MUT_BEGIN_OFFSET = 16,
+  MUT_STATE = 20,
+};
 
 // Opens translog.vak in the current directory, creating it (mode 0660) when
 // missing: 0, 8839 (cannot be opened or created), 8844 (made for another

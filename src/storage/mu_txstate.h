@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "mu_locklist.h"
 #include "record_store.h"
 
 struct MUTxState {
@@ -22,3 +23,8 @@ ESFILE *MUActiveJournal();
 
 // Runs the fault point of that name (see transaction.h).
 void MUFaultPoint(const char *point);
+
+// Copies one lock-list entry's shadow copy from the journal back to its
+// block of file (a header block first makes the file as long as the shadow
+// header says, rule 8 of transaction.h); 0 or the error, raised.
+int16_t MUCopyBack(const PIEntry &e, XFILE *file, XFILE *journal);

@@ -15,6 +15,36 @@
 // A commit that returns 2010 was turned into an abort (the caller retries);
 // so is an abort after an error that returns 2010.
 //
+// The commit keeps these rules (the code and the crash tests name the rule
+// they keep by its number):
+//  1. No block of a shared file is written in place before its shadow copy
+//     and the commit records (begin, lock list, end marked committing) are
+//     in the journal and, with "deferred writes" no, on disk.
+//  2. The user's bit in translog.vak is set before the first copy-back
+//     write, and cleared only after the end record reads committed.
+//  3. Every file of the commit is opened before any block is copied back:
+//     a file that cannot be opened aborts the commit whole. A commit whose
+//     records or bit cannot be written aborts with 8812 and changes no file.
+//  4. With "deferred writes" no each copied-back file is synced once before
+//     it is closed; the end record is marked committed only after every
+//     file of the commit is synced.
+//  5. A copy-back write, sync or extension that fails leaves the commit
+//     pending (its bit set, its shadow copies kept) and its error is the
+//     commit's result, never success; the next recovery pass completes it.
+//  6. Journal blocks go back to the journal's free list only after the bit
+//     is cleared, or when the commit never set it.
+//  7. Locks are given back only after the copy-back and its syncs ended.
+//  8. A recovery copies the whole lock list back again, so that it may run
+//     any number of times: a file is extended by what it holds on disk,
+//     not by what its header says; the commit counter is never left behind
+//     the recovery mark.
+//  9. A transaction that a recovery may have overlapped (a recovery ended
+//     after it began, or its own pass completed a dead user's commit) ends
+//     with 2010, so the caller runs it again on whole files.
+// With "deferred writes" yes nothing is synced (rules 1 and 4 hold only up
+// to what the operating system has written): a process that dies loses
+// nothing committed, a power loss may (README, Configuration).
+//
 // TEST-ONLY FAULT INJECTION (inert unless set; never set it in a real
 // installation): the environment variable VAK_TEST_CRASH_POINT names a
 // point of the commit as "<point>" or "<point>:<n>" (the n-th time the

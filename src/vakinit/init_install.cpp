@@ -3,6 +3,7 @@
 #include "init_install.h"
 
 #include <glob.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,6 +79,15 @@ std::string quoted(const std::string &word) {
   return q + "'";
 }
 
+// A copied file gets the mode of every database file, whatever the mode of
+// its template.
+constexpr mode_t INI_FILE_MODE = 0660;
+
+void setFileMode(const std::string &path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) chmod(path.c_str(), INI_FILE_MODE);
+}
+
 }  // namespace
 
 int16_t INIInstall(int mode, const std::string &name) {
@@ -112,8 +122,19 @@ int16_t INIInstall(int mode, const std::string &name) {
     argv.push_back(source);
   }
   argv.push_back(name);
+  const size_t copied = argv.size() - 1;
   int16_t rc = INIRunCommand(argv, shown);
-  if (rc == 0) return 0;
+  if (rc == 0) {
+    if (mode != INI_COPY_FOLDER) {
+      setFileMode(name);
+    } else {
+      for (size_t i = 2; i < copied; ++i) {
+        const size_t slash = argv[i].rfind('/');
+        setFileMode(name + "/" + argv[i].substr(slash == std::string::npos ? 0 : slash + 1));
+      }
+    }
+    return 0;
+  }
   if (PRomptYesNo("Continue", 'y', 'n', '^', 'n') == 1) return 0;
   return rc;
 }

@@ -5,7 +5,7 @@
 // started (and recovered what was left pending), every file is whole the
 // image after the transaction (or, when its records never reached the
 // journal, the image before), the B-tree checker passes and the earlier
-// transaction is there.
+// transaction is there. Rules 3 and 5 of the commit (transaction.h).
 #include <cerrno>
 
 #include "file_io.h"

@@ -3,7 +3,8 @@
 // starts, or a running agent at its next commit, completes or discards the
 // dead user's work, and every database file is byte for byte the image
 // before or the image after the dead transaction. VAK_TEST_CRASH_ITERATIONS
-// sets the number of rounds over the points (default 3).
+// sets the number of rounds over the points (default 3). Rules 1, 2 and 8
+// of the commit (transaction.h).
 #include <signal.h>
 
 #include <iterator>
