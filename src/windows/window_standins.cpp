@@ -10,14 +10,9 @@
   }
 
 PASS_TO_PARENT(ApplicationWndProc, CLS_APPLICATION)
-PASS_TO_PARENT(PopDownMenuWndProc, CLS_POPDOWNMENU)
 PASS_TO_PARENT(VakChildWndProc, CLS_VAKCHILD)
 PASS_TO_PARENT(VakPopupWndProc, CLS_VAKPOPUP)
 
-long SystemMenuProc(WND *window, int message, long wparam, long lparam) {
-  return WSCallClassProc(CLS_POPDOWNMENU, window, message, wparam, lparam);
-}
-void OpenSystemMenu(WND *) {}
 
 DialogTemplate *FormItemTable(WND *) { return nullptr; }
 int FormWindowMouseFilter(WND *, int, int, int) { return 0; }

@@ -10,13 +10,9 @@
 
 // Class procedures.
 long ApplicationWndProc(WND *window, int message, long wparam, long lparam);
-long PopDownMenuWndProc(WND *window, int message, long wparam, long lparam);
 long VakChildWndProc(WND *window, int message, long wparam, long lparam);
 long VakPopupWndProc(WND *window, int message, long wparam, long lparam);
 
-// System menu.
-long SystemMenuProc(WND *window, int message, long wparam, long lparam);
-void OpenSystemMenu(WND *window);
 
 // The item table of a form window (null: none).
 DialogTemplate *FormItemTable(WND *window);

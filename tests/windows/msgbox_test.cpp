@@ -27,6 +27,7 @@ struct Seen {
   uint32_t style = 0;
   std::string caption;
   int termMode = -1;
+  bool stacksHeld = false;  // the box tops the capture and modal stacks
   std::vector<std::string> buttons;
   std::vector<std::pair<int, int>> buttonPlaces;  // client column, row
 };
@@ -62,6 +63,7 @@ long probeProc(WND *w, int message, long wparam, long lparam) {
       seen.columns = seen.box->right - seen.box->left + 1;
       seen.style = seen.box->style;
       seen.caption = seen.box->text ? seen.box->text : "";
+      seen.stacksHeld = WS().captureTop == seen.box && WS().modalTop == seen.box;
     }
     DialogTemplate *t = MsgBoxTemplate();
     for (int i = 1; i < 4 && t->items[i].itemClass == CLS_BUTTON; ++i) {
@@ -276,6 +278,7 @@ TEST_F(MessageBoxes, TheBoxTakesAndLeavesTheStacksTheModeAndTheFocus) {
   keys({{KEY_ACCEPT, 0}});
   MessageBox("Text", "Caption", MB_OK, 1);
   EXPECT_EQ(seen.termMode, 2);
+  EXPECT_TRUE(seen.stacksHeld);
   EXPECT_EQ(OSTermMode(), before);
   EXPECT_EQ(GetFocus(), field);
   EXPECT_EQ(WS().captureTop, nullptr);

@@ -26,5 +26,25 @@ long SetMenuItemText(Menu *menu, long id, const char *text);
 long SetMenu(WND *window, Menu *menu);
 // Frees a menu record and everything it holds.
 void WSFreeMenu(Menu *menu);
-// The MENUBAR class procedure.
+// The MENUBAR and POPDOWNMENU class procedures.
 long MenuBarWndProc(WND *window, int message, long wparam, long lparam);
+long PopDownMenuWndProc(WND *window, int message, long wparam, long lparam);
+// Opens the system menu of a window (nothing while one is open) and its
+// procedure.
+void OpenSystemMenu(WND *window);
+long SystemMenuProc(WND *window, int message, long wparam, long lparam);
+
+// The box width of a pop-up: the longest item text less 1, the longest
+// shortcut and 5, and 2 more when an item opens a sub-menu.
+int MenuBoxWidth(const MenuPopup *popup);
+// The system menu shared by all windows.
+MenuPopup *SystemMenu();
+// Sets the grey bits of the system menu's first five items for a window's
+// show state and style.
+void SetSystemMenuGreys(const WND *window);
+// The active menu of the window system (the system menu while it is open).
+MenuPopup *WSActiveMenu();
+// The open system menu window (null when none is open).
+WND *WSOpenSystemMenu();
+// Forgets the active and open system menu (test reset).
+void WSResetMenuState();
