@@ -7,6 +7,7 @@
 struct WND;
 struct FieldInstance;
 struct Rect;
+struct MenuItem;
 
 struct WindowHooks {
   // Whether the window is the platform window of a language window.
@@ -44,6 +45,13 @@ struct WindowHooks {
   // (combo typing makes the found item current).
   bool (*CTLIsListField)(FieldInstance *field) = nullptr;
   bool (*CTLFieldEditOption)(FieldInstance *field) = nullptr;
+  // The built-in exit command of the menus (asks whether to end the
+  // application and ends it on yes).
+  void (*MNUCmdExit)() = nullptr;
+  // Gives a menu item its text (and its shortcut and help texts) anew.
+  void (*MNUSetItemText)(MenuItem *item, const char *text) = nullptr;
+  // Sends the current language window's status text again.
+  void (*WMResendStatusText)() = nullptr;
 };
 
 WindowHooks &WSHooks();

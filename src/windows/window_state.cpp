@@ -6,6 +6,7 @@
 
 #include "window_defproc.h"
 #include "window_device.h"
+#include "window_menus.h"
 #include "window_tree.h"
 
 static std::unique_ptr<WindowSystemState> state;
@@ -61,4 +62,5 @@ void WSResetForTests() {
     for (WND *w : state->windows) WSFreeRecord(w);
   }
   state = std::make_unique<WindowSystemState>();
+  WSResetMenuState();
 }

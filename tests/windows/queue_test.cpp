@@ -45,6 +45,9 @@ TEST_F(Queues, AFullPostRingWarnsAndLosesTheMessageUntilASlotIsRemoved) {
   WND *other = make(CLS_NORMAL, 1, 1, 3, 10, d);
   InitWindowSystem();
   WindowSystemState &s = WS();
+  // A screen without cells: the warning box writes its line and runs no
+  // loop that would empty the ring.
+  s.cells.clear();
   for (int i = 1; i < kPostRingSlots; ++i) PostMessage(w, WM_COMMAND, i, 0);
   ASSERT_EQ(s.postCount, kPostRingSlots);
   EXPECT_TRUE(boxes.empty());

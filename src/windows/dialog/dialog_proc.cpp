@@ -154,6 +154,12 @@ long DialogItemProc(WND *w, int message, long wparam, long lparam) {
         if (dialog) PostMessage(dialog, WM_KEYDOWN, wparam, lparam);
         return 1;
       }
+      // A message box moves between its buttons with Left and Right too,
+      // which a button's text procedure would otherwise keep.
+      if ((wparam == KEY_LEFT || wparam == KEY_RIGHT) && dialog && dialog->windowClass == CLS_MESSAGEBOX) {
+        PostMessage(dialog, WM_KEYDOWN, wparam, lparam);
+        return 1;
+      }
       if (wparam == KEY_ACCEPT && !takesReturn(w)) {
         if (dialog) SendMessage(dialog, WM_COMMAND, DC_RETURN, 0);
         return 1;
