@@ -13,67 +13,12 @@
 #include <utility>
 #include <vector>
 
-#include "buffer_cache.h"
-#include "db_header.h"
-#include "dictionary_writer.h"
-#include "dir_list.h"
-#include "options.h"
-#include "record_cipher.h"
-#include "stmt_context.h"
-#include "vakinit_fixture.h"
+#include "document_fixture.h"
 
 namespace {
 
-using Program = std::pair<std::string, std::vector<std::string>>;
-
-class AgentRunnerTest : public VakinitTest {
+class AgentRunnerTest : public DocumentAgentTest {
  protected:
-  void SetUp() override {
-    InitRun init = runDefault();
-    ASSERT_EQ(init.status, 0) << init.out << init.err;
-    writeFile(db_ + "/config.vak", "banner no\n");
-  }
-
-  // Writes each program's source as <name>.vak in the database folder and
-  // enters a Document of that name (path "\"<name>.vak") in the root
-  // directory; "missing" entries get no source file.
-  void documents(const std::vector<Program> &programs, const std::vector<std::string> &missing = {}) {
-    for (const Program &p : programs) {
-      std::string text;
-      for (const std::string &line : p.second) text += line + "\n";
-      writeFile(db_ + "/" + p.first + ".vak", text);
-    }
-    ScopedChdir cd(db_);
-    ScopedEnv vak("VAK", home_.c_str());
-    CNFResetForTests();
-    CNFReadConfigFile(root_.write("writer.cfg", "work path " + root_.path() + "\nerror trace no\n").c_str(), 1);
-    std::string key = keyField(TempDir::read(dbFile("vak0099")));
-    XFSetSessionKey(reinterpret_cast<const uint8_t *>(key.data()));
-    RCCipherInit((key + std::string(1, '\0')).c_str());
-    ASSERT_EQ(BIOInitWith(BIOSettings{}), 0);
-    ARReadDirs();
-    TRCurrentContext()->user = 0;
-    TRCurrentContext()->group = 0;
-    DIRSetCompilingDisabled(0);
-    ASSERT_EQ(DIRStartup(20, 60, 2), 0);
-    std::vector<std::string> names = missing;
-    for (const Program &p : programs) names.push_back(p.first);
-    for (const std::string &n : names) {
-      std::string path = "\"" + n + ".vak";
-      ASSERT_EQ(DWDocument(n.c_str(), path.c_str(), DIRRootObject()), 0) << n;
-    }
-    ASSERT_EQ(DWFinish(), 0);
-    DIRShutdown();
-    BIOTerm();
-    ARClearDirs();
-    CNFResetForTests();
-  }
-
-  static bool sendCommand(ProtoClient &c, const std::string &text, int16_t opcode = 26) {
-    ProtoWriter w;
-    w.i32(1).i32(int32_t(text.size())).bytes(text).i16(0);
-    return c.sendRequest(opcode, w.data());
-  }
   static std::vector<uint8_t> reply(ProtoClient &c) {
     std::vector<uint8_t> body;
     EXPECT_TRUE(c.readReply(&body));
@@ -81,7 +26,7 @@ class AgentRunnerTest : public VakinitTest {
   }
   // The code of a command's status reply.
   static int code(ProtoClient &c, const std::string &text) {
-    EXPECT_TRUE(sendCommand(c, text));
+    EXPECT_TRUE(send(c, text));
     std::vector<uint8_t> body = reply(c);
     return body.size() >= 2 ? int16_t(body[0] << 8 | body[1]) : -1;
   }

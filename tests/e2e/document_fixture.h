@@ -28,8 +28,9 @@ class DocumentAgentTest : public VakinitTest {
   }
 
   // Writes each program as <name>.vak in the database folder and enters a
-  // Document of that name in the root directory.
-  void documents(const std::vector<Program> &programs) {
+  // Document of that name (path "\"<name>.vak") in the root directory;
+  // "missing" entries get a Document but no source file.
+  void documents(const std::vector<Program> &programs, const std::vector<std::string> &missing = {}) {
     for (const Program &p : programs) {
       std::string text;
       for (const std::string &line : p.second) text += line + "\n";
@@ -48,9 +49,11 @@ class DocumentAgentTest : public VakinitTest {
     TRCurrentContext()->group = 0;
     DIRSetCompilingDisabled(0);
     ASSERT_EQ(DIRStartup(20, 60, 2), 0);
-    for (const Program &p : programs) {
-      std::string path = "\"" + p.first + ".vak";
-      ASSERT_EQ(DWDocument(p.first.c_str(), path.c_str(), DIRRootObject()), 0) << p.first;
+    std::vector<std::string> names = missing;
+    for (const Program &p : programs) names.push_back(p.first);
+    for (const std::string &n : names) {
+      std::string path = "\"" + n + ".vak";
+      ASSERT_EQ(DWDocument(n.c_str(), path.c_str(), DIRRootObject()), 0) << n;
     }
     ASSERT_EQ(DWFinish(), 0);
     DIRShutdown();
