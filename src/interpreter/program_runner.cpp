@@ -13,6 +13,7 @@
 #include "allocator.h"
 #include "break_flag.h"
 #include "call_node.h"
+#include "compiler_switches.h"
 #include "dict_objects.h"
 #include "dispatcher/dispatcher.h"
 #include "errors.h"
@@ -22,6 +23,7 @@
 #include "nodes/stmt_codes.h"
 #include "output_settings.h"
 #include "parser/parser.h"
+#include "parser/expression_actions.h"
 #include "parser/parser_state.h"
 #include "signals.h"
 #include "statement_exec.h"
@@ -38,6 +40,13 @@ enum : int {
   TOKEN_TRANSFORM = 528,
   TOKEN_LOCAL_PROCEDURE = 537,
   TOKEN_GENERATE = 539,
+  TOKEN_OUTPUT = 264,
+  TOKEN_CHANGE = 287,
+  TOKEN_DELETE = 288,
+  TOKEN_LET = 325,
+  TOKEN_ELSEIF = 328,
+  TOKEN_WHILE = 338,
+  TOKEN_IF = 339,
 };
 
 constexpr int16_t kNoSuchFile = 1015;
@@ -86,6 +95,30 @@ void freeArguments(char *arguments[PRG_ARGUMENTS]) {
   }
 }
 
+// A parenthesised argument list after a called program's name: the
+// parser reads the values as expressions and assigns them to the callee's
+// parameter slots (statement code 35). The statement must end after the
+// list. *count gets the number of values; false when the list failed.
+bool parseCallArguments(int16_t *count) {
+  CallArgumentState &call = PRSCallArguments();
+  call.inCall = true;
+  call.count = 0;
+  int parsed = yyparse('(');
+  call.inCall = false;
+  *count = int16_t(call.count);
+  if (parsed != PRS_PARSED || ERRStatementErrorCount() > 0) return false;
+  // The parser accepts at the closing parenthesis; what follows it must be
+  // the end of the statement.
+  ParserState &p = PRSParser();
+  if (p.lastToken == ')') {
+    p.lastToken = yylex();
+    p.lastValue = yylval;
+  }
+  if (p.lastToken == END_OF_STATEMENT || p.lastToken == 0 || p.lastToken == END_OF_TEXT) return true;
+  PRSSyntaxError(p.tokensRead, p.setContext);
+  return false;
+}
+
 // What a call statement leaves the loop to do.
 struct CallOutcome {
   bool leave = false;
@@ -114,26 +147,26 @@ CallOutcome runCall(DictObject *object, bool transfer, bool generateRun, NameTre
     ERRRaise(RT_ERR_NAME_COLON);
     return outcome;
   }
-  int16_t parenthesised = 0;
-  if (token == '(') {
-    parenthesised = 1;
-    token = yylex();
-  }
+  const int16_t parenthesised = token == '(' ? 1 : 0;
   char *arguments[PRG_ARGUMENTS] = {};
   int16_t count = 0;
-  bool excess = false;
-  PRSReadArguments(arguments, token, 0, &count, &excess);
-  if (excess) {
-    // Argument text cut short would run the program on other values than asked.
-    freeArguments(arguments);
-    ERRRaise(RT_ERR_ARGUMENT_EXCESS);
-    return outcome;
-  }
-  if (ERRStatementErrorCount() > 0) {
-    freeArguments(arguments);
-    return outcome;
+  if (!parenthesised) {
+    bool excess = false;
+    PRSReadArguments(arguments, token, 0, &count, &excess);
+    if (excess) {
+      // Argument text cut short would run the program on other values than asked.
+      freeArguments(arguments);
+      ERRRaise(RT_ERR_ARGUMENT_EXCESS);
+      return outcome;
+    }
+    if (ERRStatementErrorCount() > 0) {
+      freeArguments(arguments);
+      return outcome;
+    }
   }
   if (CMPFlags().compileMode) {
+    // The argument list compiles into its assignments before the call node.
+    if (parenthesised && !parseCallArguments(&count)) return outcome;
     uint16_t code = 0;
     RTCallNode(transfer ? 136 : 200, g.path, 0, 0, &code, parenthesised, count, g.name);
     freeArguments(arguments);
@@ -144,6 +177,12 @@ CallOutcome runCall(DictObject *object, bool transfer, bool generateRun, NameTre
     runFrameCode(XS_CALL_END);
   }
   runFrameCode(XS_CALL_BEGIN);
+  // The values of a parenthesised list go to the slots of the frame just opened.
+  if (parenthesised && !parseCallArguments(&count)) {
+    if (!transfer) runFrameCode(XS_CALL_END);
+    return outcome;
+  }
+  g.argumentCount = parenthesised ? count : 0;
   ctx->inherited[0] = uint8_t(g.echoLines);
   ctx->inherited[1] = uint8_t(g.echoStatements);
   ctx->inherited[2] = uint8_t(g.useCompiled);
@@ -211,6 +250,15 @@ CallOutcome runCall(DictObject *object, bool transfer, bool generateRun, NameTre
   return outcome;
 }
 
+// The compiler's marks of the statement that begins with token.
+void markStatement(int token) {
+  CompilerFlags &f = CMPFlags();
+  int16_t mode = f.compileMode ? CMPSwitches().serverModeCompile : CMPSwitches().serverModeInterpret;
+  f.changeOrDelete = (token == TOKEN_CHANGE || token == TOKEN_DELETE) && (mode == 2 || mode == 3);
+  f.noArrayFetch = token == TOKEN_LET || token == TOKEN_IF || token == TOKEN_WHILE || token == TOKEN_OUTPUT ||
+                   token == TOKEN_ELSEIF;
+}
+
 // The clean-up of a statement queued by PARSE.
 void endParseOnly(bool queuedParse) {
   if (!queuedParse) return;
@@ -237,6 +285,8 @@ void RTResetCommandState() {
   CMPFlags().parseOnly = false;
   g.generate = false;
   g.returnName[0] = 0;
+  g.argumentCount = 0;
+  PRSCallArguments().inCall = false;
   g.echoLines = 0;
   g.echoStatements = 0;
   g.useCompiled = 1;
@@ -271,6 +321,8 @@ int16_t RTRunProgram(int16_t compilingProcedure, int16_t checkingCall, int16_t c
     UTCopyBounded(g.path, path, sizeof path);
   }
   if (!compilingOrChecking()) r.halt = strcasecmp(g.name, "HALT") == 0;
+  const int16_t argumentCount = g.argumentCount;
+  g.argumentCount = 0;
 
   int16_t rc = 0;
   TextChannel *channel = nullptr;
@@ -310,6 +362,7 @@ int16_t RTRunProgram(int16_t compilingProcedure, int16_t checkingCall, int16_t c
         ctx->loopIfCount[i] = -1;
       }
       ctx->parenthesisedCall = parenthesised;
+      ctx->argumentCount = parenthesised ? argumentCount : 0;
       UTCopyBounded(g.name, ctx->name, sizeof ctx->name);
       UTCopyBounded(path, ctx->path, sizeof ctx->path);
       if (arguments) PRSCopyArguments(arguments, ctx->arguments);
@@ -399,6 +452,7 @@ int16_t RTStatementLoop(int lineMax, int16_t compilingProcedure, int16_t checkin
     }
 
     if (token == LABEL) token = yylex();
+    markStatement(token);
     if (firstStatement || token == TOKEN_PROCEDURE || token == TOKEN_LOCAL_PROCEDURE) {
       if (token != END_OF_STATEMENT && token != END_OF_TEXT) {
         PRSProcedureBegin(token);

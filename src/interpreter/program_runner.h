@@ -43,6 +43,9 @@ struct RunnerGlobals {
   char name[PRG_NAME_MAX + 1] = {};         // the program the next RTRunProgram runs
   char path[PRG_PATH_MAX + 1] = {};
   int32_t objectId = 0;
+  // Values of the parenthesised argument list of the next program (taken
+  // over by its run; 0 for a call without one).
+  int16_t argumentCount = 0;
   char returnName[PRG_NAME_MAX + 1] = {};   // a pending RETURN TO
   // Current values of options 2, 5, 3 and 4 handed to the next program.
   int16_t echoLines = 0, echoStatements = 0, useCompiled = 1, traceCalls = 0;

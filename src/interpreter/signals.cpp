@@ -1,6 +1,11 @@
 // The interpreter's signal dispositions and handler (see signals.h).
 #include "signals.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <csignal>
 
 #include "break_flag.h"
@@ -12,6 +17,29 @@ volatile sig_atomic_t breakEnabled = 1;
 volatile sig_atomic_t alarmPending = 0;
 bool ignoredAtStart[3] = {};
 constexpr int kBreakSignals[3] = {SIGINT, SIGQUIT, SIGHUP};
+// The terminal of standard error, which the quit key opens again for
+// reading; empty when standard error is no terminal or when descriptor 0 is
+// a socket (the agent's client connection is never replaced).
+char quitTerminal[256] = {};
+
+void noteQuitTerminal() {
+  quitTerminal[0] = 0;
+  struct stat input {};
+  if (fstat(0, &input) == 0 && S_ISSOCK(input.st_mode)) return;
+  if (!isatty(2) || ttyname_r(2, quitTerminal, sizeof quitTerminal) != 0) quitTerminal[0] = 0;
+}
+
+// Only async-signal-safe calls: the terminal on descriptor 0 again.
+void reopenQuitTerminal() {
+  struct termios modes {};
+  if (quitTerminal[0] == 0 || tcgetattr(2, &modes) != 0) return;
+  int fd = open(quitTerminal, O_RDONLY | O_NOCTTY);
+  if (fd < 0) return;
+  if (fd != 0) {
+    dup2(fd, 0);
+    close(fd);
+  }
+}
 
 void install(int signal) {
   struct sigaction handler {};
@@ -41,6 +69,7 @@ void RTIgnoreSignals() {
   }
   ignore(SIGPIPE, nullptr);
   ignore(SIGURG, nullptr);
+  noteQuitTerminal();
   RTEnableBreak();
 }
 
@@ -77,4 +106,5 @@ void RTOnSignal(int signal) {
     cell->state = SV_VALUE;
   }
   if (signal == SIGHUP) RTSetHangupPending(1);
+  if (signal == SIGQUIT) reopenQuitTerminal();
 }

@@ -2,12 +2,15 @@
 // RTOnSignal and the break switch. The handler only sets flags: the break
 // flag for the interrupt and quit keys, `$BreakFlag`, the hang-up-pending
 // flag for a hang-up (acted on where it is polled), and an alarm flag (the
-// agent reads no keys, so the alarm never ends a key read).
+// agent reads no keys, so the alarm never ends a key read). The quit key
+// also opens the terminal of standard error again for reading on
+// descriptor 0, unless descriptor 0 was a socket at start-up.
 #pragma once
 #include <cstdint>
 
 // Ignores SIGINT, SIGQUIT, SIGHUP, SIGPIPE and SIGURG (keeping the first
-// three's start-up dispositions), enables breaks and installs the handler.
+// three's start-up dispositions), notes the terminal of standard error,
+// enables breaks and installs the handler.
 void RTIgnoreSignals();
 // Installs RTOnSignal for SIGINT, SIGQUIT and SIGHUP unless they were
 // ignored at start-up, and always for SIGALRM; without SA_RESTART, so that a

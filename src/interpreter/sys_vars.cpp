@@ -13,6 +13,17 @@ SysVarCell cells[SV_LAST_ID - SV_FIRST_ID + 1];
 constexpr int kWindowBlockSizes[SV_WINDOW_BLOCKS] = {180, 172, 58};
 uint8_t *windowBlocks[SV_WINDOW_BLOCKS] = {};
 
+// The field numbers of the four event records.
+struct FieldRange {
+  int first, last;
+};
+constexpr FieldRange kEventFields[SV_EVENT_RECORDS] = {{901, 915}, {921, 938}, {941, 958}, {971, 975}};
+uint8_t *eventRecords[SV_EVENT_RECORDS] = {};
+
+int eventRecordSize(int record) {
+  return (kEventFields[record].last - kEventFields[record].first + 1) * SV_EVENT_FIELD_SIZE;
+}
+
 }  // namespace
 
 SysVarCell *EVSysCell(int id) {
@@ -67,6 +78,13 @@ uint8_t *EVWindowBlock(int index, int *size) {
   return windowBlocks[index];
 }
 
+uint8_t *EVEventField(int number) {
+  for (int i = 0; i < SV_EVENT_RECORDS; ++i)
+    if (number >= kEventFields[i].first && number <= kEventFields[i].last)
+      return eventRecords[i] ? eventRecords[i] + (number - kEventFields[i].first) * SV_EVENT_FIELD_SIZE : nullptr;
+  return nullptr;
+}
+
 int16_t EVInitSysVars() {
   STRInitCharClasses();
   for (SysVarCell &c : cells) c = SysVarCell{};
@@ -82,6 +100,13 @@ int16_t EVInitSysVars() {
                  SV_OBJ_EXCEPTION, SV_OBJ_ERR_HELP_TOPIC, SV_OBJ_ERR_PARAMETER, SV_OBJ_ERR_OBJECT_TYPE,
                  SV_OBJ_ERR_DESCRIPTION, SV_OBJ_ERR_HELP_FILE})
     EVSetCellNull(id);
+  for (int i = 0; i < SV_EVENT_RECORDS; ++i) {
+    int size = eventRecordSize(i);
+    if (!eventRecords[i]) eventRecords[i] = static_cast<uint8_t *>(MEMAlloc(size_t(size)));
+    if (!eventRecords[i]) return SV_ERR_NO_MEMORY;
+    std::memset(eventRecords[i], 0, size_t(size));
+    for (int at = 0; at < size; at += SV_EVENT_FIELD_SIZE) eventRecords[i][at] = SV_NULL;
+  }
   for (int i = 0; i < SV_WINDOW_BLOCKS; ++i) {
     if (!windowBlocks[i]) windowBlocks[i] = static_cast<uint8_t *>(MEMAlloc(size_t(kWindowBlockSizes[i])));
     if (!windowBlocks[i]) return SV_ERR_NO_MEMORY;

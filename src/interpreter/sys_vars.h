@@ -60,7 +60,18 @@ int16_t EVCellInt16(int id);
 enum : int { SV_WINDOW_BLOCKS = 3 };
 uint8_t *EVWindowBlock(int index, int *size);
 
-// Session start of the system-variable storage; 0 or 6003.
+// The four event records that the event handling of forms, windows and
+// menus fills and the language reads by field number: fields 901 to 915,
+// 921 to 938, 941 to 958 and 971 to 975. Each field is a state byte and,
+// 8 bytes on, room for a value of up to 24 bytes (the longest, an event
+// name, has 20). Every state byte is null after the session start.
+enum : int { SV_EVENT_RECORDS = 4, SV_EVENT_FIELD_SIZE = 32, SV_EVENT_FIELD_DATA = 8 };
+// The state byte of event field number, or null for another number (or
+// before the records are allocated).
+uint8_t *EVEventField(int number);
+
+// Session start of the system-variable storage (cells, event records and
+// window blocks); 0 or 6003.
 int16_t EVInitSysVars();
 // Session end (Part of the external functions: nothing to stop yet).
 void EVKillExternal();

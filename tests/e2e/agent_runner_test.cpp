@@ -83,6 +83,12 @@ TEST_F(AgentRunnerTest, CallsOfDocuments) {
       {"PM", 1015},
       {"PA", 4453},
       {"P2", 4481},
+      // A parenthesised list is parsed as expressions: the right number of
+      // values passes the header, another number reports 4486, a list that
+      // is no expression the parser's error.
+      {"P2()", 0},
+      {"P2(1 + 2)", 4486},
+      {"P2(1 +)", 4001},
       {"PT", 0},
       {"PX", 0},
       {"PY", 4495},

@@ -3,7 +3,11 @@
 // hang-up line is written and the process ends with exit status 98; the
 // break switch and the dispositions found at start.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -121,6 +125,43 @@ TEST(Signals, ASignalIgnoredAtStartStaysIgnored) {
               return now.sa_handler == RTOnSignal ? 0 : 2;
             }),
             0);
+}
+
+// The quit key opens the terminal of standard error again on descriptor 0
+// (a real pseudo-terminal here), unless descriptor 0 is a socket, as the
+// agent's client connection is.
+int quitWithTerminalOnStandardError(bool socketInput) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return 10;
+  int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  if (slave < 0) return 11;
+  dup2(slave, 2);
+  int sockets[2];
+  if (socketInput) {
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sockets) != 0) return 12;
+    dup2(sockets[0], 0);
+  } else {
+    int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+  }
+  struct stat before {}, terminal {};
+  fstat(0, &before);
+  fstat(slave, &terminal);
+  EVInitSysVars();
+  RTIgnoreSignals();
+  raise(SIGQUIT);
+  if (RTBreakFlag() != 1) return 13;
+  struct stat after {};
+  if (fstat(0, &after) != 0) return 14;
+  bool onTerminal = S_ISCHR(after.st_mode) && after.st_rdev == terminal.st_rdev;
+  bool unchanged = after.st_ino == before.st_ino && after.st_dev == before.st_dev;
+  if (socketInput) return unchanged ? 0 : 15;
+  return onTerminal ? 0 : 16;
+}
+
+TEST(Signals, QuitOpensTheTerminalAgainUnlessTheInputIsASocket) {
+  EXPECT_EQ(forked([] { return quitWithTerminalOnStandardError(false); }), 0);
+  EXPECT_EQ(forked([] { return quitWithTerminalOnStandardError(true); }), 0);
 }
 
 }  // namespace

@@ -9,7 +9,11 @@
 #include <vector>
 
 #include "parser_fixture.h"
+#include "nodes/expr_nodes.h"
 #include "nodes/stmt_codes.h"
+#include "compiler_switches.h"
+#include "interpreter_standin.h"
+#include "nodes/compiler_flags.h"
 #include "program_runner.h"
 #include "stmt_context.h"
 
@@ -210,6 +214,96 @@ TEST_F(RunnerTest, ArgumentsReachTheCalledProgram) {
   runMain({"PR ENDTRANSACTION"});
   EXPECT_TRUE(errors().empty());
   EXPECT_EQ(runCodes(), (std::vector<int>{XS_END_TRANSACTION}));
+}
+
+// A parenthesised argument list is parsed as expressions: its values are
+// assigned to the callee's parameter slots (code 35) inside the frame
+// opened for the call (codes 32 and 33 around it), and the callee's
+// procedure header must declare as many parameters as values were given.
+TEST_F(RunnerTest, ParenthesisedArgumentsAreExpressions) {
+  RTInstallCompilerServices();
+  program("P0", {"PROCEDURE P0()", "ENDTRANSACTION", "ENDPROCEDURE"});
+  struct Case {
+    const char *call;
+    std::vector<int> codes;
+    std::vector<int> errors;
+  };
+  const Case cases[] = {
+      {"P0()", {XS_END_TRANSACTION, XS_QUIT_TRANSACTION}, {}},
+      // Two values where the header declares none: the header reports it.
+      {"P0(1 + 2, $left(\"abc\", 2))", {XS_CALL_ARGUMENTS, XS_END_TRANSACTION, XS_QUIT_TRANSACTION}, {4486}},
+      // A broken list, or text after it: the program is not called.
+      {"P0(1 +)", {XS_QUIT_TRANSACTION}, {4001}},
+      {"P0(1) ENDTRANSACTION", {XS_CALL_ARGUMENTS, XS_QUIT_TRANSACTION}, {4001}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.call);
+    dispatched().clear();
+    reports().clear();
+    runMain({c.call, "QUITTRANSACTION"});
+    EXPECT_EQ(runCodes(), c.codes);
+    EXPECT_EQ(errors(), c.errors);
+    EXPECT_EQ(RTRunDepth(), 0);
+  }
+  // The list's assignments: value i to parameter slot 32200 + i.
+  dispatched().clear();
+  runMain({"P0(7, \"x\")"});
+  ASSERT_FALSE(dispatched().empty());
+  const Dispatched &d = dispatched()[0];
+  ASSERT_EQ(d.word(0), XS_CALL_ARGUMENTS);
+  NaryNode list;
+  ASSERT_EQ(NDLoad(TreePoolHandle(uint16_t(d.word(2))), list), 0);
+  ASSERT_EQ(list.args.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    BinaryNode assign;
+    ASSERT_EQ(NDLoad(list.args[size_t(i)], assign), 0);
+    VarRefNode slot;
+    ASSERT_EQ(NDLoad(assign.left, slot), 0);
+    EXPECT_EQ(slot.objectId, 32200 + i);
+  }
+}
+
+// Argument words give the program its argument texts; a parenthesised list
+// gives none (its values go to the parameter slots).
+TEST_F(RunnerTest, OnlyWordArgumentsBecomeArgumentTexts) {
+  RTInstallCompilerServices();
+  program("PR", {"#<1>", "QUITTRANSACTION"});
+  runMain({"PR ENDTRANSACTION"});
+  EXPECT_EQ(runCodes(), (std::vector<int>{XS_END_TRANSACTION, XS_QUIT_TRANSACTION}));
+  dispatched().clear();
+  runMain({"PR(1)"});
+  EXPECT_EQ(runCodes(), (std::vector<int>{XS_CALL_ARGUMENTS, XS_QUIT_TRANSACTION}));
+  EXPECT_TRUE(errors().empty());
+}
+
+// The marks the loop sets for the compiler before a statement is parsed,
+// as the statement's execution or its first report finds them.
+TEST_F(RunnerTest, StatementMarksForTheCompiler) {
+  RTInstallCompilerServices();
+  static std::vector<std::pair<bool, bool>> seen;
+  static auto note = [] { seen.emplace_back(CMPFlags().changeOrDelete, CMPFlags().noArrayFetch); };
+  CMPHooks().executeStatement = [](TreePoolHandle) { return note(), int16_t(0); };
+  RTHooks().messageOutput = [](const char *, int) { note(); };
+  struct Case {
+    const char *statement;
+    int16_t serverMode;
+    bool changeOrDelete, noArrayFetch;
+  };
+  const Case cases[] = {
+      {"OUTPUT 1", 2, false, true},     {"L1: OUTPUT 1", 2, false, true},
+      {"LET Rate = 1", 2, false, true}, {"ENDTRANSACTION", 2, false, false},
+      {"CHANGE x", 2, true, false},     {"DELETE x", 3, true, false},
+      {"DELETE x", 1, false, false},    {"IF", 2, false, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.statement);
+    seen.clear();
+    CMPSwitches().serverModeInterpret = c.serverMode;
+    runMain({c.statement});
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0], std::make_pair(c.changeOrDelete, c.noArrayFetch));
+  }
+  CMPResetSwitches();
 }
 
 TEST_F(RunnerTest, RetryReadsTheStatementAgainAtTheSameLine) {

@@ -36,4 +36,29 @@ TEST(SysVars, CellsAtSessionStart) {
   }
 }
 
+TEST(SysVars, EventRecordFieldsAreNullAtSessionStart) {
+  ASSERT_EQ(EVInitSysVars(), 0);
+  // A value left from an earlier session is gone at the next start.
+  uint8_t *kept = EVEventField(903);
+  ASSERT_NE(kept, nullptr);
+  kept[0] = SV_VALUE;
+  kept[SV_EVENT_FIELD_DATA] = 'x';
+  ASSERT_EQ(EVInitSysVars(), 0);
+  const int fields[][2] = {{901, 915}, {921, 938}, {941, 958}, {971, 975}};
+  uint8_t *previous = nullptr;
+  for (const auto &range : fields)
+    for (int n = range[0]; n <= range[1]; ++n) {
+      uint8_t *field = EVEventField(n);
+      ASSERT_NE(field, nullptr) << n;
+      EXPECT_EQ(field[0], SV_NULL) << n;
+      EXPECT_EQ(field[SV_EVENT_FIELD_DATA], 0) << n;
+      // Fields of one record follow each other without overlapping.
+      if (n != range[0]) {
+        EXPECT_EQ(field - previous, SV_EVENT_FIELD_SIZE) << n;
+      }
+      previous = field;
+    }
+  for (int n : {900, 916, 920, 939, 959, 970, 976}) EXPECT_EQ(EVEventField(n), nullptr) << n;
+}
+
 }  // namespace

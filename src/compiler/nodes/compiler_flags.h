@@ -28,6 +28,13 @@ struct CompilerFlags {
   bool onlyServerSets = false;
   bool serverSetUsed = false;
   bool serverSetPlannedMode3 = false;
+  // Marks of the statement that the statement loop sets before it is
+  // parsed, for the planning of server statements: it begins with CHANGE or
+  // DELETE while the server-statement mode in force (compiling or
+  // interpreting) is 2 or 3; it begins with LET, IF, WHILE, OUTPUT or ELSEIF
+  // (its server fetches take one row at a time).
+  bool changeOrDelete = false;
+  bool noArrayFetch = false;
 };
 
 CompilerFlags &CMPFlags();
