@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bytes.h"
+#include "builtins/md5.h"
 #include "eval/eval.h"
 #include "nodes/expr_nodes.h"
 #include "nodes/node_access.h"
@@ -38,6 +39,20 @@ class BuiltinCalls : public VakHomeTest {
     uint8_t b[8];
     BYTPutDoubleLE(b, x);
     return NDNewConstant(EK_CONST, VAL_DOUBLE, b, 8, decimals);
+  }
+  // A counted text of the capacity holding t: its count, the text and
+  // blanks to the capacity.
+  static TreePoolHandle counted(const std::string &t, int16_t capacity, uint8_t type = VAL_VARCHAR) {
+    std::string data(size_t(capacity) + 2, ' ');
+    BYTPut16LE(reinterpret_cast<uint8_t *>(data.data()), uint16_t(t.size()));
+    data.replace(2, t.size(), t);
+    TreePoolHandle h = NDNewConstant(EK_CONST, type, data.data(), int16_t(data.size()), 0);
+    ConstNode c;
+    if (NDLoad(h, c) == 0) {
+      c.length = capacity;
+      NDStore(h, c);
+    }
+    return h;
   }
   static TreePoolHandle null() { return NDNewConstant(EK_NULL, VAL_DOUBLE, nullptr, 0, 0); }
   static TreePoolHandle call(int kind, TreePoolHandle a) {
@@ -188,6 +203,125 @@ TEST_F(BuiltinCalls, RandomWithANullSeedGoesOnAlongTheSequence) {
   EXPECT_EQ(eval(seeded).number, first);
   EXPECT_EQ(eval(unseeded).number, next);
   EXPECT_NE(next, first);
+}
+
+// A counted text is taken at its capacity, padded with blanks, except by
+// $length, $insert and $concat, which take it by its count.
+TEST_F(BuiltinCalls, CountedTextIsPaddedToItsCapacity) {
+  char digest[MD5_HEX_SIZE];
+  MD5Hex(reinterpret_cast<const uint8_t *>("abc   "), 6, digest);
+  const std::string padded(digest, MD5_HEX_SIZE);
+  struct Case {
+    const char *what;
+    TreePoolHandle node;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"toupper", call(EK_TOUPPER, counted("abc", 6)), "ABC   "},
+      {"right", call(EK_RIGHT, counted("abc", 6), number(4)), "c   "},
+      {"left", call(EK_LEFT, counted("abc", 6, VAL_VARALPHA), number(5)), "abc  "},
+      {"ltrim", call(EK_LTRIM, counted(" ab", 6)), "ab   "},
+      {"trim", call(EK_TRIM, counted(" ab", 6)), "ab"},
+      {"md5", call(EK_MD5, counted("abc", 6)), padded},
+      {"isdigits", call(EK_ISDIGITS, counted("123", 6)), "0"},
+      {"isdigits full", call(EK_ISDIGITS, counted("123", 3)), "1"},
+      {"position of a blank", call(EK_POSITION, counted("abc", 6), text(" ")), "4"},
+      {"substring", call(EK_SUBSTRING, counted("abc", 6), number(3), number(3)), "c  "},
+      {"length", call(EK_LENGTH, counted("abc", 6)), "3"},
+      {"insert", call(EK_INSERT, counted("abc", 6), number(9), text("d")), "abcd"},
+      {"concat", nary(EK_CONCAT, {counted("ab", 6), text("c")}), "abc"},
+      {"empty to ord", call(EK_TOORD, counted("", 4)), "32"},
+  };
+  for (const Case &c : cases) {
+    Result r = eval(c.node);
+    EXPECT_EQ(r.v.state, VAL_STATE_VALUE) << c.what;
+    EXPECT_EQ(r.shown, c.shown) << c.what;
+  }
+}
+
+// The binder gives each call its static type and length and makes its
+// result buffer once; evaluating the bound call takes no new buffer.
+TEST_F(BuiltinCalls, TheBinderTypesCallsAndMakesTheirBuffers) {
+  struct Case {
+    const char *what;
+    TreePoolHandle node;
+    uint8_t type;
+    int16_t length;
+  };
+  const Case cases[] = {
+      {"trim", call(EK_TRIM, text("  ab ")), VAL_CHAR, 5},
+      {"length", call(EK_LENGTH, text("ab")), VAL_DOUBLE, 8},
+      {"isupper", call(EK_ISUPPER, text("ab")), VAL_CHAR, 1},
+      {"year", call(EK_YEAR, number(20210309)), VAL_NUMTEXT, 4},
+      {"day", call(EK_DAY, number(20210309)), VAL_NUMTEXT, 2},
+      {"dayname", call(EK_DAYNAME, number(20210309)), VAL_VARCHAR, 11},
+      {"md5", call(EK_MD5, text("abc")), VAL_CHAR, 32},
+      {"left alpha", call(EK_LEFT, text("abcdef", VAL_ALPHA), number(2)), VAL_ALPHA, 6},
+      {"addhours", call(EK_ADDHOURS, number(10000000), number(1)), VAL_LONGINT, 8},
+      {"addmonths", call(EK_ADDMONTHS, number(20200131), number(1)), VAL_DATE, 8},
+      {"translate", call(EK_TRANSLATE, text("aaaa"), text("a"), text("bb")), VAL_CHAR, 10},
+      {"insert", call(EK_INSERT, text("abcd"), number(1), text("xyz")), VAL_CHAR, 7},
+      {"concat", nary(EK_CONCAT, {text("ab"), text("cde", VAL_ALPHA)}), VAL_ALPHA, 5},
+      {"squeeze", nary(EK_SQUEEZE, {text(","), text("a"), text("bb")}), VAL_CHAR, 4},
+      {"mask", call(EK_MASK, number(5), text("ZZ9")), VAL_CHAR, 3},
+      {"todate", call(EK_TODATE, number(20210309)), VAL_DATE, 8},
+  };
+  for (const Case &c : cases) {
+    ValueDescriptor typed{};
+    EVBindNode(c.node, &typed, 0, nullptr, nullptr, 0);
+    EXPECT_EQ(typed.type, c.type) << c.what;
+    EXPECT_EQ(typed.length, c.length) << c.what;
+  }
+  // The buffer of a bound call: made by the first binding only.
+  TreePoolHandle upper = call(EK_TOUPPER, text("abc"));
+  ValueDescriptor typed{};
+  EVBindNode(upper, &typed, 0, nullptr, nullptr, 0);
+  UnaryNode bound;
+  ASSERT_EQ(NDLoad(upper, bound), 0);
+  ASSERT_NE(bound.result, TR_NULL_HANDLE);
+  TreePoolHandle front = TRCurrentPool()->front1;
+  EVBindNode(upper, &typed, 0, nullptr, nullptr, 0);
+  EXPECT_EQ(eval(upper).shown, "ABC");
+  EXPECT_EQ(TRCurrentPool()->front1, front);
+  UnaryNode again;
+  ASSERT_EQ(NDLoad(upper, again), 0);
+  EXPECT_EQ(again.result, bound.result);
+}
+
+// $mask: the binder evaluates the mask and compiles it for the value's type;
+// a call evaluated unbound prepares it at its first evaluation.
+TEST_F(BuiltinCalls, MasksAreCompiledWhenTheCallIsBound) {
+  struct Case {
+    const char *what;
+    TreePoolHandle value;
+    const char *mask;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"number", number(5), "ZZ9", "  5"},
+      {"decimals", number(1234.5, 1), "ZZ,ZZ9.99", " 1,234.50"},
+      {"text", text("1234567890"), "(??" "?) ??" "?-????", "(123) 456-7890"},
+      {"date", call(EK_TODATE, number(20210309)), "dd.mm.yyyy", "09.03.2021"},
+  };
+  for (const Case &c : cases)
+    for (bool bind : {true, false}) {
+      TreePoolHandle node = call(EK_MASK, c.value, text(c.mask));
+      if (bind) {
+        ValueDescriptor typed{};
+        EVBindNode(node, &typed, 0, nullptr, nullptr, 0);
+        EXPECT_EQ(typed.length, int16_t(std::string(c.mask).size())) << c.what;
+      }
+      // Twice: the compiled mask serves every evaluation.
+      for (int round = 0; round < 2; ++round) {
+        Result r = eval(node);
+        EXPECT_EQ(r.shown, c.shown) << c.what << (bind ? " bound" : " unbound");
+        EXPECT_EQ(r.error, 0) << c.what;
+      }
+    }
+  TreePoolHandle nullMask = call(EK_MASK, number(5), null());
+  ValueDescriptor typed{};
+  EVBindNode(nullMask, &typed, 0, nullptr, nullptr, 0);
+  EXPECT_EQ(eval(nullMask).v.state, VAL_STATE_NULL);
 }
 
 }  // namespace

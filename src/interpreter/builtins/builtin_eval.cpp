@@ -12,6 +12,7 @@
 #include "builtins/md5.h"
 #include "builtins/numeric_functions.h"
 #include "builtins/str_routines.h"
+#include "builders/expr_typing.h"
 #include "builtins/text_functions.h"
 #include "bytes.h"
 #include "errors.h"
@@ -35,13 +36,29 @@ struct Arg {
   ValueDescriptor v{};
   int16_t length = 0;
   const uint8_t *text = nullptr;
+  std::vector<uint8_t> padded;  // a counted text at its capacity
   Arg() { v.data = scratch; }
   Arg(const Arg &) = delete;
   Arg &operator=(const Arg &) = delete;
   bool null() const { return v.state != VAL_STATE_VALUE; }
   bool alpha() const { return (v.type & VAL_NOCASE_BIT) != 0; }
-  // The argument's text (counted text by its count).
-  void toText() { EVTextOf(&v, &length, &text, textRoom); }
+  // The argument's text at its display length: a counted text padded with
+  // blanks to its capacity, any other text as it stands.
+  void toText() {
+    EVTextOf(&v, &length, &text, textRoom);
+    if (!(v.type & VAL_COUNTED_BIT)) return;
+    int capacity = v.length < 0 ? 0 : v.length;
+    if (length > capacity) length = int16_t(capacity);
+    if (length < 0) length = 0;
+    if (length == capacity) return;
+    padded.assign(size_t(capacity), ' ');
+    if (length > 0) std::memcpy(padded.data(), text, size_t(length));
+    text = padded.data();
+    length = int16_t(capacity);
+  }
+  // A counted text by its count (the functions that say so), other text
+  // at its display length.
+  void toCountedText() { EVTextOf(&v, &length, &text, textRoom); }
   double number(int16_t *scale = nullptr) {
     alignas(8) uint8_t b[8];
     ValueDescriptor d{VAL_DOUBLE, VAL_STATE_VALUE, -1, 8, b};
@@ -160,12 +177,18 @@ void convertInto(ValueDescriptor *r, const ValueDescriptor &v, uint8_t type, int
   VALConvert(&v, r);
 }
 
-// The argument's text copied into the node's buffer (with extra bytes of room).
-uint8_t *textCopy(TreePoolHandle node, int slot, Arg &a, int extra) {
-  a.toText();
+// The argument's text as it was taken copied into the node's buffer (with
+// extra bytes of room).
+uint8_t *countedCopy(TreePoolHandle node, int slot, Arg &a, int extra) {
   uint8_t *b = buffer(node, slot, a.length + extra);
   if (b && a.length > 0) std::memcpy(b, a.text, size_t(a.length));
   return b;
+}
+
+// The argument's text at its display length copied into the node's buffer.
+uint8_t *textCopy(TreePoolHandle node, int slot, Arg &a, int extra) {
+  a.toText();
+  return countedCopy(node, slot, a, extra);
 }
 
 bool unaryText(int16_t kind, TreePoolHandle node, Arg &a, ValueDescriptor *r) {
@@ -186,7 +209,7 @@ bool unaryText(int16_t kind, TreePoolHandle node, Arg &a, ValueDescriptor *r) {
     }
     case EK_LENGTH:
       if (a.null()) return setNull(r), true;
-      a.toText();
+      a.toCountedText();
       setDouble(r, (a.v.type & VAL_COUNTED_BIT) ? a.length : EVDisplayLength(&a.v), 0);
       return true;
     case EK_TOUPPER:
@@ -337,6 +360,72 @@ bool unaryNumberOrDate(int16_t kind, TreePoolHandle node, Arg &a, ValueDescripto
   }
 }
 
+// A $mask call's compiled mask, in the node's result buffer: this header,
+// then the mask text. The binder evaluates the mask argument and compiles
+// it for the static type of the value; a call evaluated before any binding
+// prepares it at its first evaluation, and a value of another class than
+// the compiled one (text, date or number) compiles it again for that class.
+struct MaskHeader {
+  int16_t state;             // MASK_READY or MASK_NULL (a null mask)
+  int16_t length;            // of the mask text
+  TreePoolHandle compiled;   // MSKPrepareItemMask's area, 511 when the pool was full
+  uint8_t numeric;           // compiled for a number
+};
+enum : int16_t { MASK_READY = 1, MASK_NULL = 2 };
+constexpr int kMaskHeader = 8;
+static_assert(sizeof(MaskHeader) <= kMaskHeader);
+
+// Evaluates the mask argument and compiles it for value; the header, or
+// null when no buffer could be had.
+MaskHeader *prepareMask(TreePoolHandle node, const ValueDescriptor &value) {
+  Arg m;
+  eval(node, BinaryNode::kRight, m);
+  if (!m.null()) m.toText();
+  int length = m.null() ? 0 : m.length;
+  uint8_t *area = buffer(node, BinaryNode::kResult, kMaskHeader + length);
+  if (!area) return nullptr;
+  auto *h = reinterpret_cast<MaskHeader *>(area);
+  h->state = m.null() ? MASK_NULL : MASK_READY;
+  h->length = int16_t(length);
+  h->compiled = TR_NULL_HANDLE;
+  h->numeric = MSKIsNumericValue(&value) ? 1 : 0;
+  if (m.null()) return h;
+  if (length > 0) std::memcpy(area + kMaskHeader, m.text, size_t(length));
+  MSKPrepareItemMask(&value, area + kMaskHeader, length, &h->compiled);
+  return h;
+}
+
+// The header of the mask the binder prepared, or null.
+MaskHeader *preparedMask(TreePoolHandle node) {
+  const uint8_t *p = NDPeek(node, BinaryNode::kSize);
+  TreePoolHandle slot = p ? TreePoolHandle(BYTGet16LE(p + BinaryNode::kResult)) : TreePoolHandle(TR_NULL_HANDLE);
+  auto *b = slot == TR_NULL_HANDLE ? nullptr : static_cast<uint8_t *>(TRHandleToPtr(slot));
+  return b ? reinterpret_cast<MaskHeader *>(b + BUFFER_HEADER) : nullptr;
+}
+
+void maskCall(TreePoolHandle node, ValueDescriptor *r) {
+  Arg a;
+  eval(node, BinaryNode::kLeft, a);
+  r->state = VAL_STATE_VALUE;
+  MaskHeader *h = preparedMask(node);
+  if (!h) h = prepareMask(node, a.v);
+  if (!h || h->state != MASK_READY || a.null()) return setNull(r);
+  uint8_t *mask = reinterpret_cast<uint8_t *>(h) + kMaskHeader;
+  bool numeric = MSKIsNumericValue(&a.v);
+  if (h->compiled == TR_NULL_HANDLE || numeric != (h->numeric != 0)) {
+    h->numeric = numeric ? 1 : 0;
+    MSKPrepareItemMask(&a.v, mask, h->length, &h->compiled);
+  }
+  if (h->compiled == TR_NULL_HANDLE) return setNull(r);
+  int m = h->length;
+  uint8_t *out = MSKOutputArea(h->compiled, numeric);
+  uint8_t base = a.v.type & uint8_t(~(VAL_NOCASE_BIT | VAL_NOCOLLATE_BIT | VAL_COUNTED_BIT));
+  if (numeric) MSKMaskNumber(&a.v, mask, m, MSKInfo(h->compiled), out);
+  else if (base == VAL_DATE) MSKApplyDateMask(&a.v, mask, m, out);
+  else MSKApplyCharMask(&a.v, mask, m, out);
+  setText(r, out, m, false);
+}
+
 uint8_t firstByte(Arg &a) {
   a.toText();
   return a.length > 0 ? a.text[0] : ' ';
@@ -353,6 +442,7 @@ bool binaryBuiltin(int16_t kind, TreePoolHandle node, ValueDescriptor *r) {
     default:
       return false;
   }
+  if (kind == EK_MASK) return maskCall(node, r), true;
   Arg a, b;
   eval(node, BinaryNode::kLeft, a);
   eval(node, BinaryNode::kRight, b);
@@ -401,26 +491,6 @@ bool binaryBuiltin(int16_t kind, TreePoolHandle node, ValueDescriptor *r) {
       if (!t) return setNull(r), true;
       int len = kind == EK_LEFT ? BILeft(t, a.length, n) : BIRight(t, a.length, n);
       return setText(r, t, len, a.alpha()), true;
-    }
-    case EK_MASK: {
-      b.toText();
-      int m = b.length;
-      uint8_t *area = buffer(node, slot, 2 * m + int(sizeof(NumericMaskInfo)));
-      if (!area) return setNull(r), true;
-      auto *info = reinterpret_cast<NumericMaskInfo *>(area);
-      uint8_t *mask = area + sizeof(NumericMaskInfo);
-      uint8_t *out = mask + m;
-      std::memcpy(mask, b.text, size_t(m));
-      uint8_t base = a.v.type & uint8_t(~(VAL_NOCASE_BIT | VAL_NOCOLLATE_BIT | VAL_COUNTED_BIT));
-      if (base == VAL_CHAR) {
-        MSKApplyCharMask(&a.v, mask, m, out);
-      } else if (base == VAL_DATE) {
-        MSKApplyDateMask(&a.v, mask, m, out);
-      } else {
-        MSKCompileNumeric(info, mask, m);
-        MSKMaskNumber(&a.v, mask, m, info, out);
-      }
-      return setText(r, out, m, false), true;
     }
     case EK_ADDHOURS:
     case EK_ADDMINUTES:
@@ -473,7 +543,8 @@ bool ternaryBuiltin(int16_t kind, TreePoolHandle node, ValueDescriptor *r) {
   if (kind == EK_INSERT) {
     int16_t position = b.int16();
     c.toText();
-    uint8_t *t = textCopy(node, slot, a, c.length);
+    a.toCountedText();
+    uint8_t *t = countedCopy(node, slot, a, c.length);
     if (!t) return setNull(r), true;
     return setText(r, t, BIInsert(t, a.length, position, c.text, c.length), a.alpha()), true;
   }
@@ -483,7 +554,42 @@ bool ternaryBuiltin(int16_t kind, TreePoolHandle node, ValueDescriptor *r) {
   return setText(r, t, BIDelete(t, a.length, position, count), a.alpha()), true;
 }
 
+// The offset of the result slot of a built-in kind whose text result lives
+// in the node's buffer; 0 for other kinds.
+int resultSlot(int16_t kind) {
+  switch (kind) {
+    case EK_TRIM: case EK_TTRIM: case EK_LTRIM: case EK_TOUPPER: case EK_TOLOWER: case EK_LEFTJUSTIFY:
+    case EK_RIGHTJUSTIFY: case EK_CENTER: case EK_SOUNDEX: case EK_ANSITODOS: case EK_DOSTOANSI: case EK_MD5:
+    case EK_MONTHNAME: case EK_DAYNAME:
+      return UnaryNode::kResult;
+    case EK_LEFT: case EK_RIGHT:
+      return BinaryNode::kResult;
+    case EK_SUBSTRING: case EK_TRANSLATE: case EK_INSERT: case EK_DELETE:
+      return TernaryNode::kResult;
+    case EK_CONCAT: case EK_REPLACE: case EK_FILL: case EK_SQUEEZE:
+      return NaryNode::kResult;
+    default:
+      return 0;
+  }
+}
+
 }  // namespace
+
+void EVBindBuiltin(int16_t kind, TreePoolHandle node) {
+  if (kind == EK_MASK) {
+    ValueDescriptor value{};
+    CMPTypeOfNode(word(node, BinaryNode::kLeft), &value);
+    prepareMask(node, value);
+    return;
+  }
+  int slot = resultSlot(kind);
+  if (slot == 0) return;
+  ValueDescriptor typed{};
+  CMPTypeOfNode(node, &typed);
+  // A name is counted text: its count and the 11 characters.
+  int need = kind == EK_MONTHNAME || kind == EK_DAYNAME ? 2 + typed.length : typed.length;
+  if (need > 0) buffer(node, slot, need);
+}
 
 bool EVEvalBuiltin(int16_t kind, TreePoolHandle node, ValueDescriptor *r) {
   if (kind < 98) return binaryBuiltin(kind, node, r);
@@ -509,7 +615,9 @@ bool EVEvalBuiltinNary(int16_t kind, TreePoolHandle node, ValueDescriptor *r) {
     for (int i = 0; i < count; ++i) {
       arg(i, args[size_t(i)]);
       if (args[size_t(i)].null()) return setNull(r), true;
-      args[size_t(i)].toText();
+      // $concat takes counted text by its count.
+      if (kind == EK_CONCAT) args[size_t(i)].toCountedText();
+      else args[size_t(i)].toText();
       alpha = alpha || args[size_t(i)].alpha();
     }
     BITextBuilder b{workArea(), 0};

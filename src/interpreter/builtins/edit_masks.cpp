@@ -283,13 +283,13 @@ void MSKApplyDateMask(const ValueDescriptor *value, const uint8_t *mask, int len
   }
 }
 
-static bool isTextOrDate(const ValueDescriptor *value) {
+bool MSKIsNumericValue(const ValueDescriptor *value) {
   uint8_t base = value->type & uint8_t(~(VAL_NOCASE_BIT | VAL_NOCOLLATE_BIT | VAL_COUNTED_BIT));
-  return base == VAL_CHAR || base == VAL_DATE;
+  return base != VAL_CHAR && base != VAL_DATE;
 }
 
 int16_t MSKPrepareItemMask(const ValueDescriptor *value, uint8_t *mask, int length, TreePoolHandle *handle) {
-  bool numeric = !isTextOrDate(value);
+  bool numeric = MSKIsNumericValue(value);
   int32_t size = length + (numeric ? int32_t(sizeof(NumericMaskInfo)) : 0);
   *handle = TRAllocCopy(nullptr, size);
   if (*handle == MSK_ERR_POOL_FULL) return MSK_ERR_POOL_FULL;

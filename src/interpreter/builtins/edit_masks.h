@@ -35,6 +35,9 @@ struct NumericMaskInfo {
 
 // Analyses a numeric mask of length bytes; rewrites 'z' to 'Z'.
 void MSKCompileNumeric(NumericMaskInfo *info, uint8_t *mask, int length);
+// Whether a value of this type goes under a numeric mask (neither text nor
+// a date).
+bool MSKIsNumericValue(const ValueDescriptor *value);
 // Allocates the compiled mask for value's type in the tree pool (compiling a
 // numeric mask, which it rewrites in place); 0, or 511 when the pool is full.
 int16_t MSKPrepareItemMask(const ValueDescriptor *value, uint8_t *mask, int length, TreePoolHandle *handle);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "builders/expr_typing.h"
+#include "builtins/builtin_eval.h"
 #include "bytes.h"
 #include "errors.h"
 #include "eval.h"
@@ -138,6 +139,7 @@ void bindTree(TreePoolHandle node, const Slots &s) {
     int count = q ? BYTGet16LE(q + NaryNode::kCount) : 0;
     if (!q || count < 0 || !(q = NDFetch(node, NaryNode::kSize + 2 * count))) return;
     for (int i = 0; i < count; ++i) bindTree(word(q, NaryNode::kArgs + 2 * i), s);
+    EVBindBuiltin(kind, node);
     return;
   }
   int size = kind < 98 || kind == EK_RANGE || kind == EK_TEXT_ITEM ? BinaryNode::kSize
@@ -152,6 +154,7 @@ void bindTree(TreePoolHandle node, const Slots &s) {
   if (kind == EK_TARGET_VALUE) bindTree(word(p, 4), s);
   if (kind >= 205) bindTree(word(p, 6), s);
   if (kind == EK_RANGE) bindRange(p);
+  EVBindBuiltin(kind, node);
 }
 
 }  // namespace
