@@ -292,6 +292,21 @@ TEST_F(SetTableTest, ARecordDeletedUnderAMemberReadsAsNullWithAWarning) {
   EXPECT_EQ(ctx()->errorCode, XS_ERR_DELETED_RECORD);
 }
 
+TEST_F(SetTableTest, ANamedSetScanInsideALoopAndAPendingDeadlock) {
+  keepEmp();
+  auto deptThenS = [] {
+    TreePoolHandle eval = setEval({{kDept, kDeptLength}, {kEmp, kEmpLength, empList()}});
+    scan(eval, 0);
+    setScan(eval, 1, 1, "S", kEmpSignature,
+            binary(EK_EQUAL, field(1, kDeptCode, VAL_CHAR, 3), field(0, kCode, VAL_CHAR, 3)));
+    return eval;
+  };
+  EXPECT_EQ(runAll(deptThenS()), v({"A,Ann", "A,Cid", "B,Bob"}));
+  XSTransactions().deadlockCode = XS_ERR_DEADLOCKED;
+  EXPECT_EQ(runAll(deptThenS()), v({"A,Ann", "A,Cid"}));
+  XSTransactions().deadlockCode = 0;
+}
+
 TEST_F(SetTableTest, TheWorkFileTakesNoPartInLocking) {
   int before = MULockListCount();
   MUBegin(MU_UPDATE_TRANSACTION);
