@@ -196,6 +196,38 @@ TEST_F(SetEvalTest, APendingDeadlockEndsTheSetAtTheNextExhaustedBranch) {
   XSTransactions().deadlockCode = 0;
 }
 
+// A document step that delivers one line per outer record: it pushes
+// itself when it starts and is exhausted on the next call.
+int16_t oneLine(TreePoolHandle node, TreePoolHandle *) {
+  uint8_t *p = NDPeek(node, RetrievalStep::kDocumentSize);
+  SetView v;
+  if (!v.load(TreePoolHandle(BYTGet16LE(p + RetrievalStep::kSetEval)))) return 2;
+  if (p[4] != 1) {
+    v.push(node);
+    p[4] = 1;
+    return 1;
+  }
+  p[4] = 2;
+  return 2;
+}
+
+TEST_F(SetEvalTest, APendingDeadlockDoesNotEndADocumentStep) {
+  XSSetHandler(XS_DOCUMENT_STEP, oneLine);
+  TreePoolHandle eval = setEval({{kDept, kDeptLength}, {-2, 0}});
+  scan(eval, 0);
+  RetrievalStep d;
+  d.code = XS_DOCUMENT_STEP;
+  d.firstSlot = 1;
+  d.setEval = eval;
+  step(eval, NDNew(d));
+  XSTransactions().deadlockCode = XS_ERR_DEADLOCKED;
+  std::vector<std::string> got = runAll(eval);
+  XSTransactions().deadlockCode = 0;
+  XSSetHandler(XS_DOCUMENT_STEP, nullptr);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[2].substr(0, 2), "C,");
+}
+
 TEST_F(SetEvalTest, AFilterStepSkipsCombinationsItsGuardRefuses) {
   TreePoolHandle eval = setEval({{kDept, kDeptLength}, {kEmp, kEmpLength, empList()}});
   scan(eval, 0);

@@ -110,6 +110,26 @@ TEST_F(SetTableTest, AnEmptySetEndsAtOnce) {
   EXPECT_EQ(XSSetNextMember(e, &c, m), XS_ERR_END_OF_SET);
 }
 
+TEST_F(SetTableTest, ASetRegisteredFromAServer) {
+  struct Case {
+    int32_t rows;
+    int32_t last;
+  };
+  const Case cases[] = {{0, 0}, {5, 4}, {-1, -1}};
+  for (const Case &k : cases) {
+    ASSERT_EQ(XSRegisterServerSet("Remote", k.rows), 0);
+    int16_t rc = 0;
+    SetEntry *e = XSSetFindName("Remote", &rc);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->lastMember, k.last) << k.rows;
+    EXPECT_EQ(e->storagePlace, XS_STORE_SERVER);
+    EXPECT_EQ(e->serverMarker, XS_SERVER_MARKER);
+    EXPECT_EQ(e->firstBlock, -1);
+  }
+  EXPECT_EQ(XSSetTableCount(XS_ENTRY_SET), 1);
+  EXPECT_EQ(XSRegisterServerSet(nullptr, 3), 0);
+}
+
 TEST_F(SetTableTest, NamesAreFoundWithoutRegardToCase) {
   write("Sales", 1);
   int16_t rc = 0;

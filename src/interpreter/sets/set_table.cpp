@@ -69,7 +69,11 @@ int XSSetHash(int kind, const uint8_t *key, int keyLength) {
   if (kind == XS_ENTRY_VARIABLE) {
     sum = uint16_t(BYTGet32LE(key) & 0xFFFF);
   } else {
-    for (int i = 0; i < keyLength; ++i) sum = uint16_t(sum + uint16_t(std::tolower(int(int8_t(key[i])))));
+    for (int i = 0; i < keyLength; ++i) {
+      int c = int8_t(key[i]);
+      if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+      sum = uint16_t(sum + uint16_t(int16_t(c)));
+    }
   }
   return sum % XS_BUCKETS;
 }
