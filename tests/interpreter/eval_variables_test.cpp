@@ -83,6 +83,34 @@ TEST_F(EvalVariablesTest, ArrayElementsBySubscript) {
   }
 }
 
+// LET over a set: {16, 511, assignment, set description} through the
+// executor; over a set without members the item reads as null.
+TEST_F(EvalVariablesTest, LetOverASetTakesItsFirstMemberOrNullItems) {
+  struct Case {
+    const char *name;
+    int16_t isNull;
+  };
+  const Case cases[] = {{"Bob", 0}, {"Nobody", 1}};
+  for (const Case &k : cases) {
+    TreePoolHandle plan = setEval({{kEmp, kEmpLength, empList()}});
+    scan(plan, 0, binary(EK_EQUAL, empName(0), textConst(k.name)));
+    UnaryNode isNull;
+    isNull.kind = EK_IS_NULL;
+    isNull.operand = empName(0);
+    TreePoolHandle assign = binary(EK_ASSIGN, variable(VAL_INT, 2), NDNew(isNull));
+    const int16_t node[4] = {XS_LET, int16_t(TR_NULL_HANDLE), int16_t(assign), int16_t(plan)};
+    TreePoolHandle out = TR_NULL_HANDLE;
+    XSExec(TRAllocCopy(node, sizeof node), &out);
+    alignas(8) uint8_t scratch[EV_SCRATCH];
+    ValueDescriptor v = eval(variable(VAL_INT, 2), scratch);
+    ASSERT_EQ(v.state, VAL_STATE_VALUE) << k.name;
+    EXPECT_EQ(int16_t(BYTGet16LE(v.data)), k.isNull) << k.name;
+    SetView view;
+    ASSERT_TRUE(view.load(plan));
+    EXPECT_EQ(view.opened[0], 0) << k.name;
+  }
+}
+
 TEST_F(EvalVariablesTest, ALocalReferenceTakesTheTypeOfTheVariableItNames) {
   alignas(8) uint8_t scratch[EV_SCRATCH];
   ctx()->errorCode = 0;
