@@ -7,6 +7,7 @@
 #include "collating_store.h"
 #include "eval/eval.h"
 #include "output/output_list.h"
+#include "sets/set_eval.h"
 #include "compiler_hooks.h"
 #include "dispatcher/dispatcher.h"
 #include "forms_standin.h"
@@ -74,6 +75,7 @@ void VSVInstallHooks() {
   XSHooks().setRowPosition = VSVSetRowPosition;
   EVInstallHooks();
   XSInstallOutputList();
+  XSInstallSetHandlers();
   XSInstallTransactionHooks();
   CMPHooks().runFormStatement = FMRunCodeStatement;
   RTInstallCompilerServices();
