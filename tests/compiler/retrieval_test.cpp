@@ -365,11 +365,18 @@ TEST_F(RetrievalTest, OrderByColumnNumbersAndDirections) {
   EXPECT_EQ(keys, (std::vector<std::pair<std::string, int>>{{"field(-)", 1}, {"5", 2}, {"field(-)", 1}}));
   // ORDER BY 2 is the second column's expression itself.
   EXPECT_EQ(NDWord(BYTGet16LE(order + 24), SortKey::kExpression), cols[1].expression);
-  // ORDER BY on a FIND's set description.
-  ASSERT_EQ(run({"find emp order by age descending"}), PRS_PARSED);
-  FindNode find;
-  ASSERT_EQ(NDLoad(statements().back(), find), 0);
-  EXPECT_EQ(code(find.setEval), 25);
+  // ORDER BY on a FIND's set description, also one in parentheses.
+  for (const char *line : {"find emp order by age descending", "find (emp where age > 1) order by age"}) {
+    ASSERT_EQ(run({line}), PRS_PARSED) << line;
+    FindNode find;
+    ASSERT_EQ(NDLoad(statements().back(), find), 0);
+    EXPECT_EQ(code(find.setEval), 25) << line;
+    EXPECT_EQ(code(NDWord(find.setEval, SetStmtHead::kSecond)), 21) << line;
+  }
+  // A FROM list in parentheses.
+  ASSERT_EQ(run({"select name from (emp where age > 1) order by 1"}), PRS_PARSED);
+  EXPECT_TRUE(reports().empty());
+  EXPECT_EQ(code(lastList().setEval), 25);
 }
 
 TEST_F(RetrievalTest, GroupingDistinctAndHaving) {
