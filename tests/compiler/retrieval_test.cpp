@@ -305,6 +305,13 @@ TEST_F(RetrievalTest, KeepCompactsTheTable) {
                  {"select name from emp having count(*) > 1 keep emp", GS_ERR_KEEP_WITH_GROUPING}});
   expectRefused({{"find emp keep dept", GS_ERR_KEEP_NOT_LISTED}});
   EXPECT_EQ(reports()[0].arg2, "Dept");
+  // A refused KEEP list leaves nothing counted for the next statement.
+  reports().clear();
+  ASSERT_EQ(run({"find emp dept keep dept"}), PRS_PARSED);
+  EXPECT_TRUE(reports().empty());
+  ASSERT_EQ(NDLoad(statements().back(), find), 0);
+  EXPECT_EQ(NDWord(find.setEval, KeepNode::kKeptMinus1), 0);
+  EXPECT_EQ(NDWord(NDWord(find.setEval, KeepNode::kPositions), 0), 1);
 }
 
 TEST_F(RetrievalTest, SelectResolvesItsColumnsAfterFrom) {
