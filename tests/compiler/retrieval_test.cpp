@@ -440,6 +440,63 @@ TEST_F(RetrievalTest, GroupingDistinctAndHaving) {
                  {"select sum(distinct age), count(distinct name) from emp", PRS_ERR_SECOND_DISTINCT}});
 }
 
+// The second form of the grouping node (sets on a server) and the count of
+// local and server sets behind it.
+TEST_F(RetrievalTest, GroupingOverServerSets) {
+  ASSERT_EQ(run({"select deptcode, $tonumber(age, 2), sum(age), age from emp group by deptcode"}), PRS_PARSED);
+  ListNode list = lastList();
+  TreePoolHandle eval = NDWord(list.setEval, SetStmtHead::kSecond);
+  ASSERT_EQ(code(eval), 21);
+  EXPECT_EQ(GSLocalItems(eval), 1);
+  EXPECT_EQ(GSLocalItems(TR_NULL_HANDLE), 1);
+  // Every set on a server: the second form.
+  TreePoolHandle servers = NDWord(NDWord(eval, SetEvalNode::kHeader), SetSpecHeader::kServers);
+  NDPeek(servers, 1)[0] = 4;
+  EXPECT_EQ(GSLocalItems(eval), 0);
+  // A fresh selection of the same statement's shape.
+  ASSERT_EQ(run({"select deptcode, $tonumber(age, 2), sum(age), age from emp group by deptcode"}), PRS_PARSED);
+  list = lastList();
+  eval = NDWord(list.setEval, SetStmtHead::kSecond);
+  GroupNode first;
+  ASSERT_EQ(NDLoad(list.setEval, first), 0);
+  std::vector<OutputColumn> before = columnsOf(list.columns);
+  // Undo the first form's computed columns to build the second form anew.
+  for (size_t i = 0; i < before.size(); ++i) {
+    TreePoolHandle h = i == 0 ? list.columns : before[i - 1].next;
+    OutputColumn c = before[i];
+    c.expression = NDWord(c.expression, FieldRefNode::kExpression);
+    ASSERT_EQ(NDStore(h, c), 0);
+  }
+  TreePoolHandle grouping = TR_NULL_HANDLE;
+  CMPExprState().aggregated = false;
+  ASSERT_NE(GSGroupNode(eval, first.groupBy, TR_NULL_HANDLE, TR_NULL_HANDLE, list.columns, TR_NULL_HANDLE, 0,
+                        &grouping),
+            TR_NULL_HANDLE);
+  EXPECT_EQ(grouping, first.groupBy);
+  EXPECT_TRUE(CMPExprState().aggregated);
+  std::vector<OutputColumn> after = columnsOf(list.columns);
+  ASSERT_EQ(after.size(), 4u);
+  EXPECT_EQ(code(after[0].expression), EK_FIELD);  // field references stay
+  EXPECT_EQ(code(after[3].expression), EK_FIELD);
+  FieldRefNode toNumber, sum;
+  ASSERT_EQ(NDLoad(after[1].expression, toNumber), 0);
+  ASSERT_EQ(NDLoad(after[2].expression, sum), 0);
+  EXPECT_EQ(toNumber.kind, EK_COMPUTED);
+  EXPECT_EQ(toNumber.decimals, 2);
+  EXPECT_EQ(code(toNumber.expression), EK_TONUMBER);
+  EXPECT_EQ(sum.kind, EK_COMPUTED);
+  EXPECT_EQ(sum.decimals, 0);  // the field's decimals
+  EXPECT_NE(sum.type, 0);
+  // Local and server sets mixed while compiling for server sets.
+  reports().clear();
+  ASSERT_EQ(run({"find emp dept"}), PRS_PARSED);
+  FindNode find;
+  ASSERT_EQ(NDLoad(statements().back(), find), 0);
+  NDPeek(NDWord(NDWord(find.setEval, SetEvalNode::kHeader), SetSpecHeader::kServers), 2)[1] = 4;
+  EXPECT_EQ(GSLocalItems(find.setEval), 1);
+  EXPECT_EQ(reportedCodes(), (std::vector<int>{GS_ERR_MIXED_SERVER_SETS}));
+}
+
 TEST_F(RetrievalTest, Subqueries) {
   ASSERT_EQ(run({"select name from emp where deptcode in (select code from dept)"}), PRS_PARSED);
   EXPECT_TRUE(reports().empty());
