@@ -50,7 +50,9 @@ class RetrievalTest : public SetTest {
   static ListNode lastList() {
     ListNode n;
     EXPECT_FALSE(statements().empty());
-    if (!statements().empty()) EXPECT_EQ(NDLoad(statements().back(), n), 0);
+    if (!statements().empty()) {
+      EXPECT_EQ(NDLoad(statements().back(), n), 0);
+    }
     return n;
   }
   static int code(TreePoolHandle h) { return NDWord(h, 0); }
@@ -135,7 +137,9 @@ TEST_F(RetrievalTest, DefaultColumnsInFieldOrderWithHeadingsAndWidths) {
     }
     EXPECT_EQ(headings, c.headings) << c.line;
     EXPECT_EQ(widths, c.widths) << c.line;
-    if (headings.size() == 5) EXPECT_EQ(slots, (std::vector<int>{0, 0, 0, 1, 1}));
+    if (headings.size() == 5) {
+      EXPECT_EQ(slots, (std::vector<int>{0, 0, 0, 1, 1}));
+    }
   }
 }
 

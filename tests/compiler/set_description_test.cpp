@@ -120,7 +120,9 @@ TEST_F(SetTest, TwoSetsFillTheHeaderArraysFromTheirStructureRecords) {
       TreePoolHandle copy = TreePoolHandle(word(header.fieldLists, i));
       uint8_t list[IDL_HEADER_SIZE];
       std::memcpy(list, sr.data() + 8, sizeof list);
-      if (DDListCount(list) == 0) EXPECT_EQ(copy, TR_NULL_HANDLE) << i;
+      if (DDListCount(list) == 0) {
+        EXPECT_EQ(copy, TR_NULL_HANDLE) << i;
+      }
       else EXPECT_EQ(NDWord(copy, 0), DDListCount(list)) << i;
     }
   }

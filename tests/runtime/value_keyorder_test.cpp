@@ -72,7 +72,9 @@ TEST_F(KeyOrderTest, RandomPairsOrderAsTheValueComparison) {
   std::mt19937 rng(60);
   const std::vector<uint8_t> table = RandomTable(rng);
   for (bool withTable : {false, true}) {
-    if (withTable) ASSERT_EQ(VALLoadCollatingTable(table.data(), table.size()), 0);
+    if (withTable) {
+      ASSERT_EQ(VALLoadCollatingTable(table.data(), table.size()), 0);
+    }
     for (const auto &p : pairs) {
       for (int i = 0; i < 100000; ++i) {
         Val l = RandomKey(p.left, rng), r = RandomKey(p.right, rng);
