@@ -9,7 +9,11 @@
 void *MEMAlloc(size_t size);
 // Resizes a block from MEMAlloc under the same shortage rules.
 void *MEMRealloc(void *block, size_t size);
-// Releases a block from MEMAlloc (null is allowed).
+// A block of at least size bytes, or null when the heap refuses it: none of
+// the shortage steps run. For callers that report a shortage to their own
+// caller (the client library); released with MEMFree.
+void *MEMTryAlloc(size_t size);
+// Releases a block from MEMAlloc or MEMTryAlloc (null is allowed).
 void MEMFree(void *block);
 // 1 while a caller of the forms run time holds its recovery point; 0 otherwise.
 void MEMSetRecoveryMode(int16_t mode);
@@ -24,7 +28,8 @@ struct MEMRecoveryUnwind {
 };
 
 // Test hooks only (no user can reach them): the next n system allocation
-// attempts fail as if the heap were exhausted; and a function told of every
-// code the allocator raises (null: none).
+// attempts (MEMAlloc, MEMRealloc, MEMTryAlloc) fail as if the heap were
+// exhausted; and a function told of every code the allocator raises (null:
+// none).
 void MEMTestFailNext(int n);
 void MEMTestSetRaiseObserver(void (*observer)(int code));
