@@ -119,7 +119,7 @@ int ERRLookup(int code, int32_t *index, ErrArgRef *args, int *lastArg, int first
     if (at == *lastArg) ++*lastArg;
   }
   if (code != 0) return ERRLookup(0, index, args, lastArg, firstCode);
-  if (firstCode == 9013) {
+  if (firstCode == EC_TERMINATING) {
     printConsole("%sTerminating VAK session.\n", ERRSeverityHeader(3));
   } else if (s.errorsShown) {
     char out[512];

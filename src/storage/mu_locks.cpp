@@ -42,7 +42,7 @@ int16_t takeWriteIntent(int fd, int f, bool tryMode, uint8_t fileLock) {
       MULockOthers(f, -1, F_ULOCK);
     else
       MULockRange(fd, F_ULOCK, u, shared, f);
-    if (got != 2100) return got;
+    if (got != EC_LOCK_HELD) return got;
     if (tryMode) return EC_LOCK_HELD;
     // Someone escalating to a file-level shared lock holds the whole -2
     // range: wait until it is done, then start again.
