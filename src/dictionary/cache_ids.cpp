@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "dir_table.h"
+#include "errors.h"
 #include "object_cache.h"
 
 void DDInsertId(DirEntry *e, DictObject *o) {
@@ -43,7 +44,7 @@ int16_t DDRebuildIdTree(DirEntry *e, DictObject *root) {
 DictObject *DDLookupId(DictObject *hint, int32_t id, bool alsoErased, int16_t *code) {
   int16_t dummy = 0;
   if (!code) code = &dummy;
-  *code = 3023;
+  *code = EC_NO_SUCH_ID;
   if (!DIRTable().open) return nullptr;
   int first, last;
   if (id >= 0 && id <= 65535) {

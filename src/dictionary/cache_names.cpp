@@ -19,7 +19,7 @@ DirEntry *DDFindDirectory(const char *name, int length, int16_t *code) {
       return e;
     }
   }
-  if (code) *code = 3008;
+  if (code) *code = EC_DIRECTORY_NOT_OPEN;
   return nullptr;
 }
 
@@ -32,7 +32,7 @@ DictObject *DDCarveObject(DirEntry *entry, int16_t *code) {
     o.state = DD_PRESENT;
     return &o;
   } catch (const std::bad_alloc &) {
-    if (code) *code = 3001;
+    if (code) *code = EC_NO_DICTIONARY_MEMORY;
     return nullptr;
   }
 }
@@ -101,8 +101,8 @@ DictObject *enter(DirEntry *e, const char *name, int length, int mode, int16_t *
     for (DictObject *o = node; o; o = o->nextNamesake)
       if (o->state == DD_PRESENT) {
         std::string text(name, size_t(length));
-        ERRPushText(3, text.c_str());
-        *code = 3011;
+        ERRPushText(ERR_SLOT_OBJECT, text.c_str());
+        *code = EC_OBJECT_EXISTS;
         return nullptr;
       }
     return reuse(e, node);
@@ -120,12 +120,12 @@ DictObject *DDLookupName(const char *name, int length, DictObject *owner, int mo
   if (!code) code = &dummy;
   *code = 0;
   if (!name || !DIRTable().open) {
-    *code = 3003;
+    *code = EC_NO_SUCH_OBJECT;
     return nullptr;
   }
   if (length <= 0) length = int(std::strlen(name));
   if (length < 1 || length > DD_NAME_MAX) {
-    *code = mode == DD_LOOKUP_FIND ? 3003 : 3009;
+    *code = mode == DD_LOOKUP_FIND ? EC_NO_SUCH_OBJECT : EC_BAD_NAME_LENGTH;
     return nullptr;
   }
   if (mode != DD_LOOKUP_FIND) {
@@ -151,14 +151,14 @@ DictObject *DDLookupName(const char *name, int length, DictObject *owner, int mo
     }
   }
   if (link) return link;
-  *code = 3003;
+  *code = EC_NO_SUCH_OBJECT;
   return nullptr;
 }
 
 DictObject *DDEnterName(DirEntry *entry, const char *name, int length, int mode, int16_t *code) {
   *code = 0;
   if (length < 1 || length > DD_NAME_MAX) {
-    *code = 3009;
+    *code = EC_BAD_NAME_LENGTH;
     return nullptr;
   }
   return enter(entry, name, length, mode, code);
@@ -171,6 +171,6 @@ DictObject *DDNextNamesake(DictObject *object, int16_t *code) {
       if (code) *code = 0;
       return o;
     }
-  if (code) *code = 3012;
+  if (code) *code = EC_NO_NAMESAKE;
   return nullptr;
 }

@@ -6,6 +6,7 @@
 
 #include "bytes.h"
 #include "dir_table.h"
+#include "errors.h"
 #include "id_list.h"
 #include "object_cache.h"
 
@@ -24,7 +25,7 @@ uint8_t *recordList(DescriptorSlot *slot) { return slot->record + 8; }
 
 int16_t DDAddAuxRecord(DescriptorSlot *slot, RecordAddress *address, const uint8_t *data, int length) {
   DirEntry *e = directoryOf(slot);
-  if (!e) return 3014;
+  if (!e) return EC_ID_LIST_CLOSED;
   return EIOAdd(&e->descriptorFile, address, data, length);
 }
 
@@ -32,7 +33,7 @@ uint8_t *DDReadAuxRecord(DescriptorSlot *slot, const RecordAddress *address, uin
                          int16_t *code) {
   DirEntry *e = directoryOf(slot);
   if (!e) {
-    *code = 3014;
+    *code = EC_ID_LIST_CLOSED;
     return nullptr;
   }
   int room = 257;
@@ -45,7 +46,7 @@ uint8_t *DDReadAuxRecord(DescriptorSlot *slot, const RecordAddress *address, uin
 int16_t DDDeleteAuxRecord(DescriptorSlot *slot, const RecordAddress *address) {
   if (address->TblockNum == -1) return 0;
   DirEntry *e = directoryOf(slot);
-  if (!e) return 3014;
+  if (!e) return EC_ID_LIST_CLOSED;
   return EIODelete(&e->descriptorFile, *address);
 }
 
@@ -53,7 +54,7 @@ int16_t DDAllocRecordListBuffer() {
   try {
     listBuffer.assign(30, 0);
   } catch (const std::bad_alloc &) {
-    return 3001;
+    return EC_NO_DICTIONARY_MEMORY;
   }
   return 0;
 }
@@ -62,7 +63,7 @@ void DDFreeRecordListBuffer() { std::vector<uint8_t>().swap(listBuffer); }
 
 int16_t DDAddListedRecord(DescriptorSlot *slot, const uint8_t *data, int length) {
   DirEntry *e = directoryOf(slot);
-  if (!e) return 3014;
+  if (!e) return EC_ID_LIST_CLOSED;
   RecordAddress at;
   if (length > 0) {
     int16_t rc = EIOAdd(&e->descriptorFile, &at, data, length);
@@ -90,7 +91,7 @@ uint8_t *DDReadListedRecord(DescriptorSlot *slot, int length, int16_t *code) {
     try {
       listBuffer.assign(size_t(length), 0);
     } catch (const std::bad_alloc &) {
-      *code = 3001;
+      *code = EC_NO_DICTIONARY_MEMORY;
       return nullptr;
     }
   }

@@ -1,13 +1,14 @@
 // Descriptor slots handed out in rotation, the sizes of descriptor records
 // by kind, and the closing of a directory's sub-files.
 #include "dir_table.h"
+#include "errors.h"
 #include "object_cache.h"
 
 int DDRecordSize(int kind, int16_t *code) {
   static const int sizes[22] = {0, 0, 40, 40, 128, 84, 80, 80, 60, 44, 100, 20, 32, 40, 12, 0, 0, 44, 24, 20, 128, 0};
   int size = kind >= 0 && kind < 22 ? sizes[kind] : 0;
   if (size == 0) {
-    if (code) *code = 3013;
+    if (code) *code = EC_NO_DESCRIPTOR;
     return -1;
   }
   if (code) *code = 0;
@@ -34,7 +35,7 @@ DescriptorSlot *DDAllocSlot(DirEntry *e, int16_t *code) {
     if (code) *code = 0;
     return &s;
   }
-  if (code) *code = 3010;
+  if (code) *code = EC_NO_DESCRIPTOR_SLOT;
   return nullptr;
 }
 

@@ -54,7 +54,7 @@ int16_t DIRLockExclusive(DictObject *x) {
     if (rc) ERRRaise(rc);
   }
   if (x && x->state != DD_PRESENT) {
-    ERRPushText(2, x->name);
+    ERRPushText(ERR_SLOT_NAME, x->name);
     return ERR_OBJECT_GONE;
   }
   return 0;

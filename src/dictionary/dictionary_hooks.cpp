@@ -11,11 +11,11 @@ DictionaryHooks &DDHooks() {
 int16_t DDFindServerAlias(int optional, const char *alias, char *serverName, uint8_t *number) {
   if (DDHooks().findServerAlias) return DDHooks().findServerAlias(optional, alias, serverName, number);
   *number = 1;
-  return 7901;
+  return EC_UNKNOWN_SERVER;
 }
 
 int DDIsAgentServer(int number) {
   if (DDHooks().isAgentServer) return DDHooks().isAgentServer(number);
-  ERRRaise(7901);
+  ERRRaise(EC_UNKNOWN_SERVER);
   return 0;
 }

@@ -91,9 +91,9 @@ int16_t DIRCreate(const char *name, int length, DictObject *parent, int director
   // The new directory's file is the dictionary's, not the statement's.
   DDOutsideTransaction outside;
   const StmtContext *ctx = TRCurrentContext();
-  if (ctx->group == 255) return 9979;
+  if (ctx->group == 255) return EC_NOT_LOGGED_ON;
   int nameLength = length > 0 ? length - 1 : int(std::strlen(name));
-  if (nameLength < 1 || nameLength > DD_NAME_MAX) return 3009;
+  if (nameLength < 1 || nameLength > DD_NAME_MAX) return EC_BAD_NAME_LENGTH;
   std::string text(name, size_t(nameLength));
   DictObject *o = nullptr;
   DescriptorSlot *slot = nullptr;
@@ -133,17 +133,17 @@ int16_t DIRCreate(const char *name, int length, DictObject *parent, int director
   if (rc) return rc;
   rc = DDCreateFile(file, disposition);
   if (rc) {
-    ERRPushText(5, file);
+    ERRPushText(ERR_SLOT_SUBJECT, file);
     ERRRaise(rc);
-    return 7866;
+    return EC_FILE_NOT_CREATED;
   }
   char folder[AR_NAME_SIZE];
   if (ARWorkFolderName(folder, fileNumber, directoryNumber) == 0) {
     int16_t made = ARMakeDir(folder[0] && uint8_t(folder[0]) <= 16 ? folder + 1 : folder);
     if (made) {
-      ERRPushText(5, folder);
-      ERRPushInt16(6, made);
-      ERRRaise(3035);
+      ERRPushText(ERR_SLOT_SUBJECT, folder);
+      ERRPushInt16(ERR_SLOT_DETAIL, made);
+      ERRRaise(EC_WORK_FOLDER_NOT_MADE);
     }
   }
   rc = writeDirectoryFile(file, text.c_str(), nameLength, fileNumber, directoryNumber, o->id);
@@ -160,7 +160,7 @@ int16_t DIRDropDirectory(DictObject *own, DescriptorSlot *, int disposition) {
   DDOutsideTransaction outside;
   int16_t code = 0;
   DictObject *link = DIRFindById(nullptr, own->owner, &code);
-  if (!link) return code == 3023 ? 3024 : code;
+  if (!link) return code == EC_NO_SUCH_ID ? int16_t(EC_NO_PARENT_OBJECT) : code;
   DescriptorSlot *s = DIRReadDescriptor(link, 2, &code);
   if (!s) return code;
   DirDescriptor d = DIRGetDirDescriptor(s->record);
@@ -168,11 +168,11 @@ int16_t DIRDropDirectory(DictObject *own, DescriptorSlot *, int disposition) {
     DirEntry *e = DIREntryOf(own);
     if (e && e->header.objectCount != 1) {
       s->flags = DD_SLOT_IN_USE;
-      return 3021;
+      return EC_DIRECTORY_NOT_EMPTY;
     }
   }
   code = DIRClose(own);
-  if (code && code != 3008) return code;
+  if (code && code != EC_DIRECTORY_NOT_OPEN) return code;
   if (!d.readOnly) {
     code = DDFreeFileNumber(d.fileNumber, d.directoryNumber);
     if (code) return code;

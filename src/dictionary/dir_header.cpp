@@ -4,6 +4,7 @@
 #include "dir_layout.h"
 #include "dir_table.h"
 #include "directory.h"
+#include "errors.h"
 #include "file_slots.h"
 
 namespace {
@@ -22,7 +23,7 @@ int16_t writeHeader(DirEntry *e) {
 int16_t DIRWriteHeader(DictObject *object) {
   DirTable &t = DIRTable();
   DirEntry *e = DIREntryOf(object);
-  if (!e) return 3008;
+  if (!e) return EC_DIRECTORY_NOT_OPEN;
   if (DIRPlaceOf(e) == t.order[DD_SESSION_ENTRY]) return 0;
   int16_t rc = writeHeader(e);
   DirEntry *root = DIRRootEntry();
@@ -32,7 +33,7 @@ int16_t DIRWriteHeader(DictObject *object) {
 
 int16_t DIRReadSystemRecord() {
   DirEntry *root = DIRRootEntry();
-  if (!root) return 3008;
+  if (!root) return EC_DIRECTORY_NOT_OPEN;
   uint8_t image[DD_HEADER_SIZE] = {};
   int length = DD_HEADER_SIZE;
   BIOSetReread(true);

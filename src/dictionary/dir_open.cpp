@@ -35,10 +35,10 @@ int16_t loadIndex(DirEntry *e, const DictObject *opened) {
   for (;;) {
     int length = 44;
     int16_t rc = EIONext(&e->indexFile, &at, buffer, &length);
-    if (rc == 2003) break;
+    if (rc == EC_END_OF_RECORDS) break;
     if (rc) return rc;
     DictObject image;
-    if (!DIRGetIndexEntry(buffer, length, &image)) return 3026;
+    if (!DIRGetIndexEntry(buffer, length, &image)) return EC_NOT_DIRECTORY_FILE;
     DictObject *o;
     int16_t code = 0;
     if (first) {
@@ -61,7 +61,7 @@ int16_t loadIndex(DirEntry *e, const DictObject *opened) {
     o->state = DD_PRESENT;
     if (e->readOnly && o->kind == DD_KIND_DIRECTORY && opened) o->owner = opened->id;
   }
-  if (first) return 3026;
+  if (first) return EC_NOT_DIRECTORY_FILE;
   return 0;
 }
 
@@ -83,10 +83,10 @@ int16_t openDirectory(DictObject *object, int fileNumber, int access) {
     int16_t rc = readDescriptor();
     if (rc) return rc;
     int need = access == 2 ? 3 : 1;
-    if ((rights(d) & need) != need) return 9978;
+    if ((rights(d) & need) != need) return EC_NO_DIRECTORY_RIGHT;
   }
-  if (DIREntryCount() >= int(t.pool.size())) return 3007;
-  if (DDFindDirectory(object->name, object->nameLength, nullptr)) return 3004;
+  if (DIREntryCount() >= int(t.pool.size())) return EC_DIRECTORY_TABLE_FULL;
+  if (DDFindDirectory(object->name, object->nameLength, nullptr)) return EC_DIRECTORY_OPEN;
 
   int directoryNumber;
   uint8_t readOnly = 0;
@@ -102,7 +102,7 @@ int16_t openDirectory(DictObject *object, int fileNumber, int access) {
     directoryNumber = d.directoryNumber;
     DirEntry *parent = DIREntryOf(object);
     if (parent && parent->readOnly) {
-      if (fileNumber == 0) return 3039;
+      if (fileNumber == 0) return EC_READ_ONLY_NO_FILE_NUMBER;
       readOnly = 1;
       if (!ARFindDir(directoryNumber)) {
         rc = ARDupDir(parent->header.directoryNumber, directoryNumber, fileNumber);
@@ -114,8 +114,8 @@ int16_t openDirectory(DictObject *object, int fileNumber, int access) {
     }
   }
   if (readOnly && access == 2) {
-    ERRPushText(2, object->name);
-    ERRRaise(3037);
+    ERRPushText(ERR_SLOT_NAME, object->name);
+    ERRRaise(EC_DIRECTORY_READ_ONLY);
     access = 1;
   }
   char name[AR_NAME_SIZE];
@@ -125,7 +125,7 @@ int16_t openDirectory(DictObject *object, int fileNumber, int access) {
 
   int16_t place = DIRFreePlace();
   int16_t code = 0;
-  if (place < 0 || DIRPrepareEntry(place, &code) < 0) return place < 0 ? 3007 : code;
+  if (place < 0 || DIRPrepareEntry(place, &code) < 0) return place < 0 ? int16_t(EC_DIRECTORY_TABLE_FULL) : code;
   DirEntry *e = &t.pool[size_t(place)];
   e->access = uint8_t(access);
   e->readOnly = readOnly;
@@ -143,7 +143,7 @@ int16_t openDirectory(DictObject *object, int fileNumber, int access) {
   uint8_t header[DD_HEADER_SIZE] = {};
   int length = DD_HEADER_SIZE;
   rc = EIONext(&e->headerFile, &e->headerAddress, header, &length);
-  if (rc) return fail(rc == 2003 ? 3026 : rc);
+  if (rc) return fail(rc == EC_END_OF_RECORDS ? int16_t(EC_NOT_DIRECTORY_FILE) : rc);
   e->header = DIRGetHeader(header, length);
   bool root = fileNumber == 1 && directoryNumber == 1;
   if (root && length < DD_HEADER_SIZE) e->header.changeLogSequence = 1;
@@ -168,7 +168,7 @@ int16_t openDirectory(DictObject *object, int fileNumber, int access) {
 }  // namespace
 
 int16_t DIROpen(DictObject *object, int fileNumber, int access) {
-  if (!object || !DIRTable().open) return 3008;
+  if (!object || !DIRTable().open) return EC_DIRECTORY_NOT_OPEN;
   bool locked = DIRTakeSharedLock();
   DDOutsideTransaction outside;
   int16_t rc = openDirectory(object, fileNumber, access);
@@ -178,13 +178,13 @@ int16_t DIROpen(DictObject *object, int fileNumber, int access) {
 
 int16_t DIRClose(DictObject *object) {
   DirTable &t = DIRTable();
-  if (!object || !t.open) return 3008;
+  if (!object || !t.open) return EC_DIRECTORY_NOT_OPEN;
   int16_t code = 0;
   DirEntry *e = DDFindDirectory(object->name, object->nameLength, &code);
   if (!e) return code;
   int16_t place = DIRPlaceOf(e);
   int index = DIRTableIndexOfPlace(place);
-  if (index <= t.rootIndex) return 3005;
+  if (index <= t.rootIndex) return EC_DIRECTORY_KEPT_OPEN;
   int16_t rc = DDCloseDirectoryFiles(e);
   t.order.erase(t.order.begin() + index);
   DIRReleaseEntry(e);

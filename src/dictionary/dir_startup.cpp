@@ -64,7 +64,7 @@ int16_t DIRPrepareEntry(int16_t place, int16_t *code) {
     e = DirEntry();
     e.slots.resize(size_t(t.slotCount));
   } catch (const std::bad_alloc &) {
-    *code = 3001;
+    *code = EC_NO_DICTIONARY_MEMORY;
     return -1;
   }
   for (size_t i = 0; i < e.slots.size(); ++i) {
@@ -158,7 +158,7 @@ int16_t DIRStartup(int directories, int descriptors, int mode) {
   }
   if (code) {
     ERRResetArgs();
-    ERRPushText(5, path);
+    ERRPushText(ERR_SLOT_SUBJECT, path);
     return startupFailed(code);
   }
 
@@ -166,7 +166,7 @@ int16_t DIRStartup(int directories, int descriptors, int mode) {
     code = DIROpen(services, -1, 1);
     if (code) {
       t.rootIndex = 1;
-      ERRRaise(3038);
+      ERRRaise(EC_NO_SERVICES_DIRECTORY);
       ERRResetArgs();
     }
   }

@@ -63,7 +63,7 @@ int16_t DIRInitStructure(DescriptorSlot *structure, DictObject *o, double count)
         code = DDCreateFile(name, def.disposition);
       }
       if (code) {
-        ERRPushText(5, name[0] && uint8_t(name[0]) <= 16 ? name + 1 : name);
+        ERRPushText(ERR_SLOT_SUBJECT, name[0] && uint8_t(name[0]) <= 16 ? name + 1 : name);
         ERRRaise(code);
         return ERR_FILE_NOT_CREATED;
       }

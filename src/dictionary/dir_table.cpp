@@ -55,10 +55,10 @@ DescriptorSlot *DDSlotFromRef(int32_t ref) {
 }
 
 int16_t DIRCheckWritable(const DirEntry *e) {
-  if (!e) return 3008;
+  if (!e) return EC_DIRECTORY_NOT_OPEN;
   if (DIRPlaceOf(e) == DIRTable().order[DD_SESSION_ENTRY]) return 0;
   const XFILE *f = e->descriptorFile.pfcb;
   if (f && f->XMode != XF_READ) return 0;
-  ERRPushText(5, f ? f->sysname.c_str() : e->header.name);
-  return 1030;
+  ERRPushText(ERR_SLOT_SUBJECT, f ? f->sysname.c_str() : e->header.name);
+  return EC_READ_ONLY_FILE;
 }

@@ -94,8 +94,8 @@ int16_t FCCreateField(const FieldSpec &definition, DictObject *owner, DictObject
   if (rc) return rc;
   int16_t code = 0;
   if (DIRFindByName(name, owner, &code)) {
-    ERRPushText(2, owner->name);
-    ERRPushText(3, name);
+    ERRPushText(ERR_SLOT_NAME, owner->name);
+    ERRPushText(ERR_SLOT_OBJECT, name);
     return ERR_MEMBER_EXISTS;
   }
   DictObject *f = nullptr;
@@ -124,7 +124,7 @@ int16_t FCCreateField(const FieldSpec &definition, DictObject *owner, DictObject
 
   int type = CMPFindWord(FCFieldTypeWords, 9, definition.type.c_str());
   if (!type) {
-    ERRPushText(3, definition.type.c_str());
+    ERRPushText(ERR_SLOT_OBJECT, definition.type.c_str());
     return ERR_TYPE_WORD;
   }
   d[FD_TYPE] = uint8_t(type);
@@ -164,8 +164,8 @@ int16_t FCCreateField(const FieldSpec &definition, DictObject *owner, DictObject
     d[FD_INDEX_KIND] = uint8_t(indexKind);
     if (indexKind > 1) {
       if (FCCheckKeyLength(d, false)) {
-        ERRPushText(2, owner->name);
-        ERRPushText(3, name);
+        ERRPushText(ERR_SLOT_NAME, owner->name);
+        ERRPushText(ERR_SLOT_OBJECT, name);
         return ERR_KEY_TOO_LONG;
       }
       int16_t n = int16_t(BYTGet16LE(sr + SR_INDEX_COUNTER) + 1);
@@ -225,7 +225,7 @@ int16_t FCLayoutFields(DictObject *owner, DescriptorSlot *structure) {
     if (code) break;
   }
   int16_t closed = DDListClose(members);
-  if (code && code != 3017) return code;
+  if (code && code != EC_ID_LIST_END) return code;
   BYTPut16LE(sr + SR_RECORD_LENGTH, uint16_t(running));
   return closed;
 }

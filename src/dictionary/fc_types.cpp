@@ -34,7 +34,7 @@ int16_t FCTypeSize(int type, int16_t *length, int16_t *display, int given) {
       return 0;
     default:
       if (given < 1 || given > MAX_TEXT_LENGTH) {
-        ERRPushInt32(3, given);
+        ERRPushInt32(ERR_SLOT_OBJECT, given);
         return ERR_LENGTH;
       }
       *length = int16_t(given), *display = int16_t(given);

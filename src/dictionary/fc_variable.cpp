@@ -24,7 +24,7 @@ int16_t FCCreateVariable(const VariableSpec &definition, DictObject *directory, 
   BYTPut32LE(d + VD_TIME, uint32_t(OSTime()));
   int type = CMPFindWord(FCFieldTypeWords, 10, definition.type.c_str());
   if (!type) {
-    ERRPushText(3, definition.type.c_str());
+    ERRPushText(ERR_SLOT_OBJECT, definition.type.c_str());
     return ERR_TYPE_WORD;
   }
   int16_t length = 0, display = 0;

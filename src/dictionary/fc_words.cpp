@@ -30,16 +30,16 @@ int FCCopyName(const char *padded, char *out) {
     ++n;
   }
   out[n] = 0;
-  ERRPushText(2, out);
+  ERRPushText(ERR_SLOT_NAME, out);
   return n;
 }
 
 int16_t FCCheckNewName(const char *name, DictObject *directory) {
   int16_t code = 0;
   if (!DIRFindByName(name, directory, &code)) return 0;
-  ERRPushText(2, directory->name);
-  ERRPushText(3, name);
-  return 7854;
+  ERRPushText(ERR_SLOT_NAME, directory->name);
+  ERRPushText(ERR_SLOT_OBJECT, name);
+  return EC_NAME_USED;
 }
 
 void FCNameOrDefault(const uint8_t *field, char out[DD_NAME_MAX], int *length, const char *defaultText) {

@@ -46,7 +46,7 @@ int16_t DDAllocFileNumber(int16_t *code, int requested) {
   DirTable &t = DIRTable();
   DirEntry *root = DIRRootEntry();
   if (!t.rootObject || !root) {
-    *code = 3023;
+    *code = EC_NO_SUCH_ID;
     return -1;
   }
   DescriptorSlot *slot = DIRReadDescriptor(t.rootObject, 2, code);
@@ -86,24 +86,24 @@ int16_t DDAllocFileNumber(int16_t *code, int requested) {
       return int16_t(candidate);
     }
     if (fromRequest) {
-      ERRPushInt16(2, int16_t(candidate));
+      ERRPushInt16(ERR_SLOT_NAME, int16_t(candidate));
       DDListClose(list);
       release(slot);
-      ERRRaise(3041);
-      *code = 3041;
+      ERRRaise(EC_FILE_NUMBER_TAKEN);
+      *code = EC_FILE_NUMBER_TAKEN;
       return -1;
     }
   }
   DDListClose(list);
   release(slot);
-  ERRRaise(3002);
-  *code = 3002;
+  ERRRaise(EC_NO_FILE_NUMBER);
+  *code = EC_NO_FILE_NUMBER;
   return -1;
 }
 
 int16_t DDFreeFileNumber(int number, int directoryNumber) {
   DirTable &t = DIRTable();
-  if (!t.rootObject) return 3023;
+  if (!t.rootObject) return EC_NO_SUCH_ID;
   int16_t code = 0;
   DescriptorSlot *slot = DIRReadDescriptor(t.rootObject, 2, &code);
   if (!slot) return code;
@@ -132,7 +132,7 @@ int16_t DDCreateFile(const char *name, int disposition) {
   if (path[0] && uint8_t(path[0]) <= 16) ++path;
   struct stat st;
   bool exists = ::stat(path, &st) == 0;
-  if (exists && disposition == 1) return 1036;
+  if (exists && disposition == 1) return EC_FILE_EXISTS;
   if (exists && disposition == 3) return 0;
   return XFCreate(name);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dictionary_hooks.h"
+#include "errors.h"
 
 namespace {
 
@@ -22,6 +23,6 @@ const char *DIRGeneratedCommand() { return pending().empty() ? nullptr : pending
 int DIRParseCommand() {
   std::string text;
   text.swap(pending());
-  if (!DDHooks().parseCommand) return 4001;
+  if (!DDHooks().parseCommand) return EC_SYNTAX;
   return DDHooks().parseCommand(text.c_str());
 }

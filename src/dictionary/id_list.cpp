@@ -6,6 +6,7 @@
 
 #include "bytes.h"
 #include "dir_table.h"
+#include "errors.h"
 #include "object_cache.h"
 
 namespace {
@@ -85,7 +86,7 @@ int16_t DDListCreate(DescriptorSlot *slot, uint8_t *list, int mode) {
   DDListPutHeader(list, mode, RecordAddress{}, 0);
   if (mode == IDL_NO_STORAGE) return 0;
   DirEntry *e = directoryOf(slot);
-  if (!e) return 3014;
+  if (!e) return EC_ID_LIST_CLOSED;
   int16_t code = 0;
   DescriptorSlot *s = newRecord(e, &code);
   if (!s) return code;
@@ -97,9 +98,9 @@ int16_t DDListCreate(DescriptorSlot *slot, uint8_t *list, int mode) {
 int16_t DDListOpen(DescriptorSlot *slot, uint8_t *list) {
   if (noStorage(list)) return 0;
   RecordAddress at = RAGet(list + IDL_FIRST);
-  if (at.TblockNum == -1) return 3016;
+  if (at.TblockNum == -1) return EC_ID_LIST_EMPTY;
   DirEntry *e = directoryOf(slot);
-  if (!e) return 3016;
+  if (!e) return EC_ID_LIST_EMPTY;
   std::vector<DescriptorSlot *> loaded;
   DescriptorSlot *previous = nullptr;
   int16_t code = 0;
@@ -111,7 +112,7 @@ int16_t DDListOpen(DescriptorSlot *slot, uint8_t *list) {
     for (DescriptorSlot *l : loaded) broken = broken || l == s;
     // A chain that meets itself again is broken: more records than slots.
     if (broken || loaded.size() >= e->slots.size()) {
-      code = 3016;
+      code = EC_ID_LIST_EMPTY;
       break;
     }
     if (!s) {
@@ -152,7 +153,7 @@ int16_t DDListOpen(DescriptorSlot *slot, uint8_t *list) {
 int16_t DDListClose(uint8_t *list) {
   if (noStorage(list)) return 0;
   std::vector<DescriptorSlot *> slots = chain(list);
-  if (slots.empty()) return 3014;
+  if (slots.empty()) return EC_ID_LIST_CLOSED;
   int16_t first = 0;
   for (size_t i = slots.size(); i-- > 0;) {
     DescriptorSlot *s = slots[i];
@@ -171,11 +172,11 @@ int16_t DDListClose(uint8_t *list) {
 }
 
 int16_t DDListAppend(uint8_t *list, int32_t value) {
-  if (noStorage(list)) return 3031;
+  if (noStorage(list)) return EC_LIST_WITHOUT_STORAGE;
   std::vector<DescriptorSlot *> slots = chain(list);
-  if (slots.empty()) return 3014;
+  if (slots.empty()) return EC_ID_LIST_CLOSED;
   int n = count(list);
-  if (n >= 32767) return 3031;
+  if (n >= 32767) return EC_LIST_WITHOUT_STORAGE;
   DescriptorSlot *last = slots[size_t(n > 0 ? (n - 1) / IDL_VALUES : 0)];
   if (n > 0 && n % IDL_VALUES == 0) {
     DirEntry *e = directoryOf(last);
@@ -195,11 +196,11 @@ int16_t DDListAppend(uint8_t *list, int32_t value) {
 }
 
 uint8_t *DDListSeek(uint8_t *list, int position, int16_t *code) {
-  *code = 3017;
+  *code = EC_ID_LIST_END;
   if (noStorage(list) || position < 0 || position >= count(list)) return nullptr;
   std::vector<DescriptorSlot *> slots = chain(list);
   if (slots.empty()) {
-    *code = 3014;
+    *code = EC_ID_LIST_CLOSED;
     return nullptr;
   }
   uint8_t *place = valuePlace(slots, position);
@@ -213,9 +214,9 @@ uint8_t *DDListNext(uint8_t *list, int16_t *code) { return DDListSeek(list, curs
 
 int16_t DDListFind(uint8_t *list, int32_t value, int *position) {
   *position = -1;
-  if (noStorage(list)) return 3019;
+  if (noStorage(list)) return EC_NOT_IN_ID_LIST;
   std::vector<DescriptorSlot *> slots = chain(list);
-  if (slots.empty()) return 3014;
+  if (slots.empty()) return EC_ID_LIST_CLOSED;
   int n = count(list);
   for (int p = 0; p < n; ++p) {
     uint8_t *place = valuePlace(slots, p);
@@ -225,11 +226,11 @@ int16_t DDListFind(uint8_t *list, int32_t value, int *position) {
       return 0;
     }
   }
-  return 3019;
+  return EC_NOT_IN_ID_LIST;
 }
 
 int16_t DDListDelete(uint8_t *list, int32_t value) {
-  if (noStorage(list)) return 3031;
+  if (noStorage(list)) return EC_LIST_WITHOUT_STORAGE;
   int position = -1;
   int16_t rc = DDListFind(list, value, &position);
   if (rc) return rc;
@@ -260,7 +261,7 @@ int16_t DDListDelete(uint8_t *list, int32_t value) {
 int16_t DDListFree(uint8_t *list) {
   if (noStorage(list)) return 0;
   std::vector<DescriptorSlot *> slots = chain(list);
-  if (slots.empty()) return 3014;
+  if (slots.empty()) return EC_ID_LIST_CLOSED;
   int16_t first = 0;
   for (size_t i = slots.size(); i-- > 0;) {
     DescriptorSlot *s = slots[i];

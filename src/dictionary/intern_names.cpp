@@ -26,7 +26,7 @@ DDNameNode *DDInternName(const char *name, int length, bool enter) {
   if (!enter) return nullptr;
   void *memory = ::operator new(offsetof(DDNameNode, name) + size_t(length) + 1, std::nothrow);
   if (!memory) {
-    ERRRaise(3001);
+    ERRRaise(EC_NO_DICTIONARY_MEMORY);
     return nullptr;
   }
   DDNameNode *n = new (memory) DDNameNode;

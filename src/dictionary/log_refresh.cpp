@@ -44,9 +44,9 @@ int32_t idIn(int directoryNumber, int32_t sequence) {
 int16_t checkNewName(const char *name, DictObject *d) {
   if (std::strlen(name) >= 20) return ERR_NAME_TOO_LONG;
   int16_t code = 0;
-  if (DIRFindByName(name, d, &code) || code == 3006) {
-    ERRPushText(2, d->name);
-    ERRPushText(3, name);
+  if (DIRFindByName(name, d, &code) || code == EC_OTHER_OWNER) {
+    ERRPushText(ERR_SLOT_NAME, d->name);
+    ERRPushText(ERR_SLOT_OBJECT, name);
     return ERR_NAME_USED;
   }
   return 0;
@@ -58,7 +58,7 @@ bool ownedByMemberHolder(int ownerKind) {
 
 int16_t addFromLog(const char *name, DictObject *d, const uint8_t *r, int mode) {
   DirEntry *e = DIREntryOf(d);
-  if (!e) return 3008;
+  if (!e) return EC_DIRECTORY_NOT_OPEN;
   int number = e->header.directoryNumber;
   int32_t id = idIn(number, BYTGet32LE(r + CR_OBJECT_SEQ));
   int16_t code = 0;
@@ -131,8 +131,8 @@ int16_t apply(const uint8_t *r, DictObject **touched) {
       DictObject *owner = DIRFindById(d, idIn(e->header.directoryNumber, BYTGet32LE(r + CR_OWNER_SEQ)), &code);
       if (!owner) return code;
       if (DIRFindByName(name, owner, &code)) {
-        ERRPushText(2, owner->name);
-        ERRPushText(3, name);
+        ERRPushText(ERR_SLOT_NAME, owner->name);
+        ERRPushText(ERR_SLOT_OBJECT, name);
         return ERR_MEMBER_EXISTS;
       }
       mode = DD_LOOKUP_ENTER;
@@ -233,7 +233,7 @@ int16_t DIRRefreshFromLog() {
     uint8_t record[CR_BUFFER_SIZE];
     int length = CR_BUFFER_SIZE;
     int16_t code = EIORead(&records, cursor.entry.address, record, &length);
-    if (code == 0 && length < CR_FIXED_SIZE) code = 3026;
+    if (code == 0 && length < CR_FIXED_SIZE) code = EC_NOT_DIRECTORY_FILE;
     if (code) {
       ERRRaise(code);
       continue;

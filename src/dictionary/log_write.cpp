@@ -97,7 +97,7 @@ int16_t fill(ChangeRecordFields &f, DictObject *o, int changeKind, bool withText
   DirTable &t = DIRTable();
   DirEntry *root = DIRRootEntry();
   DirEntry *e = DIREntryOf(o);
-  if (!root || !e) return 3008;
+  if (!root || !e) return EC_DIRECTORY_NOT_OPEN;
   f.kind = int16_t(changeKind);
   f.name = o->name;
   f.objectKind = o->kind;
@@ -106,7 +106,7 @@ int16_t fill(ChangeRecordFields &f, DictObject *o, int changeKind, bool withText
   int16_t code = 0;
   DictObject *owner = DIRFindById(nullptr, o->owner, &code);
   if (!owner) {
-    ERRPushInt32(2, o->owner);
+    ERRPushInt32(ERR_SLOT_NAME, o->owner);
     return code ? code : 3023;
   }
   f.ownerName = owner->name;
@@ -186,7 +186,7 @@ int16_t logMembers(ChangeLogFile &log, DictObject *o, DictObject *d, ChangeRecor
 }  // namespace
 
 int16_t DIRLogChange(DictObject *o, DictObject *d, int changeKind) {
-  if (!o) return 3003;
+  if (!o) return EC_NO_SUCH_OBJECT;
   int16_t code = 0;
   DirEntry *e = DIREntryOf(o);
   if (!e) return raised(3008);

@@ -12,7 +12,7 @@
 
 int16_t DIRReindex(DictObject *object) {
   DirEntry *e = DIREntryOf(object);
-  if (!e) return 3008;
+  if (!e) return EC_DIRECTORY_NOT_OPEN;
   e->idRoot = nullptr;
   return DDRebuildIdTree(e, e->own);
 }
@@ -35,7 +35,7 @@ int16_t DIRAddObject(const char *name, int kind, DictObject *dirObject, int mode
                      DescriptorSlot **slotOut, uint16_t *explicitId) {
   DirTable &t = DIRTable();
   DirEntry *e = DIREntryOf(dirObject);
-  if (!e) return 3008;
+  if (!e) return EC_DIRECTORY_NOT_OPEN;
   bool session = DIRPlaceOf(e) == t.order[DD_SESSION_ENTRY];
   if (int16_t rc = DIRCheckWritable(e)) return rc;
   int d = e->header.directoryNumber;
@@ -49,7 +49,7 @@ int16_t DIRAddObject(const char *name, int kind, DictObject *dirObject, int mode
     int32_t id = session ? int32_t(counter) : int32_t((uint32_t(d) << 16) | counter);
     int16_t c = 0;
     if (DictObject *holder = DDLookupId(dirObject, id, true, &c)) {
-      if (holder->state != DD_ERASED) return 3032;
+      if (holder->state != DD_ERASED) return EC_ID_TAKEN;
       holder->id = 0;
       rebuild = true;
     }
@@ -70,13 +70,14 @@ int16_t DIRAddObject(const char *name, int kind, DictObject *dirObject, int mode
     } else {
       uint16_t sequence = e->header.nextSequence;
       if (sequence >= 65535) {
-        ERRPushText(2, e->header.nameLength ? std::string(e->header.name, size_t(e->header.nameLength)).c_str() : "");
-        ERRRaise(3025);
+        ERRPushText(ERR_SLOT_NAME,
+                    e->header.nameLength ? std::string(e->header.name, size_t(e->header.nameLength)).c_str() : "");
+        ERRRaise(EC_DIRECTORY_FULL);
         return abandon(o, fresh, 3025);
       }
       if (sequence > 62000) {
-        ERRPushText(2, std::string(e->header.name, size_t(e->header.nameLength)).c_str());
-        ERRRaise(3029);
+        ERRPushText(ERR_SLOT_NAME, std::string(e->header.name, size_t(e->header.nameLength)).c_str());
+        ERRRaise(EC_DIRECTORY_NEARLY_FULL);
       }
       o->id = int32_t((uint32_t(d) << 16) | sequence);
       e->header.nextSequence = uint16_t(sequence + 1);
@@ -125,7 +126,7 @@ int16_t DIRAddObject(const char *name, int kind, DictObject *dirObject, int mode
 int16_t DIRWriteObject(DictObject *o, DescriptorSlot *slot) {
   DirTable &t = DIRTable();
   DirEntry *e = DIREntryOf(o);
-  if (!e || !slot) return 3008;
+  if (!e || !slot) return EC_DIRECTORY_NOT_OPEN;
   bool session = DIRPlaceOf(e) == t.order[DD_SESSION_ENTRY];
   int16_t code = DIRCheckWritable(e);
   if (code) return code;

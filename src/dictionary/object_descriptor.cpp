@@ -26,9 +26,9 @@ void completeStructure(uint8_t *r, const DictObject *object) {
   if (r[104] != 1 && object && object->owner != ROOT_OWN_ID) {
     int16_t c = 0;
     DictObject *owner = DIRFindById(nullptr, object->owner, &c);
-    ERRPushText(2, object->name);
-    ERRPushText(3, owner ? owner->name : "");
-    ERRRaise(3042);
+    ERRPushText(ERR_SLOT_NAME, object->name);
+    ERRPushText(ERR_SLOT_OBJECT, owner ? owner->name : "");
+    ERRRaise(EC_OLDER_FOREIGN_RECORD);
   }
 }
 
@@ -69,7 +69,7 @@ DescriptorSlot *DIRReadDescriptor(DictObject *o, int mode, int16_t *code) {
   }
   DirEntry *e = DIREntryOf(o);
   if (!e) {
-    *code = 3008;
+    *code = EC_DIRECTORY_NOT_OPEN;
     return nullptr;
   }
   int size = DDRecordSize(o->kind, code);
@@ -95,7 +95,7 @@ DescriptorSlot *DIRReadDescriptor(DictObject *o, int mode, int16_t *code) {
 }
 
 int16_t DIRWriteDescriptor(DescriptorSlot *s) {
-  if (!s || !(s->flags & DD_SLOT_FOR_UPDATE)) return 3018;
+  if (!s || !(s->flags & DD_SLOT_FOR_UPDATE)) return EC_NOT_FOR_UPDATE;
   DirEntry *e = slotDirectory(s);
   int16_t code = DIRCheckWritable(e);
   if (code) return code;
@@ -112,12 +112,12 @@ DescriptorSlot *DIRReadLinkedDescriptor(DescriptorSlot *slot, int mode, int16_t 
   int offset = DIRLinkedOffset(kind);
   DirEntry *e = slotDirectory(slot);
   if (offset < 0 || !e) {
-    *code = 3013;
+    *code = EC_NO_DESCRIPTOR;
     return nullptr;
   }
   RecordAddress at = RAGet(slot->record + offset);
   if (at.TblockNum == -1) {
-    *code = 3013;
+    *code = EC_NO_DESCRIPTOR;
     return nullptr;
   }
   for (DescriptorSlot &c : e->slots)
@@ -146,7 +146,7 @@ DescriptorSlot *DIRAddStructure(DescriptorSlot *slot, int16_t *code) {
   int offset = DIRLinkedOffset(kind);
   DirEntry *e = slotDirectory(slot);
   if (offset < 0 || !e) {
-    *code = 3013;
+    *code = EC_NO_DESCRIPTOR;
     return nullptr;
   }
   DescriptorSlot *s = allocBeside(e, slot, code);
@@ -164,7 +164,7 @@ DescriptorSlot *DIRAddStructure(DescriptorSlot *slot, int16_t *code) {
 
 int16_t DIRDeleteStructure(DescriptorSlot *slot) {
   DirEntry *e = slotDirectory(slot);
-  if (!e) return 3008;
+  if (!e) return EC_DIRECTORY_NOT_OPEN;
   int16_t rc = EIODelete(&e->descriptorFile, slot->address);
   DDFreeSlot(slot);
   return rc;
@@ -176,7 +176,7 @@ int16_t DIRFileNumber(DictObject *o, int16_t *fileNumber) {
     o = DIRFindById(nullptr, o->owner, &code);
     if (!o) return code;
   }
-  if (!o) return 3023;
+  if (!o) return EC_NO_SUCH_ID;
   int16_t code = 0;
   switch (o->kind) {
     case DD_KIND_DIRECTORY_LINK:
@@ -194,6 +194,6 @@ int16_t DIRFileNumber(DictObject *o, int16_t *fileNumber) {
       return 0;
     }
     default:
-      return 3013;
+      return EC_NO_DESCRIPTOR;
   }
 }

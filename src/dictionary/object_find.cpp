@@ -5,6 +5,7 @@
 
 #include "dict_objects.h"
 #include "dir_table.h"
+#include "errors.h"
 #include "object_cache.h"
 
 DictObject *DIRFindById(DictObject *hint, int32_t id, int16_t *code) { return DDLookupId(hint, id, false, code); }
@@ -13,7 +14,7 @@ DictObject *DIRFindByName(const char *name, DictObject *owner, int16_t *code) {
   int16_t dummy = 0;
   if (!code) code = &dummy;
   if (!owner) {
-    *code = 3003;
+    *code = EC_NO_SUCH_OBJECT;
     return nullptr;
   }
   DictObject *under = owner;
@@ -23,7 +24,7 @@ DictObject *DIRFindByName(const char *name, DictObject *owner, int16_t *code) {
   }
   DictObject *found = DDLookupName(name, 0, under, DD_LOOKUP_FIND, DD_KIND_ANY, code);
   if (!found) {
-    *code = 3003;
+    *code = EC_NO_SUCH_OBJECT;
     return nullptr;
   }
   if (found->kind == DD_KIND_ROLE) {
@@ -36,20 +37,20 @@ DictObject *DIRFindByName(const char *name, DictObject *owner, int16_t *code) {
       *code = 0;
       return found;
     }
-    *code = 3006;
+    *code = EC_OTHER_OWNER;
     return nullptr;
   }
   for (DictObject *o = found; o; o = DDNextNamesake(o, nullptr)) {
     if (o->owner != owner->id && o->owner != under->id) continue;
     if (o->kind == DD_KIND_ROLE) {
       DictObject *target = DIRFindById(nullptr, o->owner, code);
-      if (!target) *code = 3006;
+      if (!target) *code = EC_OTHER_OWNER;
       return target;
     }
     *code = 0;
     return o;
   }
-  *code = 3006;
+  *code = EC_OTHER_OWNER;
   return nullptr;
 }
 

@@ -52,7 +52,7 @@ int16_t checkOwner(DictObject *o) {
   DescriptorSlot *s = DIRReadDescriptor(o, 0, &code);
   if (s && linked) s = DIRReadLinkedDescriptor(s, 0, &code);
   if (!s) return code;
-  if (ctx->group == 255 || s->record[offset] != ctx->user) return 9985;
+  if (ctx->group == 255 || s->record[offset] != ctx->user) return EC_NOT_OWNER;
   return 0;
 }
 
@@ -68,8 +68,8 @@ int16_t writeHeaderInPlace(DirEntry *e) {
 
 int16_t DIRDeleteObject(DictObject *o) {
   DirEntry *e = DIREntryOf(o);
-  if (!e) return 3008;
-  if (namedVak(o)) return 3020;
+  if (!e) return EC_DIRECTORY_NOT_OPEN;
+  if (namedVak(o)) return EC_VAK_UNDELETABLE;
   int16_t rc = DIRCheckWritable(e);
   if (rc) return rc;
   rc = checkOwner(o);
@@ -96,36 +96,36 @@ namespace {
 int16_t renameUnlocked(int kind, DictObject *x, const char *newName, int newLength, DictObject *directory) {
   DictionaryHooks &hooks = DDHooks();
   if (newLength <= 0) newLength = int(std::strlen(newName));
-  if (newLength > DD_NAME_MAX) return 3009;
+  if (newLength > DD_NAME_MAX) return EC_BAD_NAME_LENGTH;
   int16_t rc = DIRCheckWritable(DIREntryOf(x));
   if (rc) return rc;
   rc = checkOwner(x);
   if (rc) return rc;
-  if (kind != x->kind && !(kind == DD_KIND_RELATIONSHIP && x->kind == DD_KIND_RELATIONSHIP_FILE)) return 3034;
+  if (kind != x->kind && !(kind == DD_KIND_RELATIONSHIP && x->kind == DD_KIND_RELATIONSHIP_FILE)) return EC_WRONG_KIND;
   if (x->kind != DD_KIND_FIELD && x->kind != DD_KIND_VARIABLE) {
     int16_t code = 0;
     DescriptorSlot *s = DIRReadDescriptor(x, 0, &code);
     if (s && s->record[0] == DD_ORIGIN_SYSTEM) {
       bool override = hooks.takeSystemOverride && hooks.takeSystemOverride();
-      if (!override) return 7784;
+      if (!override) return EC_SYSTEM_OBJECT;
     }
   }
   if (x->kind < DD_KIND_ENTITY_SET || x->kind > DD_KIND_INCORE_ENTITY || x->kind == DD_KIND_FIELD ||
       x->kind == DD_KIND_LIST || x->kind == DD_KIND_VFIELD || x->kind == DD_KIND_CSET)
-    return 3033;
-  if (!directory) return 3008;
-  ERRPushText(2, directory->name);
+    return EC_NOT_RENAMEABLE;
+  if (!directory) return EC_DIRECTORY_NOT_OPEN;
+  ERRPushText(ERR_SLOT_NAME, directory->name);
   int16_t code = 0;
   if (!DIRFindByName(x->name, directory, &code)) return hooks.directoryError ? hooks.directoryError(code) : code;
   std::string wanted(newName, size_t(newLength));
-  if (DIRFindByName(wanted.c_str(), directory, &code) || code == 3006) {
-    ERRPushText(3, wanted.c_str());
-    return 7854;
+  if (DIRFindByName(wanted.c_str(), directory, &code) || code == EC_OTHER_OWNER) {
+    ERRPushText(ERR_SLOT_OBJECT, wanted.c_str());
+    return EC_NAME_USED;
   }
-  if (code != 3003) return code;
+  if (code != EC_NO_SUCH_OBJECT) return code;
 
   DirEntry *e = DIREntryOf(x);
-  if (!e) return 3008;
+  if (!e) return EC_DIRECTORY_NOT_OPEN;
   DictObject *n = DDEnterName(e, wanted.c_str(), newLength, DD_LOOKUP_ENTER_NEW, &code);
   if (!n) return code;
   n->kind = x->kind;
@@ -166,7 +166,7 @@ int16_t renameUnlocked(int kind, DictObject *x, const char *newName, int newLeng
 int16_t DIRRenameObject(int kind, DictObject *x, const char *newName, int newLength, DictObject *directory) {
   DirTable &t = DIRTable();
   if (t.compilingDisabled) return 0;
-  if (!x || !newName) return 3003;
+  if (!x || !newName) return EC_NO_SUCH_OBJECT;
   bool locked = false;
   if (t.multiUserCreate) {
     int16_t rc = DDHooks().lockExclusive ? DDHooks().lockExclusive(x) : MUDictLock(1);

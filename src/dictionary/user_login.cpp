@@ -16,7 +16,6 @@ namespace {
 constexpr int kUsersFile = 14, kUsersDirectory = 1, kNameIndex = 20;
 constexpr int kNameLength = 18, kName = 1, kUserNumber = 20, kGroupNumber = 24, kNumberLength = 3;
 constexpr int32_t kPlainRecord = 27, kRecordRoom = 46;
-constexpr int16_t kNotFound = 2502, kEndOfFile = 2003;
 
 int number(const uint8_t *p) {
   int n = 0;
@@ -35,7 +34,7 @@ void setUser(uint8_t user, uint8_t group) {
 }
 
 void raiseInner(int16_t rc) {
-  if (rc != 0 && rc != kNotFound && rc != kEndOfFile) ERRRaise(rc);
+  if (rc != 0 && rc != EC_NO_INDEX_ENTRY && rc != EC_END_OF_RECORDS) ERRRaise(rc);
 }
 
 }  // namespace

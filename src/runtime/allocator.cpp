@@ -39,19 +39,19 @@ static void *systemAlloc(void *block, size_t size) {
 // time has started, unwind in recovery mode, else release the cached
 // definitions and try once more.
 static void *shortage(void *block, size_t size) {
-  if (runtimeReady == 0) MEMFatal(9012);
+  if (runtimeReady == 0) MEMFatal(EC_OUT_OF_MEMORY);
   if (recoveryMode == 1) throw MEMRecoveryUnwind{-1};
   {
     HandlingShortage guard;
     observe(9010);
-    ERRRaise(9010);
+    ERRRaise(EC_MEMORY_SHORT);
     if (RTHooks().fmCacheReleaseAll) RTHooks().fmCacheReleaseAll();
     observe(9011);
-    ERRRaise(9011);
+    ERRRaise(EC_DEFINITIONS_RELEASED);
   }
   void *p = systemAlloc(block, size);
   if (p) return p;
-  MEMFatal(9012);
+  MEMFatal(EC_OUT_OF_MEMORY);
 }
 
 void *MEMAlloc(size_t size) {
@@ -81,7 +81,7 @@ void MEMFatal(int code) {
     ERRRaise(code);
   }
   observe(9013);
-  ERRRaise(9013);
+  ERRRaise(EC_TERMINATING);
   if (runtimeReady && RTHooks().eioTerm) RTHooks().eioTerm();
   // A fatal shortage is a failure: the exit status must not read as success.
   std::exit(1);

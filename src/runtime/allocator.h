@@ -16,7 +16,7 @@ void *MEMTryAlloc(size_t size);
 // Resizes a block of MEMTryAlloc or MEMAlloc; null on refusal (the block
 // stays as it was).
 void *MEMTryRealloc(void *block, size_t size);
-// Releases a block from MEMAlloc (null is allowed).
+// Releases a block from MEMAlloc or MEMTryAlloc (null is allowed).
 void MEMFree(void *block);
 // 1 while a caller of the forms run time holds its recovery point; 0 otherwise.
 void MEMSetRecoveryMode(int16_t mode);
@@ -31,7 +31,8 @@ struct MEMRecoveryUnwind {
 };
 
 // Test hooks only (no user can reach them): the next n system allocation
-// attempts fail as if the heap were exhausted; and a function told of every
-// code the allocator raises (null: none).
+// attempts (MEMAlloc, MEMRealloc, MEMTryAlloc) fail as if the heap were
+// exhausted; and a function told of every code the allocator raises (null:
+// none).
 void MEMTestFailNext(int n);
 void MEMTestSetRaiseObserver(void (*observer)(int code));

@@ -35,7 +35,7 @@ int16_t RTSStackNew(BoundedStack **stack) {
   if (s == nullptr || entries == nullptr) {
     MEMFree(s);
     MEMFree(entries);
-    return 9100;
+    return EC_NO_STACK_MEMORY;
   }
   for (int i = 0; i < stackDepth; ++i) entries[i] = nullptr;
   s->top = 0;
@@ -50,13 +50,13 @@ int16_t RTSStackPush(BoundedStack *stack, int16_t code, uint32_t value, const ch
   BoundedStackEntry *&slot = stack->entries[stack->top];
   if (slot == nullptr) {
     slot = static_cast<BoundedStackEntry *>(MEMAlloc(sizeof(BoundedStackEntry)));
-    if (slot == nullptr) return 9100;
+    if (slot == nullptr) return EC_NO_STACK_MEMORY;
     slot->text = nullptr;
   }
   char *copy = nullptr;
   if (text != nullptr) {
     copy = UTStrDup(text);
-    if (copy == nullptr) return 9100;
+    if (copy == nullptr) return EC_NO_STACK_MEMORY;
   }
   MEMFree(slot->text);
   slot->code = code;
@@ -107,7 +107,7 @@ int16_t RTSStackFree(BoundedStack **stack, int emptyError, int entryError) {
   }
   if (entryError != 0) {
     for (int i = 0; i < s->top; ++i) {
-      if (s->entries[i] != nullptr && s->entries[i]->text != nullptr) ERRPushText(3, s->entries[i]->text);
+      if (s->entries[i] != nullptr && s->entries[i]->text != nullptr) ERRPushText(ERR_SLOT_OBJECT, s->entries[i]->text);
       ERRRaise(entryError);
     }
   }

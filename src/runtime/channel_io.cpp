@@ -1,6 +1,7 @@
 // Writing and reading lines on text channels, and the memory file "$$memfile$$".
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -14,12 +15,12 @@
 // line ends in "\" and is cut after the last blank or comma of its first 254
 // characters, or after 254 characters when there is none.
 static void memoryFileWrite(const char *text) {
-  std::deque<std::string> &lines = CHNState().memoryFile;
+  std::deque<MemoryLine> &lines = CHNState().memoryFile;
   size_t rest = std::strlen(text);
   try {
     while (rest > 0) {
       if (rest < CHN_MEMFILE_LINE + 1) {
-        lines.emplace_back(text, rest);
+        lines.push_back(MemoryLine{std::string(text, rest), false});
         return;
       }
       size_t cut = CHN_MEMFILE_LINE;
@@ -31,7 +32,7 @@ static void memoryFileWrite(const char *text) {
       }
       std::string line(text, cut);
       line += '\\';
-      lines.push_back(std::move(line));
+      lines.push_back(MemoryLine{std::move(line), true});
       text += cut;
       rest -= cut;
     }
@@ -105,15 +106,30 @@ int16_t CHNWriteLineEnd(TextChannel *channel, const char *text) {
   return CHNWriteLine(channel, line.c_str());
 }
 
-// Takes the first line of the memory file (at most room - 1 characters).
+// Takes the first line of the memory file (at most room - 1 characters). A
+// line the writer cut comes back whole, its pieces joined without their
+// continuation marks, as far as the room holds them: a client's long command
+// reaches the compiler as the one line it sent, never as pieces that a
+// statement failing in the first one would leave to run on their own. A
+// piece that does not fit stays first, the text read so far ending in the
+// mark, so that the reader continues with it.
 static bool memoryFileRead(char *buffer, int room) {
-  std::deque<std::string> &lines = CHNState().memoryFile;
+  std::deque<MemoryLine> &lines = CHNState().memoryFile;
   if (lines.empty()) return false;
-  size_t n = lines.front().size();
-  if (n > size_t(room - 1)) n = size_t(room - 1);
-  std::memcpy(buffer, lines.front().data(), n);
-  buffer[n] = 0;
+  const size_t limit = size_t(room - 1);
+  size_t n = std::min(lines.front().text.size(), limit);
+  std::memcpy(buffer, lines.front().text.data(), n);
+  bool cut = lines.front().cut && n == lines.front().text.size();
   lines.pop_front();
+  while (cut && !lines.empty() && n - 1 + lines.front().text.size() <= limit) {
+    const MemoryLine &next = lines.front();
+    --n;  // over the continuation mark
+    std::memcpy(buffer + n, next.text.data(), next.text.size());
+    n += next.text.size();
+    cut = next.cut;
+    lines.pop_front();
+  }
+  buffer[n] = 0;
   return true;
 }
 

@@ -9,10 +9,17 @@
 
 enum { CHN_HISTORY_SLOTS = 15, CHN_MEMFILE_LINE = 254 };
 
+// A line of the memory file: at most 254 characters, or 255 when the writer
+// cut a longer line there and the text ends in the continuation mark "\".
+struct MemoryLine {
+  std::string text;
+  bool cut = false;  // the written line goes on in the next one
+};
+
 struct ChnState {
   bool initialised = false;
   bool stderrIsTerminal = false;
-  std::deque<std::string> memoryFile;  // "$$memfile$$", first line first
+  std::deque<MemoryLine> memoryFile;  // "$$memfile$$", first line first
   bool terminatorSet = false;
   std::string terminator;
   std::string history[CHN_HISTORY_SLOTS];

@@ -10,7 +10,7 @@
 #include "values.h"
 
 namespace {
-uint8_t table[COLLATING_TABLE_SIZE];
+CollatingTable table;
 bool loaded = false;
 // The weights of the loaded table with case ignored (the weight of each
 // character's lower-case form), and the standard library's lower-case map.
@@ -22,19 +22,19 @@ bool plainLowerMade = false;
 int16_t VALLoadCollatingTable(const uint8_t *bytes, size_t size) {
   if (!bytes || size < COLLATING_TABLE_SIZE) {
     loaded = false;
-    ERRPushInt32(5, int32_t(bytes ? size : 0));
-    ERRRaise(5508);
-    return 5508;
+    ERRPushInt32(ERR_SLOT_SUBJECT, int32_t(bytes ? size : 0));
+    ERRRaise(EC_COLLATING_TABLE_SIZE);
+    return EC_COLLATING_TABLE_SIZE;
   }
-  std::memcpy(table, bytes, COLLATING_TABLE_SIZE);
-  for (int c = 0; c < 256; ++c) foldedWeights[c] = table[table[256 + c]];
+  std::memcpy(&table, bytes, COLLATING_TABLE_SIZE);
+  for (int c = 0; c < 256; ++c) foldedWeights[c] = table.weight[table.lower[c]];
   loaded = true;
   return 0;
 }
 
 void VALClearCollatingTable() { loaded = false; }
 
-const uint8_t *VALCollatingTable() { return loaded ? table : nullptr; }
+const uint8_t *VALCollatingTable() { return loaded ? reinterpret_cast<const uint8_t *>(&table) : nullptr; }
 
 int16_t VALReadCollatingTable() {
   VALSetStrictConversion(1);
@@ -42,7 +42,7 @@ int16_t VALReadCollatingTable() {
   if (!RTHooks().readCollatingTable) return 0;
   uint8_t record[COLLATING_TABLE_SIZE];
   int16_t code = RTHooks().readCollatingTable(record);
-  if (code == 2003) return 0;
+  if (code == EC_END_OF_RECORDS) return 0;
   if (code != 0) {
     ERRRaise(code);
     return code;
@@ -50,17 +50,17 @@ int16_t VALReadCollatingTable() {
   return VALLoadCollatingTable(record, sizeof record);
 }
 
-uint8_t VALToLower(uint8_t c) { return loaded ? table[256 + c] : uint8_t(std::tolower(c)); }
+uint8_t VALToLower(uint8_t c) { return loaded ? table.lower[c] : uint8_t(std::tolower(c)); }
 
-uint8_t VALToUpper(uint8_t c) { return loaded ? table[512 + c] : uint8_t(std::toupper(c)); }
+uint8_t VALToUpper(uint8_t c) { return loaded ? table.upper[c] : uint8_t(std::toupper(c)); }
 
 int VALCharWeight(uint8_t c, bool ignoreCase, bool useTable) {
-  if (useTable && loaded) return ignoreCase ? table[table[256 + c]] : table[c];
+  if (useTable && loaded) return ignoreCase ? table.weight[table.lower[c]] : table.weight[c];
   return ignoreCase ? std::tolower(c) : c;
 }
 
 const uint8_t *VALWeightTable(bool ignoreCase, bool useTable) {
-  if (useTable && loaded) return ignoreCase ? foldedWeights : table;
+  if (useTable && loaded) return ignoreCase ? foldedWeights : table.weight;
   if (!ignoreCase) return nullptr;
   if (!plainLowerMade) {
     for (int c = 0; c < 256; ++c) plainLower[c] = uint8_t(std::tolower(c));

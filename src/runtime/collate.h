@@ -7,7 +7,17 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr size_t COLLATING_TABLE_SIZE = 768;
+// The stored table, 768 bytes in this order:
+//   0-255    weight  the collation value of each character code
+//   256-511  lower   the lower-case form of each character code
+//   512-767  upper   the upper-case form of each character code
+struct CollatingTable {
+  uint8_t weight[256];
+  uint8_t lower[256];
+  uint8_t upper[256];
+};
+constexpr size_t COLLATING_TABLE_SIZE = sizeof(CollatingTable);
+static_assert(COLLATING_TABLE_SIZE == 768, "the stored table is 768 bytes");
 
 // Session start: sets strict conversion and loads the table through the
 // storage hook. No stored table (2003) leaves the system without one and is
@@ -17,7 +27,7 @@ int16_t VALReadCollatingTable();
 int16_t VALLoadCollatingTable(const uint8_t *bytes, size_t size);
 // Back to working without a table.
 void VALClearCollatingTable();
-// The loaded table's 768 bytes, or null when there is none.
+// The loaded table's 768 bytes in their stored order, or null when there is none.
 const uint8_t *VALCollatingTable();
 
 // Lower- and upper-case form of a character (table maps or standard library).

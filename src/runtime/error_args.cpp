@@ -34,8 +34,8 @@ static void removeEntry(ErrServiceState &s, int argCode) {
 void ERRPushArg(const void *value, int argCode, int type, int length) {
   ErrServiceState &s = ERRState();
   if (length < 0 || (!value && length > 0)) return;
-  if (argCode == 100 || argCode == 101) {
-    std::string &slot = s.slots[argCode - 100];
+  if (argCode == ERR_SLOT_PROGRAM_FILE || argCode == ERR_SLOT_PROGRAM_NAME) {
+    std::string &slot = s.slots[argCode - ERR_SLOT_PROGRAM_FILE];
     const char *text = static_cast<const char *>(value);
     size_t n = text ? strnlen(text, size_t(length)) : 0;
     slot.assign(text ? text : "", n > size_t(ERR_SLOT_MAX) ? size_t(ERR_SLOT_MAX) : n);

@@ -84,7 +84,8 @@ int ERRLookup(int code, int32_t *index, ErrArgRef *args, int *lastArg, int first
   if (!f) {
     // The language file's texts were checked to hold exactly these placeholders.
     printConsole(LNGText(LNG_UNABLE_TO_OPEN), s.fileName.c_str());
-    if (code == 3038 && *lastArg >= 2 && args[1].code == 5 && args[1].type == ERR_ARG_TEXT) {
+    if (code == EC_NO_SERVICES_DIRECTORY && *lastArg >= 2 && args[1].code == ERR_SLOT_SUBJECT &&
+        args[1].type == ERR_ARG_TEXT) {
       std::string dir(reinterpret_cast<const char *>(args[1].value), size_t(args[1].length));
       printConsole("Unable to find VAK Services Directory File \"%s\".\n"
                    "Check that the VAK Environment Variable is set properly.\n",
@@ -113,12 +114,12 @@ int ERRLookup(int code, int32_t *index, ErrArgRef *args, int *lastArg, int first
   if (*lastArg < ERR_MAX_ARGS) {
     int at = *lastArg;
     for (int i = 0; i < *lastArg; ++i)
-      if (args[i].code == 99) at = i;
-    args[at] = ErrArgRef{99, ERR_ARG_INT16, reinterpret_cast<const uint8_t *>(&sought), 2};
+      if (args[i].code == ERR_SLOT_CODE_SOUGHT) at = i;
+    args[at] = ErrArgRef{ERR_SLOT_CODE_SOUGHT, ERR_ARG_INT16, reinterpret_cast<const uint8_t *>(&sought), 2};
     if (at == *lastArg) ++*lastArg;
   }
   if (code != 0) return ERRLookup(0, index, args, lastArg, firstCode);
-  if (firstCode == 9013) {
+  if (firstCode == EC_TERMINATING) {
     printConsole("%sTerminating VAK session.\n", ERRSeverityHeader(3));
   } else if (s.errorsShown) {
     char out[512];

@@ -30,7 +30,7 @@ void ERRReport(int code) {
   }
   if (s.compiledCallRunning && severity > 2) s.compiledCallError = int16_t(code);
   if (severity > 2) ++s.statementErrors;
-  if (code == 1011) RTSetBreakFlag(1);
+  if (code == EC_CHANNEL_BROKEN) RTSetBreakFlag(1);
 }
 
 int16_t ERRRaise(int code) {
@@ -39,9 +39,9 @@ int16_t ERRRaise(int code) {
   RaiseMark mark;
   ERRReport(code);
   if (s.slots[0].empty() && s.slots[1].empty()) return 0;
-  ERRPushInt16(13, TRCurrentContext()->lineNumber);
-  ERRPushText(14, s.slots[0].c_str());
-  ERRPushText(15, s.slots[1].c_str());
+  ERRPushInt16(ERR_SLOT_WHERE_LINE, TRCurrentContext()->lineNumber);
+  ERRPushText(ERR_SLOT_WHERE_FILE, s.slots[0].c_str());
+  ERRPushText(ERR_SLOT_WHERE_NAME, s.slots[1].c_str());
   int where = s.whereCode9998 ? 9998 : 9999;
   ERRReport(where);
   return int16_t(where);

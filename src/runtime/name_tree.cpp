@@ -31,10 +31,10 @@ int16_t SYMInsert(NameTree *root, const char *name, uint8_t kind, uint32_t value
     if (order == 1) {
       if (node != nullptr) *node = *place;
       if (raiseDuplicate) {
-        ERRPushText(1, key);
-        ERRRaise(4204);
+        ERRPushText(ERR_SLOT_VALUE, key);
+        ERRRaise(EC_NAME_DEFINED);
       }
-      return 4204;
+      return EC_NAME_DEFINED;
     }
     place = order == 2 ? &(*place)->left : &(*place)->right;
   }
@@ -46,8 +46,8 @@ int16_t SYMInsert(NameTree *root, const char *name, uint8_t kind, uint32_t value
     MEMFree(p2);
     MEMFree(n);
     if (node != nullptr) *node = nullptr;
-    ERRRaise(4200);
-    return 4200;
+    ERRRaise(EC_NO_NAME_MEMORY);
+    return EC_NO_NAME_MEMORY;
   }
   n->kind = kind;
   std::memcpy(n->name, key, sizeof key);

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <string>
 
+#include "errors.h"
 #include "options.h"
 
 int64_t OSTime() { return int64_t(std::time(nullptr)); }
@@ -34,10 +35,10 @@ size_t OSReadBytes(FILE *stream, void *buffer, size_t n) { return std::fread(buf
 
 int16_t OSErrnoToCode() {
   int e = errno;
-  if (e == ENOENT) return 1015;
+  if (e == ENOENT) return EC_NO_SUCH_FILE;
   if (e >= 1 && e <= 34) return int16_t(1500 + e);
   std::fprintf(stderr, "Open failed with unknown error code (%d).\n", e);
-  return 1007;
+  return EC_OPEN_FAILED;
 }
 
 void OSFopenMode(int mode, char *out) {

@@ -42,7 +42,7 @@ static void putJoined(char *buffer, size_t size, const std::string &base, const 
                       const char *rest) {
   std::string result = base + separator + rest;
   if (result.size() > kMaxExpanded || result.size() + 1 > size) {
-    ERRRaise(1804);
+    ERRRaise(EC_NAME_TOO_LONG);
     put(buffer, size, base);
     return;
   }
@@ -53,7 +53,7 @@ static void putJoined(char *buffer, size_t size, const std::string &base, const 
 // leaves the buffer empty rather than naming another, cut-off file.
 static void putPlain(char *buffer, size_t size, const char *name) {
   if (std::strlen(name) + 1 > size) {
-    ERRRaise(1804);
+    ERRRaise(EC_NAME_TOO_LONG);
     buffer[0] = '\0';
     return;
   }
@@ -67,7 +67,7 @@ const char *ARExpandPath(const char *name, int d, char *buffer, size_t size) {
     case '"': {
       const char *rest = restAfterPrefix(name);
       if (std::strlen(rest) >= 255) {
-        ERRRaise(1804);
+        ERRRaise(EC_NAME_TOO_LONG);
         put(buffer, size, "./");
       } else {
         put(buffer, size, std::string("./") + rest);

@@ -38,8 +38,8 @@ int16_t UTBufNodeNew(RecordBufferNode *previous, RecordBufferNode **node) {
     MEMFree(buffers);
     MEMFree(owned);
     if (node != nullptr) *node = nullptr;
-    ERRRaise(6200);
-    return 6200;
+    ERRRaise(EC_NO_RECORD_BUFFER);
+    return EC_NO_RECORD_BUFFER;
   }
   for (size_t i = 0; i < slots; ++i) buffers[i] = nullptr;
   std::memset(owned, 0, slots);
@@ -62,8 +62,8 @@ int16_t UTBufAlloc(void **buffer) {
   auto *b = static_cast<uint8_t *>(MEMAlloc(size));
   if (b == nullptr) {
     if (buffer != nullptr) *buffer = nullptr;
-    ERRRaise(6200);
-    return 6200;
+    ERRRaise(EC_NO_RECORD_BUFFER);
+    return EC_NO_RECORD_BUFFER;
   }
   std::memset(b, 0, size);
   b[0] = 2;

@@ -46,13 +46,13 @@ int16_t RTSReadBlocks(RTSHeldBlock *held, uint8_t *destination, int32_t *block, 
   (void)restart;
   int32_t remaining = count;
   while (remaining > 0) {
-    if (*offset < 0 || *offset >= 1024) return 1003;
+    if (*offset < 0 || *offset >= 1024) return EC_SHORT_READ;
     // Each block is read through the cache when it is needed, also when the
     // read goes on inside the block of the last call: that buffer was given
     // back after its copy, and the cache may have used it for another block
     // since. A cached block costs no file read. Without a buffer cache there
     // is nothing to read from: the code of a failed block read.
-    if (RTHooks().workBlockRead == nullptr) return 1003;
+    if (RTHooks().workBlockRead == nullptr) return EC_SHORT_READ;
     void *buffer = nullptr;
     const uint8_t *data = nullptr;
     int16_t rc = RTHooks().workBlockRead(held->file, *block, &buffer, &data);

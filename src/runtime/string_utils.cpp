@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "allocator.h"
+#include "errors.h"
 
 int UTCompareInt(int32_t a, int32_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
@@ -87,10 +88,10 @@ int16_t UTParseDigits(const char *text, int n, int16_t *value) {
   for (int i = 0; i < n; ++i) {
     char c = text[i];
     if (c == ' ' && !nonZero) continue;
-    if (c < '0' || c > '9') return 1800;
+    if (c < '0' || c > '9') return EC_BAD_NUMERIC_FIELD;
     if (c != '0') nonZero = true;
     v = v * 10 + (c - '0');
-    if (v > 32767) return 1800;
+    if (v > 32767) return EC_BAD_NUMERIC_FIELD;
   }
   *value = int16_t(v);
   return 0;

@@ -24,9 +24,9 @@ ChnState &CHNState() {
 }
 
 int16_t CHNRaiseBroken() {
-  ERRPushInt16(5, int16_t(errno));
-  ERRRaise(1011);
-  return 1011;
+  ERRPushInt16(ERR_SLOT_SUBJECT, int16_t(errno));
+  ERRRaise(EC_CHANNEL_BROKEN);
+  return EC_CHANNEL_BROKEN;
 }
 
 const ChnTerminal &CHNTerminal() {
@@ -224,7 +224,7 @@ int16_t CHNSeek(TextChannel *channel, int32_t offset) {
     channel->position = 0;
     return 0;
   }
-  if (!channel->stream || std::fseek(channel->stream, long(offset), SEEK_SET) != 0) return 1002;
+  if (!channel->stream || std::fseek(channel->stream, long(offset), SEEK_SET) != 0) return EC_SEEK_FAILED;
   channel->position = offset;
   channel->lastLength = 0;
   return 0;

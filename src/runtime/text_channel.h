@@ -47,7 +47,8 @@ int16_t CHNWriteLineFlush(TextChannel *channel, const char *text);
 int16_t CHNWriteLineEnd(TextChannel *channel, const char *text);
 // Reads one line into buffer (room bytes: at most room - 1 characters and a
 // NUL) without its line end; the buffer, or null at end of input (the buffer
-// then holds an empty text).
+// then holds an empty text). A memory-file line that the writer cut comes
+// back joined as far as the room holds it.
 char *CHNReadLine(TextChannel *channel, char *buffer, int room);
 int32_t CHNPosition(const TextChannel *channel);
 // Positions a file channel; 0 or 1002. The memory file only resets the position.

@@ -16,10 +16,10 @@ TreePool *TRCurrentPool() { return &currentPool; }
 
 // Raises a tree-pool error returned by TRAllocPage.
 static void raisePoolError(int16_t code) {
-  if (code == 5001)
-    ERRRaise(5001);
+  if (code == EC_POOL_FULL)
+    ERRRaise(EC_POOL_FULL);
   else
-    ERRRaise(5002);
+    ERRRaise(EC_NO_POOL_MEMORY);
 }
 
 int TRPageSize(uint8_t *const *pageTable, int page) {
@@ -58,7 +58,7 @@ void *TRHandleToPtr(TreePoolHandle handle) {
   int page = TRHandlePage(handle);
   if (handle == TR_NULL_HANDLE || (handle & 511) == 511 || page >= TR_PAGES ||
       currentPool.pageTable == nullptr || currentPool.pageTable[page] == nullptr) {
-    ERRRaise(5010);
+    ERRRaise(EC_EMPTY_POOL_REFERENCE);
     return nullptr;
   }
   return currentPool.pageTable[page] + TRHandleOffset(handle);
@@ -81,14 +81,14 @@ TreePoolHandle TRMakeHandle(int page, int offset) {
 }
 
 int16_t TRAllocPage(int page, int size, int *sizeOut, int front) {
-  if (page < 0 || page >= TR_PAGES) return 5001;
-  if (front == 1 && page >= TRHandlePage(currentPool.front2)) return 5001;
-  if (front == 2 && page <= TRHandlePage(currentPool.front1)) return 5001;
+  if (page < 0 || page >= TR_PAGES) return EC_POOL_FULL;
+  if (front == 1 && page >= TRHandlePage(currentPool.front2)) return EC_POOL_FULL;
+  if (front == 2 && page <= TRHandlePage(currentPool.front1)) return EC_POOL_FULL;
   if (size < TR_PAGE_SIZE) size = TR_PAGE_SIZE;
   // Pages 0 and 127 carry no size word and are always 4088 bytes.
-  if ((page == 0 || page == TR_PAGES - 1) && size > TR_PAGE_SIZE) return 5001;
-  if (size > INT16_MAX) return 5002;
-  if (currentPool.pageTable == nullptr) return 5002;
+  if ((page == 0 || page == TR_PAGES - 1) && size > TR_PAGE_SIZE) return EC_POOL_FULL;
+  if (size > INT16_MAX) return EC_NO_POOL_MEMORY;
+  if (currentPool.pageTable == nullptr) return EC_NO_POOL_MEMORY;
   uint8_t *&slot = currentPool.pageTable[page];
   if (slot != nullptr && TRPageSize(currentPool.pageTable, page) != size) {
     MEMFree(slot);
@@ -96,7 +96,7 @@ int16_t TRAllocPage(int page, int size, int *sizeOut, int front) {
   }
   if (slot == nullptr) {
     slot = TRNewPage(page, size);
-    if (slot == nullptr) return 5002;
+    if (slot == nullptr) return EC_NO_POOL_MEMORY;
   }
   if (sizeOut != nullptr) *sizeOut = size;
   if (front == 1 && page > currentPool.front1High) currentPool.front1High = int16_t(page);
@@ -107,7 +107,7 @@ int16_t TRAllocPage(int page, int size, int *sizeOut, int front) {
 TreePoolHandle TRAlloc(int front, int32_t length, TreePoolHandle *frontHandle) {
   // The largest object a page can hold: its size word must stay an int16.
   if (length < 0 || length > INT16_MAX - TR_PAGE_HEADER - 7 || frontHandle == nullptr) {
-    ERRRaise(5002);
+    ERRRaise(EC_NO_POOL_MEMORY);
     return TR_NULL_HANDLE;
   }
   int n = (int(length) + 7) & ~7;
@@ -197,14 +197,14 @@ void TRResetFronts() {
 int16_t TRInitPool() {
   uint8_t **table = TRNewPageTable();
   if (table == nullptr) {
-    ERRRaise(5002);
-    return 5002;
+    ERRRaise(EC_NO_POOL_MEMORY);
+    return EC_NO_POOL_MEMORY;
   }
   table[0] = TRNewPage(0, TR_PAGE_SIZE);
   if (table[0] == nullptr) {
     MEMFree(table);
-    ERRRaise(5002);
-    return 5002;
+    ERRRaise(EC_NO_POOL_MEMORY);
+    return EC_NO_POOL_MEMORY;
   }
   StmtContext previous = *TRCurrentContext();
   // The pool this process made itself is the bottom of a non-empty stack,

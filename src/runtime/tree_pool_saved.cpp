@@ -65,14 +65,14 @@ void TRFreeSnapshot(TreePoolSnapshot *snapshot) {
 int16_t TRPushPool(TreePoolSnapshot *snapshot) {
   if (snapshot == nullptr) return 0;
   if (snapshot->pageTable == nullptr || snapshot->pageTable[0] == nullptr) {
-    ERRRaise(5012);
-    return 5012;
+    ERRRaise(EC_SAVED_POOL_DAMAGED);
+    return EC_SAVED_POOL_DAMAGED;
   }
   // Refused rather than overwriting a pool that its pusher expects back.
   if (stackTop + 1 >= kStackSize) {
-    ERRPushInt16(1, int16_t(kStackSize));
-    ERRRaise(5011);
-    return 5011;
+    ERRPushInt16(ERR_SLOT_VALUE, int16_t(kStackSize));
+    ERRRaise(EC_POOL_STACK_FULL);
+    return EC_POOL_STACK_FULL;
   }
   // A loaded page's size word is the page's own bytes: keep it equal to the
   // size the page was made with, so that no later allocation trusts a wrong one.
@@ -123,7 +123,7 @@ static bool validSize(int page, int size) {
 
 TreePoolSnapshot *TRSnapshotDecode(const uint8_t *bytes, size_t size) {
   if (bytes == nullptr || size < size_t(TR_SNAPSHOT_RECORD_SIZE)) {
-    ERRRaise(5012);
+    ERRRaise(EC_SAVED_POOL_DAMAGED);
     return nullptr;
   }
   TreePoolSnapshot s;
@@ -139,7 +139,7 @@ TreePoolSnapshot *TRSnapshotDecode(const uint8_t *bytes, size_t size) {
     if (!validSize(i, s.pageSizes[i])) ok = false;
   }
   if (!ok) {
-    ERRRaise(5012);
+    ERRRaise(EC_SAVED_POOL_DAMAGED);
     return nullptr;
   }
   auto *snapshot = static_cast<TreePoolSnapshot *>(MEMAlloc(sizeof(TreePoolSnapshot)));
@@ -147,7 +147,7 @@ TreePoolSnapshot *TRSnapshotDecode(const uint8_t *bytes, size_t size) {
   if (snapshot == nullptr || table == nullptr) {
     MEMFree(snapshot);
     MEMFree(table);
-    ERRRaise(5002);
+    ERRRaise(EC_NO_POOL_MEMORY);
     return nullptr;
   }
   *snapshot = s;

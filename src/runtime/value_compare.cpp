@@ -93,7 +93,7 @@ static int compareNumbers(const ValueDescriptor *left, const ValueDescriptor *ri
   if (VALDateCheck() && (lt == VAL_DATE || rt == VAL_DATE)) {
     for (double v : {a, b}) {
       if (!VALIsValidDate(VALTrunc(v))) {
-        ERRPushDouble(5, v);
+        ERRPushDouble(ERR_SLOT_SUBJECT, v);
         VALSetError(5518);
         break;
       }

@@ -12,7 +12,7 @@
 // A scale outside 0..14 is refused: the target gets no value and 5503.
 static void refuseScale(ValueDescriptor *target, int scale) {
   target->state = VAL_STATE_NULL;
-  ERRPushInt16(5, int16_t(scale));
+  ERRPushInt16(ERR_SLOT_SUBJECT, int16_t(scale));
   VALSetError(5503);
 }
 
@@ -69,7 +69,7 @@ static void fromDoubleNum(double value, ValueDescriptor *target) {
       double date = scaled / power;
       BYTPutDoubleLE(target->data, date);
       if (VALDateCheck() && !VALIsValidDate(date)) {
-        ERRPushDouble(5, date);
+        ERRPushDouble(ERR_SLOT_SUBJECT, date);
         VALSetError(5518);
       }
       return;
@@ -190,7 +190,7 @@ static bool packedToDouble(const ValueDescriptor *source, double *value) {
     if (i == length - 1) negative = (nibbles[1] & 0x0D) == 0x0D;
     for (int k = 0; k < count; ++k) {
       if (nibbles[k] > 9) {
-        ERRPushInt16(5, int16_t(b));
+        ERRPushInt16(ERR_SLOT_SUBJECT, int16_t(b));
         VALSetError(5502);
         return false;
       }

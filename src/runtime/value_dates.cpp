@@ -85,7 +85,7 @@ static void putDouble(ValueDescriptor *result, double value, int type) {
 // Day number of a date value, or 0 with 5509 recorded for an invalid one.
 static double dayNumberOf(double yyyymmdd) {
   if (!dateInRange(yyyymmdd)) {
-    ERRPushDouble(5, yyyymmdd);
+    ERRPushDouble(ERR_SLOT_SUBJECT, yyyymmdd);
     VALSetError(5509);
     return 0.0;
   }

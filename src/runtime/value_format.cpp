@@ -31,7 +31,7 @@ void VALFormatNumber(double value, ValueDescriptor *target) {
   const int d = target->scale;
   if (d < 0 || d > VAL_MAX_SCALE) {
     fillTarget(target, L, fill);
-    ERRPushInt16(5, int16_t(d));
+    ERRPushInt16(ERR_SLOT_SUBJECT, int16_t(d));
     VALSetError(5503);
     return;
   }

@@ -27,7 +27,7 @@ int16_t VALParseNumber(const ValueDescriptor *source, ValueDescriptor *target, i
   while (length > 0 && text[length - 1] == ' ') --length;
   if (length == 0) {
     storeDouble(target, 0.0, 0);
-    return mode == 0 ? 5502 : 0;
+    return mode == 0 ? EC_NOT_A_NUMBER : 0;
   }
 
   std::string whole, fraction;
@@ -49,7 +49,7 @@ int16_t VALParseNumber(const ValueDescriptor *source, ValueDescriptor *target, i
         ERRPushArg(text, 5, ERR_ARG_TEXT, length);
         VALSetError(5502);
       }
-      return 5502;
+      return EC_NOT_A_NUMBER;
     }
   }
 

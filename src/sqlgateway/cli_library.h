@@ -33,6 +33,8 @@
 #pragma once
 #include <cstdint>
 
+#include "host_types.h"
+
 // Protocol opcodes of the client's requests.
 enum CLIOpcode : int16_t {
   CLI_OP_CONNECT = 1,
@@ -56,18 +58,7 @@ enum CLIOpcode : int16_t {
   CLI_OP_DOWNLOAD_MORE = 23
 };
 
-// Host-variable types of the protocol.
-enum HostType : int16_t {
-  HOST_CHAR = 1,
-  HOST_ALPHA = 2,
-  HOST_VARCHAR = 3,
-  HOST_VARALPHA = 4,
-  HOST_INT16 = 5,
-  HOST_INT32 = 6,
-  HOST_VASTINT = 7,
-  HOST_DATE = 8,
-  HOST_DOUBLE = 9
-};
+// Host-variable types of the protocol: HostType (host_types.h).
 
 enum CLIDirection : int16_t { CLI_INPUT = 1, CLI_OUTPUT = 2 };
 

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
+#include "allocator.h"
 #include "cli_internal.h"
 #include "cli_status.h"
 #include "server_log.h"
@@ -47,23 +49,27 @@ int16_t valueLength(int16_t type, int16_t given) {
 CLIStatement *CLINewStatement(CLIConnection *connection, const char *text, const void *code, int32_t codeSize) {
   if (!connection) return nullptr;
   CLIResetStatus(connection);
-  CLIStatement *s = new (std::nothrow) CLIStatement();
-  if (!s) {
+  // The record is plain data: made in a block of the allocator, whose test
+  // hook can refuse it, and released without a destructor.
+  static_assert(std::is_trivially_destructible_v<CLIStatement>);
+  void *block = MEMTryAlloc(sizeof(CLIStatement));
+  if (!block) {
     CLIBuildFailure(connection);
     return nullptr;
   }
+  CLIStatement *s = new (block) CLIStatement();
   if (text) {
     size_t n = std::strlen(text) + 1;
-    s->text = static_cast<char *>(std::malloc(n));
+    s->text = static_cast<char *>(MEMTryAlloc(n));
     if (s->text) std::memcpy(s->text, text, n);
   } else {
     if (codeSize < 0 || (codeSize > 0 && !code)) codeSize = 0;
-    s->code = static_cast<uint8_t *>(std::malloc(size_t(codeSize) + 1));
+    s->code = static_cast<uint8_t *>(MEMTryAlloc(size_t(codeSize) + 1));
     if (s->code && codeSize > 0) std::memcpy(s->code, code, size_t(codeSize));
     s->codeSize = codeSize;
   }
   if (!s->text && !s->code) {
-    delete s;
+    MEMFree(s);
     CLIBuildFailure(connection);
     return nullptr;
   }
@@ -114,10 +120,10 @@ void CLIFreeStatement(CLIStatement *statement) {
       }
     }
   }
-  std::free(statement->text);
-  std::free(statement->code);
+  MEMFree(statement->text);
+  MEMFree(statement->code);
   std::free(statement->rowBuffer);
-  delete statement;
+  MEMFree(statement);
 }
 
 int16_t CLICloseStatement(CLIStatement *statement) {

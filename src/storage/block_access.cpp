@@ -7,6 +7,7 @@
 
 #include "bytes.h"
 #include "db_header.h"
+#include "errors.h"
 #include "free_list.h"
 
 static std::vector<BlockHandle> handles;
@@ -30,7 +31,7 @@ int16_t MUAttachBuffers(int count) {
     handles.assign(size_t(count), BlockHandle{});
   } catch (const std::bad_alloc &) {
     handles.clear();
-    return 1008;
+    return EC_NO_CACHE_MEMORY;
   }
   return 0;
 }

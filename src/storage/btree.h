@@ -13,8 +13,12 @@
 #include "values.h"
 
 enum : int {
-  BT_MAX_KEY = 496,   // longest key accepted
-  BT_MAX_DEPTH = 20,  // deepest descent
+  // The longest key accepted (2508 above); a key must also leave room for
+  // two entries in a node at the index's page usage (BTNHasRoom).
+  BT_MAX_KEY = 496,
+  // The path stack holds the block numbers from the root down, at most 20:
+  // a deeper descent gives 2500.
+  BT_MAX_DEPTH = 20,
   BT_OP_RANGE = 210,  // BTFind operator: from the key up to the second key
 };
 

@@ -58,7 +58,7 @@ int walk(Walk &w, int32_t block, int depth) {
   w.out->nodes.push_back(block);
   BlockHandle *nd = MUReadBlock(w.h->file, block, BIO_READ_ONLY, MU_ACCESS_READ, &w.err);
   if (!nd) return 0;
-  std::array<uint8_t, 1024> node;
+  std::array<uint8_t, DB_BLOCK_SIZE> node;
   std::memcpy(node.data(), nd->data, node.size());
   if (BTNIndex(node.data()) != w.h->index) {
     fail(w, "node of another owner", block);

@@ -8,6 +8,7 @@
 #include "btree_node.h"
 #include "bytes.h"
 #include "db_header.h"
+#include "errors.h"
 #include "mu_trace.h"
 
 static int16_t removeEntry(BTHandle *h, BlockHandle *node, int pos);
@@ -23,7 +24,7 @@ static int16_t corrupt(BlockHandle *node, BlockHandle *parent, BlockHandle *sib)
   MUReleaseBlock(sib);
   MUReleaseBlock(node);
   MUReleaseBlock(parent);
-  return 2509;
+  return EC_BAD_INDEX_NODE;
 }
 
 // right takes left's entries, the separator and its own; left is freed and
@@ -32,7 +33,7 @@ static int16_t merge(BTHandle *h, BlockHandle *parent, int sep, BlockHandle *lef
   const int k = h->keyLength, e = btEntrySize(h);
   uint8_t *l = left->data, *r = right->data, *p = parent->data;
   const int nl = BTNCount(l), nr = BTNCount(r), np = BTNCount(p);
-  std::array<uint8_t, 1024> image;
+  std::array<uint8_t, DB_BLOCK_SIZE> image;
   std::memcpy(image.data(), r, image.size());
   BTNInit(image.data(), h->index, BTNChild(l, 0));
   BYTPut16LE(image.data() + BTN_CHANGE, uint16_t(BTNChange(r) + 1));
@@ -44,7 +45,7 @@ static int16_t merge(BTHandle *h, BlockHandle *parent, int sep, BlockHandle *lef
   BTNSetChild(image.data(), at, BTNChild(r, 0));
   for (int i = 0; i < nr; ++i, ++at) BTNInsertAt(image.data(), at, BTNEntry(r, i, nr, e), BTNChild(r, i), k);
   BTNSetChild(image.data(), at, BTNChild(r, nr));
-  std::memcpy(r + BTN_CHANGE, image.data() + BTN_CHANGE, 1024 - BTN_CHANGE);
+  std::memcpy(r + BTN_CHANGE, image.data() + BTN_CHANGE, int(DB_BLOCK_SIZE) - BTN_CHANGE);
   BIOMarkDirty(right->buffer);
   int16_t err = MUFreeBlock(left);
   if (err) {
@@ -107,7 +108,7 @@ static int16_t removeEntry(BTHandle *h, BlockHandle *node, int pos) {
   if (at > np || parent->block == node->block) {
     MUReleaseBlock(node);
     MUReleaseBlock(parent);
-    return 2509;
+    return EC_BAD_INDEX_NODE;
   }
   if (n == 0) {
     BTNSetChild(p, at, c0);
@@ -146,7 +147,7 @@ static int16_t removeEntry(BTHandle *h, BlockHandle *node, int pos) {
 
 int16_t BTDelete(BTHandle *h, const BTKey &key) {
   MUTraceOperation(MU_OP_BTDELETE);
-  if (!h->file) return 2505;
+  if (!h->file) return EC_NO_SUCH_INDEX;
   if (key.value.state != VAL_STATE_VALUE) return 0;
   std::array<uint8_t, 512> entry{};
   btMakeEntry(h, key, entry.data());
@@ -154,7 +155,7 @@ int16_t BTDelete(BTHandle *h, const BTKey &key) {
   BTCursor c;
   int16_t err = btSearch(h, stored, key.address, &c);
   if (err) return err;
-  if (!c.exact) return 2503;
+  if (!c.exact) return EC_INDEX_ENTRY_MISSING;
   BlockHandle *node = btReadNode(h, c.block, BIO_PIN, MU_ACCESS_UPDATE, &err);
   if (!node) return err;
   uint8_t *d = node->data;
@@ -171,7 +172,7 @@ int16_t BTDelete(BTHandle *h, const BTKey &key) {
     if (!nd) break;
     const int n = BTNCount(nd->data);
     if (n == 0) {
-      err = 2509;
+      err = EC_BAD_INDEX_NODE;
       break;
     }
     const int32_t last = BTNChild(nd->data, n);

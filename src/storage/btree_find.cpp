@@ -7,6 +7,7 @@
 
 #include "btree_internal.h"
 #include "btree_node.h"
+#include "errors.h"
 #include "mu_trace.h"
 
 static bool backwardOp(int op) { return op == VAL_OP_LESS || op == VAL_OP_LESS_EQUAL; }
@@ -41,9 +42,9 @@ static bool qualifies(BTHandle *h, BTCursor *c, int op, const ValueDescriptor &k
 
 int16_t BTFind(BTHandle *h, const BTKey &key, int op, const BTKey *key2, BTCursor *c) {
   MUTraceOperation(MU_OP_BTFIND);
-  if (!h->file) return 2505;
-  if (key.value.state != VAL_STATE_VALUE) return 2502;
-  if (op == BT_OP_RANGE && (!key2 || key2->value.state != VAL_STATE_VALUE)) return 2502;
+  if (!h->file) return EC_NO_SUCH_INDEX;
+  if (key.value.state != VAL_STATE_VALUE) return EC_NO_INDEX_ENTRY;
+  if (op == BT_OP_RANGE && (!key2 || key2->value.state != VAL_STATE_VALUE)) return EC_NO_INDEX_ENTRY;
   RecordAddress address;
   if (op == VAL_OP_GREATER || op == VAL_OP_LESS_EQUAL) {
     address.TblockNum = INT32_MAX;
@@ -70,8 +71,8 @@ int16_t BTFind(BTHandle *h, const BTKey &key, int op, const BTKey *key2, BTCurso
 
 int16_t BTFindNext(BTHandle *h, int op, const BTKey *key2, BTCursor *c) {
   MUTraceOperation(MU_OP_BTFINDNEXT);
-  if (!h->file) return 2505;
-  if (op == BT_OP_RANGE && (!key2 || key2->value.state != VAL_STATE_VALUE)) return 2502;
+  if (!h->file) return EC_NO_SUCH_INDEX;
+  if (op == BT_OP_RANGE && (!key2 || key2->value.state != VAL_STATE_VALUE)) return EC_NO_INDEX_ENTRY;
   const bool backward = backwardOp(op);
   const int direction = backward ? -1 : 1;
   btPathReset();

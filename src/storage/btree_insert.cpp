@@ -8,6 +8,7 @@
 #include "btree_internal.h"
 #include "btree_node.h"
 #include "db_header.h"
+#include "errors.h"
 #include "mu_trace.h"
 
 static int16_t btInsert(BTHandle *h, BlockHandle *node, int pos, const uint8_t *entry, int32_t child);
@@ -16,7 +17,7 @@ static int16_t btInsert(BTHandle *h, BlockHandle *node, int pos, const uint8_t *
 static int16_t newRoot(BTHandle *h, const uint8_t *entry, int32_t oldBlock, int32_t leftBlock) {
   int16_t err = 0;
   BlockHandle *root = MUNewBlock(h->file, &err, 1);
-  if (!root) return err ? err : int16_t(1004);
+  if (!root) return err ? err : int16_t(EC_NO_FREE_BUFFER);
   BTNInit(root->data, h->index, oldBlock);
   BTNInsertAt(root->data, 0, entry, leftBlock, h->keyLength);
   BTNBumpChange(root->data);
@@ -60,13 +61,13 @@ static int16_t btInsert(BTHandle *h, BlockHandle *node, int pos, const uint8_t *
 
   // Split. The node's bytes are kept so that a split that cannot be
   // finished leaves it as it was.
-  std::array<uint8_t, 1024> saved;
+  std::array<uint8_t, DB_BLOCK_SIZE> saved;
   std::memcpy(saved.data(), d, saved.size());
   int16_t err = 0;
   BlockHandle *left = MUNewBlock(h->file, &err, 1);
   if (!left) {
     MUReleaseBlock(node);
-    return err ? err : int16_t(1004);
+    return err ? err : int16_t(EC_NO_FREE_BUFFER);
   }
   BTNBumpChange(d);
   const int half = n / 2;
@@ -103,7 +104,7 @@ static int16_t btInsert(BTHandle *h, BlockHandle *node, int pos, const uint8_t *
 
 int16_t BTAdd(BTHandle *h, const BTKey &key, int unique) {
   MUTraceOperation(MU_OP_BTADD);
-  if (!h->file) return 2505;
+  if (!h->file) return EC_NO_SUCH_INDEX;
   if (key.value.state != VAL_STATE_VALUE) return 0;
   std::array<uint8_t, 512> entry{};
   btMakeEntry(h, key, entry.data());
@@ -111,7 +112,7 @@ int16_t BTAdd(BTHandle *h, const BTKey &key, int unique) {
   BTCursor c;
   int16_t err = btSearch(h, stored, key.address, &c);
   if (err) return err;
-  if (c.exact) return 2504;
+  if (c.exact) return EC_SAME_INDEX_ENTRY;
   const int16_t warning = (c.keyFound && unique == 1) ? int16_t(2501) : int16_t(0);
   BlockHandle *node = btReadNode(h, c.block, BIO_PIN, MU_ACCESS_UPDATE, &err);
   if (!node) return err;

@@ -15,7 +15,11 @@ enum : int {
   BTN_CHANGE = 4,    // int16 change counter
   BTN_COUNT = 6,     // int16 entry count
   BTN_CHILDREN = 8,  // int32 x (count + 1)
-  BTN_USABLE = 1016, // bytes the room test measures against
+  BTN_USABLE = 1016, // bytes the room test measures against: the block less the 8-byte header
+  // Limits of the room test and of the underflow and merge limits.
+  BTN_CHILD_SIZE = 4,     // one child pointer
+  BTN_ENTRY_ROOM = 12,    // what the tests count per entry beside its key: address 8, child pointer 4
+  BTN_LIMIT_ROOM = 1012,  // the usable bytes less the extra child pointer, for the two limits
 };
 
 int16_t BTNIndex(const uint8_t *node);

@@ -22,9 +22,9 @@ void BTSetPageUsage() {
 int BTPageUsage() { return pageUsage; }
 
 int16_t BTCheckKeyLength(int length) {
-  if (length < 1 || length > BT_MAX_KEY) return 2508;
+  if (length < 1 || length > BT_MAX_KEY) return EC_BAD_KEY_LENGTH;
   // A node must hold two entries, or a split could not make room.
-  if (!BTNHasRoom(2, length, pageUsage)) return 2508;
+  if (!BTNHasRoom(2, length, pageUsage)) return EC_BAD_KEY_LENGTH;
   return 0;
 }
 
@@ -50,11 +50,11 @@ int BTKeyLength(uint8_t type, int declaredLength) {
 static int16_t keyOf(const ValueDescriptor &key, ValueDescriptor *indexKey, int *length) {
   const int n = BTKeyLength(key.type, key.length);
   if (n < 0) {
-    ERRPushInt16(21, int16_t(key.length));
-    return 2508;
+    ERRPushInt16(ERR_SLOT_NUMBER, int16_t(key.length));
+    return EC_BAD_KEY_LENGTH;
   }
   if (int16_t rc = BTCheckKeyLength(n)) {
-    ERRPushInt16(21, int16_t(n));
+    ERRPushInt16(ERR_SLOT_NUMBER, int16_t(n));
     return rc;
   }
   *indexKey = key;
@@ -70,14 +70,14 @@ int16_t BTOpen(const char *name, int index, const ValueDescriptor &key, int mode
   MUTraceOperation(MU_OP_BTOPEN);
   handle->file = nullptr;
   handle->keyBuffer.clear();
-  if (index < DB_RECORD_SUBFILES || index >= DB_SUBFILES) return 2506;
+  if (index < DB_RECORD_SUBFILES || index >= DB_SUBFILES) return EC_BAD_INDEX_NUMBER;
   ValueDescriptor indexKey{};
   int length = 0;
   if (int16_t rc = keyOf(key, &indexKey, &length)) return rc;
   int16_t err = 0;
   XFILE *file = MUOpenFile(name, mode, &err);
   if (!file) {
-    ERRPushText(5, name);
+    ERRPushText(ERR_SLOT_SUBJECT, name);
     return err ? err : 1007;
   }
   BlockHandle *hd = MUReadBlock(file, 0, BIO_READ_ONLY, MU_ACCESS_READ, &err);
@@ -88,15 +88,15 @@ int16_t BTOpen(const char *name, int index, const ValueDescriptor &key, int mode
   const int32_t root = DBHFirstBlock(hd->data, index);
   if (root == -1) {
     XFClose(file);
-    ERRPushInt16(21, int16_t(index));
-    ERRPushText(5, name);
-    return 2505;
+    ERRPushInt16(ERR_SLOT_NUMBER, int16_t(index));
+    ERRPushText(ERR_SLOT_SUBJECT, name);
+    return EC_NO_SUCH_INDEX;
   }
   try {
     handle->keyBuffer.assign(size_t(length), 0);
   } catch (const std::bad_alloc &) {
     XFClose(file);
-    return 2507;
+    return EC_NO_KEY_MEMORY;
   }
   handle->file = file;
   handle->index = int16_t(index);
@@ -116,7 +116,7 @@ int16_t BTClose(BTHandle *handle) {
 }
 
 int16_t BTCreate(const char *name, int index, const ValueDescriptor *key) {
-  if (index < DB_RECORD_SUBFILES || index >= DB_SUBFILES) return 2506;
+  if (index < DB_RECORD_SUBFILES || index >= DB_SUBFILES) return EC_BAD_INDEX_NUMBER;
   if (key) {
     ValueDescriptor indexKey{};
     int length = 0;
@@ -125,7 +125,7 @@ int16_t BTCreate(const char *name, int index, const ValueDescriptor *key) {
   int16_t err = 0;
   XFILE *file = MUOpenFile(name, XF_READ_WRITE, &err);
   if (!file) {
-    ERRPushText(5, name);
+    ERRPushText(ERR_SLOT_SUBJECT, name);
     return err ? err : 1007;
   }
   if ((err = EIODropIndex(file, index))) {
@@ -135,7 +135,7 @@ int16_t BTCreate(const char *name, int index, const ValueDescriptor *key) {
   BlockHandle *root = MUNewBlock(file, &err, 1);
   if (!root) {
     XFClose(file);
-    return err ? err : int16_t(1004);
+    return err ? err : int16_t(EC_NO_FREE_BUFFER);
   }
   BTNInit(root->data, int16_t(index), -1);
   BlockHandle *hd = MUReadBlock(file, 0, BIO_PIN, MU_ACCESS_UPDATE, &err);
@@ -153,9 +153,9 @@ int16_t BTCreate(const char *name, int index, const ValueDescriptor *key) {
 int16_t BTCreateWorkFile(int fileNumber, int highestIndex) {
   char name[AR_NAME_SIZE];
   if (fileNumber < 40 || fileNumber > 49 || ARDbFileName(name, fileNumber, 0) != 0 || name[0] != 2) {
-    ERRPushInt16(21, int16_t(fileNumber));
-    ERRRaise(7512);
-    return 7512;
+    ERRPushInt16(ERR_SLOT_NUMBER, int16_t(fileNumber));
+    ERRRaise(EC_NOT_WORK_FILE);
+    return EC_NOT_WORK_FILE;
   }
   int16_t rc = XFCreate(name);
   if (rc) return rc;

@@ -13,7 +13,7 @@ static int pathDepth = 0;
 
 void btPathReset() { pathDepth = 0; }
 int16_t btPathPush(int32_t block) {
-  if (pathDepth >= BT_MAX_DEPTH) return 2500;
+  if (pathDepth >= BT_MAX_DEPTH) return EC_INDEX_TOO_DEEP;
   pathBlocks[pathDepth++] = block;
   return 0;
 }
@@ -66,11 +66,11 @@ void btMakeEntry(const BTHandle *h, const BTKey &key, uint8_t *entry) {
 BlockHandle *btReadNode(const BTHandle *h, int32_t block, int biomode, int access, int16_t *error) {
   BlockHandle *nd = MUReadBlock(h->file, block, biomode, access, error);
   if (!nd) return nullptr;
-  int16_t rc = block > 0 ? BTNCheck(nd->data, h->index, h->keyLength) : int16_t(2509);
+  int16_t rc = block > 0 ? BTNCheck(nd->data, h->index, h->keyLength) : int16_t(EC_BAD_INDEX_NODE);
   if (rc) {
     if (biomode == BIO_PIN) MUReleaseBlock(nd);
-    ERRPushInt32(21, block);
-    ERRPushText(5, h->file->sysname.c_str());
+    ERRPushInt32(ERR_SLOT_NUMBER, block);
+    ERRPushText(ERR_SLOT_SUBJECT, h->file->sysname.c_str());
     *error = rc;
     return nullptr;
   }
@@ -98,7 +98,7 @@ int16_t btSearch(BTHandle *h, const ValueDescriptor &key, const RecordAddress &a
   btPathReset();
   int16_t err = 0;
   if (MUCurrentPath().transactionMode() == MU_READ_TRANSACTION && (err = btRereadRoot(h))) return err;
-  if (h->root == -1) return 2505;
+  if (h->root == -1) return EC_NO_SUCH_INDEX;
   const int e = btEntrySize(h);
   int32_t blk = h->root;
   for (;;) {
@@ -145,7 +145,7 @@ static int16_t descend(BTHandle *h, BTCursor *c, int32_t blk, int direction) {
     BlockHandle *nd = btReadNode(h, blk, BIO_READ_ONLY, MU_ACCESS_READ, &err);
     if (!nd) return err;
     const int n = BTNCount(nd->data);
-    if (n == 0) return 2509;
+    if (n == 0) return EC_BAD_INDEX_NODE;
     const int32_t child = BTNChild(nd->data, direction > 0 ? 0 : n);
     if (child == -1) {
       place(c, nd, blk, direction > 0 ? 0 : n - 1);
@@ -153,7 +153,7 @@ static int16_t descend(BTHandle *h, BTCursor *c, int32_t blk, int direction) {
     }
     blk = child;
   }
-  return 2500;
+  return EC_INDEX_TOO_DEEP;
 }
 
 // Up from the cursor's node to the first ancestor entry in the direction.
@@ -183,14 +183,14 @@ static int16_t climb(BTHandle *h, BTCursor *c, int direction) {
   int32_t left = c->block;
   for (;;) {
     btPathPop();
-    if (btPathDepth() == 0) return 2502;
+    if (btPathDepth() == 0) return EC_NO_INDEX_ENTRY;
     const int32_t parent = btPathTop();
     BlockHandle *pd = btReadNode(h, parent, BIO_READ_ONLY, MU_ACCESS_READ, &err);
     if (!pd) return err;
     const int n = BTNCount(pd->data);
     int j = 0;
     while (j <= n && BTNChild(pd->data, j) != left) ++j;
-    if (j > n) return 2509;
+    if (j > n) return EC_BAD_INDEX_NODE;
     if (direction > 0 && j < n) {
       place(c, pd, parent, j);
       return 0;
@@ -232,7 +232,7 @@ int16_t btLoad(BTHandle *h, BTCursor *c) {
   BlockHandle *nd = btReadNode(h, c->block, BIO_READ_ONLY, MU_ACCESS_READ, &err);
   if (!nd) return err;
   const int n = BTNCount(nd->data);
-  if (c->position < 0 || c->position >= n) return 2502;
+  if (c->position < 0 || c->position >= n) return EC_NO_INDEX_ENTRY;
   const uint8_t *entry = BTNEntry(nd->data, c->position, n, btEntrySize(h));
   std::memcpy(h->keyBuffer.data(), entry, size_t(h->keyLength));
   c->entry.value = h->key;

@@ -96,12 +96,12 @@ int16_t writeRaw(BIOBuffer *b, int *sysError) {
   if (rc == 0) {
     if (!FIOWriteAt(f->fp, b->data, DB_BLOCK_SIZE, at)) {
       *sysError = errno;
-      rc = 1006;
+      rc = EC_WRITE_FAILED;
     }
   }
   if (rc == 0 && f->syncWrites && !f->syncDeferred && XFSync(f, f->XTended == 1) != 0) {
     *sysError = errno;
-    rc = 1006;
+    rc = EC_WRITE_FAILED;
   }
   if (rc != 0) {
     BYTPut16LE(b->data + DBH_COUNTER, oldCounter);
@@ -126,7 +126,7 @@ BIOBuffer *takeBuffer(int16_t *error, int poolIndex) {
   BIOBuffer *b = pool.lru;
   while (b && (b->flags & BIO_PINNED)) b = b->next;
   if (!b) {
-    *error = 1004;
+    *error = EC_NO_FREE_BUFFER;
     return nullptr;
   }
   moveToMRU(b);
@@ -210,13 +210,13 @@ int16_t BIOInitWith(const BIOSettings &requested) {
     cache.buffers.assign(size_t(total), BIOBuffer{});
   } catch (const std::bad_alloc &) {
     XFFreeSlots();
-    return 1008;
+    return EC_NO_CACHE_MEMORY;
   }
   cache.dataAreas = total ? static_cast<uint8_t *>(std::calloc(size_t(total), DB_BLOCK_SIZE)) : nullptr;
   if (total && !cache.dataAreas) {
     cache.buffers.clear();
     XFFreeSlots();
-    return 1008;
+    return EC_NO_CACHE_MEMORY;
   }
   rc = BIOHashInit(total);
   if (rc == 0) rc = MUAttachBuffers(total);
@@ -226,7 +226,7 @@ int16_t BIOInitWith(const BIOSettings &requested) {
     cache.dataAreas = nullptr;
     cache.buffers.clear();
     XFFreeSlots();
-    return 1008;
+    return EC_NO_CACHE_MEMORY;
   }
   // Each pool's recency list runs in array order with the pool's first
   // buffer at the most recently used end.
@@ -304,8 +304,8 @@ BIOBuffer *BIORead(XFILE *file, int32_t block, int mode, int16_t *error) {
   RTPollHangup();
   *error = 0;
   if (block < 0 || block >= file->FileTop) {
-    *error = 1024;
-    ERRPushText(5, file->sysname.c_str());
+    *error = EC_BLOCK_OUTSIDE_FILE;
+    ERRPushText(ERR_SLOT_SUBJECT, file->sysname.c_str());
     return nullptr;
   }
   if (cache.settings.statistics) {
@@ -318,7 +318,7 @@ BIOBuffer *BIORead(XFILE *file, int32_t block, int mode, int16_t *error) {
   if (!b) {
     b = takeBuffer(error, file->pool);
     if (!b || !enter(b, file, block, error)) {
-      ERRPushText(5, file->sysname.c_str());
+      ERRPushText(ERR_SLOT_SUBJECT, file->sysname.c_str());
       return nullptr;
     }
   }
@@ -328,15 +328,15 @@ BIOBuffer *BIORead(XFILE *file, int32_t block, int mode, int16_t *error) {
     if (!readRaw(b, &count)) {
       int err = errno;
       std::fprintf(stderr, "BIORead: FN=%s, errno=%d. Block=%ld\n", file->sysname.c_str(), err, long(block));
-      ERRPushInt16(20, int16_t(err));
-      ERRPushInt32(21, block);
-      ERRPushInt16(22, int16_t(count));
-      rc = 1003;
+      ERRPushInt16(ERR_SLOT_SYSTEM_ERROR, int16_t(err));
+      ERRPushInt32(ERR_SLOT_NUMBER, block);
+      ERRPushInt16(ERR_SLOT_COUNT, int16_t(count));
+      rc = EC_SHORT_READ;
     }
     if (rc) {
       dropOut(b);
       *error = rc;
-      ERRPushText(5, file->sysname.c_str());
+      ERRPushText(ERR_SLOT_SUBJECT, file->sysname.c_str());
       return nullptr;
     }
     if (cache.settings.statistics) {
@@ -356,7 +356,7 @@ BIOBuffer *BIONew(XFILE *file, int32_t block, int16_t *error) {
   if (!b) {
     b = takeBuffer(error, file->pool);
     if (!b || !enter(b, file, block, error)) {
-      ERRPushText(5, file->sysname.c_str());
+      ERRPushText(ERR_SLOT_SUBJECT, file->sysname.c_str());
       return nullptr;
     }
   }
@@ -366,9 +366,9 @@ BIOBuffer *BIONew(XFILE *file, int32_t block, int16_t *error) {
   int sysError = 0;
   int16_t rc = writeRaw(b, &sysError);
   if (rc) {
-    if (rc == 1006)
+    if (rc == EC_WRITE_FAILED)
       std::fprintf(stderr, "BIONew: FN=%s, Block=%ld, errno=%d.\n", file->sysname.c_str(), long(block), sysError);
-    ERRPushText(5, file->sysname.c_str());
+    ERRPushText(ERR_SLOT_SUBJECT, file->sysname.c_str());
     dropOut(b);
     *error = rc;
     return nullptr;
@@ -379,11 +379,11 @@ BIOBuffer *BIONew(XFILE *file, int32_t block, int16_t *error) {
 int16_t BIOWrite(BIOBuffer *buffer) {
   int sysError = 0;
   int16_t rc = writeRaw(buffer, &sysError);
-  if (rc == 1006) {
+  if (rc == EC_WRITE_FAILED) {
     std::fprintf(stderr, "BIOWrite failure: FN=%s, Block=%ld\n", buffer->file->sysname.c_str(),
                  long(buffer->block));
   }
-  if (rc) ERRPushText(5, buffer->file->sysname.c_str());
+  if (rc) ERRPushText(ERR_SLOT_SUBJECT, buffer->file->sysname.c_str());
   return rc;
 }
 
@@ -465,7 +465,7 @@ int16_t BIOPeek(XFILE *file, int32_t block, uint8_t *buffer, int n) {
   int64_t at = 0;
   int16_t rc = XFBlockOffset(block, &at);
   if (rc) {
-    ERRPushText(5, file->sysname.c_str());
+    ERRPushText(ERR_SLOT_SUBJECT, file->sysname.c_str());
     return rc;
   }
   const ssize_t got = FIOReadAt(file->fp, buffer, size_t(n), at);
@@ -473,12 +473,12 @@ int16_t BIOPeek(XFILE *file, int32_t block, uint8_t *buffer, int n) {
   if (done != n) {
     int err = errno;
     std::fprintf(stderr, "BIOPeek=%s,#read=%d. Block=%ld\n", file->sysname.c_str(), done, long(block));
-    ERRPushText(5, file->sysname.c_str());
-    ERRPushInt16(20, int16_t(err));
-    ERRPushInt32(21, block);
-    ERRPushInt16(22, int16_t(done));
-    ERRPushInt16(22, int16_t(n));
-    return 1003;
+    ERRPushText(ERR_SLOT_SUBJECT, file->sysname.c_str());
+    ERRPushInt16(ERR_SLOT_SYSTEM_ERROR, int16_t(err));
+    ERRPushInt32(ERR_SLOT_NUMBER, block);
+    ERRPushInt16(ERR_SLOT_COUNT, int16_t(done));
+    ERRPushInt16(ERR_SLOT_COUNT, int16_t(n));
+    return EC_SHORT_READ;
   }
   return 0;
 }

@@ -30,7 +30,7 @@ int16_t BIOHashInit(int totalBuffers) {
     nodes.assign(size, BIOHashNode{});
   } catch (const std::bad_alloc &) {
     nodes.clear();
-    return 1008;
+    return EC_NO_CACHE_MEMORY;
   }
   hashBits = bits;
   for (int i = 0; i < size; ++i) {
@@ -101,7 +101,7 @@ int16_t BIOHashInsert(BIOBuffer *buffer) {
   int last = home;
   while (nodes[last].next != -1) last = nodes[last].next;
   int t = freeTail;
-  if (t == -1) return 1035;
+  if (t == -1) return EC_HASH_FULL;
   unlinkFree(t);
   nodes[last].next = t;
   nodes[t].prev = last;
@@ -112,14 +112,14 @@ int16_t BIOHashInsert(BIOBuffer *buffer) {
 int16_t BIOUnhash(BIOBuffer *buffer) {
   int home = homeOf(buffer);
   if (nodes[home].freeFlag) {
-    ERRRaise(1033);
-    return 1033;
+    ERRRaise(EC_HASH_HOME_FREE);
+    return EC_HASH_HOME_FREE;
   }
   int x = home;
   while (x != -1 && nodes[x].buffer != buffer) x = nodes[x].next;
   if (x == -1) {
-    ERRRaise(1034);
-    return 1034;
+    ERRRaise(EC_HASH_NOT_IN_CHAIN);
+    return EC_HASH_NOT_IN_CHAIN;
   }
   // A block whose home node is X and that lies further down the chain would
   // be lost when X is freed: move it into X and remove its node instead.

@@ -3,11 +3,13 @@
 
 #include <cstring>
 
+#include "collate.h"
+#include "errors.h"
 #include "file_names.h"
 #include "record_store.h"
 #include "runtime_hooks.h"
 
-enum : int { COLLATING_RECORD_SIZE = 768, COLLATING_SUBFILE = 2 };
+enum : int { COLLATING_RECORD_SIZE = int(COLLATING_TABLE_SIZE), COLLATING_SUBFILE = 2 };
 
 int16_t EIOReadCollatingTable(uint8_t *table768) {
   char name[AR_NAME_SIZE];
@@ -23,7 +25,7 @@ int16_t EIOReadCollatingTable(uint8_t *table768) {
   int16_t closed = EIOClose(&definitions);
   if (rc != 0) return rc;
   if (closed != 0) return closed;
-  if (length < COLLATING_RECORD_SIZE) return 5508;
+  if (length < COLLATING_RECORD_SIZE) return EC_COLLATING_TABLE_SIZE;
   std::memcpy(table768, record, COLLATING_RECORD_SIZE);
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bytes.h"
+#include "errors.h"
 
 static uint8_t sessionKey[DB_KEY_FIELD_SIZE];
 
@@ -33,11 +34,11 @@ void XFBuildHeader(uint8_t *block, const uint8_t *keyField) {
 }
 
 int16_t XFCheckHeaderImage(const uint8_t *block, int32_t *fileTop) {
-  if (block[DBH_VERSION] != DB_VERSION) return 1029;
+  if (block[DBH_VERSION] != DB_VERSION) return EC_FILE_VERSION;
   int32_t top = BYTGet32LE(block + DBH_FILE_TOP);
   // A file always holds its header block; a smaller FileTop would make the
   // next allocation overwrite block 0.
-  if (top < 1) return 1029;
+  if (top < 1) return EC_FILE_VERSION;
   if (fileTop) *fileTop = top;
   return 0;
 }

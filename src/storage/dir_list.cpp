@@ -156,9 +156,9 @@ int16_t ARDupDir(int d, int newD, int newMainFile) {
     dirs.insert(std::next(it), std::move(copy));
     return 0;
   }
-  ERRPushInt16(5, int16_t(d));
-  ERRRaise(1803);
-  return 1803;
+  ERRPushInt16(ERR_SLOT_SUBJECT, int16_t(d));
+  ERRRaise(EC_DIRECTORY_NOT_LISTED);
+  return EC_DIRECTORY_NOT_LISTED;
 }
 
 int ARDirCount() { return int(dirs.size()); }

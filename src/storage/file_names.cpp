@@ -20,9 +20,9 @@
 
 static int16_t putName(char *buffer, size_t size, const std::string &name) {
   if (name.size() + 1 > size) {
-    ERRRaise(1804);
+    ERRRaise(EC_NAME_TOO_LONG);
     if (size) buffer[0] = '\0';
-    return 1804;
+    return EC_NAME_TOO_LONG;
   }
   std::memcpy(buffer, name.c_str(), name.size() + 1);
   return 0;
@@ -42,7 +42,7 @@ int16_t ARDbFileName(char *buffer, int n, int d, size_t size) {
   const DirListEntry *dir = d >= 10000 ? ARFindDir(d) : nullptr;
   bool mainFile = false;
   if (n == 0) {
-    if (!dir) return 1802;
+    if (!dir) return EC_UNKNOWN_DIRECTORY;
     n = dir->mainFile;
     mainFile = true;
   }

@@ -28,7 +28,7 @@ int16_t XFInitSlots(int count) {
     slots.assign(size_t(count), XFILE{});
   } catch (const std::bad_alloc &) {
     slots.clear();
-    return 1008;
+    return EC_NO_CACHE_MEMORY;
   }
   for (int i = 0; i < count; ++i) slots[size_t(i)].slot = int16_t(i);
   return 0;
@@ -84,7 +84,7 @@ int16_t XFBlockOffset(int32_t block, int64_t *at) {
   *at = int64_t(block) * DB_BLOCK_SIZE;
   if (block < 0) {
     std::fprintf(stderr, "XFSEEK: seek error to block=%ld\n", long(block));
-    return 1002;
+    return EC_SEEK_FAILED;
   }
   return 0;
 }
@@ -93,7 +93,7 @@ int16_t XFSEEK(XFILE *file, int32_t block) {
   off_t offset = off_t(block) * DB_BLOCK_SIZE;
   if (block < 0 || lseek(file->fp, offset, SEEK_SET) != offset) {
     std::fprintf(stderr, "XFSEEK: seek error to block=%ld\n", long(block));
-    return 1002;
+    return EC_SEEK_FAILED;
   }
   return 0;
 }
@@ -106,7 +106,7 @@ int16_t XFNameFlag(const char **name, int mode, uint8_t *flags) {
     ++*name;
   }
   if (flags) *flags = flag;
-  if ((flag & XF_NAME_READ_ONLY) && mode != XF_READ) return 1030;
+  if ((flag & XF_NAME_READ_ONLY) && mode != XF_READ) return EC_READ_ONLY_FILE;
   return 0;
 }
 
@@ -114,7 +114,7 @@ int16_t XFCheckHeader(XFILE *file, const uint8_t *block0) {
   int32_t top = 0;
   if (XFCheckHeaderImage(block0, &top) != 0) {
     XFCloseSlot(file);
-    return 1029;
+    return EC_FILE_VERSION;
   }
   file->FileTop = top;
   return 0;
@@ -186,7 +186,7 @@ static int16_t releaseForReplace(const char **name) {
   const char *fullName = *name;
   int16_t rc = XFNameFlag(name, XF_READ_WRITE);
   if (rc == 0) rc = XFCloseByName(fullName);
-  if (rc) ERRPushText(5, *name);
+  if (rc) ERRPushText(ERR_SLOT_SUBJECT, *name);
   return rc;
 }
 
@@ -198,14 +198,14 @@ int16_t XFCreate(const char *name, int) {
   int fd = openRetrying(name, O_WRONLY | O_CREAT | O_TRUNC);
   if (fd < 0) {
     rc = OSErrnoToCode();
-    ERRPushText(5, name);
+    ERRPushText(ERR_SLOT_SUBJECT, name);
     return rc;
   }
   const bool written = FIOWrite(fd, header, sizeof header);
   FIOClose(fd);
   if (!written) {
-    ERRPushText(5, name);
-    return 1025;
+    ERRPushText(ERR_SLOT_SUBJECT, name);
+    return EC_HEADER_IO;
   }
   return 0;
 }
@@ -230,7 +230,7 @@ XFILE *XFOpen(const char *name, int mode, int16_t *error, int checkHeader, int p
   int16_t rc = XFNameFlag(&name, mode);
   if (rc) {
     *error = rc;
-    ERRPushText(5, name);
+    ERRPushText(ERR_SLOT_SUBJECT, name);
     return nullptr;
   }
 
@@ -248,7 +248,7 @@ XFILE *XFOpen(const char *name, int mode, int16_t *error, int checkHeader, int p
         rc = reopen(&f, XF_READ_WRITE, f.syncWrites || sync);
         if (rc) {
           *error = rc;
-          ERRPushText(5, name);
+          ERRPushText(ERR_SLOT_SUBJECT, name);
           return nullptr;
         }
       }
@@ -259,14 +259,14 @@ XFILE *XFOpen(const char *name, int mode, int16_t *error, int checkHeader, int p
   }
   if (!freeSlot) {
     if (!candidate) {
-      *error = 1001;
-      ERRPushText(5, name);
+      *error = EC_NO_FILE_SLOT;
+      ERRPushText(ERR_SLOT_SUBJECT, name);
       return nullptr;
     }
     rc = XFCloseSlot(candidate);
     if (rc) {
       *error = rc;
-      ERRPushText(5, name);
+      ERRPushText(ERR_SLOT_SUBJECT, name);
       return nullptr;
     }
     freeSlot = candidate;
@@ -276,7 +276,7 @@ XFILE *XFOpen(const char *name, int mode, int16_t *error, int checkHeader, int p
   int fd = openRetrying(name, accessFlags(mode));
   if (fd < 0) {
     *error = OSErrnoToCode();
-    ERRPushText(5, name);
+    ERRPushText(ERR_SLOT_SUBJECT, name);
     return nullptr;
   }
   f->fp = fd;
@@ -293,14 +293,14 @@ XFILE *XFOpen(const char *name, int mode, int16_t *error, int checkHeader, int p
     if (!b) {
       FIOClose(f->fp);
       clearSlot(f);
-      *error = 1025;
-      ERRPushText(5, name);
+      *error = EC_HEADER_IO;
+      ERRPushText(ERR_SLOT_SUBJECT, name);
       return nullptr;
     }
     rc = XFCheckHeader(f, b->data);
     if (rc) {
       *error = rc;
-      ERRPushText(5, name);
+      ERRPushText(ERR_SLOT_SUBJECT, name);
       return nullptr;
     }
   }
@@ -317,7 +317,7 @@ int16_t XFDelete(const char *name) {
   if (rc) return rc;
   if (unlink(name) != 0) {
     rc = OSErrnoToCode();
-    ERRPushText(5, name);
+    ERRPushText(ERR_SLOT_SUBJECT, name);
     return rc;
   }
   return 0;
@@ -339,7 +339,7 @@ int16_t XFFlush(XFILE *file) {
     if (rc) {
       // The old descriptor is still open and usable; the growth stays noted.
       file->XTended = 1;
-      ERRPushText(5, file->sysname.c_str());
+      ERRPushText(ERR_SLOT_SUBJECT, file->sysname.c_str());
       return rc;
     }
   }

@@ -19,8 +19,8 @@ BIOBuffer *BIOAlloc(XFILE *file, int16_t *error, int extend) {
     // A head of block 0 would hand out the header itself.
     if (head <= 0) {
       BIOUnpin(header);
-      *error = 1024;
-      ERRPushText(5, file->sysname.c_str());
+      *error = EC_BLOCK_OUTSIDE_FILE;
+      ERRPushText(ERR_SLOT_SUBJECT, file->sysname.c_str());
       return nullptr;
     }
     BIOBuffer *b = BIORead(file, head, BIO_PIN, error);
@@ -35,8 +35,8 @@ BIOBuffer *BIOAlloc(XFILE *file, int16_t *error, int extend) {
   int32_t top = BYTGet32LE(header->data + DBH_FILE_TOP);
   if (top < 1 || top == INT32_MAX) {
     BIOUnpin(header);
-    *error = 1024;
-    ERRPushText(5, file->sysname.c_str());
+    *error = EC_BLOCK_OUTSIDE_FILE;
+    ERRPushText(ERR_SLOT_SUBJECT, file->sysname.c_str());
     return nullptr;
   }
   BIOBuffer *b = BIONew(file, top, error);
@@ -63,8 +63,8 @@ int16_t BIOExtendFile(XFILE *file, int n) {
   int32_t first = BYTGet32LE(header->data + DBH_FILE_TOP);
   if (first < 1 || first > INT32_MAX - n) {
     BIOUnpin(header);
-    ERRPushText(5, file->sysname.c_str());
-    return 1024;
+    ERRPushText(ERR_SLOT_SUBJECT, file->sysname.c_str());
+    return EC_BLOCK_OUTSIDE_FILE;
   }
   for (int i = 1; i <= n; ++i) {
     int32_t block = first + i - 1;
@@ -88,8 +88,8 @@ int16_t BIOExtendFile(XFILE *file, int n) {
 int16_t BIOFree(BIOBuffer *buffer) {
   XFILE *file = buffer->file;
   if (buffer->block == 0) {
-    ERRPushText(5, file->sysname.c_str());
-    return 1024;
+    ERRPushText(ERR_SLOT_SUBJECT, file->sysname.c_str());
+    return EC_BLOCK_OUTSIDE_FILE;
   }
   buffer->flags |= BIO_PINNED;
   int16_t rc = 0;

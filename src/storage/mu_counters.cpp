@@ -22,9 +22,9 @@ int16_t MUCounter(int op, int n, int32_t *value) {
   const int fd = MUMainLockFd();
   const int64_t offset = int64_t(n) * 4;
   if (n < 0 || offset + 4 > MU().counterArea || fd < 0) {
-    ERRPushText(5, "vaklock.vak");
-    ERRRaise(1003);
-    return 1003;
+    ERRPushText(ERR_SLOT_SUBJECT, "vaklock.vak");
+    ERRRaise(EC_SHORT_READ);
+    return EC_SHORT_READ;
   }
   const int attempts = std::max(2 * MU().opt.users, 20) + 1;
   int16_t rc = 0;
@@ -37,7 +37,7 @@ int16_t MUCounter(int op, int n, int32_t *value) {
   if (rc) {
     if (n == MU_COUNTER_COMMIT || n == MU_COUNTER_RECOVERY) {
       const int code = n == MU_COUNTER_COMMIT ? 8838 : 8842;
-      ERRPushInt16(1, rc);
+      ERRPushInt16(ERR_SLOT_VALUE, rc);
       ERRRaise(code);
       return int16_t(code);
     }
@@ -48,11 +48,11 @@ int16_t MUCounter(int op, int n, int32_t *value) {
   ssize_t got = FIOReadAt(fd, bytes, 4, offset);
   if (got != 4) {
     if (got < 0) ERRRaise(OSErrnoToCode());
-    ERRPushText(5, "vaklock.vak");
-    ERRPushInt32(21, int32_t(n));
-    ERRPushInt32(22, int32_t(got < 0 ? 0 : got));
-    ERRRaise(1003);
-    result = 1003;
+    ERRPushText(ERR_SLOT_SUBJECT, "vaklock.vak");
+    ERRPushInt32(ERR_SLOT_NUMBER, int32_t(n));
+    ERRPushInt32(ERR_SLOT_COUNT, int32_t(got < 0 ? 0 : got));
+    ERRRaise(EC_SHORT_READ);
+    result = EC_SHORT_READ;
   } else {
     int32_t current = BYTGet32LE(bytes);
     bool write = true;
@@ -61,14 +61,14 @@ int16_t MUCounter(int op, int n, int32_t *value) {
       write = false;
     } else if (op == MU_COUNTER_INCREMENT) {
       if (current == 2147483647) {
-        ERRPushInt16(1, int16_t(n));
-        ERRRaise(8831);
-        result = 8831;
+        ERRPushInt16(ERR_SLOT_VALUE, int16_t(n));
+        ERRRaise(EC_COMMIT_NUMBER_MAX);
+        result = EC_COMMIT_NUMBER_MAX;
         write = false;
       } else {
         if (current > 2147482647) {
-          ERRPushInt16(1, int16_t(n));
-          ERRRaise(8832);
+          ERRPushInt16(ERR_SLOT_VALUE, int16_t(n));
+          ERRRaise(EC_COMMIT_NUMBER_NEAR_MAX);
         }
         *value = current + 1;
       }
@@ -76,9 +76,9 @@ int16_t MUCounter(int op, int n, int32_t *value) {
     if (write) {
       BYTPut32LE(bytes, uint32_t(*value));
       if (!FIOWriteAt(fd, bytes, 4, offset)) {
-        ERRPushText(5, "vaklock.vak");
-        ERRRaise(1006);
-        result = 1006;
+        ERRPushText(ERR_SLOT_SUBJECT, "vaklock.vak");
+        ERRRaise(EC_WRITE_FAILED);
+        result = EC_WRITE_FAILED;
       }
     }
   }

@@ -1,6 +1,7 @@
 // File-level lock escalation.
 #include "mu_escalate.h"
 
+#include "block_access.h"
 #include "mu_filetable.h"
 #include "mu_lockfile.h"
 #include "mu_locklist.h"
@@ -12,7 +13,7 @@ int16_t MUEscalateShared(XFILE *file) {
   MUState &s = MU();
   const int f = file->filenum;
   if (s.opt.lockTrace) MUTraceRequest(6, f, -1);
-  if (s.transMode == 3) return 0;
+  if (s.transMode == MU_READ_TRANSACTION) return 0;
   int16_t rc = 0;
   FLEntry *entry = MUFileEntry(file, &rc);
   const int fd = MUMainLockFd();

@@ -16,8 +16,8 @@ int16_t MUAllocFileTable(int size) {
     table.assign(size_t(size > 0 ? size : 1), FLEntry{});
   } catch (const std::bad_alloc &) {
     table.clear();
-    ERRRaise(8801);
-    return 8801;
+    ERRRaise(EC_NO_LOCK_MEMORY);
+    return EC_NO_LOCK_MEMORY;
   }
   return 0;
 }

@@ -49,11 +49,11 @@ int16_t MUJournalName(int slot, char *buffer, int size) {
   if (!name.empty()) name += "/";
   name += "vaktrans." + std::to_string(slot);
   if (name.size() >= 256 || int(name.size()) >= size) {
-    ERRPushText(1, "AUDIT");
-    ERRPushText(5, name.c_str());
-    ERRRaise(8828);
+    ERRPushText(ERR_SLOT_VALUE, "AUDIT");
+    ERRPushText(ERR_SLOT_SUBJECT, name.c_str());
+    ERRRaise(EC_JOURNAL_NAME_TOO_LONG);
     if (size > 0) buffer[0] = '\0';
-    return 8828;
+    return EC_JOURNAL_NAME_TOO_LONG;
   }
   std::memcpy(buffer, name.c_str(), name.size() + 1);
   return 0;
@@ -71,7 +71,7 @@ int16_t MUOpenJournal(int slot, int create, ESFILE *es) {
     // Any agent may have to recover this journal, but nobody outside the group.
     if (rc == 0) chmod(name, 0660);
   } else if (!exists) {
-    rc = 1015;
+    rc = EC_NO_SUCH_FILE;
   }
   // The journal takes no part in locking: it is opened outside a transaction.
   const int32_t number = MU().transNumber;
@@ -81,10 +81,10 @@ int16_t MUOpenJournal(int slot, int create, ESFILE *es) {
   MUSetTransaction(number, mode);
   if (rc) {
     *es = ESFILE{};
-    ERRPushText(1, "AUDIT");
-    ERRPushText(5, name);
-    ERRRaise(8824);
-    return 8824;
+    ERRPushText(ERR_SLOT_VALUE, "AUDIT");
+    ERRPushText(ERR_SLOT_SUBJECT, name);
+    ERRRaise(EC_JOURNAL_OPEN);
+    return EC_JOURNAL_OPEN;
   }
   return 0;
 }
@@ -98,7 +98,7 @@ int16_t MUSyncJournal(ESFILE *es) {
   if (!es->pfcb) return 0;
   int16_t rc = XFFlush(es->pfcb);
   // Rule 1 of the commit (transaction.h): the records on disk first.
-  if (rc == 0 && !MU().opt.deferredWrites && !FIOSync(es->pfcb->fp, true)) rc = 1006;
+  if (rc == 0 && !MU().opt.deferredWrites && !FIOSync(es->pfcb->fp, true)) rc = EC_WRITE_FAILED;
   return rc;
 }
 
@@ -107,7 +107,7 @@ int16_t MUReadJournalRecord(ESFILE *es, MUJournalRecord *r, RecordAddress *addre
   int length = int(sizeof buffer);
   int16_t rc = EIONext(es, address, buffer, &length);
   if (rc) return rc;
-  if (length != MU_JOURNAL_RECORD) return 8840;
+  if (length != MU_JOURNAL_RECORD) return EC_INCOMPLETE_COMMIT;
   *r = MUDecodeJournalRecord(buffer);
   return 0;
 }
@@ -128,8 +128,8 @@ int16_t MUWriteCommitRecords(RecordAddress *begin, RecordAddress *end, int32_t *
   *begin = RecordAddress{};
   *end = RecordAddress{};
   if (!es || !es->pfcb) {
-    ERRRaise(8812);
-    return 8812;
+    ERRRaise(EC_COMMIT_RECORDS);
+    return EC_COMMIT_RECORDS;
   }
   MUJournalRecord r;
   r.user = s.opt.auditUpdates ? MUTx().userId : 0;
@@ -144,7 +144,7 @@ int16_t MUWriteCommitRecords(RecordAddress *begin, RecordAddress *end, int32_t *
         any = true;
         rc = MUCounter(MU_COUNTER_INCREMENT, MU_COUNTER_COMMIT, commit);
         if (rc) {
-          atMaximum = rc == 8831;
+          atMaximum = rc == EC_COMMIT_NUMBER_MAX;
           break;
         }
         r.commit = *commit;
@@ -183,7 +183,7 @@ int16_t MUWriteCommitRecords(RecordAddress *begin, RecordAddress *end, int32_t *
   if (rc) {
     *end = RecordAddress{};
     ERRRaise(rc);
-    return atMaximum ? int16_t(8831) : int16_t(8812);
+    return atMaximum ? int16_t(EC_COMMIT_NUMBER_MAX) : int16_t(EC_COMMIT_RECORDS);
   }
   return 0;
 }
@@ -192,7 +192,7 @@ int16_t MUMarkCommitted(ESFILE *es, const RecordAddress &end) {
   uint8_t bytes[MU_JOURNAL_RECORD + 4];
   int length = int(sizeof bytes);
   int16_t rc = EIORead(es, end, bytes, &length);
-  if (rc == 0 && length != MU_JOURNAL_RECORD) rc = 8840;
+  if (rc == 0 && length != MU_JOURNAL_RECORD) rc = EC_INCOMPLETE_COMMIT;
   if (rc == 0) {
     BYTPut16LE(bytes, uint16_t(MU_MARK_COMMITTED));
     rc = EIOUpdate(es, end, bytes, MU_JOURNAL_RECORD);
@@ -200,8 +200,8 @@ int16_t MUMarkCommitted(ESFILE *es, const RecordAddress &end) {
   int16_t flushed = MUSyncJournal(es);
   if (rc == 0) rc = flushed;
   if (rc) {
-    ERRRaise(8812);
-    return 8812;
+    ERRRaise(EC_COMMIT_RECORDS);
+    return EC_COMMIT_RECORDS;
   }
   return 0;
 }

@@ -181,9 +181,9 @@ int16_t MUOpenMainLockFile() {
     const uint8_t zeros[12] = {};
     size_t missing = size_t(area - st.st_size);
     if (!FIOWriteAt(fd, zeros, missing, int64_t(st.st_size))) {
-      ERRPushText(5, "vaklock.vak");
-      ERRRaise(1006);
-      result = 1006;
+      ERRPushText(ERR_SLOT_SUBJECT, "vaklock.vak");
+      ERRRaise(EC_WRITE_FAILED);
+      result = EC_WRITE_FAILED;
     }
   }
   MULockRange(fd, F_ULOCK, area, 0, 0);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "block_access.h"
 #include "errors.h"
 #include "mu_escalate.h"
 #include "mu_filetable.h"
@@ -116,8 +117,8 @@ int16_t MULockListInsert(XFILE *file, int32_t block, int32_t location, PIPositio
   if (!head) {
     PINode *n = new (std::nothrow) PINode;
     if (!n) {
-      ERRRaise(8801);
-      return 8801;
+      ERRRaise(EC_NO_LOCK_MEMORY);
+      return EC_NO_LOCK_MEMORY;
     }
     head = tail = n;
     pos = {n, 0};
@@ -130,8 +131,8 @@ int16_t MULockListInsert(XFILE *file, int32_t block, int32_t location, PIPositio
     // The full node is split: a new node before it takes its first half.
     PINode *fresh = new (std::nothrow) PINode;
     if (!fresh) {
-      ERRRaise(8801);
-      return 8801;
+      ERRRaise(EC_NO_LOCK_MEMORY);
+      return EC_NO_LOCK_MEMORY;
     }
     const int half = MU_NODE_ENTRIES / 2;
     std::memcpy(fresh->entries, n->entries, sizeof(PIEntry) * half);
@@ -155,7 +156,7 @@ int16_t MULockListInsert(XFILE *file, int32_t block, int32_t location, PIPositio
 
   if (location == -1) {
     ++entry->RCount;
-    if (entry->FileLock == MU_FILE_LOCK_NONE && s.transMode != 3 &&
+    if (entry->FileLock == MU_FILE_LOCK_NONE && s.transMode != MU_READ_TRANSACTION &&
         (entry->RCount > s.opt.maxReadCount || s.heldLocks > s.opt.maxLocks)) {
       rc = MUEscalateShared(file);
       if (rc) {
@@ -182,8 +183,8 @@ int16_t MULockListAppend(const PIEntry &entry) {
   if (!tail || tail->count == MU_NODE_ENTRIES) {
     PINode *n = new (std::nothrow) PINode;
     if (!n) {
-      ERRRaise(8801);
-      return 8801;
+      ERRRaise(EC_NO_LOCK_MEMORY);
+      return EC_NO_LOCK_MEMORY;
     }
     n->prev = tail;
     if (tail) tail->next = n; else head = n;
@@ -227,7 +228,7 @@ void MUReleaseAll(int, int unlock) {
       const int16_t f = n->entries[i].FileNum;
       if (unlock && any && f != file) {
         int16_t rc = MUUnlockFile(file);
-        if (rc && rc != 8827) ERRRaise(rc);
+        if (rc && rc != EC_NO_LOCK_RECORD) ERRRaise(rc);
       }
       file = f;
       any = true;
@@ -238,7 +239,7 @@ void MUReleaseAll(int, int unlock) {
   tail = nullptr;
   if (unlock && any) {
     int16_t rc = MUUnlockFile(file);
-    if (rc && rc != 8827) ERRRaise(rc);
+    if (rc && rc != EC_NO_LOCK_RECORD) ERRRaise(rc);
   }
   MUReadAgeClear();
   MU().readLockCount = -1;

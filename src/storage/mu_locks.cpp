@@ -42,8 +42,8 @@ int16_t takeWriteIntent(int fd, int f, bool tryMode, uint8_t fileLock) {
       MULockOthers(f, -1, F_ULOCK);
     else
       MULockRange(fd, F_ULOCK, u, shared, f);
-    if (got != 2100) return got;
-    if (tryMode) return 2100;
+    if (got != EC_LOCK_HELD) return got;
+    if (tryMode) return EC_LOCK_HELD;
     // Someone escalating to a file-level shared lock holds the whole -2
     // range: wait until it is done, then start again.
     rc = MULockRange(fd, F_LOCK, 1, intent, f);
@@ -80,7 +80,7 @@ int16_t MULockRange(int fd, int type, int64_t length, int64_t offset, int f) {
   MUState &s = MU();
   if (f >= s.opt.firstFileInRange) {
     fd = MULockFdForFile(f);
-    if (fd < 0) return 2010;
+    if (fd < 0) return EC_DEADLOCK;
   }
   int err = 0;
   if (type == F_LOCK && s.lockTimeout >= 0) {
@@ -98,7 +98,7 @@ int16_t MULockRange(int fd, int type, int64_t length, int64_t offset, int f) {
     err = lockOnce(fd, type == F_TLOCK ? F_SETLK : F_SETLKW, F_WRLCK, length, offset);
   }
   if (err) {
-    if (busy(err) && type == F_TLOCK) return 2100;
+    if (busy(err) && type == F_TLOCK) return EC_LOCK_HELD;
     if (err == EDEADLK) return MULockFailure(MU_REASON_DEADLOCK);
     errno = err;
     return OSErrnoToCode();
@@ -120,9 +120,9 @@ int16_t MULockSpec(int f, int mode, int32_t b, int64_t *length, int64_t *offset)
       *length = 1;
       return 0;
     default:
-      ERRPushInt16(1, int16_t(mode));
-      ERRRaise(8823);
-      return 8823;
+      ERRPushInt16(ERR_SLOT_VALUE, int16_t(mode));
+      ERRRaise(EC_BAD_LOCK_MODE);
+      return EC_BAD_LOCK_MODE;
   }
 }
 
@@ -147,9 +147,9 @@ int16_t MULockByte(int f, int kind, int wait, int32_t b) {
   const int64_t offset = MULockOffset(f, b);
   if (kind == 2) return MULockRange(MUMainLockFd(), wait == 1 ? F_LOCK : F_TLOCK, 1, offset, f);
   if (kind == 1) return MULockRange(MUMainLockFd(), F_ULOCK, 1, offset, f);
-  ERRPushInt16(1, int16_t(kind));
-  ERRRaise(8823);
-  return 8823;
+  ERRPushInt16(ERR_SLOT_VALUE, int16_t(kind));
+  ERRRaise(EC_BAD_LOCK_MODE);
+  return EC_BAD_LOCK_MODE;
 }
 
 int16_t MULockBlock(XFILE *file, int mode, int f, int32_t b, FLEntry *entry) {
@@ -186,15 +186,15 @@ int16_t MULockBlock(XFILE *file, int mode, int f, int32_t b, FLEntry *entry) {
   }
   if (rc == 0 && file && s.opt.verifyBuffers && (m == MU_LOCK_SHARED || m == MU_LOCK_EXCLUSIVE)) verifyCached(file, b);
   if (rc && intentTried) MULockRange(fd, F_ULOCK, 1, MULockOffset(f, -2) + s.slot, f);
-  if (s.opt.lockTrace) MUTraceLine(rc == 2100 ? 2100 : 0);
+  if (s.opt.lockTrace) MUTraceLine(rc == EC_LOCK_HELD ? EC_LOCK_HELD : 0);
   return rc;
 }
 
 int16_t MUUnlockFile(int f) {
   if (!MUFindFileEntry(int16_t(f))) {
-    ERRPushInt16(1, int16_t(f));
-    ERRRaise(8827);
-    return 8827;
+    ERRPushInt16(ERR_SLOT_VALUE, int16_t(f));
+    ERRRaise(EC_NO_LOCK_RECORD);
+    return EC_NO_LOCK_RECORD;
   }
   const MULockFileRecord *rec = MULockFileRec(MULockFileOfFile(f));
   return MULockRange(MUMainLockFd(), F_ULOCK, rec->fs, MULockOffset(f, -2), f);

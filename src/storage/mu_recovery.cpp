@@ -20,8 +20,8 @@ int16_t MULoadJournal(ESFILE *journal, RecordAddress *end) {
   RecordAddress at;
   int16_t rc = MUReadJournalRecord(journal, &r, &at);
   if (rc || r.mark != MU_MARK_BEGIN) {
-    ERRRaise(8840);
-    return 8840;
+    ERRRaise(EC_INCOMPLETE_COMMIT);
+    return EC_INCOMPLETE_COMMIT;
   }
   for (;;) {
     rc = MUReadJournalRecord(journal, &r, &at);
@@ -30,9 +30,9 @@ int16_t MULoadJournal(ESFILE *journal, RecordAddress *end) {
       if (r.location == -1) continue;
       int16_t err = 0;
       if (!BIORead(journal->pfcb, r.location, BIO_READ_ONLY, &err)) {
-        ERRPushInt32(21, r.location);
-        ERRRaise(8841);
-        return 8841;
+        ERRPushInt32(ERR_SLOT_NUMBER, r.location);
+        ERRRaise(EC_JOURNAL_BLOCK_UNREADABLE);
+        return EC_JOURNAL_BLOCK_UNREADABLE;
       }
       PIEntry e;
       e.FileNum = r.file;
@@ -51,8 +51,8 @@ int16_t MULoadJournal(ESFILE *journal, RecordAddress *end) {
     }
     break;
   }
-  ERRRaise(8840);
-  return 8840;
+  ERRRaise(EC_INCOMPLETE_COMMIT);
+  return EC_INCOMPLETE_COMMIT;
 }
 
 int16_t MURecoverUser(int u) {
@@ -110,11 +110,11 @@ bool MURecoverDeadUsers(bool ownOpen) {
     // A living user holds its commit byte for as long as its commit runs.
     if (MULockCommitByte(u, false) != 0) continue;
     MUUnlockCommitByte(u);
-    ERRPushInt16(7, int16_t(u));
-    ERRRaise(8843);
+    ERRPushInt16(ERR_SLOT_CAUSE, int16_t(u));
+    ERRRaise(EC_COMMIT_RECOVERED);
     MUSetLockReason(MU_REASON_RECOVERY);
     MUPushLockReason();
-    ERRRaise(2010);
+    ERRRaise(EC_DEADLOCK);
     if (!handled && ownOpen && t.own.pfcb) {
       // What this transaction read may be part of the dead user's commit.
       MUReleaseAll(MU_COMMIT, 1);

@@ -16,11 +16,11 @@ int16_t MUAllocUserSlot(int16_t *slot) {
       *slot = int16_t(i);
       return 0;
     }
-    if (rc != 2100) return rc;
+    if (rc != EC_LOCK_HELD) return rc;
   }
-  ERRPushInt16(1, int16_t(u));
-  ERRRaise(8809);
-  return 8809;
+  ERRPushInt16(ERR_SLOT_VALUE, int16_t(u));
+  ERRRaise(EC_USER_SLOTS_FULL);
+  return EC_USER_SLOTS_FULL;
 }
 
 int16_t MUTakeConcurrentSlot() {
@@ -35,7 +35,7 @@ int16_t MUTakeConcurrentSlot() {
         s.concurrentHeld = true;
         return 0;
       }
-      if (rc != 2100) return rc;
+      if (rc != EC_LOCK_HELD) return rc;
       s.concurrentByte = (s.concurrentByte + 1) % k;
     }
     // All K are busy: wait for one of them.
@@ -44,7 +44,7 @@ int16_t MUTakeConcurrentSlot() {
       s.concurrentHeld = true;
       return 0;
     }
-    if (rc != 2010) return rc;
+    if (rc != EC_DEADLOCK) return rc;
     s.concurrentByte = (s.concurrentByte + 1) % k;
     MURetryPause(retry++);
   }

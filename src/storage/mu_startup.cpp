@@ -1,6 +1,7 @@
 // Start and stop of the multi-user layer.
 #include "mu_startup.h"
 
+#include "block_access.h"
 #include "buffer_cache.h"
 #include "mu_filetable.h"
 #include "mu_lockfile.h"
@@ -41,13 +42,13 @@ void MUAbortTransaction() {
   }
   MUReleaseAll(0, 1);
   MUReleaseConcurrentSlot();
-  MUSetTransaction(0, 2);
+  MUSetTransaction(0, MU_NO_TRANSACTION);
 }
 
 int16_t MUStartup() {
   MUState &s = MU();
   const MUTransactionLayer &layer = MULayer();
-  MUSetTransaction(0, 2);
+  MUSetTransaction(0, MU_NO_TRANSACTION);
   s.started = true;
   s.slot = -1;
   s.concurrentHeld = false;
@@ -79,7 +80,7 @@ int16_t MUStartup() {
   }
   rc = MUAllocFileTable(s.opt.fileTableSize);
   if (rc) return rc;
-  MUSetTransaction(0, 2);
+  MUSetTransaction(0, MU_NO_TRANSACTION);
   if (layer.checkJournal) {
     rc = layer.checkJournal();
     if (rc) return rc;
@@ -106,6 +107,6 @@ void MUShutdown() {
   MUCloseLockFiles();
   s.slot = -1;
   s.concurrentHeld = false;
-  MUSetTransaction(0, 2);
+  MUSetTransaction(0, MU_NO_TRANSACTION);
   s.started = false;
 }

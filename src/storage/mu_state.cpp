@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "block_access.h"
 #include "errors.h"
 #include "options.h"
 
@@ -63,7 +64,7 @@ int64_t MUCommitByteOffset(int slot) {
 
 void MUSetTransaction(int32_t number, int16_t mode) {
   MU().transNumber = number;
-  MU().transMode = number == 0 ? int16_t(2) : mode;
+  MU().transMode = number == 0 ? int16_t(MU_NO_TRANSACTION) : mode;
 }
 int32_t MUCurrentTransaction() { return MU().transNumber; }
 int16_t MUTransactionMode() { return MU().transMode; }
@@ -90,8 +91,8 @@ const char *MULockReasonText(int reason) {
   return kReasons[reason];
 }
 void MUSetLockReason(int16_t reason) { MU().lockReason = reason; }
-void MUPushLockReason() { ERRPushText(1, MULockReasonText(MU().lockReason)); }
+void MUPushLockReason() { ERRPushText(ERR_SLOT_VALUE, MULockReasonText(MU().lockReason)); }
 int16_t MULockFailure(int16_t reason) {
   MU().lockReason = reason;
-  return 2010;
+  return EC_DEADLOCK;
 }

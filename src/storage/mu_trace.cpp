@@ -9,6 +9,7 @@
 #include <ctime>
 #include <string>
 
+#include "errors.h"
 #include "mu_counters.h"
 #include "mu_state.h"
 #include "os_services.h"
@@ -120,7 +121,7 @@ void MUTraceLine(int code) {
                  s.lockReason, -1);
   } else {
     std::fprintf(trace.lockTrace, "%2d %3d %2d %3d %3d %2d %1d %1d %2d %2d\n", s.slot, s.transNumber,
-                 trace.mode + (code == 2100 ? 10 : 0), trace.file, int(trace.block), int(s.heldLocks), 0, 0,
+                 trace.mode + (code == EC_LOCK_HELD ? 10 : 0), trace.file, int(trace.block), int(s.heldLocks), 0, 0,
                  s.lockReason, trace.opCode);
   }
   std::fflush(trace.lockTrace);

@@ -106,12 +106,12 @@ int16_t openCopyFiles(std::vector<CopyFile> *files, bool recovering) {
       char name[AR_NAME_SIZE];
       int16_t rc = MUNameOfFile(e.FileNum, e.Dir, name, int(sizeof name));
       XFILE *f = rc == 0 ? XFOpen(name, mode, &rc, 1, 0) : nullptr;
-      if (!f && rc == 1029 && recovering) {
+      if (!f && rc == EC_FILE_VERSION && recovering) {
         f = XFOpen(name, mode, &rc, 0, 0);
         if (f) f->FileTop = std::max<int32_t>(1, physicalBlocks(f));
       }
       if (!f) {
-        if (!rc) rc = 1007;
+        if (!rc) rc = EC_OPEN_FAILED;
         ERRRaise(rc);
         for (CopyFile &c : *files) releaseCopyFile(c.file);
         files->clear();
@@ -145,8 +145,8 @@ int16_t extendForHeader(XFILE *file, const uint8_t *shadowHeader) {
   for (size_t at = 0; at < length; at += DB_BLOCK_SIZE) std::memcpy(images.data() + at, shadowHeader, DB_BLOCK_SIZE);
   const int64_t start = int64_t(top) * DB_BLOCK_SIZE;
   if (!FIOWriteAt(file->fp, images.data(), length, start)) {
-    ERRPushText(5, file->sysname.c_str());
-    return 1006;
+    ERRPushText(ERR_SLOT_SUBJECT, file->sysname.c_str());
+    return EC_WRITE_FAILED;
   }
   rc = XFFlush(file);
   if (rc) return rc;
@@ -160,7 +160,7 @@ int16_t MUCopyBack(const PIEntry &e, XFILE *file, XFILE *journal) {
   int16_t err = 0;
   BIOBuffer *jb = journal ? BIORead(journal, e.Location, BIO_PIN, &err) : nullptr;
   if (!jb) {
-    if (!err) err = 8824;
+    if (!err) err = EC_JOURNAL_OPEN;
     ERRRaise(err);
     return err;
   }
@@ -209,7 +209,7 @@ int32_t MUBeginTransaction() {
   MUTxState &t = MUTx();
   if (MULockListHead()) {
     MUPushLockReason();
-    ERRRaise(2010);
+    ERRRaise(EC_DEADLOCK);
     MUEndTransaction(s.transNumber, MU_ABORT);
   }
   MUBeginLockState();
@@ -264,7 +264,7 @@ struct Finish {
 void raiseRecovered() {
   MUSetLockReason(MU_REASON_RECOVERY);
   MUPushLockReason();
-  ERRRaise(2010);
+  ERRRaise(EC_DEADLOCK);
 }
 
 // Step 1, with "automatic recovery" yes: a recovery pass, and whether a
@@ -285,7 +285,7 @@ void checkRecovery(Finish &f) {
     if (!f.recoveredSinceBegin && MUCounter(MU_COUNTER_READ, MU_COUNTER_RECOVERY, &recovered) == 0 &&
         recovered > MUTx().commitAtBegin) {
       f.recoveredSinceBegin = true;
-      ERRRaise(8845);
+      ERRRaise(EC_RECOVERED_SINCE_BEGIN);
       raiseRecovered();
     }
   }
@@ -299,7 +299,7 @@ void checkRecovery(Finish &f) {
   if (rc || recovered > MUTx().commitAtBegin) {
     // A recovery completed another user's commit after this transaction
     // began: what it read may be out of date.
-    if (!rc) ERRRaise(8845);
+    if (!rc) ERRRaise(EC_RECOVERED_SINCE_BEGIN);
     raiseRecovered();
     f.abortCommit();
   }
@@ -335,7 +335,7 @@ void writeCommitRecords(Finish &f) {
       int16_t rc = MUWriteCommitRecords(&begin, f.end, &commit);
       if (rc) {
         // Without its journal records the commit could not be recovered.
-        ERRRaise(8812);
+        ERRRaise(EC_COMMIT_RECORDS);
         f.note(rc);
         f.abortCommit();
         *f.end = RecordAddress{};
@@ -345,7 +345,7 @@ void writeCommitRecords(Finish &f) {
       int16_t rc = MUMarkCommitting(f.user, begin, commit, f.n);
       if (rc) {
         ERRRaise(rc);
-        ERRRaise(8812);
+        ERRRaise(EC_COMMIT_RECORDS);
         f.note(8812);
         f.abortCommit();
         *f.end = RecordAddress{};
@@ -461,7 +461,7 @@ int16_t MUFinishTransaction(int32_t n, int how, int journalled, int user, Record
   f.listed = MULockListHead() != nullptr;
   if (f.listed && f.how == MU_COMMIT) copyBackAll(f);
   release(f);
-  return f.commitAborted || f.recoveredSinceBegin ? int16_t(2010) : f.worst;
+  return f.commitAborted || f.recoveredSinceBegin ? int16_t(EC_DEADLOCK) : f.worst;
 }
 
 int32_t MUBegin(int16_t mode) {
@@ -473,7 +473,7 @@ int32_t MUBegin(int16_t mode) {
 int16_t MUCommit() {
   const int32_t n = MU().transNumber;
   // A transaction that a failed lock or read has already ended cannot commit.
-  if (n == 0) return 2010;
+  if (n == 0) return EC_DEADLOCK;
   return MUEndTransaction(n, MU().transMode == MU_READ_TRANSACTION ? MU_END_READ : MU_COMMIT);
 }
 
@@ -508,9 +508,9 @@ int16_t layerCheckJournal() {
   RecordAddress at;
   int16_t rc = MUReadJournalRecord(&t.own, &r, &at);
   EIOSetPosition(&t.own, RecordAddress{});
-  if (rc == 8840) {
-    ERRRaise(8833);
-    return 8833;
+  if (rc == EC_INCOMPLETE_COMMIT) {
+    ERRRaise(EC_JOURNAL_FORMAT);
+    return EC_JOURNAL_FORMAT;
   }
   return 0;
 }

@@ -54,9 +54,9 @@ int16_t MUOpenTransTable() {
     }
   }
   if (fd < 0) {
-    ERRPushText(5, "translog.vak");
-    ERRRaise(8839);
-    return 8839;
+    ERRPushText(ERR_SLOT_SUBJECT, "translog.vak");
+    ERRRaise(EC_TRANSACTION_TABLE);
+    return EC_TRANSACTION_TABLE;
   }
   tableFd = fd;
   MULockTransTable();
@@ -69,17 +69,18 @@ int16_t MUOpenTransTable() {
     BYTPut16LE(header + MUT_USERS, uint16_t(users()));
     std::vector<uint8_t> body(size_t(bitmapLength() + int64_t(MU_TABLE_RECORD) * users()), 0);
     for (int u = 0; u < users(); ++u) BYTPut16LE(body.data() + bitmapLength() + MU_TABLE_RECORD * u + MUT_USER, uint16_t(-1));
-    if (!writeAt(0, header, sizeof header) || !writeAt(MU_TABLE_HEADER, body.data(), body.size())) rc = 8839;
+    if (!writeAt(0, header, sizeof header) || !writeAt(MU_TABLE_HEADER, body.data(), body.size()))
+      rc = EC_TRANSACTION_TABLE;
   } else if (!readAt(0, header, sizeof header)) {
-    rc = 8839;
+    rc = EC_TRANSACTION_TABLE;
   } else if (BYTGet16LE(header + MUT_USERS) != users()) {
-    ERRPushInt16(1, BYTGet16LE(header + MUT_USERS));
-    ERRPushInt16(2, int16_t(users()));
-    rc = 8844;
+    ERRPushInt16(ERR_SLOT_VALUE, BYTGet16LE(header + MUT_USERS));
+    ERRPushInt16(ERR_SLOT_NAME, int16_t(users()));
+    rc = EC_TRANSACTION_TABLE_USERS;
   }
   MUUnlockTransTable();
   if (rc) {
-    if (rc == 8839) ERRPushText(5, "translog.vak");
+    if (rc == EC_TRANSACTION_TABLE) ERRPushText(ERR_SLOT_SUBJECT, "translog.vak");
     ERRRaise(rc);
     MUCloseTransTable();
   }
@@ -102,7 +103,7 @@ void MUUnlockTransTable() { byteLock(MUTransTableOffset(), F_ULOCK); }
 int16_t MULockCommitByte(int u, bool wait) {
   int err = byteLock(MUCommitByteOffset(u), wait ? F_LOCK : F_TLOCK);
   if (err == 0) return 0;
-  if (err == EACCES || err == EAGAIN) return 2100;
+  if (err == EACCES || err == EAGAIN) return EC_LOCK_HELD;
   errno = err;
   return OSErrnoToCode();
 }
@@ -132,7 +133,7 @@ void MUSetBit(std::vector<uint8_t> *bitmap, int u, bool on) {
 
 int16_t MUReadTableRecord(int u, MUTableRecord *r) {
   uint8_t b[MU_TABLE_RECORD];
-  if (!readAt(recordOffset(u), b, sizeof b)) return 1003;
+  if (!readAt(recordOffset(u), b, sizeof b)) return EC_SHORT_READ;
   r->user = BYTGet16LE(b + MUT_USER);
   r->commit = BYTGet32LE(b + MUT_COMMIT);
   r->transaction = BYTGet32LE(b + MUT_TRANSACTION);
@@ -174,7 +175,7 @@ int16_t MUMarkCommitting(int u, const RecordAddress &begin, int32_t commit, int3
     rc = MUWriteBitmap(bitmap);
   }
   // Rule 2 of the commit (transaction.h): the bit on disk before the copy-back.
-  if (rc == 0 && !MU().opt.deferredWrites && !FIOSync(tableFd, false)) rc = 1006;
+  if (rc == 0 && !MU().opt.deferredWrites && !FIOSync(tableFd, false)) rc = EC_WRITE_FAILED;
   if (rc) MUUnlockCommitByte(u);
   MUUnlockTransTable();
   return rc;

@@ -77,7 +77,7 @@ int16_t shadowBlock(BlockHandle **handle, PIEntry *readEntry, const PIPosition &
   XFILE *journal = journalFile();
   BIOBuffer *jb = journal ? BIOAlloc(journal, &err, 1) : nullptr;
   if (!jb) {
-    if (!err) err = 8824;
+    if (!err) err = EC_JOURNAL_OPEN;
     ERRRaise(err);
     BIOUnpin(fileBuffer);
     return err;
@@ -177,8 +177,8 @@ XFILE *MUTxOpenFile(const char *name, int xmode, int16_t *error) {
     file->filenum = -1;
     XFClose(file);
     MUAbortTransaction();
-    ERRPushInt16(5, number);
-    *error = 8837;
+    ERRPushInt16(ERR_SLOT_SUBJECT, number);
+    *error = EC_FILE_NUMBER_TOO_HIGH;
     return nullptr;
   }
   file->filenum = number;
@@ -226,7 +226,7 @@ BlockHandle *MUTxReadBlock(XFILE *file, int32_t block, int biomode, int access, 
   else if (kind == MU_ACCESS_UPDATE && !shadow)
     rc = MULockBlock(file, tryMode ? int(MU_LOCK_EXCLUSIVE) + int(MU_TRY) : int(MU_LOCK_EXCLUSIVE), f, block, nullptr);
   if (rc) {
-    if (!(rc == 2100 && tryMode)) failTransaction();
+    if (!(rc == EC_LOCK_HELD && tryMode)) failTransaction();
     *error = rc;
     return nullptr;
   }
@@ -235,7 +235,7 @@ BlockHandle *MUTxReadBlock(XFILE *file, int32_t block, int biomode, int access, 
   if (shadow) {
     XFILE *journal = journalFile();
     buffer = journal ? BIORead(journal, shadow->Location, biomode, error) : nullptr;
-    if (!buffer && !*error) *error = 8824;
+    if (!buffer && !*error) *error = EC_JOURNAL_OPEN;
   } else {
     buffer = BIORead(file, block, biomode, error);
   }
@@ -243,7 +243,7 @@ BlockHandle *MUTxReadBlock(XFILE *file, int32_t block, int biomode, int access, 
     failTransaction();
     // A recovery that overlapped the transaction may have written the link
     // to a block this transaction does not know (past its file size).
-    if (s.lockReason == MU_REASON_RECOVERY) *error = 2010;
+    if (s.lockReason == MU_REASON_RECOVERY) *error = EC_DEADLOCK;
     return nullptr;
   }
   BlockHandle *h = MUMakeHandle(buffer, file, block);
@@ -278,7 +278,7 @@ BlockHandle *MUTxNewBlock(XFILE *file, int16_t *error, int extend) {
   if (head != -1) {
     BlockHandle *h = head > 0 ? MUTxReadBlock(file, head, BIO_PIN, MU_ACCESS_UPDATE, error) : nullptr;
     if (h) BYTPut32LE(hd + DBH_FREE_HEAD, uint32_t(BYTGet32LE(h->data + DBH_FREE_HEAD)));
-    else if (head <= 0 && !*error) *error = 1024;
+    else if (head <= 0 && !*error) *error = EC_BLOCK_OUTSIDE_FILE;
     BIOMarkDirty(header->buffer);
     return h;
   }
@@ -293,7 +293,7 @@ BlockHandle *MUTxNewBlock(XFILE *file, int16_t *error, int extend) {
     const int32_t b = top + i;
     BIOBuffer *jb = journal ? BIOAlloc(journal, error, extend) : nullptr;
     if (!jb) {
-      if (!*error) *error = 8824;
+      if (!*error) *error = EC_JOURNAL_OPEN;
       if (first) BIOUnpin(first->buffer);
       BIOUnpin(header->buffer);
       return nullptr;

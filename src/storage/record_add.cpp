@@ -73,11 +73,11 @@ static int16_t extendChain(ESFILE *f, int32_t last, int32_t *first) {
     prevBlock = nb->block;
   }
   if (prev) BIOMarkDirty(prev->buffer);
-  return *first == -1 && !err ? 1004 : err;
+  return *first == -1 && !err ? int16_t(EC_NO_FREE_BUFFER) : err;
 }
 
 int16_t eioAdd(ESFILE *f, RecordAddress *address, const uint8_t *data, int length, bool forUpdate) {
-  if (!f->pfcb) return 2005;
+  if (!f->pfcb) return EC_NO_RECORD;
   XFILE *file = f->pfcb;
   const uint8_t *p = data;
   int remaining = length < 0 ? 0 : length;
@@ -94,14 +94,14 @@ int16_t eioAdd(ESFILE *f, RecordAddress *address, const uint8_t *data, int lengt
   for (;;) {
     while (cur != -1) {
       if (++steps > limit) {
-        err = 2002;
+        err = EC_BAD_RECORD_PAGE;
         goto fail;
       }
       const int access = wait ? MU_ACCESS_UPDATE : (MU_ACCESS_UPDATE | MU_TRY);
       wait = false;
       BlockHandle *h = MUReadBlock(file, cur, BIO_READ_ONLY, access, &err);
       if (!h) {
-        if (err != 2100) goto fail;
+        if (err != EC_LOCK_HELD) goto fail;
         // Another user holds the page: walk past it on its header alone.
         uint8_t head[20];
         err = BIOPeek(file, cur, head, sizeof head);
@@ -123,9 +123,9 @@ int16_t eioAdd(ESFILE *f, RecordAddress *address, const uint8_t *data, int lengt
           start = cur = f->block1;
           continue;
         }
-        err = 2002;
-        ERRPushInt32(21, cur);
-        ERRPushText(5, file->sysname.c_str());
+        err = EC_BAD_RECORD_PAGE;
+        ERRPushInt32(ERR_SLOT_NUMBER, cur);
+        ERRPushText(ERR_SLOT_SUBJECT, file->sysname.c_str());
         goto fail;
       }
       uint8_t *pg = h->data;
@@ -186,7 +186,7 @@ int16_t EIOAdd(ESFILE *file, RecordAddress *address, const uint8_t *data, int le
 }
 
 int16_t EIOUpdate(ESFILE *f, const RecordAddress &address, const uint8_t *data, int length) {
-  if (!f->pfcb) return 2005;
+  if (!f->pfcb) return EC_NO_RECORD;
   XFILE *file = f->pfcb;
   RecordAddress at = address;
   const uint8_t *d = data;
@@ -195,23 +195,23 @@ int16_t EIOUpdate(ESFILE *f, const RecordAddress &address, const uint8_t *data, 
   // Each pass rewrites one fragment; a continued old fragment keeps its link,
   // and the rest of the data goes on into that continuation.
   for (int64_t step = 0;; ++step) {
-    if (step > limit) return 2002;
+    if (step > limit) return EC_BAD_RECORD_PAGE;
     int16_t err = 0;
     BlockHandle *h = eioReadPage(f, at.TblockNum, BIO_PIN, MU_ACCESS_UPDATE, &err);
     if (!h) return err;
     uint8_t *pg = h->data;
     if (RPLow(pg) == -1) {
       MUReleaseBlock(h);
-      return 2002;
+      return EC_BAD_RECORD_PAGE;
     }
     if (at.TOffset < 0 || at.TOffset >= RPSlotCount(pg)) {
       MUReleaseBlock(h);
-      return 2004;
+      return EC_BAD_SLOT;
     }
     RecordSlot s = RPSlot(pg, at.TOffset);
     if (s.offset < 0) {
       MUReleaseBlock(h);
-      return 2005;
+      return EC_NO_RECORD;
     }
     const bool continued = (s.flags & RP_CONTINUED) != 0;
     const RecordAddress oldLink = continued ? RAGet(RPFragment(pg, s)) : RecordAddress{};
@@ -223,9 +223,9 @@ int16_t EIOUpdate(ESFILE *f, const RecordAddress &address, const uint8_t *data, 
       if (room < RP_LINK_SIZE) {
         // Not even a continuation link fits in the record's page.
         MUReleaseBlock(h);
-        ERRPushInt32(21, at.TblockNum);
-        ERRPushText(5, file->sysname.c_str());
-        return 2007;
+        ERRPushInt32(ERR_SLOT_NUMBER, at.TblockNum);
+        ERRPushText(ERR_SLOT_SUBJECT, file->sysname.c_str());
+        return EC_NO_ROOM_FOR_LINK;
       }
       firstData = room - RP_LINK_SIZE;
       linked = true;

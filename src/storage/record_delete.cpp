@@ -19,7 +19,7 @@ static int16_t unlinkAndFree(ESFILE *f, BlockHandle *h) {
     if (!ph) {
       eioMarkDirtyKeepPin(h);
       MUReleaseBlock(h);
-      return err == 2005 ? 2002 : err;
+      return err == EC_NO_RECORD ? int16_t(EC_BAD_RECORD_PAGE) : err;
     }
     RPSetNext(ph->data, next);
     eioMarkDirtyKeepPin(ph);
@@ -29,7 +29,7 @@ static int16_t unlinkAndFree(ESFILE *f, BlockHandle *h) {
     if (!nh) {
       eioMarkDirtyKeepPin(h);
       MUReleaseBlock(h);
-      return err == 2005 ? 2002 : err;
+      return err == EC_NO_RECORD ? int16_t(EC_BAD_RECORD_PAGE) : err;
     }
     RPSetPrev(nh->data, prev);
     eioMarkDirtyKeepPin(nh);
@@ -50,19 +50,19 @@ static int16_t unlinkAndFree(ESFILE *f, BlockHandle *h) {
 }
 
 int16_t EIODelete(ESFILE *f, const RecordAddress &address) {
-  if (!f->pfcb) return 2005;
+  if (!f->pfcb) return EC_NO_RECORD;
   RecordAddress cur = address;
   const int64_t limit = eioWalkLimit(f->pfcb);
   for (int64_t step = 0;; ++step) {
-    if (step > limit) return 2002;
+    if (step > limit) return EC_BAD_RECORD_PAGE;
     int16_t err = 0;
     BlockHandle *h = eioReadPage(f, cur.TblockNum, BIO_READ_ONLY, MU_ACCESS_UPDATE, &err);
     if (!h) return err;
     uint8_t *pg = h->data;
-    if (RPLow(pg) == -1) return 2002;
-    if (cur.TOffset < 0 || cur.TOffset >= RPSlotCount(pg)) return 2004;
+    if (RPLow(pg) == -1) return EC_BAD_RECORD_PAGE;
+    if (cur.TOffset < 0 || cur.TOffset >= RPSlotCount(pg)) return EC_BAD_SLOT;
     const RecordSlot s = RPSlot(pg, cur.TOffset);
-    if (s.offset < 0) return 2005;
+    if (s.offset < 0) return EC_NO_RECORD;
     const bool continued = (s.flags & RP_CONTINUED) != 0;
     const RecordAddress link = continued ? RAGet(RPFragment(pg, s)) : RecordAddress{};
     RPRemoveFragment(pg, cur.TOffset);
@@ -79,7 +79,7 @@ int16_t EIODelete(ESFILE *f, const RecordAddress &address) {
 }
 
 int16_t EIODropIndex(XFILE *file, int index) {
-  if (index < DB_RECORD_SUBFILES || index >= DB_SUBFILES) return 2506;
+  if (index < DB_RECORD_SUBFILES || index >= DB_SUBFILES) return EC_BAD_INDEX_NUMBER;
   int16_t err = 0;
   BlockHandle *hd = MUReadBlock(file, 0, BIO_READ_ONLY, MU_ACCESS_READ, &err);
   if (!hd) return err;

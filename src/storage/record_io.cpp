@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "errors.h"
 #include "record_cipher.h"
 #include "record_packer.h"
 
@@ -40,7 +41,7 @@ int16_t RCWriteRecord(ESFILE *file, RecordAddress *address, const uint8_t *image
   if (file->SubFileNo < 0 || (!pack && !encipher) || n < 0) return store(file, address, image, n, add);
 
   const uint8_t *packList = nullptr;
-  if (pack && !(packList = packListOf(list))) return 5010;
+  if (pack && !(packList = packListOf(list))) return EC_EMPTY_POOL_REFERENCE;
 
   // The image is transformed in a copy, so the caller's bytes never change,
   // also when the store fails.
@@ -72,7 +73,7 @@ int16_t RCReadRecord(ESFILE *file, RecordAddress *address, uint8_t *buffer, int3
   }
 
   const uint8_t *packList = nullptr;
-  if (list != TR_NULL_HANDLE && !(packList = packListOf(list))) return 5010;
+  if (list != TR_NULL_HANDLE && !(packList = packListOf(list))) return EC_EMPTY_POOL_REFERENCE;
 
   // Read, decipher and unpack in a work area; the caller's buffer takes the
   // record only when all of it succeeded.

@@ -17,9 +17,9 @@ int16_t listWord(const uint8_t *p) {
 
 // A record image or buffer that does not hold what its list describes.
 int16_t doesNotFit(int32_t room) {
-  ERRPushInt32(21, room);
-  ERRRaise(6004);
-  return 6004;
+  ERRPushInt32(ERR_SLOT_NUMBER, room);
+  ERRRaise(EC_RECORD_TOO_BIG);
+  return EC_RECORD_TOO_BIG;
 }
 
 // Where one field of a packed record lies and where it goes.
@@ -99,7 +99,7 @@ int16_t RCUnpack(uint8_t *image, int32_t room, int32_t storedLength, const uint8
   FieldMove *moves = local;
   if (n > kLocalEntries) {
     moves = new (std::nothrow) FieldMove[size_t(n)];
-    if (!moves) return 6003;
+    if (!moves) return EC_NO_MEMORY;
   }
   struct Release {
     FieldMove *p, *local;

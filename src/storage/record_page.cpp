@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bytes.h"
+#include "errors.h"
 
 int16_t RPOwner(const uint8_t *page) { return BYTGet16LE(page + RP_OWNER); }
 int32_t RPPrev(const uint8_t *page) { return BYTGet32LE(page + RP_PREV); }
@@ -54,14 +55,14 @@ int16_t RPCheckPage(const uint8_t *page) {
   const int n = RPSlotCount(page);
   const int dir = RPDirSize(page);
   const int low = RPLow(page);
-  if (n < 0 || dir != n * RP_SLOT_SIZE || dir > RP_EMPTY_LOW) return 2002;
-  if (low != -1 && (low < dir || low > RP_EMPTY_LOW)) return 2002;
+  if (n < 0 || dir != n * RP_SLOT_SIZE || dir > RP_EMPTY_LOW) return EC_BAD_RECORD_PAGE;
+  if (low != -1 && (low < dir || low > RP_EMPTY_LOW)) return EC_BAD_RECORD_PAGE;
   const int floor = low == -1 ? dir : low;
   for (int i = 0; i < n; ++i) {
     RecordSlot s = RPSlot(page, i);
     if (s.offset == -1) continue;
-    if (s.offset < floor || s.length < 0 || s.offset + s.length > RP_EMPTY_LOW) return 2002;
-    if ((s.flags & RP_CONTINUED) && s.length < RP_LINK_SIZE) return 2002;
+    if (s.offset < floor || s.length < 0 || s.offset + s.length > RP_EMPTY_LOW) return EC_BAD_RECORD_PAGE;
+    if ((s.flags & RP_CONTINUED) && s.length < RP_LINK_SIZE) return EC_BAD_RECORD_PAGE;
   }
   return 0;
 }

@@ -14,14 +14,14 @@ BlockHandle *eioReadPage(ESFILE *file, int32_t block, int biomode, int access, i
   if (!h) return nullptr;
   int16_t rc = 0;
   if (RPOwner(h->data) != file->SubFileNo)
-    rc = 2005;
+    rc = EC_NO_RECORD;
   else
     rc = RPCheckPage(h->data);
   if (rc) {
     if (biomode == BIO_PIN) MUReleaseBlock(h);
     *error = rc;
-    ERRPushInt32(21, block);
-    ERRPushText(5, file->pfcb->sysname.c_str());
+    ERRPushInt32(ERR_SLOT_NUMBER, block);
+    ERRPushText(ERR_SLOT_SUBJECT, file->pfcb->sysname.c_str());
     return nullptr;
   }
   return h;
@@ -42,23 +42,23 @@ int16_t EIOOpen(const char *name, int subfile, int mode, ESFILE *file) {
   *file = ESFILE{};
   int16_t err = 0;
   if (subfile < 0 || subfile >= DB_RECORD_SUBFILES) {
-    ERRPushText(5, name);
-    return 2005;
+    ERRPushText(ERR_SLOT_SUBJECT, name);
+    return EC_NO_RECORD;
   }
   XFILE *f = MUOpenFile(name, mode, &err);
   if (!f) {
-    ERRPushText(5, name);
+    ERRPushText(ERR_SLOT_SUBJECT, name);
     return err ? err : 1007;
   }
   BlockHandle *h = MUReadBlock(f, 0, BIO_READ_ONLY, MU_ACCESS_READ, &err);
   if (h) {
     const uint8_t *hd = h->data;
     if (hd[DBH_VERSION] != DB_VERSION)
-      err = 2006;
+      err = EC_RECORD_LAYER_VERSION;
     else if (BYTGet16LE(hd + DBH_BLOCK_SIZE) != DB_BLOCK_SIZE)
-      err = 2008;
+      err = EC_BLOCK_SIZE;
     else if (hd[DBH_KIND] == 1)
-      err = 2001;
+      err = EC_NOT_RECORD_FILE;
     if (!err) {
       file->pfcb = f;
       file->block1 = DBHFirstBlock(hd, subfile);
@@ -70,7 +70,7 @@ int16_t EIOOpen(const char *name, int subfile, int mode, ESFILE *file) {
     }
   }
   XFClose(f);
-  ERRPushText(5, name);
+  ERRPushText(ERR_SLOT_SUBJECT, name);
   return err;
 }
 
@@ -82,7 +82,7 @@ int16_t EIOClose(ESFILE *file) {
 }
 
 int16_t eioReadFrom(ESFILE *file, const RecordAddress &address, uint8_t *buffer, int *length, BlockHandle *first) {
-  if (!file->pfcb) return 2005;
+  if (!file->pfcb) return EC_NO_RECORD;
   const int room = *length < 0 ? -*length : *length;
   int got = 0;
   RecordAddress cur = address;
@@ -90,7 +90,7 @@ int16_t eioReadFrom(ESFILE *file, const RecordAddress &address, uint8_t *buffer,
   const int64_t limit = eioWalkLimit(file->pfcb);
   for (int64_t step = 0;; ++step) {
     if (step > limit) {
-      err = 2002;
+      err = EC_BAD_RECORD_PAGE;
       break;
     }
     BlockHandle *h = first ? first : eioReadPage(file, cur.TblockNum, BIO_READ_ONLY, MU_ACCESS_READ, &err);
@@ -99,11 +99,11 @@ int16_t eioReadFrom(ESFILE *file, const RecordAddress &address, uint8_t *buffer,
     const uint8_t *pg = h->data;
     // A slot beyond the directory is a bad address (2004), a free one a deleted record (2005).
     if (cur.TOffset < 0 || cur.TOffset >= RPSlotCount(pg)) {
-      err = step == 0 ? 2004 : 2005;
+      err = step == 0 ? EC_BAD_SLOT : EC_NO_RECORD;
       break;
     }
     if (RPSlot(pg, cur.TOffset).offset < 0) {
-      err = 2005;
+      err = EC_NO_RECORD;
       break;
     }
     const RecordSlot s = RPSlot(pg, cur.TOffset);
@@ -125,7 +125,7 @@ int16_t eioReadFrom(ESFILE *file, const RecordAddress &address, uint8_t *buffer,
     }
   }
   *length = got;
-  if (file->SubFileNo > 0) ERRPushText(5, file->pfcb->sysname.c_str());
+  if (file->SubFileNo > 0) ERRPushText(ERR_SLOT_SUBJECT, file->pfcb->sysname.c_str());
   return err;
 }
 
@@ -134,7 +134,7 @@ int16_t EIORead(ESFILE *file, const RecordAddress &address, uint8_t *buffer, int
 }
 
 int16_t EIONext(ESFILE *file, RecordAddress *address, uint8_t *buffer, int *length) {
-  if (!file->pfcb) return 2005;
+  if (!file->pfcb) return EC_NO_RECORD;
   RecordAddress pos = file->CurrPos;
   int16_t err = 0;
   if (pos.TblockNum == -1) {
@@ -151,15 +151,15 @@ int16_t EIONext(ESFILE *file, RecordAddress *address, uint8_t *buffer, int *leng
   const int64_t limit = eioWalkLimit(file->pfcb);
   int32_t from = -1;  // the page whose next link led here
   for (int64_t step = 0; pos.TblockNum > 0; ++step) {
-    if (step > limit) return 2002;
+    if (step > limit) return EC_BAD_RECORD_PAGE;
     BlockHandle *h = eioReadPage(file, pos.TblockNum, BIO_READ_ONLY, MU_ACCESS_READ, &err);
-    if (!h) return err == 2005 ? 2002 : err;
+    if (!h) return err == EC_NO_RECORD ? int16_t(EC_BAD_RECORD_PAGE) : err;
     const uint8_t *pg = h->data;
     // A chain whose links do not agree is damaged (and could loop).
     if (from != -1 && RPPrev(pg) != from) {
-      ERRPushInt32(21, pos.TblockNum);
-      ERRPushText(5, file->pfcb->sysname.c_str());
-      return 2002;
+      ERRPushInt32(ERR_SLOT_NUMBER, pos.TblockNum);
+      ERRPushText(ERR_SLOT_SUBJECT, file->pfcb->sysname.c_str());
+      return EC_BAD_RECORD_PAGE;
     }
     const int n = RPSlotCount(pg);
     for (int s = pos.TOffset; s < n; ++s) {
@@ -176,7 +176,7 @@ int16_t EIONext(ESFILE *file, RecordAddress *address, uint8_t *buffer, int *leng
     pos.TOffset = 0;
   }
   file->CurrPos = RecordAddress{};
-  return 2003;
+  return EC_END_OF_RECORDS;
 }
 
 void EIOSetPosition(ESFILE *file, const RecordAddress &address) { file->CurrPos = address; }

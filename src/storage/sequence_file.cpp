@@ -33,9 +33,9 @@ double lastValue = 0;
 int fail(int slot, const char *reason) {
   char number[16];
   std::snprintf(number, sizeof number, "%04d", slot);
-  ERRPushText(5, number);
-  ERRPushText(7, reason);
-  ERRRaise(8285);
+  ERRPushText(ERR_SLOT_SUBJECT, number);
+  ERRPushText(ERR_SLOT_CAUSE, reason);
+  ERRRaise(EC_SEQUENCE_ACCESS);
   lastValue = 0;
   return 0;
 }
@@ -146,9 +146,9 @@ int16_t SEQOpen() {
   }
   for (bool &d : disabled) d = false;
   if (fd < 0) {
-    ERRPushText(5, kFileName);
-    ERRRaise(8284);
-    return 8284;
+    ERRPushText(ERR_SLOT_SUBJECT, kFileName);
+    ERRRaise(EC_SEQUENCE_FILE);
+    return EC_SEQUENCE_FILE;
   }
   seqFd = fd;
   return 0;
@@ -196,14 +196,14 @@ int16_t SEQSetSlots(int slot, uint16_t operandNode) {
   const bool all = slot == -1;
   if (!all && !usable(slot)) {
     fail(slot, "an invalid slot number");
-    return 8285;
+    return EC_SEQUENCE_ACCESS;
   }
 
   auto evaluate = RTHooks().evalOperand;
   ValueDescriptor v{};
   if (!evaluate) {
-    ERRRaise(4814);
-    return 4814;
+    ERRRaise(EC_BAD_SEQUENCE_VALUE);
+    return EC_BAD_SEQUENCE_VALUE;
   }
   if (int16_t err = evaluate(operandNode, &v)) return err;
 
@@ -229,8 +229,8 @@ int16_t SEQSetSlots(int slot, uint16_t operandNode) {
       return 0;
     }
     // Another text gives no value to write.
-    ERRRaise(4814);
-    return 4814;
+    ERRRaise(EC_BAD_SEQUENCE_VALUE);
+    return EC_BAD_SEQUENCE_VALUE;
   }
 
   uint8_t number[8];
@@ -238,12 +238,12 @@ int16_t SEQSetSlots(int slot, uint16_t operandNode) {
   if (v.state == VAL_STATE_VALUE) VALConvert(&v, &target);
   double value = target.state == VAL_STATE_VALUE ? BYTGetDoubleLE(number) : 0;
   if (target.state != VAL_STATE_VALUE || !(value > 0)) {
-    ERRRaise(4814);
-    return 4814;
+    ERRRaise(EC_BAD_SEQUENCE_VALUE);
+    return EC_BAD_SEQUENCE_VALUE;
   }
   for (int s = all ? 0 : slot; s <= (all ? SEQ_USABLE_SLOTS - 1 : slot); ++s) {
     double w = value;
-    if (!SEQAccess(SEQ_WRITE, s, &w)) return 8285;
+    if (!SEQAccess(SEQ_WRITE, s, &w)) return EC_SEQUENCE_ACCESS;
   }
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "host_types.h"
 #include "interpreter_standin.h"
 #include "request_state.h"
 #include "server_log.h"
@@ -15,19 +16,19 @@ ClientStatement *VSVStatementList() { return statements; }
 
 int32_t VSVHostSlotSize(const HostVariable &v) {
   switch (v.hostType) {
-    case 1:
-    case 2:
+    case HOST_CHAR:
+    case HOST_ALPHA:
       return v.length > 0 ? v.length : 1;
-    case 3:
-    case 4:
+    case HOST_VARCHAR:
+    case HOST_VARALPHA:
       return VSVHostStringSize(v.length > 0 ? v.length : 0);
-    case 5:
+    case HOST_INT16:
       return 2;
-    case 6:
+    case HOST_INT32:
       return 4;
-    case 7:
-    case 8:
-    case 9:
+    case HOST_VASTINT:
+    case HOST_DATE:
+    case HOST_DOUBLE:
       return 8;
     default:
       return 0;
@@ -132,9 +133,9 @@ static bool readDescription(MessageBuffer &m, HostVariable *v) {
       !MsgGetInt16(m, &v->length) || !MsgGetInt16(m, &v->decimals))
     return false;
   v->hasIndicators = indicatorFlag != 0;
-  if (v->hostType == 5) v->length = 2;
-  if (v->hostType == 6) v->length = 4;
-  if (v->hostType >= 7 && v->hostType <= 9) v->length = 8;
+  if (v->hostType == HOST_INT16) v->length = 2;
+  if (v->hostType == HOST_INT32) v->length = 4;
+  if (v->hostType >= HOST_VASTINT && v->hostType <= HOST_DOUBLE) v->length = 8;
   return v->length >= 0;
 }
 
@@ -147,16 +148,16 @@ static bool readValue(MessageBuffer &m, const HostVariable &v, int16_t *indicato
     if (slot) *indicator = ind;
   }
   switch (v.hostType) {
-    case 1:
-    case 2: {
+    case HOST_CHAR:
+    case HOST_ALPHA: {
       const uint8_t *bytes = nullptr;
       if (v.length == 0) return true;
       if (!MsgGetpChar(m, v.length, &bytes)) return false;
       if (slot) std::memcpy(slot, bytes, size_t(v.length));
       return true;
     }
-    case 3:
-    case 4: {
+    case HOST_VARCHAR:
+    case HOST_VARALPHA: {
       int16_t n = 0;
       const uint8_t *bytes = nullptr;
       if (!MsgGetInt16(m, &n)) return false;
@@ -168,13 +169,13 @@ static bool readValue(MessageBuffer &m, const HostVariable &v, int16_t *indicato
       }
       return true;
     }
-    case 5: {
+    case HOST_INT16: {
       int16_t x = 0;
       if (!MsgGetInt16(m, &x)) return false;
       if (slot) std::memcpy(slot, &x, 2);
       return true;
     }
-    case 6: {
+    case HOST_INT32: {
       int32_t x = 0;
       if (!MsgGetInt32(m, &x)) return false;
       if (slot) std::memcpy(slot, &x, 4);
@@ -231,11 +232,11 @@ bool VSVReadHostVars(ClientStatement *s, MessageBuffer &m, bool withValues, int3
 static bool putValue(MessageBuffer &m, const HostVariable &v, int32_t row) {
   const uint8_t *slot = v.data.data() + size_t(VSVHostSlotSize(v)) * size_t(row);
   switch (v.hostType) {
-    case 1:
-    case 2:
+    case HOST_CHAR:
+    case HOST_ALPHA:
       return v.length == 0 || MsgPutChar(m, slot, v.length);
-    case 3:
-    case 4: {
+    case HOST_VARCHAR:
+    case HOST_VARALPHA: {
       if (v.hasIndicators && v.indicators[size_t(row)] < 0) return MsgPutInt16(m, 0);
       int16_t n = 0;
       std::memcpy(&n, slot, 2);
@@ -244,12 +245,12 @@ static bool putValue(MessageBuffer &m, const HostVariable &v, int32_t row) {
       if (n > room) n = int16_t(room);
       return MsgPutString(m, slot + 2, n);
     }
-    case 5: {
+    case HOST_INT16: {
       int16_t x = 0;
       std::memcpy(&x, slot, 2);
       return MsgPutInt16(m, x);
     }
-    case 6: {
+    case HOST_INT32: {
       int32_t x = 0;
       std::memcpy(&x, slot, 4);
       return MsgPutInt32(m, x);

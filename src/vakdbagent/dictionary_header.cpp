@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bytes.h"
+#include "db_header.h"
 #include "os_services.h"
 
 int VSVCheckDictionaryHeader(const char *path, uint8_t key[VSV_KEY_SIZE + 1]) {
@@ -25,8 +26,9 @@ int VSVCheckDictionaryHeader(const char *path, uint8_t key[VSV_KEY_SIZE + 1]) {
     std::fprintf(stderr, "*** ERROR *** Unable to read file %s.\n", path);
     return -1;
   }
-  int kind = header[8];
-  if (BYTGet16LE(header) != -1 || (kind != 1 && kind != 2) || BYTGet16LE(header + 10) != 1024) {
+  int kind = header[DBH_KIND];
+  if (BYTGet16LE(header + DBH_OWNER) != -1 || (kind != 1 && kind != 2) ||
+      BYTGet16LE(header + DBH_BLOCK_SIZE) != DB_BLOCK_SIZE) {
     std::fprintf(stderr,
                  "*** ERROR *** This Database File (\"%s\") appears to be corrupt.\n              Use the ZUVIZE "
                  "utility to repair it.",

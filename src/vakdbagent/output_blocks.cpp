@@ -5,6 +5,7 @@
 
 #include "break_flag.h"
 #include "bytes.h"
+#include "errors.h"
 #include "message_buffer.h"
 #include "message_socket.h"
 #include "replies.h"
@@ -36,7 +37,7 @@ int16_t VSVNewOutputBlock() {
   if (!MsgPutInt16(block, 0) || !MsgPutInt16(block, 1) || !MsgPutInt16(block, kVSVOutputMarker) ||
       !MsgPutInt16(block, 0)) {
     MsgFree(block);
-    return 9265;
+    return EC_NO_OUTPUT_MEMORY;
   }
   return 0;
 }
@@ -56,18 +57,18 @@ int16_t VSVFlushOutput() {
   if (RTBreakFlag() == 0 && lineCount > 0 && block.base) {
     BYTPut16BE(block.base + BLOCK_LINE_COUNT, uint16_t(lineCount));
     if (MsgSend(kVSVClientSocket, block) < 0) {
-      rc = 9261;
+      rc = EC_SEND_FAILED;
     } else {
       MessageBuffer answer;
       int16_t word = 0;
       if (MsgRecv(kVSVClientSocket, answer) < 0)
-        rc = 9262;
+        rc = EC_RECEIVE_FAILED;
       else if (!MsgGetInt16(answer, &word))
-        rc = 9273;
+        rc = EC_BAD_BLOCK_ANSWER;
       else if (word == kVSVAnswerBreak)
         RTSetBreakFlag(1);
       else if (word != kVSVAnswerGoOn)
-        rc = 9273;
+        rc = EC_BAD_BLOCK_ANSWER;
     }
   }
   lineCount = 0;

@@ -5,6 +5,7 @@
 
 #include "client_statements.h"
 #include "compile_area.h"
+#include "errors.h"
 #include "message_buffer.h"
 #include "message_socket.h"
 #include "output_blocks.h"
@@ -28,8 +29,8 @@ int16_t VSVContextClass(int code, int severity) {
 }
 
 static int16_t send(MessageBuffer &m, bool built) {
-  if (!built) return 9265;
-  return MsgSend(kVSVClientSocket, m) < 0 ? 9261 : 0;
+  if (!built) return EC_NO_OUTPUT_MEMORY;
+  return MsgSend(kVSVClientSocket, m) < 0 ? EC_SEND_FAILED : 0;
 }
 
 static void noteCode(int code) {

@@ -275,6 +275,8 @@ TEST_F(AgentOutputTest, CompileErrorsAnswerTheirCodeAndMessage) {
       {"OUTPUT .123456789012345", 5037, "The number .123456789012345 has more than 14 digits after the decimal point."},
       {"OUTPUT $fill(\"abc\", 1, 2)", 5036, "The function is given 3 arguments, a number it does not take."},
       {"LET nosuch = 1", 4405, "nosuch is not a variable."},
+      // Longer than a line of the memory file: the statement still arrives whole.
+      {"OUTPUT " + std::string(150, '(') + "1" + std::string(150, ')'), 4003, "The statement is too deeply nested for the parser (yacc stack overflow)."},
   };
   for (const Case &k : cases) {
     Outcome o = run(*c, k.command);

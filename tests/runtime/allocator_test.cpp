@@ -106,6 +106,18 @@ TEST_F(Allocator, ShortageCuredByReleasingCachedDefinitions) {
   EXPECT_EQ(events, (std::vector<int>{9010, RELEASE_ALL, 9011}));
 }
 
+// A refused MEMTryAlloc gives null with no shortage step (nothing raised,
+// nothing released, the process goes on), then allocates again.
+TEST_F(Allocator, TryAllocGivesNullOnShortageAndRunsNoStep) {
+  MEMSetRuntimeReady(1);
+  MEMTestFailNext(1);
+  EXPECT_EQ(MEMTryAlloc(100), nullptr);
+  EXPECT_TRUE(events.empty());
+  void *p = MEMTryAlloc(100);
+  ASSERT_NE(p, nullptr);
+  MEMFree(p);
+}
+
 TEST_F(Allocator, ReallocRetryKeepsContents) {
   MEMSetRuntimeReady(1);
   char *p = static_cast<char *>(MEMAlloc(16));

@@ -70,6 +70,19 @@ TEST(ErrorsVak, EveryCodeOfTheCodeBaseHasALine) {
       used.emplace(code, e.path().filename().string());
     }
   }
+  // The table of codes in errors.h: each entry names a code raised or
+  // returned somewhere.
+  const std::regex entry("\\b(EC_[A-Z0-9_]+) = ([0-9]{4}),");
+  std::string table = slurp(std::string(VAK_TEST_SOURCE_DIR) + "/src/runtime/errors.h");
+  std::set<std::string> names;
+  std::set<int> codes;
+  for (std::sregex_iterator it(table.begin(), table.end(), entry), end; it != end; ++it) {
+    EXPECT_TRUE(names.insert((*it)[1].str()).second) << (*it)[1].str() << " is in the table twice";
+    int code = std::stoi((*it)[2].str());
+    EXPECT_TRUE(codes.insert(code).second) << code << " has two names in the table";
+    used.emplace(code, (*it)[1].str());
+  }
+  EXPECT_FALSE(names.empty()) << "the scan found the table of errors.h";
   // Codes returned for the caller to raise: system errors on opening a file
   // (1015, 1500 + errno for 1 to 34, 1007), a failed seek (1002), and the
   // where-messages, which are raised by variable.

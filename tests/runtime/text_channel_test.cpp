@@ -64,11 +64,37 @@ TEST_F(Channels, MemoryFileCutsAfterTheLastBlankOrComma) {
   CHNWriteLine(&c, text.c_str());
   CHNWriteLine(&c, std::string(254, 'd').c_str());  // exactly 254: one line
   CHNWriteLine(&c, "");                              // nothing
-  std::vector<std::string> lines = readAll(c);
+  // Read with the memory file's record size, the pieces as they are stored.
+  std::vector<std::string> lines = readAll(c, 256);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], std::string(200, 'a') + " " + std::string(30, 'b') + ",\\");
   EXPECT_EQ(lines[1], std::string(40, 'c'));
   EXPECT_EQ(lines[2], std::string(254, 'd'));
+}
+
+// A cut line is read back whole as far as the room holds it; the piece that
+// does not fit follows, the text before it ending in the continuation mark.
+// A written line that ends in a backslash of its own is not joined.
+TEST_F(Channels, MemoryFileJoinsTheLinesItCutAsFarAsTheRoomHolds) {
+  const std::string x600(600, 'x');
+  const struct {
+    int room;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {8001, {x600, "\\", "after"}},
+      {601, {x600, "\\", "after"}},
+      {600, {std::string(508, 'x') + "\\", std::string(92, 'x'), "\\", "after"}},
+      {256, {std::string(254, 'x') + "\\", std::string(254, 'x') + "\\", std::string(92, 'x'), "\\", "after"}},
+  };
+  for (const auto &k : cases) {
+    TextChannel c;
+    ASSERT_EQ(CHNOpen("$$memfile$$", CHN_WRITE, &c), 0);
+    CHNWriteLine(&c, x600.c_str());
+    CHNWriteLine(&c, "\\");
+    CHNWriteLine(&c, "after");
+    EXPECT_EQ(readAll(c, k.room), k.lines) << k.room;
+    EXPECT_EQ(CHNMemoryFileLines(), 0) << k.room;
+  }
 }
 
 TEST_F(Channels, MemoryFileGivesLinesInOrderAndKeepsThemOverClose) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "allocator.h"
 #include "bytes.h"
 #include "jdb_datemap.h"
 #include "jdb_fixture.h"
@@ -414,6 +415,42 @@ TEST_F(JDBStatementTest, ProceduresAreCreatedAsTextsAndTheirCallsPrepared) {
   std::vector<std::string> prepared = requests(CPI_OP_PREPARE);
   ASSERT_EQ(prepared.size(), 1u);
   EXPECT_NE(prepared[0].find(hex(text("{CALL VAK001231 (?, ?)}"))), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A cursor record that cannot be made (the allocator refuses it): -100006,
+// nothing is sent and the slot stays empty; the next record is made.
+TEST_F(JDBStatementTest, ACursorRecordThatCannotBeMadeGivesNotOpen) {
+  start({statusReply(0, 0), statusReply(0, 0), be16(0) + be16(1) + be16(1)});
+  uint8_t name[8] = {6, 0, 'm', 'y', 'f', 'u', 'n', 'c'};
+  const struct {
+    int op;
+    int32_t q;
+    int32_t (*call)(int32_t);
+  } cases[] = {
+      {CPI_OP_PREPARE, descriptor("DELETE FROM t", {}), [](int32_t q) { return CPIPrepare(0, q, 0); }},
+      {CPI_OP_EXEC_IMMEDIATE, descriptor("DELETE FROM t", {}), [](int32_t q) { return CPIExecImmediate(0, q); }},
+      {CPI_OP_DESCRIBE, descriptor("", {}, name), [](int32_t q) { return CPIDescribe(0, q); }},
+  };
+  auto records = [] {
+    int n = 0;
+    for (CLIStatement *st : JDB().cursor) n += st != nullptr;
+    return n;
+  };
+  for (const auto &k : cases) {
+    int before = records();
+    MEMTestFailNext(1);
+    EXPECT_EQ(k.call(k.q), CPI_ERR_NOT_OPEN) << k.op;
+    MEMTestFailNext(0);
+    EXPECT_EQ(CPIStatusCode(), CPI_ERR_NOT_OPEN) << k.op;
+    EXPECT_EQ(records(), before) << k.op;
+    EXPECT_EQ(k.call(k.q), 0) << k.op << " " << CPIStatusMessage();
+  }
+  finish();
+  for (const auto &k : cases) EXPECT_EQ(requests(k.op).size(), 1u) << k.op;
 }
 
 }  // namespace
