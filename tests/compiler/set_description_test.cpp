@@ -122,8 +122,9 @@ TEST_F(SetTest, TwoSetsFillTheHeaderArraysFromTheirStructureRecords) {
       std::memcpy(list, sr.data() + 8, sizeof list);
       if (DDListCount(list) == 0) {
         EXPECT_EQ(copy, TR_NULL_HANDLE) << i;
+      } else {
+        EXPECT_EQ(NDWord(copy, 0), DDListCount(list)) << i;
       }
-      else EXPECT_EQ(NDWord(copy, 0), DDListCount(list)) << i;
     }
   }
 }
