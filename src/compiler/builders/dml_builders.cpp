@@ -14,6 +14,8 @@
 #include "nodes/expr_nodes.h"
 #include "nodes/node_access.h"
 #include "nodes/set_nodes.h"
+#include "nodes/stmt_head.h"
+#include "nodes/stmt_codes.h"
 
 namespace {
 
@@ -116,9 +118,20 @@ TreePoolHandle targetRef(TreePoolHandle assignment) {
   return k == EK_FIELD || k == EK_DOC_FIELD ? t : TR_NULL_HANDLE;
 }
 
-bool loadEval(TreePoolHandle setEval, SetSpecHeader *header) {
-  SetEvalNode eval;
-  return NDLoad(setEval, eval) == 0 && NDLoad(eval.header, *header) == 0;
+// The header of a set evaluation (code 21) or of the KEEP statement (22)
+// over one; *positions (KEEP only, else empty) the position before the
+// compaction of each kept set.
+bool loadEval(TreePoolHandle setEval, SetSpecHeader *header, std::vector<int16_t> *positions) {
+  positions->clear();
+  int16_t code = NDWord(setEval, 0);
+  if (code == XS_KEEP) {
+    KeepNode keep;
+    if (NDLoad(setEval, keep) != 0) return false;
+    for (int i = 0; i <= keep.keptMinus1; ++i) positions->push_back(NDWord(keep.positions, 2 * i));
+  } else if (code != XS_SET_EVAL) {
+    return false;
+  }
+  return NDLoad(TreePoolHandle(NDWord(setEval, SetStmtHead::kHeader)), *header) == 0;
 }
 
 }  // namespace
@@ -170,7 +183,8 @@ TreePoolHandle GSBuildChange(TreePoolHandle count, TreePoolHandle setEval, TreeP
                              TreePoolHandle compute, SetSpecContext *context, int sourceFlag,
                              const char *targetName) {
   SetSpecHeader header;
-  if (!context || setEval == TR_NULL_HANDLE || !loadEval(setEval, &header)) return TR_NULL_HANDLE;
+  std::vector<int16_t> kept;
+  if (!context || setEval == TR_NULL_HANDLE || !loadEval(setEval, &header, &kept)) return TR_NULL_HANDLE;
   bool skipDefaults = false;
   if (sourceFlag && promptList != TR_NULL_HANDLE)
     chain = joinChains(promptList, chain);
@@ -201,6 +215,7 @@ TreePoolHandle GSBuildChange(TreePoolHandle count, TreePoolHandle setEval, TreeP
       return raiseNamed(GS_ERR_DOCUMENT_FIELD, field ? field->name : "");
     }
     int position = f.slot - contextBase;
+    if (position >= 0 && position < int(kept.size())) position = kept[size_t(position)];
     if (position < 0 || position >= items) continue;
     if (servers && servers[position] != 1) continue;
     GSIndexUpdate(NDWord(header.fileNumbers, 2 * position), f.slot, ref, 0, TR_NULL_HANDLE);
@@ -222,7 +237,9 @@ TreePoolHandle GSBuildChange(TreePoolHandle count, TreePoolHandle setEval, TreeP
 TreePoolHandle GSBuildDelete(TreePoolHandle setEval, SetSpecContext *context, TreePoolHandle count,
                              TreePoolHandle columns, const char *targetName) {
   SetSpecHeader header;
-  if (!context || setEval == TR_NULL_HANDLE || !loadEval(setEval, &header)) return TR_NULL_HANDLE;
+  std::vector<int16_t> kept;
+  if (!context || setEval == TR_NULL_HANDLE || !loadEval(setEval, &header, &kept)) return TR_NULL_HANDLE;
+  // The first kept set comes first in the compacted table.
   SetTableEntry first;
   if (!GSGetEntry(context, 0, first) || !first.resolved) return TR_NULL_HANDLE;
   DictObject *set = first.resolved;

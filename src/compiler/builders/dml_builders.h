@@ -123,6 +123,7 @@ void GSMarkTargets(TreePoolHandle list, bool withDefaults);
 // record, or 511 after 7024 (the list holds fewer) or a pool error.
 TreePoolHandle GSCopyRecordIds(DescriptorSlot *structure, int count);
 
-// The member fields of an entity set, a relationship of kind 7, a document
-// or a form, in member order; 0 or the code of the failing read.
-int16_t GSMemberFields(DictObject *owner, std::vector<DictObject *> *fields);
+// All the fields of an entity set, a relationship of kind 7, a document or
+// a form in field order, through the field lists; 0 or the code of the
+// failing read (not raised).
+int16_t GSFieldsOf(DictObject *owner, std::vector<DictObject *> *fields);

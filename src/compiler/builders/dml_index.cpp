@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "builders/dml_builders.h"
+#include "builders/field_lists.h"
 #include "builders/field_refs.h"
 #include "builders/set_descriptors.h"
 #include "bytes.h"
@@ -77,7 +78,7 @@ TreePoolHandle GSIndexUpdate(int16_t fileNumber, int16_t position, TreePoolHandl
 
 int16_t GSDeleteIndexUpdates(DictObject *set, int16_t fileNumber, int context) {
   std::vector<DictObject *> fields;
-  if (int16_t rc = GSMemberFields(set, &fields)) return ERRRaise(rc), rc;
+  if (int16_t rc = GSFieldsOf(set, &fields)) return ERRRaise(rc), rc;
   for (DictObject *field : fields) {
     if (field->kind != DD_KIND_FIELD) continue;
     int16_t code = 0;

@@ -18,8 +18,6 @@ enum : int16_t {
 // The statement's start: its set context and the state of this statement;
 // PRS_CONTINUE or PRS_FAILED.
 int PRSStartDml();
-// The record count 1 (CHANGE and DELETE without a count).
-TreePoolHandle PRSRecordCountOne();
 // The one target of ADD and INSERT: the set item, or 511 after 4402 or 7502.
 TreePoolHandle PRSAddTarget(DictObject *set, TreePoolHandle bindings, const char *alias);
 // FROM: opens the source context; its set evaluation.
@@ -43,8 +41,8 @@ void PRSInsertValue(TreePoolHandle value);
 // (4400) before the sets are planned; PRS_CONTINUE or PRS_FAILED.
 int PRSCheckDeleteSets();
 // The statements: their nodes, or 511 after an error.
-TreePoolHandle PRSAddStatement(TreePoolHandle count, TreePoolHandle targetItem);
-TreePoolHandle PRSInsertStatement(TreePoolHandle targetItem);
-TreePoolHandle PRSChangeStatement(TreePoolHandle count, TreePoolHandle setEval);
-TreePoolHandle PRSUpdateStatement(TreePoolHandle setEval);
+TreePoolHandle PRSAddStatement(TreePoolHandle count, TreePoolHandle targetItem, TreePoolHandle compute);
+TreePoolHandle PRSInsertStatement(TreePoolHandle targetItem, TreePoolHandle compute);
+TreePoolHandle PRSChangeStatement(TreePoolHandle count, TreePoolHandle setEval, TreePoolHandle compute);
+TreePoolHandle PRSUpdateStatement(TreePoolHandle setEval, TreePoolHandle compute);
 TreePoolHandle PRSDeleteStatement(TreePoolHandle count, TreePoolHandle setEval);
