@@ -420,6 +420,11 @@ TEST_F(DmlTest, IndexUpdatesOfDeleteAndChange) {
   EXPECT_EQ(updates(dumpOf("CHANGE Src1 Idx LET b = 1 c = 2")),
             (std::vector<std::string>{"file=" + file + " index=21 key-mode=2 position=1"}));
   EXPECT_EQ(updates(dumpOf("CHANGE Idx LET c = 2")), std::vector<std::string>{});
+  // Under KEEP the kept set comes first; its file number is found through
+  // the position it had before.
+  EXPECT_EQ(updates(dumpOf("CHANGE Src1 Idx KEEP Idx LET b = 1")),
+            (std::vector<std::string>{"file=" + file + " index=21 key-mode=2 position=0"}));
+  EXPECT_EQ(NDWord(NDWord(statements().back(), ChangeNode::kSetEval), 0), 22);
   // ADD: one record per indexed field assigned, in the list's order (the
   // written ones first).
   EXPECT_EQ(updates(dumpOf("ADD Idx LET b = 1")), (std::vector<std::string>{"file=" + file + " index=21 key-mode=2 position=0",
@@ -448,6 +453,7 @@ TEST_F(DmlTest, RecordCounts) {
       {"DELETE FROM Emp", 4, 2147483646},
       {"DELETE ALL FROM Emp WHERE age > 3", 4, 2147483646},
       {"! DELETE Emp WHERE age > 3", 4, 1},
+      {"ADD Emp LET name = \"A\" COMPUTE $count(age)", 2, 2147483646},
   };
   for (const Case &k : cases) {
     dumpOf(k.statement);
@@ -460,6 +466,8 @@ TEST_F(DmlTest, RecordCounts) {
     EXPECT_EQ(BYTGetDoubleLE(NDConstData(count)), k.count) << k.statement;
     if (k.code == 2) {
       EXPECT_EQ(NDWord(h, AddNode::kSource), TR_NULL_HANDLE) << k.statement;
+      EXPECT_EQ(NDWord(h, AddNode::kCompute) != TR_NULL_HANDLE, std::string(k.statement).find("COMPUTE") != std::string::npos)
+          << k.statement;
     }
   }
 }

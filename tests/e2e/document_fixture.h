@@ -1,9 +1,11 @@
 // Fixture of the end-to-end tests that run statements through the real
-// vakdbagent on a database made by the real vakinit: Documents entered by
-// the dictionary's fixture writer before the agent starts (their sources in
-// the database folder), commands with or without host variables, and the
-// command's output lines as the client receives them in output blocks.
+// vakdbagent on a database made by the real vakinit: Documents and other
+// objects entered by the dictionary's fixture writer before the agent
+// starts (the Documents' sources in the database folder), commands with or
+// without host variables, the command's output lines as the client
+// receives them in output blocks, and the text of the last message.
 #pragma once
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +38,20 @@ class DocumentAgentTest : public VakinitTest {
       for (const std::string &line : p.second) text += line + "\n";
       writeFile(db_ + "/" + p.first + ".vak", text);
     }
+    std::vector<std::string> names = missing;
+    for (const Program &p : programs) names.push_back(p.first);
+    writeDictionary([&](DictObject *root) {
+      for (const std::string &n : names) {
+        std::string path = "\"" + n + ".vak";
+        ASSERT_EQ(DWDocument(n.c_str(), path.c_str(), root), 0) << n;
+      }
+    });
+  }
+
+  // Opens the database's dictionary as the agent would, lets fill enter
+  // objects through the fixture writer in the root directory, and writes
+  // everything through before the agent starts.
+  void writeDictionary(const std::function<void(DictObject *root)> &fill) {
     ScopedChdir cd(db_);
     ScopedEnv vak("VAK", home_.c_str());
     CNFResetForTests();
@@ -49,12 +65,7 @@ class DocumentAgentTest : public VakinitTest {
     TRCurrentContext()->group = 0;
     DIRSetCompilingDisabled(0);
     ASSERT_EQ(DIRStartup(20, 60, 2), 0);
-    std::vector<std::string> names = missing;
-    for (const Program &p : programs) names.push_back(p.first);
-    for (const std::string &n : names) {
-      std::string path = "\"" + n + ".vak";
-      ASSERT_EQ(DWDocument(n.c_str(), path.c_str(), DIRRootObject()), 0) << n;
-    }
+    fill(DIRRootObject());
     ASSERT_EQ(DWFinish(), 0);
     DIRShutdown();
     BIOTerm();
@@ -121,6 +132,18 @@ class DocumentAgentTest : public VakinitTest {
       o.last = body;
       return o;
     }
+  }
+  // The text of the last message (opcode 15), without its terminating NUL.
+  static std::string lastErrorText(ProtoClient &c) {
+    EXPECT_TRUE(c.sendRequest(15));
+    std::vector<uint8_t> body;
+    EXPECT_TRUE(c.readReply(&body));
+    ProtoReader r(body);
+    r.i16();
+    r.i16();
+    std::string text = r.str();
+    if (!text.empty() && text.back() == '\0') text.pop_back();
+    return text;
   }
   // The lines and code of one command.
   static Outcome run(ProtoClient &c, const std::string &text) {
