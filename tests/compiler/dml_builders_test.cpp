@@ -2,18 +2,15 @@
 // golden dumps and bytes, the completed assignments, the target flags, the
 // index update records, the counts and the errors; the completion and the
 // PROMPT check also over set contexts built directly.
-#include <regex>
-
 #include "builders/dml_builders.h"
 #include "builders/expr_builders.h"
 #include "builders/set_contexts.h"
 #include "creators.h"
 #include "dictionary_writer.h"
-#include "expression_fixture.h"
 #include "id_list.h"
 #include "nodes/dml_nodes.h"
 #include "nodes/set_nodes.h"
-#include "parser/set_actions.h"
+#include "set_fixture.h"
 
 namespace {
 
@@ -21,24 +18,14 @@ namespace {
 // sources Src1 (name, dept) and Src2 (dept, code), a Document Doc1 whose
 // one field "txt" was compiled, a Document Doc2 without members, a menu
 // M1, all made by the dictionary's fixture writer.
-class DmlTest : public ExpressionTest {
+class DmlTest : public SetTest {
  protected:
-  DictObject *src1 = nullptr, *src2 = nullptr, *doc1 = nullptr, *doc2 = nullptr, *m1 = nullptr;
+  DictObject *src1 = nullptr, *src2 = nullptr, *doc2 = nullptr;
 
-  DmlTest() { sampleObjects = false; }
-
-  static std::vector<std::string> &dumps() {
-    static std::vector<std::string> list;
-    return list;
-  }
-  static std::vector<TreePoolHandle> &statements() {
-    static std::vector<TreePoolHandle> list;
-    return list;
-  }
+  DmlTest() { sampleSets = false; }
 
   void SetUp() override {
-    ExpressionTest::SetUp();
-    PRSForgetCurrentSet();
+    SetTest::SetUp();
     GSDml().rewrite = false;
     FieldSpec name = DWField("name", "char    ", 10, "unique");
     name.nullMode = "yes";
@@ -53,18 +40,10 @@ class DmlTest : public ExpressionTest {
     ASSERT_EQ(documentField(doc1, DWField("txt", "char    ", 20)), 0);
     ASSERT_EQ(DWDocument("Doc2", "doc2.txt", root(), &doc2), 0);
     m1 = make("M1", DD_KIND_MENU);
-    dumps().clear();
-    statements().clear();
-    CMPHooks().executeStatement = [](TreePoolHandle h) {
-      std::string text = std::regex_replace(NDDumpStatement(h), std::regex(" @[0-9]+\\.[0-9]+"), "");
-      dumps().push_back(std::regex_replace(text, std::regex("@[0-9]+\\.[0-9]+"), "@"));
-      statements().push_back(h);
-      return int16_t(0);
-    };
   }
   void TearDown() override {
     GSDml().rewrite = false;
-    ExpressionTest::TearDown();
+    SetTest::TearDown();
   }
 
   // Gives the document a field in its linked structure record and marks
@@ -91,16 +70,7 @@ class DmlTest : public ExpressionTest {
     return rc;
   }
 
-  static DictObject *field(DictObject *owner, const char *name) {
-    int16_t code = 0;
-    return DIRFindByName(name, owner, &code);
-  }
-  static std::vector<uint8_t> structure(DictObject *o) {
-    int16_t code = 0;
-    DescriptorSlot *s = DIRReadDescriptor(o, 0, &code);
-    if (!s) return {};
-    return std::vector<uint8_t>(s->record, s->record + DD_STRUCTURE_SIZE);
-  }
+  static std::vector<uint8_t> structure(DictObject *o) { return descriptor(o); }
   // The statement's dump, run alone.
   std::string dumpOf(const std::string &statement) {
     dumps().clear();

@@ -115,6 +115,9 @@ TreePoolHandle GSIndexUpdate(int16_t fileNumber, int16_t position, TreePoolHandl
 // Index update records for every indexed field of the set (slot 0 of the
 // context); 0 or the code raised.
 int16_t GSDeleteIndexUpdates(DictObject *set, int16_t fileNumber, int context);
+// The field reference (kind 2 or 3) that an assignment (76 or 169)
+// targets, or 511.
+TreePoolHandle GSAssignmentTarget(TreePoolHandle assignment);
 // Gives every target of the n-ary assignment list its flags word; with
 // defaults, a {169} its field's stored expression as value and a {76} as
 // result slot.
