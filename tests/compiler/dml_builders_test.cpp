@@ -359,22 +359,56 @@ TEST_F(DmlTest, ReadOnlyAndVirtualTargetsAreDroppedExceptUnderTheRewriteSwitch) 
   EXPECT_EQ(change.rewrite, 0);
 }
 
-TEST_F(DmlTest, IndexUpdatesOfDeleteAndChange) {
+TEST_F(DmlTest, IndexUpdatesOfDeleteChangeAndAdd) {
+  FieldSpec d = DWField("d", "int     ", 0, "yes   ");
+  d.virtualWord = "yes";
   DictObject *idx = nullptr;
   ASSERT_EQ(DWEntitySet("Idx", root(),
-                        {DWField("a", "char    ", 4, "unique"), DWField("c", "int     "), DWField("b", "int     ", 0, "yes   ")},
+                        {DWField("a", "char    ", 4, "unique"), DWField("c", "int     "), DWField("b", "int     ", 0, "yes   "),
+                         d},
                         5, &idx),
             0);
-  std::string file = std::to_string(BYTGet16LE(structure(idx).data() + SR_FILE));
-  auto updates = [](const std::string &dump) {
+  int16_t file = int16_t(BYTGet16LE(structure(idx).data() + SR_FILE));
+  // The chain of the statement's node: "index/key mode/position/derived"
+  // per record; every record names Idx's file, and a derived field of
+  // CHANGE has a second reference of its own.
+  auto updates = [&](const std::string &statement) {
+    dumpOf(statement);
     std::vector<std::string> out;
-    std::regex line("index-update (file=[0-9]+ index=[0-9]+ key-mode=[0-9]+ position=[0-9]+)");
-    for (std::sregex_iterator i(dump.begin(), dump.end(), line), end; i != end; ++i) out.push_back((*i)[1]);
+    if (statements().empty()) return out;
+    TreePoolHandle h = statements().back();
+    int code = NDWord(h, 0);
+    int offset = code == 2 ? AddNode::kIndexChain : code == 3 ? ChangeNode::kIndexChain : DeleteNode::kIndexChain;
+    for (TreePoolHandle u = NDWord(h, offset); u != TR_NULL_HANDLE && out.size() < 10;) {
+      IndexUpdateRecord r;
+      if (NDLoad(u, r) != 0) break;
+      EXPECT_EQ(r.fileNumber, file) << statement;
+      EXPECT_EQ(r.second != r.field, code == 3 && r.derived == 1) << statement;
+      out.push_back(std::to_string(r.indexNumber) + "/" + std::to_string(r.keyMode) + "/" +
+                    std::to_string(r.position) + "/" + std::to_string(r.derived));
+      u = r.next;
+    }
     return out;
   };
-  // DELETE: every indexed field of the set, in member order.
-  EXPECT_EQ(updates(dumpOf("DELETE Idx")), (std::vector<std::string>{"file=" + file + " index=20 key-mode=1 position=0",
-                                                                      "file=" + file + " index=21 key-mode=2 position=0"}));
+  struct Case {
+    const char *statement;
+    std::vector<std::string> records;
+  } cases[] = {
+      // Every indexed field of the set, the derived one flagged.
+      {"DELETE Idx", {"20/1/0/0", "21/2/0/0", "22/2/0/1"}},
+      // Only the fields assigned, at their slots (Idx is the second set),
+      // and the derived field at its item's position.
+      {"CHANGE Src1 Idx LET b = 1 c = 2", {"22/2/1/1", "21/2/1/0"}},
+      {"CHANGE Idx LET c = 2", {"22/2/0/1"}},
+      // Under KEEP the kept set comes first; its file number is found
+      // through the position it had before.
+      {"CHANGE Src1 Idx KEEP Idx LET b = 1", {"22/2/0/1", "21/2/0/0"}},
+      // ADD: the derived field while completing, then every indexed field
+      // in the list's order (the written ones first).
+      {"ADD Idx LET b = 1", {"22/2/0/1", "21/2/0/0", "20/1/0/0"}},
+  };
+  for (const Case &k : cases) EXPECT_EQ(updates(k.statement), k.records) << k.statement;
+  dumpOf("DELETE Idx");
   DeleteNode del;
   ASSERT_EQ(NDLoad(statements().back(), del), 0);
   std::vector<uint8_t> sr = structure(idx);
@@ -385,20 +419,28 @@ TEST_F(DmlTest, IndexUpdatesOfDeleteAndChange) {
   EXPECT_EQ(BYTGet16LE(p + 12), BYTGet16LE(sr.data() + SR_ACCESS));
   EXPECT_EQ(BYTGet16LE(p + 14), TR_NULL_HANDLE);
   EXPECT_EQ(NDWord(del.setEval, 0), 21);
-  // CHANGE: only the fields it assigns, with their slot positions (Idx is
-  // the second set: slot 1).
-  EXPECT_EQ(updates(dumpOf("CHANGE Src1 Idx LET b = 1 c = 2")),
-            (std::vector<std::string>{"file=" + file + " index=21 key-mode=2 position=1"}));
-  EXPECT_EQ(updates(dumpOf("CHANGE Idx LET c = 2")), std::vector<std::string>{});
-  // Under KEEP the kept set comes first; its file number is found through
-  // the position it had before.
-  EXPECT_EQ(updates(dumpOf("CHANGE Src1 Idx KEEP Idx LET b = 1")),
-            (std::vector<std::string>{"file=" + file + " index=21 key-mode=2 position=0"}));
+  dumpOf("CHANGE Src1 Idx KEEP Idx LET b = 1");
   EXPECT_EQ(NDWord(NDWord(statements().back(), ChangeNode::kSetEval), 0), 22);
-  // ADD: one record per indexed field assigned, in the list's order (the
-  // written ones first).
-  EXPECT_EQ(updates(dumpOf("ADD Idx LET b = 1")), (std::vector<std::string>{"file=" + file + " index=21 key-mode=2 position=0",
-                                                                             "file=" + file + " index=20 key-mode=1 position=0"}));
+}
+
+// The grammar refuses a stored set as ADD's target with 7502; the builder
+// keeps its own refusal for callers that hand it one.
+TEST_F(DmlTest, AddOfAStoredSetItemIsRefusedByTheBuilder) {
+  ASSERT_EQ(run({"FIND Emp -> S2"}), PRS_PARSED);
+  CMPResetStatementPool();
+  ERRResetArgs();
+  PRSResetStatement(0);
+  reports().clear();
+  SetSpecContext *c = GSSetSpecPush();
+  ASSERT_NE(c, nullptr);
+  TreePoolHandle item = GSAddSet(sessionSet("S2"), TR_NULL_HANDLE, c, GS_ADD_NAMED);
+  ASSERT_NE(item, TR_NULL_HANDLE);
+  EXPECT_EQ(GSBuildAdd(PRSRecordCountAll(), item, TR_NULL_HANDLE, TR_NULL_HANDLE, GS_NO_PROMPT, TR_NULL_HANDLE,
+                       TR_NULL_HANDLE, TR_NULL_HANDLE, c, 0, ""),
+            TR_NULL_HANDLE);
+  ASSERT_EQ(reports().size(), 1u);
+  EXPECT_EQ(reports()[0].code, 7005);
+  EXPECT_EQ(reports()[0].arg2, "S2");
 }
 
 TEST_F(DmlTest, RecordCounts) {
