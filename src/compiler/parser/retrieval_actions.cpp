@@ -61,6 +61,11 @@ const char *targetName(const char *target) {
 
 }  // namespace
 
+void PRSResetRetrieval() {
+  keepCount = 0;
+  algebraOp = 0;
+}
+
 TreePoolHandle PRSRecordCountOne() { return CMPNumberNode("1", 1); }
 
 DictObject *PRSCursorSet(DictObject *object, bool omitted) {
@@ -223,8 +228,10 @@ int PRSResolveSelection() {
   for (TreePoolHandle e : deferred) {
     int kind = NDWord(e, 0);
     if (kind != EK_FIELD && kind != EK_DOC_FIELD) continue;
+    FieldRefNode ref;
+    if (NDLoad(e, ref) != 0) return PRS_FAILED;
     int16_t code = 0;
-    DictObject *field = DIRFindById(nullptr, int32_t(BYTGet32LE(NDPeek(e, FieldRefNode::kSize) + FieldRefNode::kObjectId)), &code);
+    DictObject *field = DIRFindById(nullptr, ref.objectId, &code);
     if (!field || GSCompleteColumn(sel.columns, e, field) != 0) return PRS_FAILED;
   }
   if (sel.star && !sel.subquery) {
