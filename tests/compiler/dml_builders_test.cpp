@@ -71,6 +71,13 @@ class DmlTest : public SetTest {
   }
 
   static std::vector<uint8_t> structure(DictObject *o) { return descriptor(o); }
+  // The start of a statement for builders called directly.
+  static void freshStatement() {
+    CMPResetStatementPool();
+    ERRResetArgs();
+    PRSResetStatement(0);
+    reports().clear();
+  }
   // The statement's dump, run alone.
   std::string dumpOf(const std::string &statement) {
     dumps().clear();
@@ -269,10 +276,7 @@ TEST_F(DmlTest, PromptTargetOfAContext) {
     int code;
   } cases[] = {{nullptr, 4028}, {emp, 4029}, {doc1, 4029}, {doc2, 0}};
   for (const Case &k : cases) {
-    CMPResetStatementPool();
-    ERRResetArgs();
-    PRSResetStatement(0);
-    reports().clear();
+    freshStatement();
     SetSpecContext *c = GSSetSpecPush();
     ASSERT_NE(c, nullptr);
     if (k.set) {
@@ -427,10 +431,7 @@ TEST_F(DmlTest, IndexUpdatesOfDeleteChangeAndAdd) {
 // keeps its own refusal for callers that hand it one.
 TEST_F(DmlTest, AddOfAStoredSetItemIsRefusedByTheBuilder) {
   ASSERT_EQ(run({"FIND Emp -> S2"}), PRS_PARSED);
-  CMPResetStatementPool();
-  ERRResetArgs();
-  PRSResetStatement(0);
-  reports().clear();
+  freshStatement();
   SetSpecContext *c = GSSetSpecPush();
   ASSERT_NE(c, nullptr);
   TreePoolHandle item = GSAddSet(sessionSet("S2"), TR_NULL_HANDLE, c, GS_ADD_NAMED);

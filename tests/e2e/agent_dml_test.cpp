@@ -40,13 +40,7 @@ TEST_F(AgentDmlTest, BuilderErrorsWithTheirArguments) {
       {"CHANGE ALL Emp WHERE age > 100", 7021, "The statement assigns no field."},
       {"DELETE M1", 4400, "DELETE works on one set, which may not be a form, a menu or an in-core entity set."},
   };
-  for (const Case &k : cases) {
-    Outcome o = run(*c, k.text);
-    EXPECT_EQ(o.code, k.code) << k.text << serverLog();
-    ASSERT_EQ(o.last.size(), 8u) << k.text;
-    EXPECT_EQ(std::vector<uint8_t>(o.last.begin() + 4, o.last.end()), (std::vector<uint8_t>{0, 0, 0, 0})) << k.text;
-    EXPECT_EQ(lastErrorText(*c), k.message) << k.text;
-  }
+  for (const Case &k : cases) expectRefused(*c, k.text, k.code, k.message);
   // A statement that compiles goes on to the executor.
   EXPECT_EQ(run(*c, "CHANGE ALL Emp WHERE age > 100 LET age = 1").last, status(0, 0)) << serverLog();
   endSession(*c);

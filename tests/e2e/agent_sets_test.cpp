@@ -22,20 +22,12 @@ class AgentSetsTest : public DocumentAgentTest {
                 0);
     });
   }
-
-  static std::vector<uint8_t> command(ProtoClient &c, const std::string &text) {
-    EXPECT_TRUE(send(c, text));
-    std::vector<uint8_t> body;
-    EXPECT_TRUE(c.readReply(&body));
-    return body;
-  }
 };
 
 TEST_F(AgentSetsTest, FindCompilesAndNamesAreResolvedOverItsSets) {
   auto c = start();
   expectSessionStarted(*c);
-  std::vector<uint8_t> body = command(*c, "FIND Emp WHERE name = \"Ann\"");
-  EXPECT_EQ(body, status(0, 0)) << serverLog();
+  EXPECT_EQ(run(*c, "FIND Emp WHERE name = \"Ann\"").last, status(0, 0)) << serverLog();
   struct Case {
     const char *text;
     int code;
@@ -46,13 +38,7 @@ TEST_F(AgentSetsTest, FindCompilesAndNamesAreResolvedOverItsSets) {
       {"FIND Emp WHERE Dept.code = \"A\"", 4018, "Dept names no object that can qualify a name."},
       {"FIND Emp WHERE Emp.salary = 1", 4007, "salary is not a member of Emp."},
   };
-  for (const Case &k : cases) {
-    body = command(*c, k.text);
-    ASSERT_GE(body.size(), 8u) << k.text;
-    EXPECT_EQ(int16_t(body[0] << 8 | body[1]), k.code) << k.text;
-    EXPECT_EQ(std::vector<uint8_t>(body.begin() + 4, body.end()), (std::vector<uint8_t>{0, 0, 0, 0})) << k.text;
-    EXPECT_EQ(lastErrorText(*c), k.message) << k.text;
-  }
+  for (const Case &k : cases) expectRefused(*c, k.text, k.code, k.message);
   endSession(*c);
 }
 
@@ -73,13 +59,7 @@ TEST_F(AgentSetsTest, ReadingStatementsRefusedWhileCompiled) {
       {"SELECT name FROM Emp WHERE deptcode IN (SELECT code, title FROM Dept)", 4418,
        "A subquery selects one column; '*' only after EXISTS."},
   };
-  for (const Case &k : cases) {
-    std::vector<uint8_t> body = command(*c, k.text);
-    ASSERT_GE(body.size(), 8u) << k.text;
-    EXPECT_EQ(int16_t(body[0] << 8 | body[1]), k.code) << k.text;
-    EXPECT_EQ(std::vector<uint8_t>(body.begin() + 4, body.end()), (std::vector<uint8_t>{0, 0, 0, 0})) << k.text;
-    EXPECT_EQ(lastErrorText(*c), k.message) << k.text;
-  }
+  for (const Case &k : cases) expectRefused(*c, k.text, k.code, k.message);
   endSession(*c);
 }
 
