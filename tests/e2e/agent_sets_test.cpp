@@ -3,81 +3,31 @@
 // 0, the name-resolution errors with their codes, each with row count 0
 // and a message line of its own. The entity sets are made by the
 // dictionary's fixture writer before the agent starts.
-#include <string>
-#include <vector>
-
-#include "buffer_cache.h"
-#include "db_header.h"
-#include "dictionary_writer.h"
-#include "dir_list.h"
-#include "options.h"
-#include "record_cipher.h"
-#include "stmt_context.h"
-#include "vakinit_fixture.h"
+#include "document_fixture.h"
 
 namespace {
 
-class AgentSetsTest : public VakinitTest {
+class AgentSetsTest : public DocumentAgentTest {
  protected:
   void SetUp() override {
-    InitRun init = runDefault();
-    ASSERT_EQ(init.status, 0) << init.out << init.err;
-    writeFile(db_ + "/config.vak", "banner no\n");
-    ScopedChdir cd(db_);
-    ScopedEnv vak("VAK", home_.c_str());
-    CNFResetForTests();
-    CNFReadConfigFile(root_.write("writer.cfg", "work path " + root_.path() + "\nerror trace no\n").c_str(), 1);
-    std::string key = keyField(TempDir::read(dbFile("vak0099")));
-    XFSetSessionKey(reinterpret_cast<const uint8_t *>(key.data()));
-    RCCipherInit((key + std::string(1, '\0')).c_str());
-    ASSERT_EQ(BIOInitWith(BIOSettings{}), 0);
-    ARReadDirs();
-    TRCurrentContext()->user = 0;
-    TRCurrentContext()->group = 0;
-    DIRSetCompilingDisabled(0);
-    ASSERT_EQ(DIRStartup(20, 60, 2), 0);
-    DictObject *root = DIRRootObject();
-    FieldSpec name = DWField("name", "char    ", 10, "unique");
-    name.nullMode = "no ";
-    ASSERT_EQ(DWEntitySet("Emp", root, {name, DWField("deptcode", "char    ", 3), DWField("age", "int     ")}, 10,
-                          nullptr),
-              0);
-    ASSERT_EQ(DWEntitySet("Dept", root, {DWField("code", "char    ", 3), DWField("title", "alpha   ", 10)}, 10,
-                          nullptr),
-              0);
-    ASSERT_EQ(DWFinish(), 0);
-    DIRShutdown();
-    BIOTerm();
-    ARClearDirs();
-    CNFResetForTests();
-  }
-
-  static std::vector<uint8_t> command(ProtoClient &c, const std::string &text) {
-    ProtoWriter w;
-    w.i32(1).i32(int32_t(text.size())).bytes(text).i16(0);
-    EXPECT_TRUE(c.sendRequest(26, w.data()));
-    std::vector<uint8_t> body;
-    EXPECT_TRUE(c.readReply(&body));
-    return body;
-  }
-  static std::string lastErrorText(ProtoClient &c) {
-    EXPECT_TRUE(c.sendRequest(15));
-    std::vector<uint8_t> body;
-    EXPECT_TRUE(c.readReply(&body));
-    ProtoReader r(body);
-    r.i16();
-    r.i16();
-    std::string text = r.str();
-    if (!text.empty() && text.back() == '\0') text.pop_back();
-    return text;
+    DocumentAgentTest::SetUp();
+    writeDictionary([](DictObject *root) {
+      FieldSpec name = DWField("name", "char    ", 10, "unique");
+      name.nullMode = "no ";
+      ASSERT_EQ(DWEntitySet("Emp", root, {name, DWField("deptcode", "char    ", 3), DWField("age", "int     ")}, 10,
+                            nullptr),
+                0);
+      ASSERT_EQ(DWEntitySet("Dept", root, {DWField("code", "char    ", 3), DWField("title", "alpha   ", 10)}, 10,
+                            nullptr),
+                0);
+    });
   }
 };
 
 TEST_F(AgentSetsTest, FindCompilesAndNamesAreResolvedOverItsSets) {
   auto c = start();
   expectSessionStarted(*c);
-  std::vector<uint8_t> body = command(*c, "FIND Emp WHERE name = \"Ann\"");
-  EXPECT_EQ(body, status(0, 0)) << serverLog();
+  EXPECT_EQ(run(*c, "FIND Emp WHERE name = \"Ann\"").last, status(0, 0)) << serverLog();
   struct Case {
     const char *text;
     int code;
@@ -88,13 +38,7 @@ TEST_F(AgentSetsTest, FindCompilesAndNamesAreResolvedOverItsSets) {
       {"FIND Emp WHERE Dept.code = \"A\"", 4018, "Dept names no object that can qualify a name."},
       {"FIND Emp WHERE Emp.salary = 1", 4007, "salary is not a member of Emp."},
   };
-  for (const Case &k : cases) {
-    body = command(*c, k.text);
-    ASSERT_GE(body.size(), 8u) << k.text;
-    EXPECT_EQ(int16_t(body[0] << 8 | body[1]), k.code) << k.text;
-    EXPECT_EQ(std::vector<uint8_t>(body.begin() + 4, body.end()), (std::vector<uint8_t>{0, 0, 0, 0})) << k.text;
-    EXPECT_EQ(lastErrorText(*c), k.message) << k.text;
-  }
+  for (const Case &k : cases) expectRefused(*c, k.text, k.code, k.message);
   endSession(*c);
 }
 
@@ -115,13 +59,7 @@ TEST_F(AgentSetsTest, ReadingStatementsRefusedWhileCompiled) {
       {"SELECT name FROM Emp WHERE deptcode IN (SELECT code, title FROM Dept)", 4418,
        "A subquery selects one column; '*' only after EXISTS."},
   };
-  for (const Case &k : cases) {
-    std::vector<uint8_t> body = command(*c, k.text);
-    ASSERT_GE(body.size(), 8u) << k.text;
-    EXPECT_EQ(int16_t(body[0] << 8 | body[1]), k.code) << k.text;
-    EXPECT_EQ(std::vector<uint8_t>(body.begin() + 4, body.end()), (std::vector<uint8_t>{0, 0, 0, 0})) << k.text;
-    EXPECT_EQ(lastErrorText(*c), k.message) << k.text;
-  }
+  for (const Case &k : cases) expectRefused(*c, k.text, k.code, k.message);
   endSession(*c);
 }
 
