@@ -5,6 +5,7 @@
 #include <string>
 
 #include "collating_store.h"
+#include "dml/dml_handlers.h"
 #include "eval/eval.h"
 #include "output/output_list.h"
 #include "compiler_hooks.h"
@@ -74,6 +75,7 @@ void VSVInstallHooks() {
   XSHooks().setRowPosition = VSVSetRowPosition;
   EVInstallHooks();
   XSInstallOutputList();
+  XSInstallDataStatements();
   XSInstallTransactionHooks();
   CMPHooks().runFormStatement = FMRunCodeStatement;
   RTInstallCompilerServices();

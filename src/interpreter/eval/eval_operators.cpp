@@ -10,6 +10,7 @@
 #include "errors.h"
 #include "eval.h"
 #include "eval_internal.h"
+#include "field_assign.h"
 #include "interpreter_hooks.h"
 #include "nodes/expr_nodes.h"
 #include "nodes/node_access.h"
@@ -179,6 +180,7 @@ uint8_t *EVResultBuffer(TreePoolHandle slot, int length) {
 }
 
 void EVEvalOperator(int16_t kind, TreePoolHandle node, ValueDescriptor *r) {
+  if (kind == EV_KIND_SET_NULL) return EVSetNullTarget(node, r);
   if (kind >= 98 && kind <= 104) {
     // Aggregates come with grouping and the sort-based plan operators.
     return unsupported(kind, r);
