@@ -9,6 +9,9 @@
 #include <string>
 
 #include "allocator.h"
+#include "bytes.h"
+#include "interpreter_hooks.h"
+#include "values.h"
 #include "errors.h"
 #include "file_slots.h"
 #include "mu_state.h"
@@ -17,6 +20,8 @@
 #include "options.h"
 #include "os_services.h"
 #include "output_settings.h"
+#include "sets/set_file.h"
+#include "sets/set_table.h"
 #include "statement_exec.h"
 #include "string_utils.h"
 #include "transaction.h"
@@ -26,14 +31,27 @@ namespace {
 
 ExecutionStart execution;
 FieldMasks masks;
-XFILE *setFile = nullptr;
 constexpr const char *kSortNames[XS_SORT_FILES] = {"vakst0xx", "vakst1xx", "vakst2xx", "vakst3xx"};
 constexpr int kArgName = 5;
+constexpr int32_t kEditorId = 122;
+constexpr int16_t kEditorLength = 256;
+constexpr size_t kEditorRoom = 128;
 
-// A work file's name of this process in the work path. The suffix keeps the
-// name from ending in four digits, which would read as a database file
-// number.
-void workName(const char *base, char *out) {
+// `$Editor` (a varchar of 256): the editor the profile names, "vi" without one.
+void loadEditor() {
+  const char *editor = XSEditorName();
+  if (!editor || !*editor) editor = "vi";
+  uint8_t *place = XSVarPlace(kEditorId, VAL_VARCHAR, kEditorLength, 0);
+  if (!place) return;
+  size_t n = strnlen(editor, kEditorRoom);
+  BYTPut16LE(place + 1, uint16_t(n));
+  std::memcpy(place + 3, editor, n);
+  place[0] = VAL_STATE_VALUE;
+}
+
+}  // namespace
+
+void XSWorkFileName(const char *base, char *out) {
   char name[64];
   std::snprintf(name, sizeof name, "%s.%ldp", base, long(getpid()));
   char *placed = OSWorkPathName(name, nullptr, 0);
@@ -41,32 +59,11 @@ void workName(const char *base, char *out) {
   MEMFree(placed);
 }
 
-}  // namespace
-
 ExecutionStart &XSExecution() { return execution; }
 const FieldMasks &XSFieldMasks() { return masks; }
 
-int16_t XSSetFileCreate() {
-  workName("vaksetd", execution.setFile);
-  int16_t rc = XFCreate(execution.setFile, 0);
-  if (rc != 0) return rc;
-  setFile = XFOpen(execution.setFile, 2, &rc, 1, 0);
-  return setFile ? int16_t(0) : rc;
-}
-
-void XSSetFileRelease() {
-  if (setFile) {
-    XFClose(setFile);
-    setFile = nullptr;
-  }
-  if (execution.setFile[0]) {
-    XFDelete(execution.setFile);
-    execution.setFile[0] = 0;
-  }
-}
-
 int16_t XSStartup() {
-  for (int i = 0; i < XS_SORT_FILES; ++i) workName(kSortNames[i], execution.sortFiles[i]);
+  for (int i = 0; i < XS_SORT_FILES; ++i) XSWorkFileName(kSortNames[i], execution.sortFiles[i]);
   execution.sortMemory = int32_t(CNFNumber(OPT_SORT_BUFFERS)) * 1000;
   int16_t rc = XSSetFileCreate();
   if (rc != 0) return rc;
@@ -102,6 +99,7 @@ void XSSetOutputFile(TreePoolHandle node) {
     }
   }
   XSSettingsDefaults();
+  loadEditor();
 }
 
 int16_t XSInitFieldMasks() {

@@ -1,9 +1,7 @@
 // The start of the executor (XSStartup: work-file names, sort memory, the
 // set work file, the lock and retry settings, the start-up login in an
 // empty transaction), the statement that opens the session's output
-// (code 55), the constant bit-field tables of the statement builders, and
-// the set work file of the session (until set evaluation owns it: a
-// per-process database file created at start and removed at the end).
+// (code 55) and the constant bit-field tables of the statement builders.
 #pragma once
 #include <cstdint>
 
@@ -34,7 +32,7 @@ struct FieldMasks {
 const FieldMasks &XSFieldMasks();
 int16_t XSInitFieldMasks();
 
-// The set work file: created by XSStartup, closed and deleted by the
-// release (safe to call twice).
-int16_t XSSetFileCreate();
-void XSSetFileRelease();
+// The name of this process's work file of that base in the work path:
+// base.<pid>p (never ending in four digits, which would read as a
+// database file number); at most XS_WORK_NAME_ROOM bytes.
+void XSWorkFileName(const char *base, char *out);

@@ -20,6 +20,7 @@ constexpr int kNext = 2, kOperand1 = 4, kOperand2 = 6;
 constexpr int kPathRoom = 257;
 
 int32_t memberCounter = 0;
+XSBranchRule branchRule = nullptr;
 
 void postCount() {
   if (XSHooks().setFetchedRows) XSHooks().setFetchedRows(memberCounter);
@@ -86,6 +87,8 @@ XSHandler handlerOf(int code) {
 
 }  // namespace
 
+void XSSetBranchRule(XSBranchRule rule) { branchRule = rule; }
+
 void XSSetHandler(int16_t code, XSHandler handler) {
   if (code >= kFirstCode && code <= kLastCode) table()[code - kFirstCode] = handler;
 }
@@ -100,6 +103,10 @@ void XSExec(TreePoolHandle statement, TreePoolHandle *out) {
     int16_t code = NDWord(node, 0);
     current = code == XS_OUTPUT ? TR_NULL_HANDLE : TreePoolHandle(uint16_t(NDWord(node, kNext)));
     XSHandler handler = handlerOf(code);
+    if (code >= XS_SCAN_STEP && code <= XS_DOCUMENT_STEP) {
+      if (branchRule) current = branchRule(node, code, current, handler);
+      continue;
+    }
     if (code == XS_WINDOW_WORK) {
       // Parameters for the next node: evaluated by its handler, then on.
       if (handler) handler(node, out);

@@ -22,6 +22,12 @@ constexpr int16_t XS_GROUP1 = -1;
 // subsystem replaces the no-op of its codes this way.
 void XSSetHandler(int16_t code, XSHandler handler);
 
+// The branch rule of the plan steps of set evaluation (codes 26 to 29):
+// runs the step's handler and gives the handle the walk goes on with.
+// Installed by set evaluation; unset, the steps are walked past.
+using XSBranchRule = TreePoolHandle (*)(TreePoolHandle node, int16_t code, TreePoolHandle next, XSHandler handler);
+void XSSetBranchRule(XSBranchRule rule);
+
 // Runs the chain from statement; *out gets 511 or the handle the caller
 // must keep.
 void XSExec(TreePoolHandle statement, TreePoolHandle *out);

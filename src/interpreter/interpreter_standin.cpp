@@ -50,9 +50,9 @@ void RTTestNoteStatement(const char *runTime, int16_t code) {
   }
 }
 
-// {code, 511, list}, dispatched at once.
-static int16_t runListNode(int code, TreePoolHandle list) {
-  constexpr int kSize = 6;
+// {code, 511, list, set}, dispatched at once.
+static int16_t runListNode(int code, TreePoolHandle list, TreePoolHandle setSpec = TR_NULL_HANDLE) {
+  constexpr int kSize = 8;
   TreePool *pool = TRCurrentPool();
   TreePoolHandle h = TRAlloc(1, kSize, &pool->front1);
   uint8_t *p = h == TR_NULL_HANDLE ? nullptr : NDPeek(h, kSize);
@@ -60,11 +60,14 @@ static int16_t runListNode(int code, TreePoolHandle list) {
   BYTPut16LE(p, uint16_t(code));
   BYTPut16LE(p + 2, TR_NULL_HANDLE);
   BYTPut16LE(p + 4, list);
+  BYTPut16LE(p + 6, setSpec);
   TreePoolHandle kept = TR_NULL_HANDLE;
   return CMPDispatchStatement(h, 0, &kept);
 }
 
-int16_t RTRunAssignNode(int code, TreePoolHandle list, TreePoolHandle, int) { return runListNode(code, list); }
+int16_t RTRunAssignNode(int code, TreePoolHandle list, TreePoolHandle setSpec, int) {
+  return runListNode(code, list, setSpec);
+}
 
 int16_t RTSetArguments(TreePoolHandle list) { return runListNode(XS_INPUT, list); }
 

@@ -43,8 +43,8 @@ void RTTestNoteStatement(const char *runTime, int16_t code);
 // The runner's statement builders that the compiler's grammar calls
 // through its hooks (RTInstallCompilerServices fills them in, with the
 // output list's RTOutputNode). They build their nodes without a plan:
-//   assignments (16 LET, 35 arguments), INPUT (39), 6 bytes:
-//     {code, 511 next, n-ary list}
+//   assignments (16 LET, 35 arguments), INPUT (39), 8 bytes:
+//     {code, 511 next, n-ary list, set description (511 none)}
 //   argument reference: {7, n}, 4 bytes
 // RTRunAssignNode and RTSetArguments dispatch their node at once.
 int16_t RTRunAssignNode(int code, TreePoolHandle list, TreePoolHandle setSpec, int context);

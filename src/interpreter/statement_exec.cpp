@@ -13,6 +13,7 @@
 #include "executor_dispatch.h"
 #include "interpreter_hooks.h"
 #include "interpreter_standin.h"
+#include "sets/set_file.h"
 #include "mu_retry.h"
 #include "mu_state.h"
 #include "nodes/node_access.h"

@@ -64,6 +64,10 @@ void *MEMRealloc(void *block, size_t size) {
   return p ? p : shortage(block, size);
 }
 
+void *MEMTryAlloc(size_t size) { return systemAlloc(nullptr, size); }
+
+void *MEMTryRealloc(void *block, size_t size) { return systemAlloc(block, size); }
+
 void MEMFree(void *block) { std::free(block); }
 
 void MEMSetRecoveryMode(int16_t mode) { recoveryMode = mode; }

@@ -9,6 +9,13 @@
 void *MEMAlloc(size_t size);
 // Resizes a block from MEMAlloc under the same shortage rules.
 void *MEMRealloc(void *block, size_t size);
+// A block of at least size bytes, or null when the heap refuses it: no
+// release of cached definitions, no unwind, no fatal end. For the tables
+// whose owners report a shortage themselves (6003) and go on.
+void *MEMTryAlloc(size_t size);
+// Resizes a block of MEMTryAlloc or MEMAlloc; null on refusal (the block
+// stays as it was).
+void *MEMTryRealloc(void *block, size_t size);
 // Releases a block from MEMAlloc (null is allowed).
 void MEMFree(void *block);
 // 1 while a caller of the forms run time holds its recovery point; 0 otherwise.

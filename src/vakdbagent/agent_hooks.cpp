@@ -8,6 +8,7 @@
 #include "dml/dml_handlers.h"
 #include "eval/eval.h"
 #include "output/output_list.h"
+#include "sets/set_eval.h"
 #include "compiler_hooks.h"
 #include "dispatcher/dispatcher.h"
 #include "forms_standin.h"
@@ -75,6 +76,7 @@ void VSVInstallHooks() {
   XSHooks().setRowPosition = VSVSetRowPosition;
   EVInstallHooks();
   XSInstallOutputList();
+  XSInstallSetHandlers();
   XSInstallDataStatements();
   XSInstallTransactionHooks();
   CMPHooks().runFormStatement = FMRunCodeStatement;

@@ -36,6 +36,20 @@ class DocumentAgentTest : public VakinitTest {
       for (const std::string &line : p.second) text += line + "\n";
       writeFile(db_ + "/" + p.first + ".vak", text);
     }
+    std::vector<std::string> names = missing;
+    for (const Program &p : programs) names.push_back(p.first);
+    enter([&] {
+      for (const std::string &n : names) {
+        std::string path = "\"" + n + ".vak";
+        ASSERT_EQ(DWDocument(n.c_str(), path.c_str(), DIRRootObject()), 0) << n;
+      }
+    });
+  }
+
+  // Runs make with the dictionary of the database open (the fixture
+  // writer's objects go into DIRRootObject()), then writes it back.
+  template <class Make>
+  void enter(Make make) {
     ScopedChdir cd(db_);
     ScopedEnv vak("VAK", home_.c_str());
     CNFResetForTests();
@@ -49,12 +63,7 @@ class DocumentAgentTest : public VakinitTest {
     TRCurrentContext()->group = 0;
     DIRSetCompilingDisabled(0);
     ASSERT_EQ(DIRStartup(20, 60, 2), 0);
-    std::vector<std::string> names = missing;
-    for (const Program &p : programs) names.push_back(p.first);
-    for (const std::string &n : names) {
-      std::string path = "\"" + n + ".vak";
-      ASSERT_EQ(DWDocument(n.c_str(), path.c_str(), DIRRootObject()), 0) << n;
-    }
+    make();
     ASSERT_EQ(DWFinish(), 0);
     DIRShutdown();
     BIOTerm();

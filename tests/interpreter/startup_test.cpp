@@ -8,6 +8,7 @@
 
 #include "../storage/tx_fixture.h"
 #include "exec_start.h"
+#include "sets/set_file.h"
 #include "file_names.h"
 #include "record_io.h"
 #include "statement_exec.h"
@@ -68,7 +69,7 @@ TEST_F(StartupTest, SettingsWorkFilesAndTheStartUpUser) {
   const std::string suffix = "." + std::to_string(getpid()) + "p";
   const char *bases[4] = {"vakst0xx", "vakst1xx", "vakst2xx", "vakst3xx"};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(std::string(e.sortFiles[i]), work.file(bases[i] + suffix));
-  EXPECT_EQ(std::string(e.setFile), work.file("vaksetd" + suffix));
+  EXPECT_EQ(std::string(e.setFile), work.file("vaksett" + suffix));
   EXPECT_EQ(access(e.setFile, F_OK), 0);
   EXPECT_EQ(e.sortMemory, 12000);
   EXPECT_EQ(MULockTimeout(), 9);

@@ -150,6 +150,7 @@ void bindTree(TreePoolHandle node, const Slots &s) {
   if (kind == EK_TEXT_ITEM || (kind >= 98 && kind < 105)) return;
   if (kind < 98 || kind >= 205) bindTree(word(p, 4), s);
   if (kind == EK_TARGET_VALUE) bindTree(word(p, 4), s);
+  if (kind == EK_ASSIGN) bindTree(word(p, BinaryNode::kResult), s);
   if (kind >= 205) bindTree(word(p, 6), s);
   if (kind == EK_RANGE) bindRange(p);
 }

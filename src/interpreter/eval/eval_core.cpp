@@ -82,28 +82,16 @@ void field(const uint8_t *p, ValueDescriptor *r) {
   r->state = data[-1];
 }
 
-// Kinds 4 and 14 (no subscript): system variables; application variables
-// need the set table and raise 8003.
-void variable(uint8_t *p, ValueDescriptor *r) {
-  r->type = p[VarRefNode::kType];
-  r->length = BYTGet16LE(p + VarRefNode::kLength);
-  r->scale = BYTGet16LE(p + VarRefNode::kDecimals);
-  int32_t id = BYTGet32LE(p + VarRefNode::kObjectId);
-  int number = id & 0xFFFF, high = int(uint32_t(id) >> 16);
-  bool system = BYTGet16LE(p) != EK_LOCAL_VAR && high == 0 && number < kSysVarIds;
-  if (!system) {
-    setNull(r);
-    ERRRaise(EV_ERR_NO_VARIABLE);
-    return;
-  }
-  auto *place = static_cast<SysVarPlace *>(PTGet(PtrIndex(BYTGet32LE(p + VarRefNode::kWord16))));
+// System variables of kinds 4: a cell of the run time or a value the
+// evaluator supplies; false for the ordinary ones, which live in the set
+// table like every other variable.
+bool systemVariable(uint8_t *p, int number, ValueDescriptor *r) {
+  void *cached = PTGet(PtrIndex(BYTGet32LE(p + VarRefNode::kWord16)));
+  if (cached && PTGetKind(PtrIndex(BYTGet32LE(p + VarRefNode::kWord16)), PT_KIND_SET_ENTRY)) return false;
+  auto *place = static_cast<SysVarPlace *>(cached);
   if (!place) {
     place = placeOf(number);
-    if (!EVBindSystemVariable(number, r->type, r->length, r->scale, place)) {
-      setNull(r);
-      ERRRaise(EV_ERR_NO_VARIABLE);
-      return;
-    }
+    if (!EVBindSystemVariable(number, r->type, r->length, r->scale, place)) return false;
     BYTPut32LE(p + VarRefNode::kWord16, PTRegister(place, PT_SCOPE_STATEMENT, PT_KIND_OTHER, nullptr));
   } else {
     bool always = false;
@@ -111,6 +99,18 @@ void variable(uint8_t *p, ValueDescriptor *r) {
   }
   r->data = place->data;
   r->state = *place->state == VAL_STATE_VALUE ? VAL_STATE_VALUE : VAL_STATE_NULL;
+  return true;
+}
+
+// Kinds 4, 9 and 14.
+void variable(int16_t kind, uint8_t *p, TreePoolHandle node, ValueDescriptor *r) {
+  r->type = p[VarRefNode::kType];
+  r->length = BYTGet16LE(p + VarRefNode::kLength);
+  r->scale = BYTGet16LE(p + VarRefNode::kDecimals);
+  int32_t id = BYTGet32LE(p + VarRefNode::kObjectId);
+  int number = id & 0xFFFF, high = int(uint32_t(id) >> 16);
+  if (kind == EK_VARIABLE && high == 0 && number < kSysVarIds && systemVariable(p, number, r)) return;
+  EVStoredVariable(kind, p, node, r);
 }
 
 void operand(int16_t kind, uint8_t *p, TreePoolHandle node, ValueDescriptor *r) {
@@ -124,12 +124,8 @@ void operand(int16_t kind, uint8_t *p, TreePoolHandle node, ValueDescriptor *r) 
       return field(p, r);
     case EK_VARIABLE:
     case EK_LOCAL_VAR:
-      return variable(p, r);
     case EK_VAR_BY_NODE:
-      // Arrays live in the set table.
-      setNull(r);
-      ERRRaise(EV_ERR_NO_VARIABLE);
-      return;
+      return variable(kind, p, node, r);
     case EK_PARAMETER:
     case EK_RESULT_VAR:
       // Parameter frames of local procedures are not kept yet: nothing to bind.

@@ -16,3 +16,13 @@ void EVEvalOperator(int16_t kind, TreePoolHandle node, ValueDescriptor *result);
 // buffer holds at least length bytes; null (nothing to write through) when
 // the slot holds 511 or names no such place.
 uint8_t *EVResultBuffer(TreePoolHandle slot, int length);
+// Variables held in the set table (kinds 4, 9 and 14): the node's cached
+// entry, found or made at its first evaluation; kind 9 one element by its
+// subscript.
+void EVStoredVariable(int16_t kind, uint8_t *p, TreePoolHandle node, ValueDescriptor *result);
+// Stores a value into the target of an assignment: converted into the
+// target's type, length and scale, and its state written into the state
+// byte before the target's data.
+void EVAssignField(TreePoolHandle node, ValueDescriptor *target, const ValueDescriptor *value);
+// The assignment node (kind 76).
+void EVAssign(TreePoolHandle node, ValueDescriptor *result);

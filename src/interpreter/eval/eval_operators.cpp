@@ -186,8 +186,9 @@ void EVEvalOperator(int16_t kind, TreePoolHandle node, ValueDescriptor *r) {
     return unsupported(kind, r);
   }
   if (EVEvalBuiltin(kind, node, r)) return;
-  // Built-in functions of two operands other than these, the assignment
-  // and the form field attribute come with their own parts of the system.
+  if (kind == EK_ASSIGN) return EVAssign(node, r);
+  // Built-in functions of two operands other than these and the form field
+  // attribute come with their own parts of the system.
   bool handled = kind < EK_POSITION || kind == EK_TOCHARACTER || kind == EK_TOALPHA || kind == EK_WHERE_VALUE ||
                  kind == EK_VALUE || kind == 88 || kind == EK_GETPROPERTY;
   if ((kind < 98 && !handled) || kind == EK_TEXT_ITEM) return unsupported(kind, r);

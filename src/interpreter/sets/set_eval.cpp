@@ -1,0 +1,415 @@
+// Preparing, opening, fetching and releasing a set run; null items, flag
+// arrays, record limits and the progress line (see set_eval.h).
+#include "set_eval.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "bytes.h"
+#include "errors.h"
+#include "eval/eval.h"
+#include "executor_dispatch.h"
+#include "file_names.h"
+#include "nodes/node_access.h"
+#include "nodes/stmt_codes.h"
+#include "output_settings.h"
+#include "record_io.h"
+#include "set_file.h"
+#include "set_internal.h"
+#include "set_table.h"
+#include "sys_vars.h"
+
+namespace {
+
+constexpr uint8_t kNullByte = 3;
+constexpr int kMaxItems = 20;
+int32_t recordLimit = 0;
+
+TreePoolHandle alloc(int size) {
+  TreePool *pool = TRCurrentPool();
+  return TRAlloc(1, size, &pool->front1);
+}
+
+bool isAccess(int16_t code) { return code >= XS_SCAN_STEP && code <= XS_DOCUMENT_STEP; }
+
+// The node of a chain after handle h (its second word).
+TreePoolHandle nextOf(TreePoolHandle h) { return TreePoolHandle(NDWord(h, 2)); }
+
+int16_t codeOf(TreePoolHandle h) {
+  const uint8_t *p = XSBytes(h, 2);
+  return p ? int16_t(BYTGet16LE(p)) : int16_t(-1);
+}
+
+// The condition word of an access or filter node.
+int conditionOffset(int16_t code) { return code == XS_FILTER ? FilterNode::kCondition : RetrievalStep::kPredicate; }
+
+int nodeSize(int16_t code) {
+  switch (code) {
+    case XS_FILTER: return FilterNode::kSize;
+    case XS_SCAN_STEP: return RetrievalStep::kScanSize;
+    case XS_SET_SCAN_STEP: return RetrievalStep::kSetScanFixed;
+    default: return RetrievalStep::kDocumentSize;
+  }
+}
+
+// Access and filter nodes: requested flags, their condition bound.
+bool bindAccess(TreePoolHandle h, int16_t code, const SetView &v) {
+  uint8_t *p = XSBytes(h, nodeSize(code));
+  if (!p) return false;
+  TreePoolHandle flags = XSFlagsNew(v.n);
+  if (flags == TR_NULL_HANDLE) return false;
+  BYTPut16LE(p + XS_NODE_REQUESTED, flags);
+  XSBindWithMarks(TreePoolHandle(BYTGet16LE(p + conditionOffset(code))), v, XSBytes(flags, v.n));
+  return true;
+}
+
+}  // namespace
+
+uint8_t *XSBytes(TreePoolHandle handle, int size) {
+  if (handle == TR_NULL_HANDLE || handle == 0) return nullptr;
+  return NDPeek(handle, size);
+}
+
+bool SetView::load(TreePoolHandle h) {
+  rootHandle = h;
+  root = XSBytes(h, SetEvalNode::kSize);
+  if (!root || BYTGet16LE(root) != XS_SET_EVAL) return false;
+  const uint8_t *hp = XSBytes(TreePoolHandle(BYTGet16LE(root + SetEvalNode::kHeader)), SetSpecHeader::kSize);
+  if (!hp || !SetSpecHeader::decode(hp, SetSpecHeader::kSize, header)) return false;
+  n = header.itemsMinus1 + 1;
+  if (n < 1 || n > kMaxItems) return false;
+  members = XSBytes(TreePoolHandle(BYTGet16LE(root + XS_ROOT_MEMBERS)), XS_MB_SIZE);
+  if (!members) return false;
+  requested = XSBytes(TreePoolHandle(BYTGet16LE(root + XS_ROOT_REQUESTED)), n);
+  read = XSBytes(TreePoolHandle(BYTGet16LE(root + XS_ROOT_READ)), n);
+  stack = XSBytes(TreePoolHandle(BYTGet16LE(root + XS_ROOT_STACK)), 2 * n);
+  files = reinterpret_cast<ESFILE *>(XSBytes(TreePoolHandle(BYTGet16LE(members + XS_MB_FILES)), int(sizeof(ESFILE)) * n));
+  opened = XSBytes(TreePoolHandle(BYTGet16LE(members + XS_MB_OPENED)), n);
+  records = XSBytes(TreePoolHandle(BYTGet16LE(members + XS_MB_RECORDS)), 2 * n);
+  items = XSBytes(TreePoolHandle(BYTGet16LE(members + XS_MB_ITEMS)), XS_ITEM_BYTES * n);
+  modes = XSBytes(TreePoolHandle(BYTGet16LE(members + XS_MB_MODES)), 2 * n);
+  return requested && read && stack && files && opened && records && items && modes;
+}
+
+int16_t SetView::word(TreePoolHandle array, int i) const {
+  const uint8_t *p = XSBytes(array, 2 * (i + 1));
+  return p ? int16_t(BYTGet16LE(p + 2 * i)) : int16_t(0);
+}
+
+uint8_t SetView::server(int i) const {
+  const uint8_t *p = XSBytes(header.servers, i + 1);
+  return p ? p[i] : uint8_t(1);
+}
+
+int SetView::bufferLength(int i) const {
+  int length = recordLength(i), room = recordRoom(i);
+  if (fileNumber(i) == SetSpecHeader::kDocumentNotCompiled) length = room = XSSettings().documentLineLength;
+  if (room > length) length = room;
+  return length < 2 ? 2 : length;
+}
+
+uint8_t *SetView::record(int i) const {
+  return XSBytes(TreePoolHandle(BYTGet16LE(records + 2 * i)), bufferLength(i));
+}
+
+int16_t SetView::top() const { return int16_t(BYTGet16LE(root + XS_ROOT_TOP)); }
+void SetView::setTop(int16_t t) const { BYTPut16LE(root + XS_ROOT_TOP, uint16_t(t)); }
+TreePoolHandle SetView::stackAt(int i) const {
+  return i >= 0 && i < n ? TreePoolHandle(BYTGet16LE(stack + 2 * i)) : TR_NULL_HANDLE;
+}
+void SetView::push(TreePoolHandle node) const {
+  int16_t t = top();
+  if (t + 1 >= n) return;
+  BYTPut16LE(stack + 2 * (t + 1), node);
+  setTop(int16_t(t + 1));
+}
+
+TreePoolHandle XSFlagsNew(int n) {
+  TreePoolHandle h = alloc(n);
+  uint8_t *p = XSBytes(h, n);
+  if (!p) {
+    ERRRaise(XS_ERR_NO_MEMORY);
+    return TR_NULL_HANDLE;
+  }
+  std::memset(p, XS_FLAG_OFF, size_t(n));
+  return h;
+}
+
+int XSAlignPad(int offset, uint8_t type) {
+  int to = type == VAL_INT ? 2 : type == VAL_LONGINT ? 4 : 8;
+  return (to - offset % to) % to;
+}
+
+int XSContextOf(const SetView &v) {
+  TreePoolHandle first = TreePoolHandle(BYTGet16LE(v.root + SetEvalNode::kFirstStep));
+  if (!isAccess(codeOf(first))) return 0;
+  return NDWord(first, RetrievalStep::kFirstSlot) / 20;
+}
+
+void XSBindWithMarks(TreePoolHandle expression, const SetView &v, uint8_t *marks) {
+  if (expression == TR_NULL_HANDLE) return;
+  uint8_t *slots[kMaxItems] = {};
+  for (int i = 0; i < v.n; ++i) slots[i] = v.record(i);
+  uint8_t bound[kMaxItems] = {};
+  ValueDescriptor typed{};
+  EVBindNode(expression, &typed, XSContextOf(v), slots, bound, v.n);
+  if (marks)
+    for (int i = 0; i < v.n; ++i)
+      if (bound[i]) marks[i] = XS_FLAG_ON;
+}
+
+TreePoolHandle XSSetPrepare(TreePoolHandle chain, SetRunParts *run) {
+  SetEvalNode node;
+  SetSpecHeader header;
+  uint8_t *root = XSBytes(chain, SetEvalNode::kSize);
+  if (!root || !SetEvalNode::decode(root, NDRoom(chain), node) || NDLoad(node.header, header) != 0) {
+    NDReportBad(chain);
+    return TR_NULL_HANDLE;
+  }
+  int n = header.itemsMinus1 + 1;
+  if (n < 1 || n > kMaxItems) {
+    NDReportBad(chain);
+    return TR_NULL_HANDLE;
+  }
+  auto fail = [] {
+    ERRRaise(XS_ERR_NO_MEMORY);
+    return TR_NULL_HANDLE;
+  };
+  TreePoolHandle members = alloc(XS_MB_SIZE);
+  TreePoolHandle files = alloc(int(sizeof(ESFILE)) * n);
+  TreePoolHandle opened = alloc(n), records = alloc(2 * n), items = alloc(XS_ITEM_BYTES * n), modes = alloc(2 * n);
+  TreePoolHandle stack = alloc(2 * n);
+  TreePoolHandle requested = XSFlagsNew(n), read = XSFlagsNew(n);
+  uint8_t *mb = XSBytes(members, XS_MB_SIZE);
+  auto *f = reinterpret_cast<ESFILE *>(XSBytes(files, int(sizeof(ESFILE)) * n));
+  if (!mb || !f || !XSBytes(opened, n) || !XSBytes(records, 2 * n) || !XSBytes(items, XS_ITEM_BYTES * n) ||
+      !XSBytes(modes, 2 * n) || !XSBytes(stack, 2 * n) || requested == TR_NULL_HANDLE || read == TR_NULL_HANDLE)
+    return fail();
+  for (int i = 0; i < n; ++i) new (&f[i]) ESFILE();
+  BYTPut16LE(mb + XS_MB_COUNT, uint16_t(n));
+  BYTPut16LE(mb + XS_MB_FILES, files);
+  BYTPut16LE(mb + XS_MB_OPENED, opened);
+  BYTPut16LE(mb + XS_MB_RECORDS, records);
+  BYTPut16LE(mb + XS_MB_ITEMS, items);
+  BYTPut16LE(mb + XS_MB_MODES, modes);
+  BYTPut16LE(root + XS_ROOT_MEMBERS, members);
+  BYTPut16LE(root + XS_ROOT_REQUESTED, requested);
+  BYTPut16LE(root + XS_ROOT_READ, read);
+  BYTPut16LE(root + XS_ROOT_STACK, stack);
+  SetView v;
+  v.root = root;
+  v.header = header;
+  v.n = n;
+  uint8_t *recordWords = XSBytes(records, 2 * n);
+  for (int i = 0; i < n; ++i) {
+    TreePoolHandle b = alloc(v.bufferLength(i));
+    if (!XSBytes(b, v.bufferLength(i))) return fail();
+    BYTPut16LE(recordWords + 2 * i, b);
+  }
+  if (!v.load(chain)) return fail();
+  for (TreePoolHandle h = node.firstStep; h != TR_NULL_HANDLE; h = nextOf(h)) {
+    int16_t code = codeOf(h);
+    if ((isAccess(code) || code == XS_FILTER) && !bindAccess(h, code, v)) return fail();
+    if (code < 0) break;
+  }
+  XSSetReset(chain);
+  if (run) XSSetParts(chain, run);
+  return chain;
+}
+
+bool XSSetParts(TreePoolHandle root, SetRunParts *run) {
+  SetView v;
+  if (!v.load(root)) return false;
+  run->root = root;
+  run->items = v.n;
+  run->context = XSContextOf(v);
+  return true;
+}
+
+void XSBindToMembers(TreePoolHandle expression, const SetRunParts &run) {
+  SetView v;
+  if (v.load(run.root)) XSBindWithMarks(expression, v, v.requested);
+}
+
+void XSRequestAll(TreePoolHandle root) {
+  SetView v;
+  if (v.load(root)) std::memset(v.requested, XS_FLAG_ON, size_t(v.n));
+}
+
+void XSSetReset(TreePoolHandle root) {
+  SetView v;
+  if (!v.load(root)) return;
+  v.setState(0);
+  v.setTop(-1);
+  TreePoolHandle first = TreePoolHandle(BYTGet16LE(v.root + SetEvalNode::kFirstStep));
+  for (TreePoolHandle h = first; h != TR_NULL_HANDLE; h = nextOf(h)) {
+    int16_t code = codeOf(h);
+    if (code < 0) break;
+    if (code != XS_FILTER)
+      if (uint8_t *p = XSBytes(h, XS_NODE_STATE + 1)) p[XS_NODE_STATE] = 0;
+  }
+}
+
+int16_t XSSetOpen(TreePoolHandle root) {
+  SetView v;
+  if (!v.load(root)) return 0;
+  for (int i = 0; i < v.n; ++i) {
+    int16_t file = v.fileNumber(i);
+    if (file < 0 || v.opened[i] || v.server(i) != 1) continue;
+    char name[AR_NAME_SIZE];
+    int16_t rc = ARDbFileName(name, file, v.directory(i));
+    if (rc == 0) rc = EIOOpen(name, 0, int16_t(BYTGet16LE(v.modes + 2 * i)), &v.files[i]);
+    if (rc != 0) return rc;
+    v.opened[i] = 1;
+  }
+  return 0;
+}
+
+void XSSetRelease(TreePoolHandle root) {
+  SetView v;
+  if (!v.load(root)) return;
+  for (int i = 0; i < v.n; ++i) {
+    if (!v.opened[i]) continue;
+    v.opened[i] = 0;
+    if (int16_t rc = EIOClose(&v.files[i])) ERRRaise(rc);
+    v.files[i] = ESFILE();
+  }
+}
+
+int16_t XSSetReopen(TreePoolHandle root) {
+  XSSetRelease(root);
+  return XSSetOpen(root);
+}
+
+uint8_t XSSetState(TreePoolHandle root) {
+  const uint8_t *p = XSBytes(root, SetEvalNode::kSize);
+  return p ? p[XS_ROOT_STATE] : uint8_t(2);
+}
+
+bool XSSetRunOnce(TreePoolHandle root) {
+  if (XSSetState(root) == 2) return false;
+  TreePoolHandle out = TR_NULL_HANDLE;
+  XSExec(root, &out);
+  return XSSetState(root) != 2;
+}
+
+void XSMakeNull(const SetView &v, int i) {
+  uint8_t *item = v.item(i);
+  item[1] = XS_ITEM_NULL;
+  BYTPut32LE(item + 4, uint32_t(XS_NULL_BLOCK));
+  BYTPut16LE(item + 8, 0);
+  bool document = v.fileNumber(i) == SetSpecHeader::kDocumentNotCompiled ||
+                  v.fileNumber(i) == SetSpecHeader::kDocumentCompiled;
+  if (uint8_t *r = v.record(i)) std::memset(r, document ? ' ' : kNullByte, size_t(v.bufferLength(i)));
+  v.read[i] = XS_FLAG_ON;
+}
+
+void XSNullItems(TreePoolHandle root, int first, int count) {
+  SetView v;
+  if (!v.load(root)) return;
+  for (int i = first; i < first + count && i < v.n; ++i)
+    if (i >= 0) XSMakeNull(v, i);
+}
+
+int16_t XSReadByAddress(const SetView &v, int i) {
+  uint8_t *r = v.record(i);
+  if (!r || !v.opened[i]) return XS_ERR_RECORD_GONE;
+  RecordAddress at;
+  at.TblockNum = int32_t(BYTGet32LE(v.item(i) + 4));
+  at.TOffset = int16_t(BYTGet16LE(v.item(i) + 8));
+  int32_t length = v.bufferLength(i);
+  TreePoolHandle list = v.fieldList(i);
+  return RCReadRecord(&v.files[i], &at, r, &length, list == 0 ? TR_NULL_HANDLE : list, 1);
+}
+
+int16_t XSFetchMemberRecords(TreePoolHandle root) {
+  SetView v;
+  if (!v.load(root)) return 0;
+  if (v.fileNumber(0) == -4) return 0;
+  for (int i = 0; i < v.n; ++i) {
+    uint8_t *item = v.item(i);
+    int16_t file = v.fileNumber(i);
+    if (file == -1) {
+      if (uint8_t *r = v.record(i)) std::memcpy(r, item + 8, 2);
+      continue;
+    }
+    if (v.requested[i] != XS_FLAG_ON || v.read[i] == XS_FLAG_ON) continue;
+    bool present = item[1] == XS_ITEM_PRESENT || int32_t(BYTGet32LE(item + 4)) != XS_NULL_BLOCK;
+    if (!present || file < 0) {
+      XSMakeNull(v, i);
+      continue;
+    }
+    int16_t rc = XSReadByAddress(v, i);
+    if (rc == XS_ERR_RECORD_GONE) {
+      ERRRaise(XS_ERR_DELETED_RECORD);
+      XSMakeNull(v, i);
+      continue;
+    }
+    if (rc != 0) {
+      v.setState(2);
+      return rc;
+    }
+    v.read[i] = XS_FLAG_ON;
+  }
+  return 0;
+}
+
+uint8_t *XSMemberItem(TreePoolHandle root, int item) {
+  SetView v;
+  return v.load(root) && item >= 0 && item < v.n ? v.item(item) : nullptr;
+}
+
+uint8_t *XSRecordBuffer(TreePoolHandle root, int item) {
+  SetView v;
+  return v.load(root) && item >= 0 && item < v.n ? v.record(item) : nullptr;
+}
+
+int XSMemberBytes(TreePoolHandle root, uint8_t *out) {
+  SetView v;
+  if (!v.load(root)) return 0;
+  std::memcpy(out, v.items, size_t(XS_ITEM_BYTES * v.n));
+  return XS_ITEM_BYTES * v.n;
+}
+
+int16_t XSBeginNamedSet(TreePoolHandle root, const char *name, SetEntry *entry) {
+  SetView v;
+  if (!v.load(root)) return 0;
+  int16_t files[kMaxItems], lengths[kMaxItems], addresses[kMaxItems];
+  uint8_t servers[kMaxItems];
+  for (int i = 0; i < v.n; ++i) {
+    files[i] = v.fileNumber(i);
+    lengths[i] = v.recordLength(i);
+    addresses[i] = XS_ADDRESS_BYTES;
+    servers[i] = v.server(i);
+  }
+  return XSSetBeginWrite(entry, name, int(strnlen(name, XS_KEY_ROOM)), v.n, files, lengths, addresses, servers);
+}
+
+void XSSetRecordLimit(TreePoolHandle limit, int32_t byDefault) {
+  alignas(8) uint8_t scratch[EV_SCRATCH];
+  ValueDescriptor v{};
+  v.data = scratch;
+  EVEvalNode(limit, &v);
+  if (v.state != VAL_STATE_VALUE) {
+    recordLimit = 0;
+    return;
+  }
+  int32_t n = 0;
+  ValueDescriptor out{VAL_LONGINT, VAL_STATE_VALUE, 0, 4, reinterpret_cast<uint8_t *>(&n)};
+  VALConvert(&v, &out);
+  recordLimit = n < 0 ? byDefault : n;
+}
+
+int32_t &XSRecordLimit() { return recordLimit; }
+
+void XSResetProcessed() { EVSetCellInt32(SV_MEMBER_COUNT, 0); }
+
+void XSShowProcessed(bool force) {
+  int32_t count = EVCellInt32(SV_MEMBER_COUNT);
+  int interval = XSSettings().processedInterval > 0 ? XSSettings().processedInterval : 1;
+  if (!force && count % interval != 0) return;
+  std::printf("\r%5ld processed.\r", long(count));
+  if (force) std::printf("\n");
+  std::fflush(stdout);
+}

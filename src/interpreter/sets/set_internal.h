@@ -1,0 +1,85 @@
+// What the set-evaluation files share: a view of a prepared run over the
+// tree-pool bytes of its root, header and member buffer (layouts in
+// set_eval.h).
+#pragma once
+#include <cstdint>
+
+#include "nodes/set_nodes.h"
+#include "record_store.h"
+#include "set_eval.h"
+
+enum : int {
+  XS_ROOT_STATE = 4,
+  XS_ROOT_REQUESTED = 6,
+  XS_ROOT_MEMBERS = 14,
+  XS_ROOT_READ = 20,
+  XS_ROOT_TOP = 22,
+  XS_ROOT_STACK = 24,
+  XS_NODE_STATE = 4,
+  XS_NODE_REQUESTED = 6,
+  XS_MB_COUNT = 0,
+  XS_MB_FILES = 2,
+  XS_MB_OPENED = 4,
+  XS_MB_RECORDS = 6,
+  XS_MB_ITEMS = 8,
+  XS_MB_MODES = 10,
+  XS_MB_SIZE = 16,
+  XS_SETSCAN_ENTRY = 20,
+  XS_SETSCAN_BLOCK = 24,
+  XS_SETSCAN_OFFSET = 28,
+  XS_SETSCAN_INDEX = 32,
+};
+
+// The bytes of a handle, null for 511, 0 and places that hold no node.
+uint8_t *XSBytes(TreePoolHandle handle, int size);
+
+struct SetView {
+  TreePoolHandle rootHandle = TR_NULL_HANDLE;
+  uint8_t *root = nullptr;
+  SetSpecHeader header;
+  int n = 0;
+  uint8_t *requested = nullptr;
+  uint8_t *read = nullptr;
+  uint8_t *stack = nullptr;
+  uint8_t *members = nullptr;
+  ESFILE *files = nullptr;
+  uint8_t *opened = nullptr;
+  uint8_t *records = nullptr;
+  uint8_t *items = nullptr;
+  uint8_t *modes = nullptr;
+
+  // False when the root is not a prepared code-21 node.
+  bool load(TreePoolHandle root);
+  int16_t word(TreePoolHandle array, int i) const;
+  int16_t fileNumber(int i) const { return word(header.fileNumbers, i); }
+  int16_t directory(int i) const { return word(header.directories, i); }
+  int16_t recordLength(int i) const { return word(header.recordLengths, i); }
+  int16_t recordRoom(int i) const { return word(header.recordRooms, i); }
+  TreePoolHandle fieldList(int i) const { return TreePoolHandle(word(header.fieldLists, i)); }
+  uint8_t server(int i) const;
+  uint8_t *item(int i) const { return items + XS_ITEM_BYTES * i; }
+  uint8_t *record(int i) const;
+  int bufferLength(int i) const;
+  uint8_t state() const { return root[XS_ROOT_STATE]; }
+  void setState(uint8_t s) const { root[XS_ROOT_STATE] = s; }
+  int16_t top() const;
+  void setTop(int16_t t) const;
+  TreePoolHandle stackAt(int i) const;
+  void push(TreePoolHandle node) const;
+};
+
+// A null item: header state 2, block -2, slot 0, its record buffer of
+// bytes 3 (blanks for a document), marked read.
+void XSMakeNull(const SetView &v, int item);
+// Reads item i's record by its address into its buffer (2005 and the
+// rest returned).
+int16_t XSReadByAddress(const SetView &v, int item);
+// The truth of a bound condition (511: true).
+bool XSConditionHolds(TreePoolHandle condition);
+// The join end of an access node (Part of the scan nodes): started tells
+// whether this call (re)started it; first and count its items.
+void XSJoinEnd(TreePoolHandle own, uint8_t *node, const SetView &v, bool started, int first, int count);
+// Binds an expression against the run's record buffers with marks.
+void XSBindWithMarks(TreePoolHandle expression, const SetView &v, uint8_t *marks);
+// The set context of a root (from its first access node).
+int XSContextOf(const SetView &v);

@@ -1,0 +1,296 @@
+// The access nodes of a set run: the scan of a sub-file (code 26, with
+// items without records counted), the records a node's condition needs,
+// the join modes at the end of a scan and the named-set scan (code 28).
+#include <cstring>
+#include <string>
+
+#include "break_flag.h"
+#include "bytes.h"
+#include "errors.h"
+#include "eval/eval.h"
+#include "nodes/expr_nodes.h"
+#include "nodes/node_access.h"
+#include "nodes/stmt_codes.h"
+#include "record_io.h"
+#include "set_eval.h"
+#include "set_file.h"
+#include "set_internal.h"
+#include "set_table.h"
+
+namespace {
+
+constexpr uint8_t kJoinModes = 7;
+constexpr int kArgName = 5;
+// The counter's limit in the scan node's run-time bytes.
+constexpr int kCounterLimit = 24;
+
+uint8_t joinMode(const SetView &v) { return v.root[SetEvalNode::kJoinMode]; }
+
+bool isFirstNode(const SetView &v, TreePoolHandle own) {
+  return TreePoolHandle(BYTGet16LE(v.root + SetEvalNode::kFirstStep)) == own;
+}
+
+void putAddress(uint8_t *item, const RecordAddress &a) {
+  item[0] = 1;
+  item[1] = XS_ITEM_PRESENT;
+  BYTPut32LE(item + 4, uint32_t(a.TblockNum));
+  BYTPut16LE(item + 8, uint16_t(a.TOffset));
+}
+
+// Ends the node and the set; an error other than a deadlock is raised.
+int16_t endAll(uint8_t *node, const SetView &v, int16_t rc) {
+  if (rc != 0 && rc != XS_ERR_DEADLOCKED) ERRRaise(rc);
+  node[XS_NODE_STATE] = 2;
+  v.setState(2);
+  return 2;
+}
+
+// The key test of a key-range record that this build cannot read through
+// its index joins the node's condition (a conjunction), once.
+int16_t mergeKeyTest(uint8_t *node, const SetView &v) {
+  TreePoolHandle range = TreePoolHandle(BYTGet16LE(node + RetrievalStep::kKeyRange));
+  const uint8_t *r = XSBytes(range, KeyRangeRecord::kSize);
+  if (!r) return 0;
+  TreePoolHandle key = TreePoolHandle(BYTGet16LE(r + KeyRangeRecord::kKeyNode));
+  BYTPut16LE(node + RetrievalStep::kKeyRange, TR_NULL_HANDLE);
+  if (key == TR_NULL_HANDLE) return 0;
+  XSBindWithMarks(key, v, XSBytes(TreePoolHandle(BYTGet16LE(node + XS_NODE_REQUESTED)), v.n));
+  TreePoolHandle condition = TreePoolHandle(BYTGet16LE(node + RetrievalStep::kPredicate));
+  if (condition != TR_NULL_HANDLE) {
+    BinaryNode both;
+    both.kind = EK_AND;
+    both.left = condition;
+    both.right = key;
+    key = NDNew(both);
+    if (key == TR_NULL_HANDLE) return XS_ERR_NO_MEMORY;
+  }
+  BYTPut16LE(node + RetrievalStep::kPredicate, key);
+  return XSSetOpen(v.rootHandle);
+}
+
+// Reads what the condition needs, the item itself left out.
+int16_t fetchOthers(TreePoolHandle own, uint8_t *node, const SetView &v, int item) {
+  uint8_t *flags = XSBytes(TreePoolHandle(BYTGet16LE(node + XS_NODE_REQUESTED)), v.n);
+  if (!flags) return 0;
+  uint8_t saved = flags[item];
+  flags[item] = XS_FLAG_OFF;
+  int16_t rc = XSFetchNodeRecords(own, v.rootHandle);
+  flags[item] = saved;
+  return rc;
+}
+
+// An item without a record: a 16-bit counter up to the limit that the
+// set-table entry of the node's key gives (its element count; 1 without).
+int16_t counterScan(TreePoolHandle own, uint8_t *node, const SetView &v, int item, bool started) {
+  uint8_t *counter = v.record(item);
+  if (!counter) return endAll(node, v, 0);
+  int16_t value = int16_t(BYTGet16LE(counter));
+  if (started) {
+    int16_t rc = 0;
+    SetEntry *e = XSVarFind(int32_t(BYTGet32LE(node + RetrievalStep::kObjectId)), &rc);
+    BYTPut16LE(node + kCounterLimit, uint16_t(e ? e->elementCount : 1));
+    v.push(own);
+    value = 1;
+    node[XS_NODE_STATE] = 1;
+  } else {
+    value = int16_t(value + 1);
+  }
+  int16_t limit = int16_t(BYTGet16LE(node + kCounterLimit));
+  TreePoolHandle condition = TreePoolHandle(BYTGet16LE(node + RetrievalStep::kPredicate));
+  uint8_t *itemBytes = v.item(item);
+  auto place = [&] {
+    BYTPut16LE(counter, uint16_t(value));
+    itemBytes[0] = 1;
+    itemBytes[1] = XS_ITEM_PRESENT;
+    BYTPut32LE(itemBytes + 4, uint32_t(XS_COUNTER_BLOCK));
+    BYTPut16LE(itemBytes + 8, uint16_t(value));
+  };
+  place();
+  if (condition != TR_NULL_HANDLE) {
+    if (int16_t rc = XSFetchNodeRecords(own, v.rootHandle)) {
+      ERRRaise(rc);
+      node[XS_NODE_STATE] = 2;
+      return 2;
+    }
+    while (value <= limit && !XSConditionHolds(condition)) {
+      value = int16_t(value + 1);
+      place();
+    }
+  }
+  if (value > limit) node[XS_NODE_STATE] = 2;
+  uint8_t mode = joinMode(v);
+  if ((mode & ND_JOIN_OUTER) == 0 && mode != ND_JOIN_NORMAL) XSJoinEnd(own, node, v, started, item, 1);
+  v.read[item] = XS_FLAG_ON;
+  return node[XS_NODE_STATE];
+}
+
+}  // namespace
+
+bool XSConditionHolds(TreePoolHandle condition) {
+  if (condition == TR_NULL_HANDLE) return true;
+  alignas(8) uint8_t scratch[EV_SCRATCH];
+  ValueDescriptor value{};
+  value.data = scratch;
+  EVEvalNode(condition, &value);
+  return EVTruth(&value) == 1;
+}
+
+int16_t XSFetchNodeRecords(TreePoolHandle node, TreePoolHandle root) {
+  SetView v;
+  if (!v.load(root)) return 0;
+  const uint8_t *flags = XSBytes(TreePoolHandle(NDWord(node, XS_NODE_REQUESTED)), v.n);
+  if (!flags) return 0;
+  for (int i = 0; i < v.n; ++i) {
+    if (flags[i] != XS_FLAG_ON || v.read[i] == XS_FLAG_ON) continue;
+    uint8_t *item = v.item(i);
+    int16_t file = v.fileNumber(i);
+    if (file == -1) {
+      if (uint8_t *r = v.record(i)) std::memcpy(r, item + 8, 2);
+    } else if (item[1] != XS_ITEM_PRESENT && int32_t(BYTGet32LE(item + 4)) == XS_NULL_BLOCK) {
+      XSMakeNull(v, i);
+    } else if (file >= 0) {
+      int16_t rc = XSReadByAddress(v, i);
+      if (rc == XS_ERR_RECORD_GONE) {
+        ERRRaise(XS_ERR_DELETED_RECORD);
+        XSMakeNull(v, i);
+      } else if (rc != 0) {
+        return rc;
+      }
+    }
+    v.read[i] = XS_FLAG_ON;
+  }
+  return 0;
+}
+
+void XSJoinEnd(TreePoolHandle own, uint8_t *node, const SetView &v, bool started, int first, int count) {
+  if (isFirstNode(v, own)) return;
+  uint8_t mode = joinMode(v) & kJoinModes;
+  if (node[XS_NODE_STATE] == 2 && started) {
+    node[XS_NODE_STATE] = 3;
+    for (int i = first; i < first + count && i < v.n; ++i) XSMakeNull(v, i);
+    return;
+  }
+  if (node[XS_NODE_STATE] == 1 && mode == ND_JOIN_UNRELATED) {
+    node[XS_NODE_STATE] = 2;
+    if (BYTGet16LE(node) == XS_SCAN_STEP && first < v.n) v.files[first].CurrPos.TblockNum = -1;
+  }
+}
+
+int16_t XSScanNext(TreePoolHandle own) {
+  uint8_t *node = XSBytes(own, RetrievalStep::kScanSize);
+  SetView v;
+  if (!node || !v.load(TreePoolHandle(BYTGet16LE(node + RetrievalStep::kSetEval)))) return 2;
+  uint8_t state = node[XS_NODE_STATE];
+  if (state == 3) {
+    node[XS_NODE_STATE] = 2;
+    return 2;
+  }
+  int item = BYTGet16LE(node + RetrievalStep::kFirstSlot) % 20;
+  if (item >= v.n) return endAll(node, v, 0);
+  bool started = state == 0 || state == 2;
+  if (v.fileNumber(item) < 0) return counterScan(own, node, v, item, started);
+  if (started) {
+    v.push(own);
+    v.files[item].CurrPos.TblockNum = -1;
+    if (int16_t rc = mergeKeyTest(node, v)) return endAll(node, v, rc);
+    node[XS_NODE_STATE] = 1;
+  }
+  uint8_t *itemBytes = v.item(item);
+  itemBytes[0] = 1;
+  itemBytes[1] = XS_ITEM_PRESENT;
+  if (int16_t rc = fetchOthers(own, node, v, item)) return endAll(node, v, rc);
+  TreePoolHandle condition = TreePoolHandle(BYTGet16LE(node + RetrievalStep::kPredicate));
+  uint8_t *record = v.record(item);
+  TreePoolHandle list = v.fieldList(item);
+  for (;;) {
+    if (RTBreakFlag()) return endAll(node, v, 0);
+    v.read[item] = XS_FLAG_OFF;
+    RecordAddress at;
+    int32_t length = v.bufferLength(item);
+    int16_t rc = RCReadRecord(&v.files[item], &at, record, &length, list == 0 ? TR_NULL_HANDLE : list, 0);
+    if (rc == XS_ERR_DEADLOCKED) return endAll(node, v, rc);
+    if (rc != 0) {
+      if (rc != XS_ERR_NO_MORE_RECORDS) ERRRaise(rc);
+      node[XS_NODE_STATE] = 2;
+      break;
+    }
+    v.read[item] = XS_FLAG_ON;
+    putAddress(itemBytes, at);
+    if (condition == TR_NULL_HANDLE) break;
+    if ((rc = XSFetchNodeRecords(own, v.rootHandle)) != 0) return endAll(node, v, rc);
+    if (XSConditionHolds(condition)) break;
+  }
+  uint8_t mode = joinMode(v);
+  if ((mode & ND_JOIN_OUTER) == 0 && mode != ND_JOIN_NORMAL) XSJoinEnd(own, node, v, started, item, 1);
+  return node[XS_NODE_STATE];
+}
+
+int16_t XSNamedSetScanNext(TreePoolHandle own) {
+  uint8_t *node = XSBytes(own, RetrievalStep::kSetScanFixed + 1);
+  SetView v;
+  if (!node || !v.load(TreePoolHandle(BYTGet16LE(node + RetrievalStep::kSetEval)))) return 2;
+  uint8_t state = node[XS_NODE_STATE];
+  if (state == 3) {
+    node[XS_NODE_STATE] = 2;
+    return 2;
+  }
+  std::string name;
+  if (!NDGetText(node, NDRoom(own), RetrievalStep::kName, name)) return endAll(node, v, 0);
+  int first = BYTGet16LE(node + RetrievalStep::kFirstSlot) % 20;
+  int count = BYTGet16LE(node + RetrievalStep::kSlotCount);
+  if (count < 1 || first + count > v.n) return endAll(node, v, 0);
+  int16_t rc = 0;
+  SetEntry *e = XSSetFindName(name.c_str(), &rc);
+  bool started = state == 0 || state == 2;
+  SetReadCursor cursor;
+  if (started) {
+    v.push(own);
+    if (!e || e->kind != XS_ENTRY_SET) {
+      node[XS_NODE_STATE] = 2;
+      return 2;
+    }
+    if (state == 0) {
+      int32_t servers = 0;
+      for (int i = 0; i < count; ++i) servers += (i + 1) * v.server(first + i);
+      if (e->signatureA != int32_t(BYTGet32LE(node + RetrievalStep::kSignature)) || e->signatureB != servers) {
+        ERRPushText(kArgName, name.c_str());
+        return endAll(node, v, XS_ERR_SET_LAYOUT);
+      }
+    }
+    node[XS_NODE_STATE] = 1;
+    if ((rc = XSSetOpenRead(e, count, &cursor)) != 0) return endAll(node, v, rc);
+  } else {
+    if (!e) return endAll(node, v, 0);
+    cursor.block = int32_t(BYTGet32LE(node + XS_SETSCAN_BLOCK));
+    cursor.offset = int16_t(BYTGet16LE(node + XS_SETSCAN_OFFSET));
+    cursor.index = int32_t(BYTGet32LE(node + XS_SETSCAN_INDEX));
+  }
+  TreePoolHandle condition = TreePoolHandle(BYTGet16LE(node + RetrievalStep::kPredicate));
+  uint8_t member[XS_SET_BLOCK];
+  for (;;) {
+    if (RTBreakFlag()) return endAll(node, v, 0);
+    for (int i = first; i < first + count; ++i) v.read[i] = XS_FLAG_OFF;
+    rc = XSSetNextMember(e, &cursor, member);
+    if (rc == XS_ERR_END_OF_SET) {
+      node[XS_NODE_STATE] = 2;
+      break;
+    }
+    if (rc != 0) return endAll(node, v, rc);
+    const uint8_t *from = member;
+    for (int i = 0; i < count; ++i) {
+      uint8_t *item = v.item(first + i);
+      int length = e->addressLengths[i];
+      std::memset(item, 0, XS_ITEM_BYTES);
+      std::memcpy(item, from, XS_ITEM_HEADER + size_t(length < XS_ADDRESS_BYTES ? length : XS_ADDRESS_BYTES));
+      from += XS_ITEM_HEADER + length;
+    }
+    if (condition == TR_NULL_HANDLE) break;
+    if ((rc = XSFetchNodeRecords(own, v.rootHandle)) != 0) return endAll(node, v, rc);
+    if (XSConditionHolds(condition)) break;
+  }
+  BYTPut32LE(node + XS_SETSCAN_BLOCK, uint32_t(cursor.block));
+  BYTPut16LE(node + XS_SETSCAN_OFFSET, uint16_t(cursor.offset));
+  BYTPut32LE(node + XS_SETSCAN_INDEX, uint32_t(cursor.index));
+  if (joinMode(v) != ND_JOIN_NORMAL) XSJoinEnd(own, node, v, started, first, count);
+  return node[XS_NODE_STATE];
+}
