@@ -4,7 +4,8 @@
 // command) and the server-statement modes for compiling (107) and for
 // interpreting (108), 1 to 3, both 2 at session start; option 111 (off)
 // leaves statements of code 67 out of a code file; option 104 (off) makes
-// a re-declared named set check its members; the SERVERSETS switch (off).
+// a re-declared named set check its members; the SERVERSETS switch (off);
+// option 113 (off) lists fields through their stored edit masks.
 #pragma once
 #include <cstdint>
 
@@ -20,6 +21,8 @@ struct CompilerSwitches {
   // The SERVERSETS switch: off, field references are registered with the
   // SQL gateway while the session compiles for server sets.
   bool serverSets = false;
+  // SET option 113: listed fields go through their stored edit masks (off).
+  bool fieldMasks = false;
 };
 
 CompilerSwitches &CMPSwitches();

@@ -25,6 +25,8 @@ enum : int16_t {
   CMP_ERR_OBJECT_VARIABLE = 5040,
   CMP_ERR_TOO_MANY_VALUES = 5050,
   CMP_ERR_PREFIX_COMPARISON = 4423,
+  CMP_ERR_SUBQUERY_COLUMNS = 4418,  // a subquery of two columns, or of '*' outside EXISTS
+  CMP_ERR_SUBQUERY_PLACE = 4422,    // a subquery outside an SQL-style statement
 };
 
 // Limits of a numeric literal: digits after the point, digits in all.
@@ -79,6 +81,15 @@ int CMPChainLength(TreePoolHandle chain);
 void CMPStartValueFill(TreePoolHandle chain);
 int16_t CMPFillNextValue(TreePoolHandle target, TreePoolHandle value);
 
+// Subqueries: the node of kind 246 over the subquery's set evaluation
+// (compiled in a context of its own, closed by now) and the first column's
+// expression (511 for '*'; more than one column raises 4418); the
+// comparison that adopts it stores the left operand, the comparison kind
+// (247 EXISTS) and the quantifier (0 none, 1 ALL, 2 ANY or SOME). A '*'
+// outside EXISTS raises 4418. 511 after an error.
+TreePoolHandle CMPSubqueryNode(TreePoolHandle setEval, TreePoolHandle columns, int unused);
+TreePoolHandle CMPQuantifySubquery(TreePoolHandle subquery, TreePoolHandle left, int comparison, int quantifier);
+
 // The number of a constant node (text through CMPNumberNode's rules,
 // type 6 its double); 5035 for anything else.
 int16_t CMPConstNumber(TreePoolHandle node, double *result);
@@ -93,6 +104,7 @@ struct ExprBuildState {
   TreePoolHandle fillEnd = TR_NULL_HANDLE;   // its end mark
   TreePoolHandle persistentFront = TR_NULL_HANDLE;
   bool distinctUsed = false;                 // DISTINCT in the statement's selection
+  TreePoolHandle distinctNode = TR_NULL_HANDLE;  // the selection's DISTINCT node (kind 173)
   bool aggregated = false;                   // the selection holds an aggregate
   const char *currentSetName = nullptr;      // SET CURRENTSET's set (none yet)
 };

@@ -8,6 +8,9 @@
 #include <string>
 
 #include "allocator.h"
+#include "builders/expr_builders.h"
+#include "compiler_switches.h"
+#include "creators.h"
 #include "bytes.h"
 #include "dict_objects.h"
 #include "errors.h"
@@ -15,6 +18,7 @@
 #include "nodes/column_nodes.h"
 #include "nodes/expr_nodes.h"
 #include "nodes/node_access.h"
+#include "stmt_context.h"
 #include "string_utils.h"
 #include "values.h"
 
@@ -42,6 +46,17 @@ void copyBounded(char *to, const std::string &from, size_t room) {
   size_t n = from.size() < room - 1 ? from.size() : room - 1;
   std::memcpy(to, from.data(), n);
   to[n] = 0;
+}
+
+// The heading record: the heading, a zero byte, "w", the descriptor and a
+// zero byte.
+TreePoolHandle headingRecord(const std::string &heading, const char *descriptor) {
+  std::string stored = heading;
+  stored += '\0';
+  stored += 'w';
+  stored += descriptor;
+  stored += '\0';
+  return TRAllocCopy(stored.data(), int32_t(stored.size()));
 }
 
 int16_t noMemory() {
@@ -73,7 +88,37 @@ int16_t appendDescriptor(const std::string &text) {
   return 0;
 }
 
+// The dictionary object a field or variable reference names (by the id in
+// the node); null when it cannot be found.
+DictObject *objectOfNode(TreePoolHandle expression, int16_t kind) {
+  int16_t code = 0;
+  if (kind == EK_FIELD || kind == EK_DOC_FIELD) {
+    FieldRefNode f;
+    if (NDLoad(expression, f) != 0) return nullptr;
+    return DIRFindById(nullptr, f.objectId, &code);
+  }
+  const uint8_t *p = NDPeek(expression, VarRefNode::kSize);
+  return p ? DIRFindById(nullptr, int32_t(BYTGet32LE(p + VarRefNode::kObjectId)), &code) : nullptr;
+}
+
 }  // namespace
+
+TreePoolHandle GSHeadingRecord(const std::string &heading, const char *descriptor) {
+  return headingRecord(heading, descriptor);
+}
+
+int16_t GSGenRuntimeConnectDesc(const char *text) { return appendDescriptor(text ? text : ""); }
+
+int16_t GSReplaceConnectDesc(const char *oldText, const char *newText) {
+  ColumnBuildState &s = GSColumns();
+  for (ColumnDescRecord *r = s.head; r && oldText && *oldText; r = r->next) {
+    if (std::strcmp(r->text, oldText) != 0) continue;
+    copyBounded(r->text, newText, sizeof r->text);
+    copyBounded(s.lastDescriptor, newText, sizeof s.lastDescriptor);
+    return 0;
+  }
+  return appendDescriptor(newText);
+}
 
 ColumnBuildState &GSColumns() {
   static ColumnBuildState state;
@@ -133,7 +178,6 @@ int16_t GSAddTrimmedText(const char *text, int length) {
 
 TreePoolHandle GSOutputColumn(DictObject *object, TreePoolHandle expression, int16_t *error, int connectMode,
                               TreePoolHandle heading, int headingIsExpression) {
-  (void)connectMode;  // fields come with the set contexts
   int16_t dummy = 0;
   if (!error) error = &dummy;
   *error = 0;
@@ -157,14 +201,49 @@ TreePoolHandle GSOutputColumn(DictObject *object, TreePoolHandle expression, int
   }
   const uint8_t *p = expression == TR_NULL_HANDLE ? nullptr : NDPeek(expression, 2);
   int16_t kind = p ? int16_t(BYTGet16LE(p)) : int16_t(-1);
-  if (object && (kind == EK_VARIABLE || kind == EK_VAR_BY_NODE)) {
+  bool field = kind == EK_FIELD || kind == EK_DOC_FIELD;
+  if (!object && (field || kind == EK_VARIABLE || kind == EK_VAR_BY_NODE)) object = objectOfNode(expression, kind);
+  if (object && (field || kind == EK_VARIABLE || kind == EK_VAR_BY_NODE)) {
     int16_t code = 0;
     DescriptorSlot *slot = DIRReadDescriptor(object, 0, &code);
     if (!slot) {
       *error = code ? code : int16_t(GS_ERR_NO_MEMORY);
       return TR_NULL_HANDLE;
     }
-    column.width = int16_t(BYTGet16LE(slot->record + DD_OBJ_DISPLAY));
+    uint8_t d[FD_SIZE];
+    std::memcpy(d, slot->record, sizeof d);
+    column.width = int16_t(BYTGet16LE(d + DD_OBJ_DISPLAY));
+    if (object->kind == DD_KIND_FIELD) {
+      bool describe = false;
+      std::string mask;
+      if (connectMode) {
+        column.width = GSColumnWidth(d);
+        describe = true;
+      } else {
+        if (CMPSwitches().fieldMasks && GSFieldText(object, d, FD_OPTION_TEXT, mask)) {
+          TreePoolHandle text = CMPTextNode(mask.data(), int(mask.size()));
+          TreePoolHandle masked = text == TR_NULL_HANDLE ? TR_NULL_HANDLE : CMPBinaryNode(EK_MASK, expression, text);
+          if (masked == TR_NULL_HANDLE) {
+            *error = CMP_ERR_NO_MEMORY;
+            return TR_NULL_HANDLE;
+          }
+          column.expression = masked;
+          if (column.width != 0) column.width = int16_t(mask.size());
+        }
+        if (column.width != 0)
+          describe = true;
+        else
+          column.width = ND_WIDTH_NO_DISPLAY;
+      }
+      if (describe) {
+        if (int16_t rc = GSGenConnectDesc(d, object, s.columnName)) {
+          *error = rc;
+          return TR_NULL_HANDLE;
+        }
+      }
+      if (!haveHeading && !headingIsExpression && GSFieldText(object, d, FD_HEAD_TEXT, headingText))
+        haveHeading = true;
+    }
     if (!haveHeading && !headingIsExpression) {
       headingText = object->name;
       haveHeading = true;
@@ -183,12 +262,7 @@ TreePoolHandle GSOutputColumn(DictObject *object, TreePoolHandle expression, int
       }
     }
     s.columnName[0] = 0;
-    std::string stored = headingText;
-    stored += '\0';
-    stored += 'w';
-    stored += s.lastDescriptor;
-    stored += '\0';
-    column.heading = TRAllocCopy(stored.data(), int32_t(stored.size()));
+    column.heading = headingRecord(headingText, s.lastDescriptor);
     if (column.heading == TR_NULL_HANDLE) {
       *error = GS_ERR_NO_MEMORY;
       return TR_NULL_HANDLE;

@@ -10,3 +10,11 @@ TreePoolHandle GSTransactionNode(int code, int operand) {
   node.operand = int16_t(operand);
   return NDNew(node);
 }
+
+TreePoolHandle GSCursorNode(int code, const char *setName, TreePoolHandle count) {
+  CursorNode node;
+  node.code = int16_t(code);
+  node.count = count;
+  node.name = setName ? setName : "";
+  return NDNew(node);
+}

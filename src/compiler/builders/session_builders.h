@@ -11,3 +11,6 @@ enum : int16_t { GS_TRANSACTION_UPDATE = 1, GS_TRANSACTION_READ = 3 };
 // A transaction node {code, 511, operand} (codes 56 to 58) in the statement
 // region; its handle, or 511 when the pool is full (reported).
 TreePoolHandle GSTransactionNode(int code, int operand);
+// A cursor node {code, 511, count, set name} (codes 50 to 53: NEXT,
+// PREVIOUS, TOP, BOTTOM); its handle, or 511 when the pool is full.
+TreePoolHandle GSCursorNode(int code, const char *setName, TreePoolHandle count);

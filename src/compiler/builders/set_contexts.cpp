@@ -184,6 +184,7 @@ void GSResetSetSpecs() {
   s.serverStatement = false;
   s.localProcessing = false;
   s.serverDocument = false;
+  s.pendingNames = TR_NULL_HANDLE;
 }
 
 int16_t GSAddAlias(SetSpecContext *context, const char *name, int length, TreePoolHandle item) {

@@ -111,6 +111,7 @@ struct SetSpecState {
   bool serverStatement = false;  // a stored set of a server was named
   bool localProcessing = false;  // the statement runs here
   bool serverDocument = false;   // a document of a server was named
+  TreePoolHandle pendingNames = TR_NULL_HANDLE;  // the statement's listed stored sets (name_lists.h)
 };
 SetSpecState &GSSetSpecs();
 

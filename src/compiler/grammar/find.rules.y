@@ -1,8 +1,12 @@
-/* FIND count set-description [-> name]: the result set, "$DefaultSet"
-   without a name, becomes the current set. */
+/* FIND count set-description [COMPUTE items] [-> name], or FIND count
+   set-name (UNION | INTERSECT | MINUS) set-name {operator set-name}
+   [-> name]: the result set, "$DefaultSet" without a name, becomes the
+   current set. */
 statement
-  : find_keyword count_all set_description find_target
-      { $$ = PRSFindStatement($2, $3, PRSTargetName()); }
+  : find_keyword count_all set_spec compute_clause find_target
+      { $$ = PRSFindStatement($2, $3, PRSTargetName(), $4); }
+  | find_keyword count_all set_algebra find_target
+      { $$ = PRSSetAlgebraStatement($2, $3, PRSTargetName(), PRSAlgebraOperator()); }
   ;
 
 find_keyword

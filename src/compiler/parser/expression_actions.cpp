@@ -172,7 +172,8 @@ TreePoolHandle PRSDistinct(TreePoolHandle argument) {
     return TR_NULL_HANDLE;
   }
   s.distinctUsed = true;
-  return CMPUnaryNode(EK_DISTINCT, argument);
+  s.distinctNode = CMPUnaryNode(EK_DISTINCT, argument);
+  return s.distinctNode;
 }
 
 TreePoolHandle PRSCountAll() { return PRSAggregate(EK_COUNT, CMPTextNode(" ", 1)); }
@@ -337,6 +338,8 @@ void PRSOutputColumn(TreePoolHandle expression, TreePoolHandle heading) {
   }
   s.lastColumn = column;
 }
+
+TreePoolHandle PRSOutputColumns() { return state().firstColumn; }
 
 TreePoolHandle PRSOutputStatement(int lineEnd) {
   if (PRSHalted()) return TR_NULL_HANDLE;

@@ -3,11 +3,13 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "builders/expr_builders.h"
 #include "builders/local_sets.h"
 #include "builders/retrieval_builders.h"
 #include "builders/set_contexts.h"
+#include "builders/set_algebra.h"
 #include "builders/set_descriptors.h"
 #include "dict_objects.h"
 #include "directory.h"
@@ -30,6 +32,8 @@ struct ListState {
   std::string target;               // the result set's name
 };
 ListState list;
+// The set-list states of the enclosing contexts of subqueries.
+std::vector<ListState> enclosing;
 
 // The session's current set (a FIND's result set).
 char currentSet[DD_NAME_MAX + 1] = {};
@@ -46,6 +50,7 @@ int16_t raiseNamed(int16_t code, const char *name) {
 
 int PRSOpenSetContext() {
   list = ListState();
+  enclosing.clear();
   SetSpecContext *c = GSSetSpecPush();
   if (!c) return PRS_FAILED;
   PRSParser().setContext = GSContextNumber(c);
@@ -139,15 +144,66 @@ TreePoolHandle PRSRecordCountAll() {
   return CMPNumberNode(ND_COUNT_ALL_TEXT, int(std::strlen(ND_COUNT_ALL_TEXT)));
 }
 
-TreePoolHandle PRSFindStatement(TreePoolHandle count, TreePoolHandle setEval, const char *target) {
-  if (PRSHalted() || setEval == TR_NULL_HANDLE) return TR_NULL_HANDLE;
+namespace {
+
+// FIND's result set, "$DefaultSet" without a name.
+DictObject *findResult(const char *target) {
   std::string name = target && *target ? target : GS_DEFAULT_SET;
   DictObject *set = CMPLocalSet(nullptr, name.c_str(), statementContext());
-  if (!set || set->kind != DD_KIND_SET || PRSHalted()) return TR_NULL_HANDLE;
-  TreePoolHandle node = GSBuildFind(setEval, set->name, count, TR_NULL_HANDLE);
+  if (!set || set->kind != DD_KIND_SET || PRSHalted()) return nullptr;
+  return set;
+}
+
+TreePoolHandle makeCurrent(TreePoolHandle node, DictObject *set) {
   if (node == TR_NULL_HANDLE) return TR_NULL_HANDLE;
   std::strncpy(currentSet, set->name, DD_NAME_MAX);
   currentSet[DD_NAME_MAX] = 0;
   CMPExprState().currentSetName = currentSet;
   return node;
+}
+
+}  // namespace
+
+TreePoolHandle PRSFindStatement(TreePoolHandle count, TreePoolHandle setEval, const char *target,
+                                TreePoolHandle compute) {
+  if (PRSHalted() || setEval == TR_NULL_HANDLE) return TR_NULL_HANDLE;
+  DictObject *set = findResult(target);
+  if (!set) return TR_NULL_HANDLE;
+  return makeCurrent(GSBuildFind(setEval, set->name, count, compute), set);
+}
+
+TreePoolHandle PRSSetAlgebraStatement(TreePoolHandle count, TreePoolHandle operands, const char *target, int op) {
+  if (PRSHalted() || operands == TR_NULL_HANDLE) return TR_NULL_HANDLE;
+  DictObject *set = findResult(target);
+  if (!set) return TR_NULL_HANDLE;
+  return makeCurrent(GSSetAlgebra(operands, set->name, count, op), set);
+}
+
+DictObject *PRSTargetSet(const char *target) {
+  if (!target || !*target) return nullptr;
+  DictObject *set = CMPLocalSet(nullptr, target, statementContext());
+  if (!set || set->kind != DD_KIND_SET || PRSHalted()) return nullptr;
+  return set;
+}
+
+int PRSPushSetContext() {
+  enclosing.push_back(list);
+  list = ListState();
+  SetSpecContext *c = GSSetSpecPush();
+  if (!c) {
+    list = enclosing.back();
+    enclosing.pop_back();
+    return PRS_FAILED;
+  }
+  PRSParser().setContext = GSContextNumber(c);
+  return PRS_CONTINUE;
+}
+
+void PRSPopSetContext() {
+  GSSetSpecPop();
+  PRSParser().setContext = GSSetSpecs().depth;
+  if (!enclosing.empty()) {
+    list = enclosing.back();
+    enclosing.pop_back();
+  }
 }

@@ -43,6 +43,16 @@ void PRSTargetWord(const char *name);
 const char *PRSTargetName();
 // The session has no current set (its start).
 void PRSForgetCurrentSet();
-// FIND: the node over the set evaluation, its result set declared and made
-// the current set; 511 after an error.
-TreePoolHandle PRSFindStatement(TreePoolHandle count, TreePoolHandle setEval, const char *target);
+// FIND: the node over the set evaluation with its COMPUTE list, its result
+// set declared and made the current set; 511 after an error.
+TreePoolHandle PRSFindStatement(TreePoolHandle count, TreePoolHandle setEval, const char *target,
+                                TreePoolHandle compute);
+// FIND over the set algebra of the operands (chained) with the operator.
+TreePoolHandle PRSSetAlgebraStatement(TreePoolHandle count, TreePoolHandle operands, const char *target, int op);
+// The result set a statement names after "->" (its object; null after an
+// error), for the statements that are not FIND.
+DictObject *PRSTargetSet(const char *target);
+// A nested context (a subquery) with the set-list state of its own, and
+// back to the enclosing one; PRS_CONTINUE or PRS_FAILED.
+int PRSPushSetContext();
+void PRSPopSetContext();
