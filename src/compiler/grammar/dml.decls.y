@@ -3,6 +3,6 @@
 #include "builders/dml_builders.h"
 #include "parser/dml_actions.h"
 }
-%token ADD 286 CHANGE 287 DELETE 288 INSERT 363 UPDATE 295 FROM 261 SET 279 VALUES 364
-%token PROMPT 323 FORMAT 344
-%type <handle> count_one add_set insert_set delete_sets update_sets dml_field
+%token ADD 286 CHANGE 287 DELETE 288 INSERT 363 UPDATE 295 VALUES 364
+%token PROMPT 323
+%type <handle> add_set insert_set delete_sets update_sets dml_field

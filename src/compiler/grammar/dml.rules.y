@@ -40,13 +40,6 @@ delete_keyword
   : DELETE { PRS_ACT(PRSStartDml()); }
   ;
 
-/* Without a count, and with ALL, one member; a count otherwise. */
-count_one
-  : %empty { $$ = PRSRecordCountOne(); }
-  | ALL { $$ = PRSRecordCountAll(); }
-  | count_value
-  ;
-
 /* ADD takes one entity set or relationship of kind 7, without roles. */
 add_set
   : set_name role_part alias_part { $$ = PRSAddTarget($1, $2, $3); }

@@ -100,8 +100,6 @@ int PRSStartDml() {
   return PRSOpenSetContext();
 }
 
-TreePoolHandle PRSRecordCountOne() { return CMPNumberNode("1", 1); }
-
 TreePoolHandle PRSAddTarget(DictObject *set, TreePoolHandle bindings, const char *alias) {
   if (!set) return TR_NULL_HANDLE;
   if (PRSPendingRoleMode() != PRS_ROLE_NONE || bindings != TR_NULL_HANDLE) {

@@ -18,8 +18,6 @@ enum : int16_t {
 // The statement's start: its set context and the state of this statement;
 // PRS_CONTINUE or PRS_FAILED.
 int PRSStartDml();
-// The record count 1 (CHANGE and DELETE without a count).
-TreePoolHandle PRSRecordCountOne();
 // The one target of ADD and INSERT: the set item, or 511 after 4402 or 7502.
 TreePoolHandle PRSAddTarget(DictObject *set, TreePoolHandle bindings, const char *alias);
 // FROM: opens the source context; its set evaluation.
