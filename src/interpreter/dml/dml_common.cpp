@@ -16,28 +16,9 @@
 
 namespace {
 
-constexpr int kCountedLength = -1;
 constexpr int kMaxChain = 32767;
 
 }  // namespace
-
-TreePoolHandle XSPackListOf(TreePoolHandle recordIds) {
-  const uint8_t *p = NDPeek(recordIds, 2);
-  int n = p ? int16_t(BYTGet16LE(p)) : 0;
-  if (n <= 0 || !(p = NDPeek(recordIds, 2 + 4 * n))) return TR_NULL_HANDLE;
-  TreePoolHandle h = TRAlloc(1, 2 + 4 * n, &TRCurrentPool()->front1);
-  auto *list = static_cast<uint8_t *>(TRHandleToPtr(h));
-  if (!list) return TR_NULL_HANDLE;
-  auto put = [&](int at, int16_t v) { std::memcpy(list + at, &v, sizeof v); };
-  put(0, int16_t(n));
-  for (int i = 0; i < n; ++i) {
-    uint32_t entry = BYTGet32LE(p + 2 + 4 * i);
-    int16_t length = int16_t(entry >> 16);
-    put(2 + 4 * i, int16_t(entry & 0xFFFF));
-    put(4 + 4 * i, length == kCountedLength ? int16_t(-1) : length);
-  }
-  return h;
-}
 
 void XSSetMemberCount(int32_t n) {
   XSMemberCounter() = n;

@@ -1,13 +1,11 @@
-// What ADD, CHANGE and DELETE share: the packing list of a target made from
-// the compiler's copy of its stored-record list, the count of members a
-// statement processed, the assignments of an n-ary list, and the change
-// hooks of SET option 86.
+// What the data statements share: the count of members a statement
+// processed, the assignments of an n-ary list, COMPUTE chains, the binding
+// of index keys, and the change hooks of SET option 86.
 //
-// Stored-record list copy (tree pool): int16 n, then n int32 entries, each
-// the field's data offset (low 16 bits) and its stored length (high 16
-// bits; -1 a counted text). Packing list (record_packer.h): int16 count,
-// then per field int16 offset and int16 length (negative: counted text),
-// in machine order.
+// The compiler's copy of a target's stored-record list (int16 n, then n
+// int32 entries: the field's data offset in the low 16 bits, its stored
+// length in the high 16, -1 a counted text) is, byte for byte, the packing
+// list of record_packer.h, and is handed to the record layer as it is.
 #pragma once
 #include <cstdint>
 
@@ -18,10 +16,6 @@ struct ESFILE;
 enum : int16_t { XS_ERR_REFUSED = 8007, XS_ERR_REFUSED_AGAIN = 8008 };
 enum : int { XS_CHANGE_BEFORE = 1, XS_CHANGE_AFTER = 2 };
 
-// The packing list of a stored-record list copy, in the statement region;
-// 511 for a list of none (the record is stored as it is) or when the
-// region is full (its error raised).
-TreePoolHandle XSPackListOf(TreePoolHandle recordIds);
 // $MemberCount and the row count of the statement's reply.
 void XSSetMemberCount(int32_t n);
 int32_t XSMemberCount();

@@ -5,8 +5,15 @@
 #include "index_keys.h"
 #include "nodes/stmt_codes.h"
 #include "xs_add.h"
+#include "xs_document.h"
+#include "xs_find.h"
 
 void XSInstallDataStatements() {
+  XSSetHandler(XS_LIST, XSDocumentOutput);
   XSSetHandler(XS_ADD, XSAdd);
+  XSSetHandler(XS_FIND, XSFind);
+  XSSetHandler(XS_COMPUTE, XSEvaluateSet);
+  XSSetHandler(XS_LOCATE, XSLocate);
   XSSetHandler(XS_INDEX_WORK, XSDropIndex);
+  for (int16_t code : {XS_NEXT, XS_PREVIOUS, XS_TOP, XS_BOTTOM}) XSSetHandler(code, XSSetPosition);
 }

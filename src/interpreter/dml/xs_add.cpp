@@ -100,7 +100,7 @@ int16_t XSAdd(TreePoolHandle node, TreePoolHandle *) {
   EVBindNode(n.assignments, nullptr, context, slots, nullptr, 1);
   EVBindNode(n.compute, nullptr, context, slots, nullptr, 1);
   XSBindIndexKeys(n.indexChain, context, slots, slots, 1);
-  TreePoolHandle packList = XSPackListOf(n.recordIds);
+  TreePoolHandle packList = n.recordIds;
 
   // The new record's member item: this database, a record.
   uint8_t item[XS_MEMBER_ITEM_SIZE] = {kLocalServer, VAL_STATE_VALUE};
