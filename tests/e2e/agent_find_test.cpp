@@ -56,4 +56,29 @@ TEST_F(FindTest, ListWritesHeadingsAndOneLinePerMemberInTheOrderOfAdding) {
   endSession(*c);
 }
 
+TEST_F(FindTest, LocateMovesTheCurrentMemberAndThePositionStatementsMoveItWithinTheSet) {
+  auto c = start();
+  expectSessionStarted(*c);
+  ASSERT_EQ(statusOf(run(*c, "FIND Emp -> S3")), (Status{0, 0, 3}));
+  EXPECT_EQ(run(*c, "LOCATE ALL S3 WHERE dept = \"A\"").code, 0) << serverLog();
+  EXPECT_EQ(number(*c, "$Located"), "2");
+  EXPECT_EQ(number(*c, "$currentmember(S3)"), "3");
+  struct Case {
+    const char *command;
+    const char *position;
+  } moves[] = {{"TOP S3", "1"}, {"NEXT 5 S3", "3"}, {"PREVIOUS 10 S3", "1"}, {"BOTTOM S3", "3"}};
+  for (const Case &k : moves) {
+    EXPECT_EQ(run(*c, k.command).code, 0) << k.command;
+    EXPECT_EQ(number(*c, "$currentmember(S3)"), k.position) << k.command;
+  }
+  EXPECT_EQ(number(*c, "$lastmember(S3)"), "3");
+  // No match: nothing located, the position stays.
+  EXPECT_EQ(run(*c, "TOP S3").code, 0);
+  EXPECT_EQ(run(*c, "LOCATE S3 WHERE age > 100").code, 0);
+  EXPECT_EQ(number(*c, "$Located"), "0");
+  EXPECT_EQ(number(*c, "$currentmember(S3)"), "1");
+  endSession(*c);
+  EXPECT_EQ(output(), "3 selected.\n2 located.\n0 located.\n");
+}
+
 }  // namespace

@@ -43,7 +43,7 @@ class DataAgentTest : public DocumentAgentTest {
     ASSERT_EQ(DIRStartup(20, 60, 2), 0);
     DictObject *root = DIRRootObject();
     FieldSpec name = DWField("name", "char    ", 10, "unique");
-    name.nullMode = "no ";
+    name.nullMode = "yes";  // NONULLS
     DictObject *emp = nullptr, *dept = nullptr;
     ASSERT_EQ(DWEntitySet("Emp", root, {name, DWField("dept", "char    ", 3), DWField("age", "int     ")}, 10, &emp),
               0);

@@ -65,6 +65,7 @@ int16_t assign(const AddNode &n) {
     v.data = scratch;
     EVEvalNode(XSListArg(n.assignments, i), &v);
   }
+  EVEndFieldAssign();
   XSEvalChain(n.compute);
   EVSetAddFlag(false);
   return EVFieldValueMissing();

@@ -14,6 +14,7 @@ namespace {
 bool addFlag = false;
 bool requiredCheck = true;
 bool changing = false;
+bool active = false;
 bool missing = false;
 
 void markMissing() {
@@ -31,7 +32,11 @@ bool EVRequiredCheck() { return requiredCheck; }
 void EVBeginFieldAssign(int changeFlag) {
   changing = changeFlag != 0;
   missing = false;
+  active = true;
 }
+
+void EVEndFieldAssign() { active = false; }
+bool EVFieldAssignActive() { return active; }
 
 int16_t EVFieldValueMissing() { return missing ? EV_ERR_VALUE_MISSING : 0; }
 

@@ -26,6 +26,11 @@ bool EVRequiredCheck();
 // Before the assignments of one record: clears the missing-value flag;
 // changeFlag 1 means the record is not being given its values (no check).
 void EVBeginFieldAssign(int changeFlag);
+// After the assignments of the record: field targets are assigned plainly
+// again.
+void EVEndFieldAssign();
+// Between the two.
+bool EVFieldAssignActive();
 // 5127 when an assignment of the record left a required field without a
 // value (or a sequence number could not be taken), else 0.
 int16_t EVFieldValueMissing();
