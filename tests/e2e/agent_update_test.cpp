@@ -40,4 +40,51 @@ TEST_F(UpdateTest, AddStoresOneRecordAndARefusedOneLeavesNothing) {
   endSession(*c);
 }
 
+TEST_F(UpdateTest, ChangeRewritesOneMemberOrAllAndARefusedKeyLeavesTheRecord) {
+  auto c = start();
+  expectSessionStarted(*c);
+  Outcome o = run(*c, "CHANGE ALL Emp WHERE dept = \"A\" LET age = age + 1");
+  EXPECT_EQ(statusOf(o), (Status{0, 0, 2})) << serverLog();
+  EXPECT_EQ(number(*c, "$MemberCount"), "2");
+  EXPECT_EQ(run(*c, "LIST ALL Emp WHERE dept = \"A\" FORMAT name age").lines,
+            listed({"Ann              31", "Cid              26"}));
+  EXPECT_EQ(statusOf(run(*c, "CHANGE Emp WHERE dept = \"A\" LET age = 0")), (Status{0, 0, 1}));
+  EXPECT_EQ(run(*c, "LIST ALL Emp WHERE dept = \"A\" FORMAT name age").lines,
+            listed({"Ann               0", "Cid              26"}));
+  EXPECT_EQ(statusOf(run(*c, "UPDATE Emp SET age = 99 WHERE dept = \"A\"")), (Status{0, 0, 2}));
+  EXPECT_EQ(run(*c, "LIST ALL Emp WHERE dept = \"A\" FORMAT name age").lines,
+            listed({"Ann              99", "Cid              99"}));
+  o = run(*c, "CHANGE ALL Emp WHERE name = \"Bob\" LET name = \"Ann\"");
+  EXPECT_EQ(o.code, 8007);
+  EXPECT_EQ(number(*c, "$MemberCount"), "0");
+  EXPECT_EQ(run(*c, "LIST ALL Emp FORMAT name age").lines,
+            listed({"Ann              99", "Bob              41", "Cid              99"}));
+  // The unique index still finds each name once.
+  EXPECT_EQ(statusOf(run(*c, "FIND Emp WHERE name = \"Bob\"")), (Status{0, 0, 1}));
+  EXPECT_EQ(statusOf(run(*c, "FIND Emp WHERE name = \"Ann\"")), (Status{0, 0, 1}));
+  endSession(*c);
+}
+
+TEST_F(UpdateTest, DeleteRemovesOneMemberOrAllAndAKeptSetListsTheDeletedMembersAsGone) {
+  auto c = start();
+  expectSessionStarted(*c);
+  for (const char *command : {"DELETE Emp WHERE dept = \"A\"", "DELETE ALL Emp WHERE dept = \"A\"",
+                              "DELETE FROM Emp WHERE age > 28"}) {
+    EXPECT_EQ(statusOf(run(*c, command)), (Status{0, 0, 1})) << command << serverLog();
+    EXPECT_EQ(number(*c, "$MemberCount"), "1") << command;
+  }
+  EXPECT_EQ(statusOf(run(*c, "FIND Emp")), (Status{0, 0, 0}));
+  endSession(*c);
+}
+
+TEST_F(UpdateTest, TheMembersOfADeletionKeptAsASetReadAsGone) {
+  auto c = start();
+  expectSessionStarted(*c);
+  EXPECT_EQ(statusOf(run(*c, "DELETE ALL Emp WHERE dept = \"A\" -> D")), (Status{0, 0, 2}));
+  Outcome o = run(*c, "LIST ALL D FORMAT name");
+  EXPECT_EQ(o.lines, (std::vector<std::string>{"", "name", "", "", ""}));
+  EXPECT_EQ(o.code, 8006);
+  endSession(*c);
+}
+
 }  // namespace

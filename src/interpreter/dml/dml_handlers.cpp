@@ -5,12 +5,15 @@
 #include "index_keys.h"
 #include "nodes/stmt_codes.h"
 #include "xs_add.h"
+#include "xs_change.h"
 #include "xs_document.h"
 #include "xs_find.h"
 
 void XSInstallDataStatements() {
   XSSetHandler(XS_LIST, XSDocumentOutput);
   XSSetHandler(XS_ADD, XSAdd);
+  XSSetHandler(XS_CHANGE, XSChange);
+  XSSetHandler(XS_DELETE, XSDelete);
   XSSetHandler(XS_FIND, XSFind);
   XSSetHandler(XS_COMPUTE, XSEvaluateSet);
   XSSetHandler(XS_LOCATE, XSLocate);
