@@ -37,7 +37,9 @@ TEST_F(UpdateTest, AddStoresOneRecordAndARefusedOneLeavesNothing) {
   EXPECT_EQ(run(*c, "LIST ALL Emp FORMAT name age").lines,
             listed({"Ann              30", "Bob              41", "Cid              25", "Dan              33",
                     "Eve              22", "Fay"}));
+  EXPECT_EQ(run(*c, "ENDTRANSACTION").code, 0);
   endSession(*c);
+  EXPECT_EQ(nameKeys(), (std::vector<std::string>{"Ann", "Bob", "Cid", "Dan", "Eve", "Fay"}));
 }
 
 TEST_F(UpdateTest, ChangeRewritesOneMemberOrAllAndARefusedKeyLeavesTheRecord) {
@@ -63,6 +65,8 @@ TEST_F(UpdateTest, ChangeRewritesOneMemberOrAllAndARefusedKeyLeavesTheRecord) {
   EXPECT_EQ(statusOf(run(*c, "FIND Emp WHERE name = \"Bob\"")), (Status{0, 0, 1}));
   EXPECT_EQ(statusOf(run(*c, "FIND Emp WHERE name = \"Ann\"")), (Status{0, 0, 1}));
   endSession(*c);
+  // The refused change took out the duplicate the tree had kept.
+  EXPECT_EQ(nameKeys(), (std::vector<std::string>{"Ann", "Bob", "Cid"}));
 }
 
 TEST_F(UpdateTest, DeleteRemovesOneMemberOrAllAndAKeptSetListsTheDeletedMembersAsGone) {
@@ -74,7 +78,9 @@ TEST_F(UpdateTest, DeleteRemovesOneMemberOrAllAndAKeptSetListsTheDeletedMembersA
     EXPECT_EQ(number(*c, "$MemberCount"), "1") << command;
   }
   EXPECT_EQ(statusOf(run(*c, "FIND Emp")), (Status{0, 0, 0}));
+  EXPECT_EQ(run(*c, "ENDTRANSACTION").code, 0);
   endSession(*c);
+  EXPECT_EQ(nameKeys(), (std::vector<std::string>{}));
 }
 
 TEST_F(UpdateTest, TheMembersOfADeletionKeptAsASetReadAsGone) {
