@@ -63,6 +63,7 @@ uint8_t *writeData(int32_t block, int16_t *rc) {
 }  // namespace
 
 const char *XSSetFileName() { return XSExecution().setFile; }
+XFILE *XSSetFile() { return work.file; }
 int32_t XSSetWriteBlock() { return work.writeBlock; }
 int16_t XSSetWriteOffset() { return work.writeOffset; }
 

@@ -24,8 +24,10 @@ int16_t XSSetFileCreate();
 // Closes the file and, with remove set (and no earlier failure to renew
 // it), deletes it; safe to call twice.
 void XSSetFileRelease(bool remove = true);
-// The file's name ("" when none).
+// The file's name ("" when none) and its open slot (null when none).
 const char *XSSetFileName();
+struct XFILE;
+XFILE *XSSetFile();
 // The write position.
 int32_t XSSetWriteBlock();
 int16_t XSSetWriteOffset();

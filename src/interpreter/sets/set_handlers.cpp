@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "break_flag.h"
+#include "dictionary_hooks.h"
 #include "bytes.h"
 #include "errors.h"
 #include "executor_dispatch.h"
@@ -142,9 +143,16 @@ int16_t releaseHeld(TreePoolHandle node, TreePoolHandle *) {
   return XS_GROUP1;
 }
 
+// The run-time value of a variable that another agent erased or renamed.
+void releaseVariable(int32_t id) {
+  int16_t rc = 0;
+  if (SetEntry *e = XSVarFind(id, &rc)) XSSetRemove(e);
+}
+
 }  // namespace
 
 void XSInstallSetHandlers() {
+  DDHooks().releaseVariable = releaseVariable;
   XSSetHandler(XS_MEMBER_RESULT, firstMember);
   XSSetHandler(XS_LET, XSConditionList);
   XSSetHandler(XS_SET_EVAL, setStep);

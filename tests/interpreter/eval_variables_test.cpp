@@ -1,0 +1,100 @@
+// Variables through the evaluator: storage made at the first reference and
+// kept by the set table, assignments converting into the variable's type,
+// a changed definition (5128), array elements and their subscripts (5125),
+// local references that name no variable (8003).
+#include "set_fixture.h"
+
+namespace {
+
+class EvalVariablesTest : public SetTest {
+ protected:
+  static constexpr int32_t kId = (2 << 16) | 7;
+
+  static TreePoolHandle variable(uint8_t type, int16_t length, int16_t kind = EK_VARIABLE,
+                                 TreePoolHandle subscript = TR_NULL_HANDLE, int16_t capacity = 0) {
+    VarRefNode v;
+    v.kind = kind;
+    v.type = type;
+    v.length = length;
+    v.objectId = kId;
+    v.target = subscript;
+    v.word22 = capacity;
+    return NDNew(v);
+  }
+  static TreePoolHandle doubleConst(double value) {
+    uint8_t bytes[8];
+    BYTPutDoubleLE(bytes, value);
+    return NDNewConstant(EK_CONST, VAL_DOUBLE, bytes, 8, 1);
+  }
+  // Evaluates the node; the raised code lands in the statement's context.
+  static ValueDescriptor eval(TreePoolHandle node, uint8_t *scratch) {
+    ValueDescriptor v{};
+    v.data = scratch;
+    EVEvalNode(node, &v);
+    return v;
+  }
+};
+
+TEST_F(EvalVariablesTest, AnAssignmentStoresTheConvertedValueForLaterReferences) {
+  alignas(8) uint8_t scratch[EV_SCRATCH];
+  ctx()->errorCode = 0;
+  eval(binary(EK_ASSIGN, variable(VAL_LONGINT, 4), doubleConst(2.5)), scratch);
+  ValueDescriptor v = eval(variable(VAL_LONGINT, 4), scratch);
+  ASSERT_EQ(v.state, VAL_STATE_VALUE);
+  EXPECT_EQ(int32_t(BYTGet32LE(v.data)), 3);
+  EXPECT_EQ(ctx()->errorCode, 0);
+  // Null is stored as the state byte.
+  eval(binary(EK_ASSIGN, variable(VAL_LONGINT, 4), NDNewConstant(EK_NULL, VAL_INT, nullptr, 0, 0)), scratch);
+  EXPECT_EQ(eval(variable(VAL_LONGINT, 4), scratch).state, VAL_STATE_NULL);
+  // The assign switch off: the target is evaluated, nothing stored.
+  EVSetAssignMode(0);
+  eval(binary(EK_ASSIGN, variable(VAL_LONGINT, 4), doubleConst(9)), scratch);
+  EVSetAssignMode(1);
+  EXPECT_EQ(eval(variable(VAL_LONGINT, 4), scratch).state, VAL_STATE_NULL);
+}
+
+TEST_F(EvalVariablesTest, AChangedDefinitionRaises5128OnceAndWorksWithTheNewStorage) {
+  alignas(8) uint8_t scratch[EV_SCRATCH];
+  eval(binary(EK_ASSIGN, variable(VAL_CHAR, 4), textConst("abcd")), scratch);
+  ctx()->errorCode = 0;
+  ValueDescriptor v = eval(variable(VAL_CHAR, 6), scratch);
+  EXPECT_EQ(ctx()->errorCode, EV_ERR_VARIABLE_CHANGED);
+  EXPECT_EQ(v.state, VAL_STATE_NULL);
+  ctx()->errorCode = 0;
+  eval(binary(EK_ASSIGN, variable(VAL_CHAR, 6), textConst("abcdef")), scratch);
+  v = eval(variable(VAL_CHAR, 6), scratch);
+  EXPECT_EQ(ctx()->errorCode, 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(v.data), 6), "abcdef");
+  int16_t rc = 0;
+  EXPECT_EQ(XSVarFind(kId, &rc)->elementLength, 6);
+}
+
+TEST_F(EvalVariablesTest, ArrayElementsBySubscript) {
+  alignas(8) uint8_t scratch[EV_SCRATCH];
+  eval(binary(EK_ASSIGN, variable(VAL_INT, 2, EK_VAR_BY_NODE, intConst(2), 3), intConst(42)), scratch);
+  ValueDescriptor v = eval(variable(VAL_INT, 2, EK_VAR_BY_NODE, intConst(2), 3), scratch);
+  ASSERT_EQ(v.state, VAL_STATE_VALUE);
+  EXPECT_EQ(BYTGet16LE(v.data), 42);
+  EXPECT_EQ(eval(variable(VAL_INT, 2, EK_VAR_BY_NODE, intConst(1), 3), scratch).state, VAL_STATE_NULL);
+  for (int16_t outside : {0, 4}) {
+    ctx()->errorCode = 0;
+    EXPECT_EQ(eval(variable(VAL_INT, 2, EK_VAR_BY_NODE, intConst(outside), 3), scratch).state, VAL_STATE_NULL);
+    EXPECT_EQ(ctx()->errorCode, EV_ERR_SUBSCRIPT) << outside;
+  }
+}
+
+TEST_F(EvalVariablesTest, ALocalReferenceTakesTheTypeOfTheVariableItNames) {
+  alignas(8) uint8_t scratch[EV_SCRATCH];
+  ctx()->errorCode = 0;
+  EXPECT_EQ(eval(variable(VAL_CHAR, 0, EK_LOCAL_VAR), scratch).state, VAL_STATE_NULL);
+  EXPECT_EQ(ctx()->errorCode, EV_ERR_NO_VARIABLE);
+  eval(binary(EK_ASSIGN, variable(VAL_LONGINT, 4), intConst(5)), scratch);
+  TreePoolHandle local = variable(VAL_CHAR, 0, EK_LOCAL_VAR);
+  ValueDescriptor v = eval(local, scratch);
+  ASSERT_EQ(v.state, VAL_STATE_VALUE);
+  EXPECT_EQ(v.type, VAL_LONGINT);
+  EXPECT_EQ(int32_t(BYTGet32LE(v.data)), 5);
+  EXPECT_EQ(NDWord(local, 0), EK_VARIABLE);
+}
+
+}  // namespace
