@@ -30,45 +30,28 @@ class DataAgentTest : public DocumentAgentTest {
   void SetUp() override {
     DocumentAgentTest::SetUp();
     writeFile(db_ + "/config.db", "multiuser create yes\n");
-    ScopedChdir cd(db_);
-    ScopedEnv vak("VAK", home_.c_str());
-    CNFResetForTests();
-    CNFReadConfigFile(root_.write("writer.cfg", "work path " + root_.path() + "\nerror trace no\n").c_str(), 1);
-    std::string key = keyField(TempDir::read(dbFile("vak0099")));
-    XFSetSessionKey(reinterpret_cast<const uint8_t *>(key.data()));
-    RCCipherInit((key + std::string(1, '\0')).c_str());
-    ASSERT_EQ(BIOInitWith(BIOSettings{}), 0);
-    ARReadDirs();
-    ASSERT_EQ(DWLoadCollatingTable(), 0);
-    TRCurrentContext()->user = 0;
-    TRCurrentContext()->group = 0;
-    DIRSetCompilingDisabled(0);
-    ASSERT_EQ(DIRStartup(20, 60, 2), 0);
-    DictObject *root = DIRRootObject();
-    FieldSpec name = DWField("name", "char    ", 10, "unique");
-    name.nullMode = "yes";  // NONULLS
-    DictObject *emp = nullptr, *dept = nullptr;
-    ASSERT_EQ(DWEntitySet("Emp", root, {name, DWField("dept", "char    ", 3), DWField("age", "int     ")}, 10, &emp),
-              0);
-    ASSERT_EQ(DWEntitySet("Depts", root, {DWField("code", "char    ", 3)}, 10, &dept), 0);
-    for (const auto &r : std::vector<std::vector<std::string>>{{"Ann", "A", "30"}, {"Bob", "B", "41"}, {"Cid", "A", "25"}})
-      ASSERT_EQ(DWAddRecord(emp, {{"name", r[0]}, {"dept", r[1]}, {"age", r[2]}}), 0);
-    for (const char *code : {"A", "B", "C"}) ASSERT_EQ(DWAddRecord(dept, {{"code", code}}), 0);
-    int16_t code = 0;
-    DescriptorSlot *structure = DIRReadDescriptor(emp, 0, &code);
-    ASSERT_NE(structure, nullptr);
-    empFile_ = int16_t(BYTGet16LE(structure->record + SR_FILE));
-    empDirectory_ = DIREntryOf(emp)->header.directoryNumber;
-    DictObject *nameField = DIRFindByName("name", emp, &code);
-    ASSERT_NE(nameField, nullptr);
-    DescriptorSlot *f = DIRReadDescriptor(nameField, 0, &code);
-    ASSERT_NE(f, nullptr);
-    nameIndex_ = int16_t(BYTGet16LE(f->record + FD_INDEX_NUMBER));
-    ASSERT_EQ(DWFinish(), 0);
-    DIRShutdown();
-    BIOTerm();
-    ARClearDirs();
-    CNFResetForTests();
+    writeDictionary([&](DictObject *root) {
+      ASSERT_EQ(DWLoadCollatingTable(), 0);
+      FieldSpec name = DWField("name", "char    ", 10, "unique");
+      name.nullMode = "yes";  // NONULLS
+      DictObject *emp = nullptr, *dept = nullptr;
+      ASSERT_EQ(DWEntitySet("Emp", root, {name, DWField("dept", "char    ", 3), DWField("age", "int     ")}, 10, &emp),
+                0);
+      ASSERT_EQ(DWEntitySet("Depts", root, {DWField("code", "char    ", 3)}, 10, &dept), 0);
+      for (const auto &r : std::vector<std::vector<std::string>>{{"Ann", "A", "30"}, {"Bob", "B", "41"}, {"Cid", "A", "25"}})
+        ASSERT_EQ(DWAddRecord(emp, {{"name", r[0]}, {"dept", r[1]}, {"age", r[2]}}), 0);
+      for (const char *code : {"A", "B", "C"}) ASSERT_EQ(DWAddRecord(dept, {{"code", code}}), 0);
+      int16_t code = 0;
+      DescriptorSlot *structure = DIRReadDescriptor(emp, 0, &code);
+      ASSERT_NE(structure, nullptr);
+      empFile_ = int16_t(BYTGet16LE(structure->record + SR_FILE));
+      empDirectory_ = DIREntryOf(emp)->header.directoryNumber;
+      DictObject *nameField = DIRFindByName("name", emp, &code);
+      ASSERT_NE(nameField, nullptr);
+      DescriptorSlot *f = DIRReadDescriptor(nameField, 0, &code);
+      ASSERT_NE(f, nullptr);
+      nameIndex_ = int16_t(BYTGet16LE(f->record + FD_INDEX_NUMBER));
+    });
   }
 
   using Status = DataStatus;

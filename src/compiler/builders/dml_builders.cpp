@@ -5,6 +5,7 @@
 
 #include "builders/expr_builders.h"
 #include "builders/set_contexts.h"
+#include "builders/set_descriptors.h"
 #include "bytes.h"
 #include "creators.h"
 #include "dict_objects.h"
@@ -14,6 +15,8 @@
 #include "nodes/expr_nodes.h"
 #include "nodes/node_access.h"
 #include "nodes/set_nodes.h"
+#include "nodes/stmt_head.h"
+#include "nodes/stmt_codes.h"
 
 namespace {
 
@@ -27,35 +30,27 @@ TreePoolHandle raiseNamed(int16_t code, const char *name) {
 
 // What the nodes copy of a target's structure record.
 struct TargetValues {
-  int16_t fileNumber = 0;
-  int16_t layout88 = 0, layout90 = 0;
-  uint8_t ownerUser = 0, ownerGroup = 0;
-  int16_t access = 0;
+  SlotLayout layout;
   TreePoolHandle recordIds = TR_NULL_HANDLE;
 };
 
 // Reads the structure record of an entity set or relationship of kind 7
-// (through its descriptor) and, when asked, copies its stored-record list;
-// 0 or the code raised.
+// and, when asked, copies its stored-record list; 0 or the code raised.
 int16_t readTarget(DictObject *set, bool copyRecordIds, TargetValues *out) {
-  int16_t code = 0;
-  DescriptorSlot *s = DIRReadDescriptor(set, 0, &code);
-  if (s && DIRLinkedOffset(set->kind) >= 0) s = DIRReadLinkedDescriptor(s, 0, &code);
-  if (!s) {
-    if (!code) code = 3013;
+  int16_t code = GSReadSlotLayout(set, &out->layout);
+  DescriptorSlot *s = nullptr;
+  if (code == 0 && copyRecordIds) {
+    s = DIRReadDescriptor(set, 0, &code);
+    if (s && DIRLinkedOffset(set->kind) >= 0) s = DIRReadLinkedDescriptor(s, 0, &code);
+    if (!s && !code) code = 3013;
+  }
+  if (code) {
     ERRPushText(kArgName, set->name);
     ERRRaise(code);
     return code;
   }
-  const uint8_t *sr = s->record;
-  out->fileNumber = int16_t(BYTGet16LE(sr + SR_FILE));
-  out->layout88 = int16_t(BYTGet16LE(sr + SR_RECORD_LENGTH));
-  out->layout90 = int16_t(BYTGet16LE(sr + SR_OFFSET_COUNTER));
-  out->ownerUser = sr[SR_OWNER_USER];
-  out->ownerGroup = sr[SR_OWNER_GROUP];
-  out->access = int16_t(BYTGet16LE(sr + SR_ACCESS));
-  int stored = DDListCount(sr + SR_RECORD_LIST);
-  if (copyRecordIds && stored > 0) {
+  int stored = s ? DDListCount(s->record + SR_RECORD_LIST) : 0;
+  if (stored > 0) {
     out->recordIds = GSCopyRecordIds(s, stored);
     if (out->recordIds == TR_NULL_HANDLE) return GS_ERR_RECORD_LIST_SHORT;
   }
@@ -106,19 +101,20 @@ TreePoolHandle assignmentList(TreePoolHandle chain, bool checkComplete) {
   return CMPNaryNode(EK_ARG_LIST, chain);
 }
 
-// The field reference that the assignment targets, or 511.
-TreePoolHandle targetRef(TreePoolHandle assignment) {
-  int16_t kind = NDWord(assignment, 0);
-  if (kind != EK_ASSIGN && kind != EK_TARGET_VALUE) return TR_NULL_HANDLE;
-  TreePoolHandle t = TreePoolHandle(NDWord(assignment, 2));
-  if (t == TR_NULL_HANDLE) return TR_NULL_HANDLE;
-  int16_t k = NDWord(t, 0);
-  return k == EK_FIELD || k == EK_DOC_FIELD ? t : TR_NULL_HANDLE;
-}
-
-bool loadEval(TreePoolHandle setEval, SetSpecHeader *header) {
-  SetEvalNode eval;
-  return NDLoad(setEval, eval) == 0 && NDLoad(eval.header, *header) == 0;
+// The header of a set evaluation (code 21) or of the KEEP statement (22)
+// over one; *positions (KEEP only, else empty) the position before the
+// compaction of each kept set.
+bool loadEval(TreePoolHandle setEval, SetSpecHeader *header, std::vector<int16_t> *positions) {
+  positions->clear();
+  int16_t code = NDWord(setEval, 0);
+  if (code == XS_KEEP) {
+    KeepNode keep;
+    if (NDLoad(setEval, keep) != 0) return false;
+    for (int i = 0; i <= keep.keptMinus1; ++i) positions->push_back(NDWord(keep.positions, 2 * i));
+  } else if (code != XS_SET_EVAL) {
+    return false;
+  }
+  return NDLoad(TreePoolHandle(NDWord(setEval, SetStmtHead::kHeader)), *header) == 0;
 }
 
 }  // namespace
@@ -143,8 +139,10 @@ TreePoolHandle GSBuildAdd(TreePoolHandle count, TreePoolHandle targetItem, TreeP
   TreePoolHandle list = assignmentList(chain, true);
   NaryNode n;
   if (list == TR_NULL_HANDLE || NDLoad(list, n) != 0) return TR_NULL_HANDLE;
-  for (TreePoolHandle a : n.args)
-    if (TreePoolHandle ref = targetRef(a); ref != TR_NULL_HANDLE) GSIndexUpdate(values.fileNumber, 0, ref, 0, TR_NULL_HANDLE);
+  for (TreePoolHandle a : n.args) {
+    TreePoolHandle ref = GSAssignmentTarget(a);
+    if (ref != TR_NULL_HANDLE) GSIndexUpdate(values.layout.fileNumber, 0, ref, 0, TR_NULL_HANDLE);
+  }
   GSMarkTargets(list, true);
   AddNode node;
   node.assignments = list;
@@ -152,15 +150,15 @@ TreePoolHandle GSBuildAdd(TreePoolHandle count, TreePoolHandle targetItem, TreeP
   node.source = sourceEval;
   node.columns = cols;
   node.recordIds = values.recordIds;
-  node.fileNumber = values.fileNumber;
+  node.fileNumber = values.layout.fileNumber;
   node.directory = int16_t(uint32_t(target->id) >> 16);
-  node.layout88 = values.layout88;
-  node.layout90 = values.layout90;
+  node.layout88 = values.layout.recordLength;
+  node.layout90 = values.layout.offsetCounter;
   node.count = count;
   node.compute = compute;
-  node.ownerUser = values.ownerUser;
-  node.ownerGroup = values.ownerGroup;
-  node.access = values.access;
+  node.ownerUser = values.layout.ownerUser;
+  node.ownerGroup = values.layout.ownerGroup;
+  node.access = values.layout.access;
   node.name = targetName ? targetName : "";
   return NDNew(node);
 }
@@ -170,7 +168,8 @@ TreePoolHandle GSBuildChange(TreePoolHandle count, TreePoolHandle setEval, TreeP
                              TreePoolHandle compute, SetSpecContext *context, int sourceFlag,
                              const char *targetName) {
   SetSpecHeader header;
-  if (!context || setEval == TR_NULL_HANDLE || !loadEval(setEval, &header)) return TR_NULL_HANDLE;
+  std::vector<int16_t> kept;
+  if (!context || setEval == TR_NULL_HANDLE || !loadEval(setEval, &header, &kept)) return TR_NULL_HANDLE;
   bool skipDefaults = false;
   if (sourceFlag && promptList != TR_NULL_HANDLE)
     chain = joinChains(promptList, chain);
@@ -191,7 +190,7 @@ TreePoolHandle GSBuildChange(TreePoolHandle count, TreePoolHandle setEval, TreeP
   if (list == TR_NULL_HANDLE || NDLoad(list, n) != 0) return TR_NULL_HANDLE;
   int contextBase = GSContextNumber(context) * GS_SLOTS_PER_CONTEXT;
   for (TreePoolHandle a : n.args) {
-    TreePoolHandle ref = targetRef(a);
+    TreePoolHandle ref = GSAssignmentTarget(a);
     if (ref == TR_NULL_HANDLE) continue;
     FieldRefNode f;
     if (NDLoad(ref, f) != 0) return TR_NULL_HANDLE;
@@ -201,6 +200,7 @@ TreePoolHandle GSBuildChange(TreePoolHandle count, TreePoolHandle setEval, TreeP
       return raiseNamed(GS_ERR_DOCUMENT_FIELD, field ? field->name : "");
     }
     int position = f.slot - contextBase;
+    if (position >= 0 && position < int(kept.size())) position = kept[size_t(position)];
     if (position < 0 || position >= items) continue;
     if (servers && servers[position] != 1) continue;
     GSIndexUpdate(NDWord(header.fileNumbers, 2 * position), f.slot, ref, 0, TR_NULL_HANDLE);
@@ -222,7 +222,9 @@ TreePoolHandle GSBuildChange(TreePoolHandle count, TreePoolHandle setEval, TreeP
 TreePoolHandle GSBuildDelete(TreePoolHandle setEval, SetSpecContext *context, TreePoolHandle count,
                              TreePoolHandle columns, const char *targetName) {
   SetSpecHeader header;
-  if (!context || setEval == TR_NULL_HANDLE || !loadEval(setEval, &header)) return TR_NULL_HANDLE;
+  std::vector<int16_t> kept;
+  if (!context || setEval == TR_NULL_HANDLE || !loadEval(setEval, &header, &kept)) return TR_NULL_HANDLE;
+  // The first kept set comes first in the compacted table.
   SetTableEntry first;
   if (!GSGetEntry(context, 0, first) || !first.resolved) return TR_NULL_HANDLE;
   DictObject *set = first.resolved;
@@ -230,15 +232,15 @@ TreePoolHandle GSBuildDelete(TreePoolHandle setEval, SetSpecContext *context, Tr
   TargetValues values;
   if (readTarget(set, false, &values)) return TR_NULL_HANDLE;
   clearIndexUpdates();
-  if (GSDeleteIndexUpdates(set, values.fileNumber, GSContextNumber(context))) return TR_NULL_HANDLE;
+  if (GSDeleteIndexUpdates(set, values.layout.fileNumber, GSContextNumber(context))) return TR_NULL_HANDLE;
   DeleteNode node;
   node.setEval = setEval;
   node.indexChain = GSDml().firstUpdate;
   node.count = count;
   node.columns = columns;
-  node.ownerUser = values.ownerUser;
-  node.ownerGroup = values.ownerGroup;
-  node.access = values.access;
+  node.ownerUser = values.layout.ownerUser;
+  node.ownerGroup = values.layout.ownerGroup;
+  node.access = values.layout.access;
   node.name = targetName ? targetName : "";
   return NDNew(node);
 }

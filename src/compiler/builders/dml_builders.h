@@ -115,6 +115,9 @@ TreePoolHandle GSIndexUpdate(int16_t fileNumber, int16_t position, TreePoolHandl
 // Index update records for every indexed field of the set (slot 0 of the
 // context); 0 or the code raised.
 int16_t GSDeleteIndexUpdates(DictObject *set, int16_t fileNumber, int context);
+// The field reference (kind 2 or 3) that an assignment (76 or 169)
+// targets, or 511.
+TreePoolHandle GSAssignmentTarget(TreePoolHandle assignment);
 // Gives every target of the n-ary assignment list its flags word; with
 // defaults, a {169} its field's stored expression as value and a {76} as
 // result slot.
@@ -123,6 +126,7 @@ void GSMarkTargets(TreePoolHandle list, bool withDefaults);
 // record, or 511 after 7024 (the list holds fewer) or a pool error.
 TreePoolHandle GSCopyRecordIds(DescriptorSlot *structure, int count);
 
-// The member fields of an entity set, a relationship of kind 7, a document
-// or a form, in member order; 0 or the code of the failing read.
-int16_t GSMemberFields(DictObject *owner, std::vector<DictObject *> *fields);
+// All the fields of an entity set, a relationship of kind 7, a document or
+// a form in field order, through the field lists; 0 or the code of the
+// failing read (not raised).
+int16_t GSFieldsOf(DictObject *owner, std::vector<DictObject *> *fields);

@@ -7,6 +7,7 @@
 
 #include "builders/dml_builders.h"
 #include "builders/expr_builders.h"
+#include "builders/field_lists.h"
 #include "builders/field_refs.h"
 #include "builders/output_columns.h"
 #include "builders/set_contexts.h"
@@ -15,7 +16,6 @@
 #include "creators.h"
 #include "dict_objects.h"
 #include "errors.h"
-#include "id_list.h"
 #include "nodes/column_nodes.h"
 #include "nodes/expr_nodes.h"
 #include "nodes/node_access.h"
@@ -107,27 +107,14 @@ bool uncompiledDocumentSource(const SetSpecContext *source) {
 
 }  // namespace
 
-int16_t GSMemberFields(DictObject *owner, std::vector<DictObject *> *fields) {
+int16_t GSFieldsOf(DictObject *owner, std::vector<DictObject *> *fields) {
   fields->clear();
+  GSFieldList list;
   int16_t code = 0;
-  DescriptorSlot *s = DIRReadDescriptor(owner, 0, &code);
-  if (s && DIRLinkedOffset(owner->kind) >= 0) s = DIRReadLinkedDescriptor(s, 0, &code);
-  if (!s) return code ? code : int16_t(3013);
-  uint8_t list[IDL_HEADER_SIZE];
-  std::memcpy(list, s->record + SR_MEMBERS, sizeof list);
-  if (DDListCount(list) == 0) return 0;
-  code = DDListOpen(s, list);
-  if (code) return code;
-  std::vector<int32_t> ids;
-  for (uint8_t *p = DDListNext(list, &code); p; p = DDListNext(list, &code)) ids.push_back(DDListValue(p));
-  DDListClose(list);
-  if (code && code != 3017) return code;
-  for (int32_t id : ids) {
-    DictObject *f = DIRFindById(owner, id, &code);
-    if (!f) return code ? code : int16_t(3013);
-    if (f->state == DD_PRESENT) fields->push_back(f);
-  }
-  return 0;
+  if (!GSOpenFieldList(owner, &list, &code)) return code ? code : int16_t(3013);
+  for (DictObject *f = GSNextField(owner, &list, &code); f; f = GSNextField(owner, &list, &code)) fields->push_back(f);
+  GSCloseFieldList(owner, &list);
+  return code == GS_END_OF_FIELDS ? 0 : code;
 }
 
 DictObject *GSFindSourceField(DictObject *field, const SetSpecContext *source, int lastIndex, int *position,
@@ -176,7 +163,7 @@ int16_t GSFillAssignments(TreePoolHandle *chain, SetSpecContext *context, int so
     SetTableEntry e;
     if (!GSGetEntry(context, item, e) || !e.resolved) continue;
     std::vector<DictObject *> fields;
-    if (int16_t rc = GSMemberFields(e.resolved, &fields)) return ERRRaise(rc), rc;
+    if (int16_t rc = GSFieldsOf(e.resolved, &fields)) return ERRRaise(rc), rc;
     SlotLayout layout;
     bool local = !serverBytes || serverBytes[item] == kServerLocal;
     for (DictObject *field : fields) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "builders/dml_builders.h"
+#include "builders/field_lists.h"
 #include "builders/field_refs.h"
 #include "builders/set_descriptors.h"
 #include "bytes.h"
@@ -20,15 +21,6 @@ namespace {
 constexpr int kArgName = 2;
 constexpr uint8_t kNoIndex = 1;
 constexpr uint8_t kNoNulls = 2, kSequence = 5;
-
-// The field reference node behind an assignment's target, or 511.
-TreePoolHandle targetOf(TreePoolHandle assignment, int16_t *kind) {
-  *kind = NDWord(assignment, 0);
-  if (*kind != EK_ASSIGN && *kind != EK_TARGET_VALUE) return TR_NULL_HANDLE;
-  TreePoolHandle target = TreePoolHandle(NDWord(assignment, 2));
-  int16_t targetKind = target == TR_NULL_HANDLE ? int16_t(-1) : NDWord(target, 0);
-  return targetKind == EK_FIELD || targetKind == EK_DOC_FIELD ? target : TR_NULL_HANDLE;
-}
 
 // The flags word of a target field: bit 0 for a field that must not be
 // null, and for a SEQUENCE field its owner's data file number from bit 1.
@@ -49,6 +41,14 @@ int32_t targetFlags(DictObject *field) {
 }
 
 }  // namespace
+
+TreePoolHandle GSAssignmentTarget(TreePoolHandle assignment) {
+  int16_t kind = NDWord(assignment, 0);
+  if (kind != EK_ASSIGN && kind != EK_TARGET_VALUE) return TR_NULL_HANDLE;
+  TreePoolHandle target = TreePoolHandle(NDWord(assignment, 2));
+  int16_t targetKind = target == TR_NULL_HANDLE ? int16_t(-1) : NDWord(target, 0);
+  return targetKind == EK_FIELD || targetKind == EK_DOC_FIELD ? target : TR_NULL_HANDLE;
+}
 
 TreePoolHandle GSIndexUpdate(int16_t fileNumber, int16_t position, TreePoolHandle fieldRef, int16_t flag,
                              TreePoolHandle source) {
@@ -77,7 +77,7 @@ TreePoolHandle GSIndexUpdate(int16_t fileNumber, int16_t position, TreePoolHandl
 
 int16_t GSDeleteIndexUpdates(DictObject *set, int16_t fileNumber, int context) {
   std::vector<DictObject *> fields;
-  if (int16_t rc = GSMemberFields(set, &fields)) return ERRRaise(rc), rc;
+  if (int16_t rc = GSFieldsOf(set, &fields)) return ERRRaise(rc), rc;
   for (DictObject *field : fields) {
     if (field->kind != DD_KIND_FIELD) continue;
     int16_t code = 0;
@@ -100,8 +100,8 @@ void GSMarkTargets(TreePoolHandle list, bool withDefaults) {
   NaryNode n;
   if (NDLoad(list, n) != 0) return;
   for (TreePoolHandle assignment : n.args) {
-    int16_t kind = 0;
-    TreePoolHandle target = targetOf(assignment, &kind);
+    int16_t kind = NDWord(assignment, 0);
+    TreePoolHandle target = GSAssignmentTarget(assignment);
     FieldRefNode f;
     if (target == TR_NULL_HANDLE || NDLoad(target, f) != 0) continue;
     int16_t code = 0;

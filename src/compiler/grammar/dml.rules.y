@@ -1,23 +1,27 @@
 /* ADD count [FROM set-description] [LET assignments] [PROMPT|FORMAT
-   [fields]] [-> name]; INSERT INTO set [(fields)] VALUES (values);
-   CHANGE count set-description [FROM ...] [LET ...] [PROMPT ...];
-   UPDATE [ALL] sets SET field = value {, field = value} [WHERE ...];
-   DELETE count set-description, DELETE [ALL] FROM set-description and the
-   generated "! DELETE". The target sets are the statement's first set
-   context, the sets of FROM the second. */
+   [fields]] [COMPUTE items] [-> name]; INSERT INTO set [(fields)] VALUES
+   (values); CHANGE count set-description [FROM ...] [LET ...] [PROMPT
+   ...]; UPDATE [ALL] sets SET field = value {, field = value} [WHERE ...];
+   DELETE count set-description, DELETE [ALL] FROM set-description and
+   the generated "! DELETE". A count left out is 1 (ADD: ALL). The
+   target sets are the statement's first set context, the sets of FROM
+   the second. */
 statement
-  : add_keyword count_all add_set dml_from dml_let dml_prompt find_target
-      { $$ = PRSAddStatement($2, $3); }
-  | insert_keyword IN insert_set insert_fields VALUES { PRSInsertValuesStart(); } '(' insert_values ')' find_target
-      { $$ = PRSInsertStatement($3); }
-  | change_keyword count_one set_description dml_from dml_let dml_prompt find_target
-      { $$ = PRSChangeStatement($2, $3); }
-  | update_keyword update_all update_sets SET update_assignments where_clause find_target
-      { $$ = PRSUpdateStatement(PRSSetDescription($6)); }
-  | delete_keyword count_one delete_sets find_target { $$ = PRSDeleteStatement($2, $3); }
-  | delete_keyword FROM delete_sets find_target { $$ = PRSDeleteStatement(PRSRecordCountAll(), $3); }
-  | delete_keyword ALL FROM delete_sets find_target { $$ = PRSDeleteStatement(PRSRecordCountAll(), $4); }
-  | '!' delete_keyword count_one delete_sets { $$ = PRSDeleteStatement($3, $4); }
+  : add_keyword count_all add_set dml_from dml_let dml_prompt compute_clause find_target
+      { $$ = PRSAddStatement($2, $3, $7); }
+  | insert_keyword IN insert_set insert_fields VALUES { PRSInsertValuesStart(); } '(' insert_values ')'
+      compute_clause find_target
+      { $$ = PRSInsertStatement($3, $10); }
+  | change_keyword count_one set_spec dml_from dml_let dml_prompt compute_clause find_target
+      { $$ = PRSChangeStatement($2, $3, $7); }
+  | update_keyword update_all update_sets SET update_assignments where_clause compute_clause find_target
+      { $$ = PRSUpdateStatement(PRSSetDescription($6), $7); }
+  | delete_keyword count_one delete_spec compute_clause find_target { $$ = PRSDeleteStatement($2, $3); }
+  | delete_keyword FROM delete_spec compute_clause find_target
+      { $$ = PRSDeleteStatement(PRSRecordCountAll(), $3); }
+  | delete_keyword ALL FROM delete_spec compute_clause find_target
+      { $$ = PRSDeleteStatement(PRSRecordCountAll(), $4); }
+  | '!' delete_keyword count_one delete_spec { $$ = PRSDeleteStatement($3, $4); }
   ;
 
 add_keyword
@@ -51,7 +55,7 @@ insert_set
 
 dml_from
   : %empty
-  | FROM { PRS_ACT(PRSOpenSource()); } set_description { PRSSourceSet($3); }
+  | FROM { PRS_ACT(PRSOpenSource()); } set_spec { PRSSourceSet($3); }
   ;
 
 dml_let
@@ -122,6 +126,11 @@ update_assignment
 
 /* DELETE works on one set, which is no form, menu or in-core entity set;
    the refusal comes before the sets are planned. */
+delete_spec
+  : delete_sets
+  | delete_sets KEEP keep_refs { $$ = PRSKeepStatement($1, PRSKeepCount()); }
+  ;
+
 delete_sets
   : set_list { PRS_ACT(PRSCheckDeleteSets()); } where_clause { $$ = PRSSetDescription($3); }
   ;

@@ -37,6 +37,13 @@ order_keyword
   : ORDER { PRS_ACT(PRSOpenSetContext()); }
   ;
 
+/* Without a count one member. */
+count_one
+  : %empty { $$ = PRSRecordCountOne(); }
+  | ALL { $$ = PRSRecordCountAll(); }
+  | count_value
+  ;
+
 /* The set of a cursor statement, LOCATE and ORDER: a Set, or the current
    set when none is named. */
 cursor_set

@@ -5,7 +5,6 @@
 #include "parser/set_actions.h"
 }
 %token CURRENTSET 281 COMPLETE 345 UNRELATED 346 USING 350 AS 289 ARROW 342
-%token FROM 261 SET 279 FORMAT 344
-%type <handle> count_one set_description set_list set_items set_item role_part role_list role where_clause
+%type <handle> set_description set_list set_items set_item role_part role_list role where_clause
 %type <object> set_name
 %type <text> alias_part

@@ -55,12 +55,3 @@ where_clause
   : %empty { $$ = TR_NULL_HANDLE; }
   | WHERE condition { $$ = $2; }
   ;
-
-/* The record count of the statements that take one member without a
-   count (LIST, CHANGE, DELETE, the cursor statements, LOCATE): ALL for all
-   of them, a count otherwise. */
-count_one
-  : %empty { $$ = PRSRecordCountOne(); }
-  | ALL { $$ = PRSRecordCountAll(); }
-  | count_value
-  ;

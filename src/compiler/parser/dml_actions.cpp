@@ -201,24 +201,24 @@ int PRSCheckDeleteSets() {
   return PRS_CONTINUE;
 }
 
-TreePoolHandle PRSAddStatement(TreePoolHandle count, TreePoolHandle targetItem) {
+TreePoolHandle PRSAddStatement(TreePoolHandle count, TreePoolHandle targetItem, TreePoolHandle compute) {
   if (PRSHalted() || targetItem == TR_NULL_HANDLE || !declareTarget()) return TR_NULL_HANDLE;
-  return GSBuildAdd(count, targetItem, dml.source, dml.let, dml.promptMode, dml.firstColumn, dml.prompt,
-                    TR_NULL_HANDLE, targetContext(), sourceFlag(), PRSTargetName());
+  return GSBuildAdd(count, targetItem, dml.source, dml.let, dml.promptMode, dml.firstColumn, dml.prompt, compute,
+                    targetContext(), sourceFlag(), PRSTargetName());
 }
 
-TreePoolHandle PRSInsertStatement(TreePoolHandle targetItem) {
-  return PRSAddStatement(PRSRecordCountAll(), targetItem);
+TreePoolHandle PRSInsertStatement(TreePoolHandle targetItem, TreePoolHandle compute) {
+  return PRSAddStatement(PRSRecordCountAll(), targetItem, compute);
 }
 
-TreePoolHandle PRSChangeStatement(TreePoolHandle count, TreePoolHandle setEval) {
+TreePoolHandle PRSChangeStatement(TreePoolHandle count, TreePoolHandle setEval, TreePoolHandle compute) {
   if (PRSHalted() || setEval == TR_NULL_HANDLE || !declareTarget()) return TR_NULL_HANDLE;
-  return GSBuildChange(count, setEval, dml.source, dml.let, dml.promptMode, dml.firstColumn, dml.prompt,
-                       TR_NULL_HANDLE, targetContext(), sourceFlag(), PRSTargetName());
+  return GSBuildChange(count, setEval, dml.source, dml.let, dml.promptMode, dml.firstColumn, dml.prompt, compute,
+                       targetContext(), sourceFlag(), PRSTargetName());
 }
 
-TreePoolHandle PRSUpdateStatement(TreePoolHandle setEval) {
-  return PRSChangeStatement(PRSRecordCountAll(), setEval);
+TreePoolHandle PRSUpdateStatement(TreePoolHandle setEval, TreePoolHandle compute) {
+  return PRSChangeStatement(PRSRecordCountAll(), setEval, compute);
 }
 
 TreePoolHandle PRSDeleteStatement(TreePoolHandle count, TreePoolHandle setEval) {

@@ -41,8 +41,8 @@ void PRSInsertValue(TreePoolHandle value);
 // (4400) before the sets are planned; PRS_CONTINUE or PRS_FAILED.
 int PRSCheckDeleteSets();
 // The statements: their nodes, or 511 after an error.
-TreePoolHandle PRSAddStatement(TreePoolHandle count, TreePoolHandle targetItem);
-TreePoolHandle PRSInsertStatement(TreePoolHandle targetItem);
-TreePoolHandle PRSChangeStatement(TreePoolHandle count, TreePoolHandle setEval);
-TreePoolHandle PRSUpdateStatement(TreePoolHandle setEval);
+TreePoolHandle PRSAddStatement(TreePoolHandle count, TreePoolHandle targetItem, TreePoolHandle compute);
+TreePoolHandle PRSInsertStatement(TreePoolHandle targetItem, TreePoolHandle compute);
+TreePoolHandle PRSChangeStatement(TreePoolHandle count, TreePoolHandle setEval, TreePoolHandle compute);
+TreePoolHandle PRSUpdateStatement(TreePoolHandle setEval, TreePoolHandle compute);
 TreePoolHandle PRSDeleteStatement(TreePoolHandle count, TreePoolHandle setEval);

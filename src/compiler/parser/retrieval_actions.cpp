@@ -61,6 +61,8 @@ const char *targetName(const char *target) {
 
 }  // namespace
 
+TreePoolHandle PRSRecordCountOne() { return CMPNumberNode("1", 1); }
+
 DictObject *PRSCursorSet(DictObject *object, bool omitted) {
   if (omitted) return PRSCurrentSetObject();
   if (!object) return nullptr;

@@ -19,6 +19,8 @@ enum : int16_t {
 // The sub-code of DESCENDING.
 enum : int { PRS_DESCENDING_WORD = 4 };
 
+// The record count 1.
+TreePoolHandle PRSRecordCountOne();
 // The set of a cursor statement, LOCATE or ORDER: the named object, which
 // must be a Set (7507), or the current set (7503 when there is none); null
 // after the error. PRSAddCursorSet adds it to the statement's context.

@@ -144,8 +144,6 @@ TreePoolHandle PRSRecordCountAll() {
   return CMPNumberNode(ND_COUNT_ALL_TEXT, int(std::strlen(ND_COUNT_ALL_TEXT)));
 }
 
-TreePoolHandle PRSRecordCountOne() { return CMPNumberNode("1", 1); }
-
 namespace {
 
 // FIND's result set, "$DefaultSet" without a name.

@@ -38,8 +38,6 @@ TreePoolHandle PRSCurrentSetItem();
 TreePoolHandle PRSSetDescription(TreePoolHandle condition);
 // The record count ALL (2147483646).
 TreePoolHandle PRSRecordCountAll();
-// The record count 1.
-TreePoolHandle PRSRecordCountOne();
 // The result set named after "->" (empty: none) of the statement.
 void PRSTargetWord(const char *name);
 const char *PRSTargetName();
