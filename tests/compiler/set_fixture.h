@@ -31,6 +31,9 @@ class SetTest : public ExpressionTest {
   // A fixture of its own sets clears this before SetUp: the executor's
   // hook alone is installed.
   bool sampleSets = true;
+  // Emp gets a fourth field, pay numeric 8 with 2 decimals, when set
+  // before SetUp.
+  bool payField = false;
 
   SetTest() { sampleObjects = false; }
 
@@ -49,11 +52,10 @@ class SetTest : public ExpressionTest {
     installDumps();
     if (!sampleSets) return;
     DictObject *r = root();
-    ASSERT_EQ(DWEntitySet("Emp", r,
-                          {nonNull(DWField("name", "char    ", 10, "unique")), DWField("deptcode", "char    ", 3),
-                           DWField("age", "int     ")},
-                          100, &emp),
-              0);
+    std::vector<FieldSpec> empFields = {nonNull(DWField("name", "char    ", 10, "unique")),
+                                        DWField("deptcode", "char    ", 3), DWField("age", "int     ")};
+    if (payField) empFields.push_back(DWField("pay", "numeric ", 8, "no    ", 2));
+    ASSERT_EQ(DWEntitySet("Emp", r, empFields, 100, &emp), 0);
     ASSERT_EQ(DWEntitySet("Dept", r, {DWField("code", "char    ", 3), DWField("title", "alpha   ", 10)}, 10, &dept),
               0);
     ASSERT_EQ(DWEntitySet("Loc", r, {DWField("city", "char    ", 8)}, 5, &loc), 0);

@@ -56,4 +56,31 @@ TEST_F(AgentSetsTest, FindCompilesAndNamesAreResolvedOverItsSets) {
   endSession(*c);
 }
 
+// The reading statements' compile errors reach the client with their
+// codes, row count 0 and their messages; a fresh session has no current set.
+TEST_F(AgentSetsTest, ReadingStatementsRefusedWhileCompiled) {
+  auto c = start();
+  expectSessionStarted(*c);
+  struct Case {
+    const char *text;
+    int code;
+    const char *message;
+  } cases[] = {
+      {"TOP", 7503, "There is no current set."},
+      {"LIST", 7503, "There is no current set."},
+      {"LIST ALL Emp WHERE age > 20 age", 4017, "The field or variable age cannot stand here."},
+      {"FIND Emp KEEP Dept", 7019, "The set Dept after KEEP is not a set of the statement."},
+      {"SELECT name FROM Emp WHERE deptcode IN (SELECT code, title FROM Dept)", 4418,
+       "A subquery selects one column; '*' only after EXISTS."},
+  };
+  for (const Case &k : cases) {
+    std::vector<uint8_t> body = command(*c, k.text);
+    ASSERT_GE(body.size(), 8u) << k.text;
+    EXPECT_EQ(int16_t(body[0] << 8 | body[1]), k.code) << k.text;
+    EXPECT_EQ(std::vector<uint8_t>(body.begin() + 4, body.end()), (std::vector<uint8_t>{0, 0, 0, 0})) << k.text;
+    EXPECT_EQ(lastErrorText(*c), k.message) << k.text;
+  }
+  endSession(*c);
+}
+
 }  // namespace

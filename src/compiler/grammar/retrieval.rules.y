@@ -60,6 +60,7 @@ set_spec
 
 set_expr
   : set_description
+  | '(' set_expr ')' { $$ = $2; }
   | set_expr ORDER BYE sort_keys { $$ = PRSOrderBy($1, $4); }
   ;
 

@@ -39,6 +39,7 @@ select_from
 
 from_list
   : from_items { PRS_ACT(PRSResolveSelection()); } where_clause { $$ = PRSSetDescription($3); }
+  | '(' from_list ')' { $$ = $2; }
   ;
 
 from_items

@@ -345,6 +345,21 @@ class Dumper {
     return d.next;
   }
 
+  // DISPOSE's list: an n-ary node whose arguments are 4-byte id copies.
+  void idList(TreePoolHandle h, int depth) {
+    if (h == TR_NULL_HANDLE) return;
+    const uint8_t *p = NDPeek(h, NaryNode::kSize);
+    NaryNode n;
+    if (p == nullptr || !NaryNode::decode(p, NDRoom(h), n)) return outside(h, depth, "list: ");
+    std::string t = "list: " + std::string(NDKindName(n.kind) ? NDKindName(n.kind) : "kind") + " " +
+                    NDHandleText(h) + " ids=";
+    for (size_t i = 0; i < n.args.size(); ++i) {
+      const uint8_t *id = NDPeek(n.args[i], 4);
+      t += (i ? "," : "") + (id ? num(long(int32_t(BYTGet32LE(id)))) : std::string("!!"));
+    }
+    line(depth, t);
+  }
+
   void header(TreePoolHandle h, int depth) {
     SetSpecHeader s;
     const uint8_t *p = NDPeek(h, SetSpecHeader::kSize);
@@ -402,7 +417,7 @@ class Dumper {
         expr(n.count, d, "count: ");
         columns(n.columns, d, "columns: ");
         expr(n.let, d, "let: ");
-        expr(n.grouping, d, "grouping: ");
+        simpleChain<SortKey>(n.grouping, d, "grouping: ", "sort key");
         stmt(n.setEval, d, "set evaluation: ");
         break;
       }
@@ -504,7 +519,7 @@ class Dumper {
         line(depth, t);
         columns(n.columns, d, "columns: ");
         simpleChain<SortKey>(n.orderBy, d, "order by: ", "sort key");
-        expr(n.groupBy, d, "group by: ");
+        simpleChain<SortKey>(n.groupBy, d, "group by: ", "sort key");
         expr(n.having, d, "having: ");
         expr(n.distinct, d, "distinct: ");
         stmt(n.setEval, d, "set evaluation: ");
@@ -557,7 +572,7 @@ class Dumper {
         DisposeNode n;
         if (!load(h, p, depth, role, n)) break;
         line(depth, t + " mode=" + num(n.mode));
-        expr(n.list, d, "list: ");
+        idList(n.list, d);
         break;
       }
       case XS_NEXT:

@@ -61,6 +61,11 @@ const char *targetName(const char *target) {
 
 }  // namespace
 
+void PRSResetRetrieval() {
+  keepCount = 0;
+  algebraOp = 0;
+}
+
 TreePoolHandle PRSRecordCountOne() { return CMPNumberNode("1", 1); }
 
 DictObject *PRSCursorSet(DictObject *object, bool omitted) {

@@ -19,6 +19,8 @@ enum : int16_t {
 // The sub-code of DESCENDING.
 enum : int { PRS_DESCENDING_WORD = 4 };
 
+// A statement's start: no KEEP list or set operator read yet.
+void PRSResetRetrieval();
 // The record count 1.
 TreePoolHandle PRSRecordCountOne();
 // The set of a cursor statement, LOCATE or ORDER: the named object, which

@@ -18,6 +18,7 @@
 #include "nodes/retrieval_nodes.h"
 #include "optimizer/optimizer.h"
 #include "parser_state.h"
+#include "retrieval_actions.h"
 #include "statement_actions.h"
 
 namespace {
@@ -51,6 +52,7 @@ int16_t raiseNamed(int16_t code, const char *name) {
 int PRSOpenSetContext() {
   list = ListState();
   enclosing.clear();
+  PRSResetRetrieval();
   SetSpecContext *c = GSSetSpecPush();
   if (!c) return PRS_FAILED;
   PRSParser().setContext = GSContextNumber(c);
