@@ -1,0 +1,99 @@
+// LIST under the output settings (delimited values, paging) and the access
+// rights of ADD, CHANGE and DELETE, run in process over records of the
+// fixture writer.
+#include <string>
+#include <vector>
+
+#include "creators.h"
+#include "data_run_fixture.h"
+#include "dml/xs_document.h"
+#include "rights.h"
+#include "stmt_context.h"
+
+namespace {
+
+using DataOutputTest = DataRunTest;
+
+TEST_F(DataOutputTest, DelimitedValuesAreQuotedTextsAndBareNumbersAndANullIsTwoQuotes) {
+  add({{"name", "Ann"}, {"deptcode", "A"}, {"age", "30"}});
+  add({{"name", "Fay"}, {"deptcode", "B"}});
+  XSSettings().outputFormat = XS_FORMAT_DELIMITED;
+  EXPECT_EQ(statement("LIST ALL Emp FORMAT name age"), 0);
+  EXPECT_EQ(lines(), (std::vector<std::string>{"", "\"name\",\"age\"", "", "\"Ann\",30", "\"Fay\",\"\""}));
+}
+
+TEST_F(DataOutputTest, PagedOutputEndsEachPageWithThePauseLineAndTheHeadings) {
+  for (int i = 0; i < 40; ++i) add({{"name", "N" + std::to_string(i)}, {"age", std::to_string(i)}});
+  XSSettings().pagePause = true;
+  EXPECT_EQ(statement("LIST ALL Emp FORMAT name"), 0);
+  std::vector<std::string> expected = {"", "name", ""};
+  for (int i = 0; i < 40; ++i) {
+    expected.push_back("N" + std::to_string(i));
+    // Page length 24, a one-line heading: 19 rows a page.
+    if (i % 19 == 18) expected.insert(expected.end(), {"!!VQUIT!!", "", "name", ""});
+  }
+  EXPECT_EQ(lines(), expected);
+  EXPECT_EQ(memberCount(), 40);
+}
+
+TEST_F(DataOutputTest, ThePageArithmeticCountsHeadingAndRowHeights) {
+  struct Case {
+    int length, width, headingWidth, rowWidth;
+    bool headings;
+    int rows, spare;
+  } cases[] = {
+      {24, 80, 19, 19, true, 19, 0},   // h = 3, c = 19
+      {24, 80, 19, 100, true, 9, 1},   // rows of two lines
+      {24, 80, 19, 19, false, 22, 0},  // no headings: h = 0
+      {6, 80, 200, 19, true, 1, 0},    // no room: one row a page
+  };
+  for (const Case &k : cases) {
+    XSPageLayout p = XSPageRows(k.length, k.width, k.headings, k.headingWidth, k.rowWidth);
+    EXPECT_EQ(p.rowsPerPage, k.rows) << k.length << " " << k.rowWidth;
+    EXPECT_EQ(p.spareLines, k.spare) << k.length << " " << k.rowWidth;
+  }
+}
+
+// The rights word of Emp, its owner user 1 and owner group 2.
+void setRights(DictObject *set, uint16_t rights) {
+  int16_t code = 0;
+  DescriptorSlot *s = DIRReadDescriptor(set, 2, &code);
+  ASSERT_NE(s, nullptr);
+  s->record[SR_OWNER_USER] = 1;
+  s->record[SR_OWNER_GROUP] = 2;
+  BYTPut16LE(s->record + SR_ACCESS, rights);
+  ASSERT_EQ(DIRWriteDescriptor(s), 0);
+}
+
+TEST_F(DataOutputTest, ASessionOutsideTheOwnersGetsTheRightsOfEverybodyElse) {
+  add({{"name", "Ann"}, {"deptcode", "A"}, {"age", "30"}});
+  // Owner and group may do everything, everybody else only read.
+  setRights(emp, 0x01FF);
+  TRCurrentContext()->user = 5;
+  TRCurrentContext()->group = 7;
+  EXPECT_EQ(statement("ADD Emp LET name = \"Bob\" deptcode = \"B\" age = 41"), XS_ERR_NO_RIGHT);
+  EXPECT_EQ(statement("DELETE ALL Emp"), XS_ERR_NO_RIGHT);
+  // Group 0 is never refused.
+  TRCurrentContext()->group = 0;
+  EXPECT_EQ(statement("ADD Emp LET name = \"Bob\" deptcode = \"B\" age = 41"), 0);
+  EXPECT_EQ(memberCount(), 1);
+  // Everybody else may read, add and delete (bits 8 to 11), and read and
+  // write the fields, whose references carry the same word (bits 4 and 5).
+  setRights(emp, 0x0B3F);
+  TRCurrentContext()->group = 7;
+  EXPECT_EQ(statement("ADD Emp LET name = \"Cid\" deptcode = \"A\" age = 25"), 0);
+  EXPECT_EQ(statement("DELETE Emp WHERE name = \"Cid\""), 0);
+  EXPECT_EQ(memberCount(), 1);
+  // The fields only read: ADD leaves them null, CHANGE as they are.
+  setRights(emp, 0x0F1F);
+  EXPECT_EQ(statement("ADD Emp LET name = \"Dan\" deptcode = \"D\" age = 50"), 0);
+  EXPECT_EQ(memberCount(), 1);
+  EXPECT_EQ(statement("CHANGE ALL Emp WHERE name = \"Ann\" LET age = 99"), 0);
+  EXPECT_EQ(memberCount(), 1);
+  TRCurrentContext()->group = 0;
+  EXPECT_EQ(statement("LIST ALL Emp FORMAT name deptcode age"), 0);
+  EXPECT_EQ(lines(), (std::vector<std::string>{"", "name       deptcode      age", "", "Ann        A              30",
+                                               "Bob        B              41", ""}));
+}
+
+}  // namespace
