@@ -8,6 +8,7 @@
 #include "data_run_fixture.h"
 #include "dml/xs_document.h"
 #include "rights.h"
+#include "sequence_file.h"
 #include "stmt_context.h"
 
 namespace {
@@ -94,6 +95,34 @@ TEST_F(DataOutputTest, ASessionOutsideTheOwnersGetsTheRightsOfEverybodyElse) {
   EXPECT_EQ(statement("LIST ALL Emp FORMAT name deptcode age"), 0);
   EXPECT_EQ(lines(), (std::vector<std::string>{"", "name       deptcode      age", "", "Ann        A              30",
                                                "Bob        B              41", ""}));
+}
+
+TEST_F(DataOutputTest, ASequenceFieldTakesTheStoredNumberInAddAndKeepsItInChange) {
+  DictObject *orders = nullptr;
+  FieldSpec number = DWField("ordno", "vastint ");
+  number.nullMode = "seq";
+  ASSERT_EQ(DWEntitySet("Orders", root(), {number, DWField("item", "char    ", 6)}, 10, &orders), 0);
+  int16_t code = 0;
+  DescriptorSlot *s = DIRReadDescriptor(orders, 0, &code);
+  ASSERT_NE(s, nullptr);
+  int slot = BYTGet16LE(s->record + SR_FILE);
+  ASSERT_EQ(SEQOpen(), 0);
+  double first = 100;
+  ASSERT_EQ(SEQAccess(SEQ_WRITE, slot, &first), 1);
+  EXPECT_EQ(statement("ADD Orders LET item = \"nails\""), 0);
+  EXPECT_EQ(statement("ADD Orders LET ordno = 7 item = \"screws\""), 0);
+  // What $VakSeqNum shows: the number handed out last.
+  EXPECT_EQ(SEQLastValue(), 101);
+  EXPECT_EQ(statement("CHANGE ALL Orders LET ordno = 1 item = \"bolts\""), 0);
+  EXPECT_EQ(statement("LIST ALL Orders"), 0);
+  double next = 0;
+  EXPECT_EQ(SEQAccess(SEQ_READ, slot, &next), 1);
+  EXPECT_EQ(next, 102);
+  // Both records have their numbers (the value given is not used) and
+  // kept them through the change.
+  EXPECT_EQ(lines(), (std::vector<std::string>{"", "            ordno item", "", "              100 bolts",
+                                               "              101 bolts"}));
+  SEQClose();
 }
 
 }  // namespace
