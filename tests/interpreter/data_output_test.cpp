@@ -7,6 +7,10 @@
 #include "creators.h"
 #include "data_run_fixture.h"
 #include "dml/xs_document.h"
+#include "btree.h"
+#include "btree_check.h"
+#include "dml/xs_change.h"
+#include "file_names.h"
 #include "rights.h"
 #include "sequence_file.h"
 #include "stmt_context.h"
@@ -123,6 +127,42 @@ TEST_F(DataOutputTest, ASequenceFieldTakesTheStoredNumberInAddAndKeepsItInChange
   EXPECT_EQ(lines(), (std::vector<std::string>{"", "            ordno item", "", "              100 bolts",
                                                "              101 bolts"}));
   SEQClose();
+}
+
+TEST_F(DataOutputTest, TheIndexBuildOfChangeFillsANewIndexAndWritesNoRecord) {
+  for (const char *n : {"Cid", "Ann", "Bob"}) add({{"name", n}, {"age", "1"}});
+  // The statement, compiled and kept instead of run.
+  static TreePoolHandle kept = TR_NULL_HANDLE;
+  CMPHooks().executeStatement = [](TreePoolHandle h) { return kept = h, int16_t(0); };
+  run({"CHANGE ALL Emp LET name = $toupper(name)"});
+  ASSERT_NE(kept, TR_NULL_HANDLE);
+  EXPECT_EQ(XSChangeBuildIndexes(kept), XS_GROUP1);
+  EXPECT_EQ(memberCount(), 3);
+  // The index holds the keys of the new values once each, the records their old ones.
+  int16_t code = 0;
+  DescriptorSlot *s = DIRReadDescriptor(emp, 0, &code);
+  ASSERT_NE(s, nullptr);
+  char file[AR_NAME_SIZE];
+  ASSERT_EQ(ARDbFileName(file, BYTGet16LE(s->record + SR_FILE), DIREntryOf(emp)->header.directoryNumber), 0);
+  DescriptorSlot *f = DIRReadDescriptor(field(emp, "name"), 0, &code);
+  ASSERT_NE(f, nullptr);
+  BTHandle h;
+  ValueDescriptor type{VAL_CHAR, VAL_STATE_VALUE, 0, 10, nullptr};
+  ASSERT_EQ(BTOpen(file, BYTGet16LE(f->record + FD_INDEX_NUMBER), type, 0, &h), 0);
+  BTCheckResult check;
+  ASSERT_EQ(BTCheckTree(&h, &check, true), 0);
+  BTClose(&h);
+  EXPECT_EQ(check.problem, "");
+  std::vector<std::string> keys;
+  for (const std::vector<uint8_t> &e : check.ordered) keys.emplace_back(e.begin(), e.begin() + 3);
+  EXPECT_EQ(keys, (std::vector<std::string>{"ANN", "BOB", "CID"}));
+  CMPHooks().executeStatement = [](TreePoolHandle h) {
+    TreePoolHandle out = TR_NULL_HANDLE;
+    XSExec(h, &out);
+    return int16_t(0);
+  };
+  EXPECT_EQ(statement("LIST ALL Emp FORMAT name"), 0);
+  EXPECT_EQ(lines(), (std::vector<std::string>{"", "name", "", "Cid", "Ann", "Bob"}));
 }
 
 }  // namespace
