@@ -26,6 +26,10 @@ TEST_F(UpdateTest, AddStoresOneRecordAndARefusedOneLeavesNothing) {
   EXPECT_EQ(o.code, 8007);
   EXPECT_EQ(number(*c, "$MemberCount"), "0");
   EXPECT_EQ(statusOf(run(*c, "FIND Emp")), (Status{0, 0, 4}));
+  // The added record kept as a set of one member.
+  EXPECT_EQ(run(*c, "ADD Emp LET name = \"Gus\" dept = \"B\" age = 60 -> G").code, 0);
+  EXPECT_EQ(run(*c, "LIST ALL G FORMAT name age").lines, listed({"Gus              60"}));
+  EXPECT_EQ(statusOf(run(*c, "DELETE G")), (Status{0, 0, 1}));
   o = run(*c, "INSERT INTO Emp (name, dept, age) VALUES (\"Eve\", \"C\", 22)");
   EXPECT_EQ(statusOf(o), (Status{0, 0, 1}));
   EXPECT_EQ(run(*c, "ADD Emp LET name = \"Fay\" dept = \"B\"").code, 0);

@@ -19,6 +19,9 @@
 #include "record_io.h"
 #include "record_store.h"
 #include "rights.h"
+#include "sets/set_eval.h"
+#include "sets/set_file.h"
+#include "sets/set_table.h"
 #include "stmt_context.h"
 
 namespace {
@@ -69,6 +72,18 @@ int16_t assign(const AddNode &n) {
   XSEvalChain(n.compute);
   EVSetAddFlag(false);
   return EVFieldValueMissing();
+}
+
+// The added record as the one member of the named set.
+void keepAsSet(const AddNode &n, const uint8_t *item) {
+  SetEntry entry;
+  const int16_t files[1] = {n.fileNumber}, lengths[1] = {n.layout88}, addresses[1] = {XS_ADDRESS_BYTES};
+  const uint8_t servers[1] = {kLocalServer};
+  int16_t rc = XSSetBeginWrite(&entry, n.name.c_str(), int(n.name.size()), 1, files, lengths, addresses, servers);
+  if (rc == 0 && (rc = XSSetAppendMember(&entry, item)) == 0) entry.lastMember = 0;
+  XSSetReleaseBlock();
+  if (rc == 0) XSSetEnter(entry, &rc);
+  if (rc) ERRRaise(rc);
 }
 
 }  // namespace
@@ -138,6 +153,7 @@ int16_t XSAdd(TreePoolHandle node, TreePoolHandle *) {
         }
       } else {
         XSSetMemberCount(1);
+        if (!n.name.empty()) keepAsSet(n, item);
       }
     }
   }
