@@ -10,7 +10,12 @@
 #include <string>
 #include <vector>
 
+// The compiler's fixture is named SetTest, as is the set-evaluation
+// fixture of this folder: it takes another name here, so that the two
+// classes never meet in one binary.
+#define SetTest CompilerSetTest
 #include "../compiler/set_fixture.h"
+#undef SetTest
 #include "dml/dml_handlers.h"
 #include "executor_dispatch.h"
 #include "output_settings.h"
@@ -19,12 +24,12 @@
 #include "sys_vars.h"
 #include "temp_dir.h"
 
-class DataRunTest : public SetTest {
+class DataRunTest : public CompilerSetTest {
  protected:
   std::string outputPath;
 
   void SetUp() override {
-    SetTest::SetUp();
+    CompilerSetTest::SetUp();
     ASSERT_EQ(EVInitSysVars(), 0);
     XSSettingsDefaults();
     ASSERT_EQ(XSSetFileCreate(), 0);
@@ -46,7 +51,7 @@ class DataRunTest : public SetTest {
     XSSetTableClear();
     XSSetFileRelease();
     XSSettingsDefaults();
-    SetTest::TearDown();
+    CompilerSetTest::TearDown();
   }
 
   void add(const std::map<std::string, std::string> &values) { ASSERT_EQ(DWAddRecord(emp, values), 0); }
