@@ -126,6 +126,12 @@ char LegendChar(uint8_t c);
 // The same legend applied to a text (for comparing recorded runs).
 std::string LegendText(const std::string &text);
 
+// Runs DispatchMessages until nothing is left (or a quit or end-modal message).
+inline void DispatchAll() {
+  while (DispatchMessages() == 1) {
+  }
+}
+
 // The number of queued post-ring messages with a given number (not removed).
 int QueuedPosts(int message, WND *window = nullptr);
 // The number of queued deferred paints (not removed).

@@ -107,7 +107,7 @@ void FlushDeferredPaints() {
   }
 }
 
-void PurgeWindowMessages(WND *w) {
+void WSDropQueuedMessages(WND *w) {
   if (!w) return;
   WindowSystemState &s = WS();
   for (int i = 0; i < s.postCount; ++i) {
@@ -118,6 +118,12 @@ void PurgeWindowMessages(WND *w) {
     MSG &m = s.paint[(s.paintRead + i) % kPaintRingSlots];
     if (!m.removed && m.window == w) m.removed = 1;
   }
+}
+
+void PurgeWindowMessages(WND *w) {
+  if (!w) return;
+  WindowSystemState &s = WS();
+  WSDropQueuedMessages(w);
   if (s.focus && IsWithinWindow(s.focus, w)) s.focus = nullptr;
   if (s.caretOwner == w && s.caretShown && OSTermMode() == kTermModeRestored) SendMessage(nullptr, SR_HIDECARET, 0, 0);
 }

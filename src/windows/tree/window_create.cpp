@@ -170,6 +170,10 @@ static void forget(WND *w) {
   if (s.trackWindow == w) s.trackWindow = nullptr;
   if (s.desktop == w) s.desktop = nullptr;
   if (s.outline.parent == w) s.outline.parent = nullptr;
+  if (s.menus.openPopDown == w) s.menus.openPopDown = nullptr;
+  for (WND *&stacked : s.menus.cascade) {
+    if (stacked == w) stacked = nullptr;
+  }
   for (WND *o : s.windows) {
     if (o->activeChild == w) o->activeChild = nullptr;
     if (o->ownedWindow == w) o->ownedWindow = nullptr;
