@@ -202,4 +202,29 @@ TEST_F(MenuBar, TheBarTakesTheFocusOnlyWhenTheWindowDoes) {
   EXPECT_EQ(GetFocus(), bar);
 }
 
+TEST_F(MenuBar, TheMenuOfALanguageWindowBecomesTheCurrentMenu) {
+  makeLanguage(window, 1);
+  EXPECT_EQ(WS().menus.current, nullptr);
+  key(bar, KEY_RIGHT);
+  EXPECT_EQ(WS().menus.current, menu);
+  WS().menus.current = nullptr;
+  SendMessage(bar, WM_PAINT, 0, 0);
+  EXPECT_EQ(WS().menus.current, menu);
+}
+
+TEST_F(MenuBar, ASubMenuThatWouldPassTheBarsEndEndsThere) {
+  SetMenu(window, nullptr);
+  attach(26);  // a bar of 24 columns: File's box of 18 ends at column 23
+  WND *file = openTitle(0);
+  ASSERT_NE(file, nullptr);
+  SendMessage(file, LB_SELECT, ROW_MORE, 0);
+  SendMessage(bar, WM_COMMAND, MORE, ROW_MORE);
+  WND *more = WSOpenPopDown();
+  ASSERT_NE(more, file);
+  EXPECT_EQ(more->right, bar->right);
+  EXPECT_EQ(more->top, file->top + ROW_MORE);
+  key(more, KEY_CANCEL);
+  EXPECT_EQ(WSOpenPopDown(), nullptr);
+}
+
 }  // namespace
