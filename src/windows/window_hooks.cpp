@@ -53,3 +53,7 @@ bool WSIsListField(FieldInstance *field) { return field && WSHooks().CTLIsListFi
 bool WSFieldEditOption(FieldInstance *field) {
   return field && WSHooks().CTLFieldEditOption && WSHooks().CTLFieldEditOption(field);
 }
+
+int WSFieldColour(FieldInstance *field, WND *window, int which) {
+  return field && WSHooks().CTLFieldColour ? WSHooks().CTLFieldColour(field, window, which) : 0;
+}

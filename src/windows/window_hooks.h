@@ -45,6 +45,9 @@ struct WindowHooks {
   // (combo typing makes the found item current).
   bool (*CTLIsListField)(FieldInstance *field) = nullptr;
   bool (*CTLFieldEditOption)(FieldInstance *field) = nullptr;
+  // The colour number of a control's field (which 1: foreground, 0:
+  // background; 0 for no colour).
+  int (*CTLFieldColour)(FieldInstance *field, WND *window, int which) = nullptr;
   // The built-in exit command of the menus (asks whether to end the
   // application and ends it on yes).
   void (*MNUCmdExit)() = nullptr;
@@ -80,3 +83,5 @@ void WSSetKeptCaret(FieldInstance *field, int position);
 // No bound field: no list field, no edit option.
 bool WSIsListField(FieldInstance *field);
 bool WSFieldEditOption(FieldInstance *field);
+// No field layer: no colour (0).
+int WSFieldColour(FieldInstance *field, WND *window, int which);

@@ -14,6 +14,4 @@ PASS_TO_PARENT(VakChildWndProc, CLS_VAKCHILD)
 PASS_TO_PARENT(VakPopupWndProc, CLS_VAKPOPUP)
 
 
-DialogTemplate *FormItemTable(WND *) { return nullptr; }
 int FormWindowMouseFilter(WND *, int, int, int) { return 0; }
-int IsListBoxScrollHit(WND *, int) { return 0; }

@@ -1,11 +1,12 @@
 // What the later parts of the window system build, reached through stand-ins
-// until they exist: the class procedures (each passes everything to the
-// procedure of its parent class), the system menu, and the form-window and
-// scroll-bar queries of the message pump (they answer 0). Each later module
-// takes its declarations out of this header.
+// until they exist: the class procedures of the desktop and the form windows
+// (each passes everything to the procedure of its parent class) and the
+// form window's mouse filter of the message pump (it answers 0). Each later
+// module takes its declarations out of this header.
 #pragma once
 #include "window_menus.h"
 #include "window_msgbox.h"
+#include "window_formitems.h"
 #include "window_records.h"
 
 // Class procedures.
@@ -13,10 +14,5 @@ long ApplicationWndProc(WND *window, int message, long wparam, long lparam);
 long VakChildWndProc(WND *window, int message, long wparam, long lparam);
 long VakPopupWndProc(WND *window, int message, long wparam, long lparam);
 
-
-// The item table of a form window (null: none).
-DialogTemplate *FormItemTable(WND *window);
-
-// Form windows and scroll bars.
+// Form windows.
 int FormWindowMouseFilter(WND *window, int message, int x, int y);
-int IsListBoxScrollHit(WND *window, int x);
