@@ -39,6 +39,8 @@ void WSStyleBitsFromFlags(int flags, int *bits, int *listFlag) {
   if (WSHooks().CTLStyleBitsFromFlags) WSHooks().CTLStyleBitsFromFlags(flags, bits, listFlag);
 }
 bool WSLanguageLayerStarted() { return WSHooks().WMLayerStarted && WSHooks().WMLayerStarted(); }
+bool WSFormInputActive() { return WSHooks().WMFormInputActive && WSHooks().WMFormInputActive(); }
+bool WSIsWindowShown(int number) { return WSHooks().WMIsWindowShown && WSHooks().WMIsWindowShown(number); }
 bool WSKeepsCaret(FieldInstance *field) { return field && WSHooks().CTLKeepsCaret && WSHooks().CTLKeepsCaret(field); }
 int WSRestoreCaret(FieldInstance *field) {
   return field && WSHooks().CTLRestoreCaret ? WSHooks().CTLRestoreCaret(field) : 0;

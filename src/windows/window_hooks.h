@@ -55,6 +55,9 @@ struct WindowHooks {
   void (*MNUSetItemText)(MenuItem *item, const char *text) = nullptr;
   // Sends the current language window's status text again.
   void (*WMResendStatusText)() = nullptr;
+  // Whether form input runs, and whether the language window of a number is shown.
+  bool (*WMFormInputActive)() = nullptr;
+  bool (*WMIsWindowShown)(int number) = nullptr;
 };
 
 WindowHooks &WSHooks();
@@ -75,6 +78,9 @@ int WSFindForeignArea(int left, int top, int right, int bottom, Rect *out, WND *
 void WSFieldStyleBits(FieldInstance *field, int *bits, int *listFlag);
 void WSStyleBitsFromFlags(int flags, int *bits, int *listFlag);
 bool WSLanguageLayerStarted();
+// No language window layer: no form input, no window shown.
+bool WSFormInputActive();
+bool WSIsWindowShown(int number);
 // No bound field: no kept caret, nothing restored, position 0.
 bool WSKeepsCaret(FieldInstance *field);
 int WSRestoreCaret(FieldInstance *field);

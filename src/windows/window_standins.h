@@ -1,5 +1,5 @@
 // What the later parts of the window system build, reached through stand-ins
-// until they exist: the class procedures of the desktop and the form windows
+// until they exist: the class procedures of the form windows
 // (each passes everything to the procedure of its parent class) and the
 // form window's mouse filter of the message pump (it answers 0). Each later
 // module takes its declarations out of this header.
@@ -7,10 +7,10 @@
 #include "window_menus.h"
 #include "window_msgbox.h"
 #include "window_formitems.h"
+#include "window_formwin.h"
 #include "window_records.h"
 
 // Class procedures.
-long ApplicationWndProc(WND *window, int message, long wparam, long lparam);
 long VakChildWndProc(WND *window, int message, long wparam, long lparam);
 long VakPopupWndProc(WND *window, int message, long wparam, long lparam);
 

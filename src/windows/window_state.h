@@ -112,6 +112,7 @@ struct WindowSystemState {
   MenuModeState menus;
 
   bool outOfMemory = false;
+  bool desktopDestroyed = false;  // the desktop window was destroyed
   const TerminalOps *terminal = nullptr;
 
   // Screen buffer (sized by the program's terminal layer).
