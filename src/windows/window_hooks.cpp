@@ -40,6 +40,9 @@ void WSStyleBitsFromFlags(int flags, int *bits, int *listFlag) {
 }
 bool WSLanguageLayerStarted() { return WSHooks().WMLayerStarted && WSHooks().WMLayerStarted(); }
 bool WSFormInputActive() { return WSHooks().WMFormInputActive && WSHooks().WMFormInputActive(); }
+long WSGetWindowProperty(int number, int property) {
+  return WSHooks().WMGetWindowProperty ? WSHooks().WMGetWindowProperty(number, property) : 0;
+}
 bool WSIsWindowShown(int number) { return WSHooks().WMIsWindowShown && WSHooks().WMIsWindowShown(number); }
 bool WSKeepsCaret(FieldInstance *field) { return field && WSHooks().CTLKeepsCaret && WSHooks().CTLKeepsCaret(field); }
 int WSRestoreCaret(FieldInstance *field) {

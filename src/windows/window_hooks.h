@@ -58,6 +58,9 @@ struct WindowHooks {
   // Whether form input runs, and whether the language window of a number is shown.
   bool (*WMFormInputActive)() = nullptr;
   bool (*WMIsWindowShown)(int number) = nullptr;
+  // A property of the language window of a number (3: background colour,
+  // 4: foreground colour).
+  long (*WMGetWindowProperty)(int number, int property) = nullptr;
 };
 
 WindowHooks &WSHooks();
@@ -81,6 +84,8 @@ bool WSLanguageLayerStarted();
 // No language window layer: no form input, no window shown.
 bool WSFormInputActive();
 bool WSIsWindowShown(int number);
+// No language window layer: every property 0.
+long WSGetWindowProperty(int number, int property);
 // No bound field: no kept caret, nothing restored, position 0.
 bool WSKeepsCaret(FieldInstance *field);
 int WSRestoreCaret(FieldInstance *field);

@@ -9,7 +9,6 @@
     return WSCallParentClassProc(cls, window, message, wparam, lparam); \
   }
 
-PASS_TO_PARENT(VakChildWndProc, CLS_VAKCHILD)
 PASS_TO_PARENT(VakPopupWndProc, CLS_VAKPOPUP)
 
 

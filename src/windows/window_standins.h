@@ -11,7 +11,6 @@
 #include "window_records.h"
 
 // Class procedures.
-long VakChildWndProc(WND *window, int message, long wparam, long lparam);
 long VakPopupWndProc(WND *window, int message, long wparam, long lparam);
 
 // Form windows.

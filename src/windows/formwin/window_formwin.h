@@ -8,6 +8,8 @@ long ApplicationWndProc(WND *window, int message, long wparam, long lparam);
 // Answers a show with 1 (and nothing else) until the language window
 // manager is started; everything else goes to the class procedure.
 long DesktopWindowProc(WND *window, int message, long wparam, long lparam);
+// The VAKCHILD class procedure, the form window of a language window.
+long VakChildWndProc(WND *window, int message, long wparam, long lparam);
 
 // The first pair's colours from colour numbers: foreground 1 to 16 gives
 // index (foreground mod 17) - 1, background 1 to 8 index background - 1 and
