@@ -10,6 +10,14 @@ long ApplicationWndProc(WND *window, int message, long wparam, long lparam);
 long DesktopWindowProc(WND *window, int message, long wparam, long lparam);
 // The VAKCHILD class procedure, the form window of a language window.
 long VakChildWndProc(WND *window, int message, long wparam, long lparam);
+// The VAKPOPUP class procedure, the framed form window (its own menu bar
+// and status bar).
+long VakPopupWndProc(WND *window, int message, long wparam, long lparam);
+
+// Called by the message pump for presses and releases on a form window: on
+// a movable window a press on the caption row and any release are sent to
+// the window (1, consumed); else 0.
+int FormWindowMouseFilter(WND *window, int message, int x, int y);
 
 // The first pair's colours from colour numbers: foreground 1 to 16 gives
 // index (foreground mod 17) - 1, background 1 to 8 index background - 1 and
