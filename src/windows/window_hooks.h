@@ -61,6 +61,21 @@ struct WindowHooks {
   // A property of the language window of a number (3: background colour,
   // 4: foreground colour).
   long (*WMGetWindowProperty)(int number, int property) = nullptr;
+  // The painting of a form window from its language window's cells: whether
+  // the window of a number may be painted, has a status line, a menu, or is
+  // obscured; the platform window's fill character, whether it has output
+  // and whether its cells are smaller than width x height; and the run of
+  // cells from a client row and column (0-based, at most length cells) that
+  // share attribute and colours: a new text (MEMAlloc, null when empty) and
+  // the attribute word (foreground, background << 4, flags << 8).
+  bool (*WMPaintEnabled)(int number) = nullptr;
+  bool (*WMHasStatusLine)(int number) = nullptr;
+  bool (*WMHasMenu)(int number) = nullptr;
+  bool (*WMIsWindowObscured)(int number) = nullptr;
+  int (*WMWindowFillCharacter)(WND *window) = nullptr;
+  bool (*WMWindowHasOutput)(WND *window) = nullptr;
+  bool (*WMWindowTooSmall)(WND *window, int width, int height) = nullptr;
+  char *(*WMGetCellRun)(WND *window, int row, int column, int length, int *attribute) = nullptr;
 };
 
 WindowHooks &WSHooks();

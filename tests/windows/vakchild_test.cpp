@@ -3,8 +3,10 @@
 // siblings, the caption boxes, the system commands, the close key, and the
 // colour query from the language window.
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "allocator.h"
 #include "window_fixture.h"
 #include "window_formwin.h"
 #include "window_state.h"
@@ -114,6 +116,87 @@ TEST_F(VakChild, TheColourQueryAsksTheLanguageWindow) {
   WSHooks().WMGetWindowProperty = [](int number, int property) { return long(number * 10 + property); };
   EXPECT_EQ(SendMessage(w, FI_COLOURQUERY, 1, 0), 44);
   EXPECT_EQ(SendMessage(w, FI_COLOURQUERY, 0, 0), 43);
+}
+
+}  // namespace
+
+namespace {
+
+// A language window's cells: text rows and one attribute per cell.
+struct FakeCells {
+  std::vector<std::string> rows;
+  std::vector<std::string> attributes;  // one hex digit per cell: the attribute's foreground
+  bool obscured = false, tooSmall = false;
+};
+FakeCells *cells = nullptr;
+
+char *cellRun(WND *, int row, int column, int length, int *attribute) {
+  if (row < 0 || row >= int(cells->rows.size()) || column >= int(cells->rows[size_t(row)].size())) return nullptr;
+  const std::string &text = cells->rows[size_t(row)];
+  const std::string &attr = cells->attributes[size_t(row)];
+  int n = 0;
+  while (n < length && column + n < int(text.size()) && attr[size_t(column + n)] == attr[size_t(column)]) ++n;
+  char digit = attr[size_t(column)];
+  *attribute = (digit >= 'a' ? digit - 'a' + 10 : digit - '0') | 1 << 4;
+  char *out = static_cast<char *>(MEMAlloc(size_t(n) + 1));
+  std::memcpy(out, text.data() + column, size_t(n));
+  out[n] = 0;
+  return out;
+}
+
+class FormPaint : public DesktopTest {
+ protected:
+  void SetUp() override {
+    DesktopTest::SetUp();
+    cells = &fake;
+    WindowHooks &h = WSHooks();
+    h.WMPaintEnabled = [](int) { return true; };
+    h.WMWindowHasOutput = [](WND *) { return true; };
+    h.WMIsWindowObscured = [](int) { return cells->obscured; };
+    h.WMWindowTooSmall = [](WND *, int, int) { return cells->tooSmall; };
+    h.WMGetCellRun = cellRun;
+    fake.rows = {"Name: Smith     ", "Town: Bern      "};
+    fake.attributes = {"2222223333322222", "2222224444222222"};
+  }
+  void TearDown() override {
+    cells = nullptr;
+    DesktopTest::TearDown();
+  }
+  FakeCells fake;
+};
+
+TEST_F(FormPaint, TheCellsArePaintedRunByRun) {
+  WND *w = make(CLS_VAKCHILD, 10, 5, 4, 18, desktop, 0);
+  makeLanguage(w, 1);
+  w->style |= WS_VISIBLE | WS_BORDER;
+  clearRecords();
+  SendMessage(w, WM_PAINT, 0, 0);
+  std::vector<std::string> grid = ScreenGrid();
+  EXPECT_EQ(grid[6].substr(11, 16), "Name: Smith     ");
+  EXPECT_EQ(grid[7].substr(11, 16), "Town: Bern      ");
+  std::vector<std::string> pens = ColourGrid();
+  EXPECT_EQ(pens[6].substr(11, 16), "2222223333322222");
+  EXPECT_EQ(pens[7].substr(11, 16), "2222224444222222");
+  // Three runs a row reach the terminal.
+  EXPECT_EQ(runs.size(), 6u);
+  // An obscured window writes the screen buffer only.
+  fake.rows[0] = "Name: Jones     ";
+  fake.obscured = true;
+  clearRecords();
+  SendMessage(w, WM_PAINT, 0, 0);
+  EXPECT_TRUE(runs.empty());
+  EXPECT_EQ(ScreenGrid()[6].substr(11, 16), "Name: Jones     ");
+  // Cells too small for the area: blanks.
+  fake.obscured = false;
+  fake.tooSmall = true;
+  SendMessage(w, WM_PAINT, 0, 0);
+  EXPECT_EQ(ScreenGrid()[6].substr(11, 16), std::string(16, ' '));
+  // A rectangle that starts in a bordered window's rightmost column paints nothing.
+  fake.tooSmall = false;
+  clearRecords();
+  Rect right = {17, 1, 17, 2};
+  SendMessage(w, WM_PAINT, reinterpret_cast<long>(&right), 0);
+  EXPECT_TRUE(runs.empty());
 }
 
 }  // namespace

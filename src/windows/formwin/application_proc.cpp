@@ -123,7 +123,9 @@ long ApplicationWndProc(WND *w, int message, long wparam, long lparam) {
       return focus(w, wparam, lparam);
     case WM_PAINT:
       if (!(w->style & WS_VISIBLE)) return 1;
-      return defaultProc(w, message, wparam, lparam);
+      if (!WSLanguageLayerStarted()) return defaultProc(w, message, wparam, lparam);
+      WSPaintFormWindow(w, reinterpret_cast<const Rect *>(wparam));
+      return 1;
     case WM_SIZE:
       return size(w, wparam, lparam);
     case WM_MINIMIZE:

@@ -5,7 +5,7 @@
 // and Alt+Space, the colour query from the language window, and the
 // messages it answers with 1 and no effect. Showing, hiding, painting,
 // focus, moving, sizing and destruction still take the default procedure's
-// course.
+// course; the paint comes from the language window's cells.
 #include <vector>
 
 #include "window_defproc.h"
@@ -228,6 +228,9 @@ long VakChildWndProc(WND *w, int message, long wparam, long lparam) {
     case TM_SCROLLPAGE:
     case TM_SCROLLPAGEH:
       return 1;
+    case WM_PAINT:
+      WSPaintFormWindow(w, reinterpret_cast<const Rect *>(wparam));
+      return 1;
     case FI_COLOURQUERY:
       return WSGetWindowProperty(WSWindowOfPlatform(w), wparam ? kPropertyForeground : kPropertyBackground);
     // Not yet its own: the default procedure's showing, hiding, painting,
@@ -237,7 +240,6 @@ long VakChildWndProc(WND *w, int message, long wparam, long lparam) {
     case WM_HIDEWINDOW:
     case WM_DESTROY:
     case WM_SETFOCUS:
-    case WM_PAINT:
     case WM_NCPAINT:
     case WM_MOVE:
     case WM_SIZE:

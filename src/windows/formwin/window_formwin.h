@@ -14,6 +14,10 @@ long VakChildWndProc(WND *window, int message, long wparam, long lparam);
 // and status bar).
 long VakPopupWndProc(WND *window, int message, long wparam, long lparam);
 
+// Paints a rectangle of a form window (window-relative; null: the whole
+// window) from its language window's cells.
+void WSPaintFormWindow(WND *window, const Rect *rect);
+
 // Called by the message pump for presses and releases on a form window: on
 // a movable window a press on the caption row and any release are sent to
 // the window (1, consumed); else 0.
