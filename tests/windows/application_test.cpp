@@ -11,15 +11,6 @@ namespace {
 
 class Application : public DesktopTest {
  protected:
-  static std::vector<MSG> queued(int message, WND *to) {
-    std::vector<MSG> out;
-    WindowSystemState &s = WS();
-    for (int i = 0; i < s.postCount; ++i) {
-      const MSG &m = s.post[(s.postRead + i) % kPostRingSlots];
-      if (!m.removed && m.message == message && m.window == to) out.push_back(m);
-    }
-    return out;
-  }
   static bool yes() { return true; }
 };
 
@@ -35,7 +26,7 @@ TEST_F(Application, Commands) {
     WSDropQueuedMessages(desktop);
   }
   SendMessage(desktop, WM_COMMAND, 200, 7);
-  std::vector<MSG> posted = queued(WM_COMMAND, child);
+  std::vector<MSG> posted = QueuedMessages(WM_COMMAND, child);
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_EQ(posted[0].wparam, 200);
   EXPECT_EQ(posted[0].lparam, 7);
@@ -60,7 +51,7 @@ TEST_F(Application, WhileFormInputRunsTheFocusGoesToTheCurrentLanguageWindow) {
   // The focus window lost the focus first; the request went to the form.
   ASSERT_EQ(countOf(form, WM_SETFOCUS), 1);
   EXPECT_EQ(messagesOf(form, WM_SETFOCUS)[0].wparam, 0);
-  std::vector<MSG> requests = queued(180, form);
+  std::vector<MSG> requests = QueuedMessages(180, form);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].wparam, reinterpret_cast<long>(form));
   EXPECT_EQ(requests[0].lparam, 3L << 16);
@@ -105,13 +96,13 @@ TEST_F(Application, Keys) {
   EXPECT_EQ(WSOpenSystemMenu()->parent, desktop);
   DestroyWindow(WSOpenSystemMenu());
   SendMessage(desktop, WM_KEYDOWN, 'x', 0);
-  std::vector<MSG> keys = queued(WM_KEYDOWN, bar);
+  std::vector<MSG> keys = QueuedMessages(WM_KEYDOWN, bar);
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(keys[0].wparam, 'x');
   WSDropQueuedMessages(bar);
   // F1 goes to the default procedure, not to the bar.
   SendMessage(desktop, WM_KEYDOWN, KEY_COMMAND, 0);
-  EXPECT_EQ(queued(WM_KEYDOWN, bar).size(), 0u);
+  EXPECT_EQ(QueuedMessages(WM_KEYDOWN, bar).size(), 0u);
   // 787 moves the focus on.
   WND *a = make(CLS_NORMAL, 5, 5, 5, 20, desktop);
   WND *b = make(CLS_NORMAL, 30, 5, 5, 20, desktop);
@@ -129,7 +120,7 @@ TEST_F(Application, DestroyingTheDesktopPostsTheQuitMessage) {
   DestroyWindow(desktop);
   EXPECT_EQ(GetDesktopWindow(), nullptr);
   EXPECT_TRUE(WS().desktopDestroyed);
-  std::vector<MSG> quits = queued(WM_QUIT, nullptr);
+  std::vector<MSG> quits = QueuedMessages(WM_QUIT, nullptr);
   EXPECT_EQ(quits.size(), 1u);
 }
 

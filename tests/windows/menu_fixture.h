@@ -119,16 +119,6 @@ class MenuWindowTest : public DesktopTest {
     std::vector<std::string> grid = ScreenGrid();
     return grid[size_t(w->top + 1 + row)].substr(size_t(w->left + 1), size_t(w->width - 2));
   }
-  // The queued posts of one number, with their parameters.
-  static std::vector<MSG> queued(int message, WND *to = nullptr) {
-    std::vector<MSG> out;
-    WindowSystemState &s = WS();
-    for (int i = 0; i < s.postCount; ++i) {
-      const MSG &m = s.post[(s.postRead + i) % kPostRingSlots];
-      if (!m.removed && m.message == message && (!to || m.window == to)) out.push_back(m);
-    }
-    return out;
-  }
 
   WND *window = nullptr;
   WND *bar = nullptr;

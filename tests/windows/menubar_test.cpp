@@ -57,7 +57,7 @@ TEST_F(MenuBar, AltAndALetterOfNoTitleActivatesTheBarAndPostsTheLetterToTheWindo
   EXPECT_EQ(WSOpenPopDown(), nullptr);
   EXPECT_EQ(GetFocus(), bar);
   EXPECT_EQ(menu->selected, 0);
-  std::vector<MSG> keys = queued(WM_KEYDOWN, window);
+  std::vector<MSG> keys = QueuedMessages(WM_KEYDOWN, window);
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(keys[0].wparam, 'q');
   EXPECT_EQ(keys[0].lparam, KEY_SHIFT_POPUP);

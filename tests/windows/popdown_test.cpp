@@ -64,7 +64,7 @@ TEST_F(PopDown, TheLinesOfAPopDown) {
 TEST_F(PopDown, ACheckableItemTogglesItsCheckMarkWhenChosen) {
   WND *file = openTitle(0);
   SendMessage(file, LB_CHOOSE, ROW_CHECK, 0);
-  std::vector<MSG> commands = queued(WM_COMMAND, bar);
+  std::vector<MSG> commands = QueuedMessages(WM_COMMAND, bar);
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(commands[0].wparam, CHECK);
   EXPECT_EQ(commands[0].lparam, ROW_CHECK);
@@ -131,7 +131,7 @@ TEST_F(PopDown, PressesAndReleasesInsideAndOutside) {
   // A press on the bar's row goes to the bar.
   const long onBar = PackPos(bar->left + 10, bar->top);
   SendMessage(file, WM_LBUTTONDOWN, 0, onBar);
-  std::vector<MSG> presses = queued(WM_LBUTTONDOWN, bar);
+  std::vector<MSG> presses = QueuedMessages(WM_LBUTTONDOWN, bar);
   ASSERT_EQ(presses.size(), 1u);
   EXPECT_EQ(presses[0].lparam, onBar);
   WSDropQueuedMessages(bar);
@@ -139,7 +139,7 @@ TEST_F(PopDown, PressesAndReleasesInsideAndOutside) {
   SendMessage(file, WM_BUTTONUP, 0, onBar);
   EXPECT_TRUE(WSIsLive(file));
   SendMessage(file, WM_BUTTONUP, 0, checkRow);
-  std::vector<MSG> commands = queued(WM_COMMAND, bar);
+  std::vector<MSG> commands = QueuedMessages(WM_COMMAND, bar);
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(commands[0].wparam, CHECK);
   WSDropQueuedMessages(bar);

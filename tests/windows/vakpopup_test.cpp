@@ -16,15 +16,6 @@ class VakPopup : public DesktopTest {
     return CreateWindow(CLS_VAKPOPUP, "Popup", 5, 3, 12, 40, menu, nullptr, recordingProc,
                         WS_VISIBLE | WS_BORDER | extra);
   }
-  static std::vector<MSG> queued(int message, WND *to) {
-    std::vector<MSG> out;
-    WindowSystemState &s = WS();
-    for (int i = 0; i < s.postCount; ++i) {
-      const MSG &m = s.post[(s.postRead + i) % kPostRingSlots];
-      if (!m.removed && m.message == message && m.window == to) out.push_back(m);
-    }
-    return out;
-  }
 };
 
 TEST_F(VakPopup, ItMakesItsMenuBarAndStatusBarAndTheyEndWithIt) {
@@ -73,29 +64,29 @@ TEST_F(VakPopup, CommandsKeysAndAlt) {
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(w->statusBarWindow, nullptr);
   SendMessage(w, WM_COMMAND, SC_CLOSE, 0);
-  std::vector<MSG> close = queued(WM_SYSCOMMAND, w);
+  std::vector<MSG> close = QueuedMessages(WM_SYSCOMMAND, w);
   ASSERT_EQ(close.size(), 1u);
   EXPECT_EQ(close[0].wparam, 61536);
   EXPECT_TRUE(WSIsLive(w));
   SendMessage(w, WM_COMMAND, 53, 0);
-  EXPECT_EQ(queued(WM_DESTROY, w).size(), 1u);
+  EXPECT_EQ(QueuedMessages(WM_DESTROY, w).size(), 1u);
   WSDropQueuedMessages(w);
   SendMessage(w, WM_KEYDOWN, 785, 0);
-  EXPECT_EQ(queued(WM_DESTROY, w).size(), 1u);
+  EXPECT_EQ(QueuedMessages(WM_DESTROY, w).size(), 1u);
   WSDropQueuedMessages(w);
   SendMessage(w, WM_KEYDOWN, KEY_COMMAND, 0);  // F1: nothing
-  EXPECT_EQ(queued(WM_KEYDOWN, bar).size(), 0u);
+  EXPECT_EQ(QueuedMessages(WM_KEYDOWN, bar).size(), 0u);
   EXPECT_EQ(QueuedPosts(WM_KEYDOWN), 0);
   // A key with shift state 8 goes back into the input ring, others to the bar.
   SendMessage(w, WM_KEYDOWN, 'k', KEY_SHIFT_POPUP);
   EXPECT_EQ(WS().inputCount, 1);
   EXPECT_EQ(WS().input[WS().inputRead].x, 'k');
   SendMessage(w, WM_KEYDOWN, 'z', 0);
-  EXPECT_EQ(queued(WM_KEYDOWN, bar).size(), 1u);
+  EXPECT_EQ(QueuedMessages(WM_KEYDOWN, bar).size(), 1u);
   WSDropQueuedMessages(bar);
   // Alt: the menu mode is asked for and the bar gets F10.
   SendMessage(w, WM_KEY2, 'a', KEY_SHIFT_POPUP);
-  EXPECT_EQ(queued(MM_ENTERMENU, w).size(), 1u);
+  EXPECT_EQ(QueuedMessages(MM_ENTERMENU, w).size(), 1u);
   EXPECT_EQ(GetFocus(), bar);
   SendMessage(w, WM_KEYDOWN, 836, 0);
   ASSERT_NE(WSOpenSystemMenu(), nullptr);

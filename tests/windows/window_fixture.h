@@ -137,5 +137,7 @@ inline void DispatchAll() {
 
 // The number of queued post-ring messages with a given number (not removed).
 int QueuedPosts(int message, WND *window = nullptr);
+// The queued post-ring messages (not removed) of a number for a window (null: no window).
+std::vector<MSG> QueuedMessages(int message, WND *window);
 // The number of queued deferred paints (not removed).
 int QueuedPaints(WND *window = nullptr);

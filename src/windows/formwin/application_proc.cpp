@@ -19,9 +19,6 @@ namespace {
 
 constexpr long kCommandClose = 53;      // the close command of the menus
 constexpr int WM_FORMFOCUS = 180;       // a focus request for the current language window
-constexpr long KEY_DESTROY = 785;
-constexpr long KEY_FOCUSNEXT = 787;
-constexpr long KEY_SYSMENU = 836;
 constexpr int kMinimumWidth = 31;
 
 long defaultProc(WND *w, int message, long wparam, long lparam) {
@@ -81,16 +78,8 @@ long size(WND *w, long wparam, long lparam) {
 
 long key(WND *w, long k, long shift) {
   if (WSTrackingMove() || WSTrackingSize()) return defaultProc(w, WM_KEYDOWN, k, shift);
+  if (WSWindowKey(w, k)) return 1;
   switch (k) {
-    case KEY_DESTROY:
-      PostMessage(w, WM_DESTROY, 0, 0);
-      return 1;
-    case KEY_FOCUSNEXT:
-      FocusNextWindow();
-      return 1;
-    case KEY_SYSMENU:
-      OpenSystemMenu(w);
-      return 1;
     case KEY_COMMAND:
       return defaultProc(w, WM_KEYDOWN, k, shift);
     default:

@@ -17,9 +17,6 @@ namespace {
 
 constexpr long kCommandClose = 53;
 constexpr long kCloseRequest = 61536;  // the close request the forms run time sees
-constexpr long KEY_DESTROY = 785;
-constexpr long KEY_FOCUSNEXT = 787;
-constexpr long KEY_SYSMENU = 836;
 
 long childProc(WND *w, int message, long wparam, long lparam) {
   return WSCallParentClassProc(CLS_VAKPOPUP, w, message, wparam, lparam);
@@ -72,16 +69,8 @@ long destroy(WND *w, long wparam, long lparam) {
 
 long key(WND *w, long k, long shift) {
   if (WSTrackingMove() || WSTrackingSize()) return childProc(w, WM_KEYDOWN, k, shift);
+  if (WSWindowKey(w, k)) return 1;
   switch (k) {
-    case KEY_DESTROY:
-      PostMessage(w, WM_DESTROY, 0, 0);
-      return 1;
-    case KEY_FOCUSNEXT:
-      FocusNextWindow();
-      return 1;
-    case KEY_SYSMENU:
-      OpenSystemMenu(w);
-      return 1;
     case KEY_COMMAND:
       return 1;
     default:

@@ -14,6 +14,10 @@ long VakChildWndProc(WND *window, int message, long wparam, long lparam);
 // and status bar).
 long VakPopupWndProc(WND *window, int message, long wparam, long lparam);
 
+// The window keys of the desktop and a framed form window (785 destroy,
+// 787 focus on, 836 system menu); false for any other key.
+bool WSWindowKey(WND *window, long key);
+
 // Paints a rectangle of a form window (window-relative; null: the whole
 // window) from its language window's cells.
 void WSPaintFormWindow(WND *window, const Rect *rect);
