@@ -39,6 +39,11 @@ void WSStyleBitsFromFlags(int flags, int *bits, int *listFlag) {
   if (WSHooks().CTLStyleBitsFromFlags) WSHooks().CTLStyleBitsFromFlags(flags, bits, listFlag);
 }
 bool WSLanguageLayerStarted() { return WSHooks().WMLayerStarted && WSHooks().WMLayerStarted(); }
+bool WSFormInputActive() { return WSHooks().WMFormInputActive && WSHooks().WMFormInputActive(); }
+long WSGetWindowProperty(int number, int property) {
+  return WSHooks().WMGetWindowProperty ? WSHooks().WMGetWindowProperty(number, property) : 0;
+}
+bool WSIsWindowShown(int number) { return WSHooks().WMIsWindowShown && WSHooks().WMIsWindowShown(number); }
 bool WSKeepsCaret(FieldInstance *field) { return field && WSHooks().CTLKeepsCaret && WSHooks().CTLKeepsCaret(field); }
 int WSRestoreCaret(FieldInstance *field) {
   return field && WSHooks().CTLRestoreCaret ? WSHooks().CTLRestoreCaret(field) : 0;
@@ -52,4 +57,8 @@ void WSSetKeptCaret(FieldInstance *field, int position) {
 bool WSIsListField(FieldInstance *field) { return field && WSHooks().CTLIsListField && WSHooks().CTLIsListField(field); }
 bool WSFieldEditOption(FieldInstance *field) {
   return field && WSHooks().CTLFieldEditOption && WSHooks().CTLFieldEditOption(field);
+}
+
+int WSFieldColour(FieldInstance *field, WND *window, int which) {
+  return field && WSHooks().CTLFieldColour ? WSHooks().CTLFieldColour(field, window, which) : 0;
 }

@@ -45,6 +45,9 @@ struct WindowHooks {
   // (combo typing makes the found item current).
   bool (*CTLIsListField)(FieldInstance *field) = nullptr;
   bool (*CTLFieldEditOption)(FieldInstance *field) = nullptr;
+  // The colour number of a control's field (which 1: foreground, 0:
+  // background; 0 for no colour).
+  int (*CTLFieldColour)(FieldInstance *field, WND *window, int which) = nullptr;
   // The built-in exit command of the menus (asks whether to end the
   // application and ends it on yes).
   void (*MNUCmdExit)() = nullptr;
@@ -52,6 +55,27 @@ struct WindowHooks {
   void (*MNUSetItemText)(MenuItem *item, const char *text) = nullptr;
   // Sends the current language window's status text again.
   void (*WMResendStatusText)() = nullptr;
+  // Whether form input runs, and whether the language window of a number is shown.
+  bool (*WMFormInputActive)() = nullptr;
+  bool (*WMIsWindowShown)(int number) = nullptr;
+  // A property of the language window of a number (3: background colour,
+  // 4: foreground colour).
+  long (*WMGetWindowProperty)(int number, int property) = nullptr;
+  // The painting of a form window from its language window's cells: whether
+  // the window of a number may be painted, has a status line, a menu, or is
+  // obscured; the platform window's fill character, whether it has output
+  // and whether its cells are smaller than width x height; and the run of
+  // cells from a client row and column (0-based, at most length cells) that
+  // share attribute and colours: a new text (MEMAlloc, null when empty) and
+  // the attribute word (foreground, background << 4, flags << 8).
+  bool (*WMPaintEnabled)(int number) = nullptr;
+  bool (*WMHasStatusLine)(int number) = nullptr;
+  bool (*WMHasMenu)(int number) = nullptr;
+  bool (*WMIsWindowObscured)(int number) = nullptr;
+  int (*WMWindowFillCharacter)(WND *window) = nullptr;
+  bool (*WMWindowHasOutput)(WND *window) = nullptr;
+  bool (*WMWindowTooSmall)(WND *window, int width, int height) = nullptr;
+  char *(*WMGetCellRun)(WND *window, int row, int column, int length, int *attribute) = nullptr;
 };
 
 WindowHooks &WSHooks();
@@ -72,6 +96,11 @@ int WSFindForeignArea(int left, int top, int right, int bottom, Rect *out, WND *
 void WSFieldStyleBits(FieldInstance *field, int *bits, int *listFlag);
 void WSStyleBitsFromFlags(int flags, int *bits, int *listFlag);
 bool WSLanguageLayerStarted();
+// No language window layer: no form input, no window shown.
+bool WSFormInputActive();
+bool WSIsWindowShown(int number);
+// No language window layer: every property 0.
+long WSGetWindowProperty(int number, int property);
 // No bound field: no kept caret, nothing restored, position 0.
 bool WSKeepsCaret(FieldInstance *field);
 int WSRestoreCaret(FieldInstance *field);
@@ -80,3 +109,5 @@ void WSSetKeptCaret(FieldInstance *field, int position);
 // No bound field: no list field, no edit option.
 bool WSIsListField(FieldInstance *field);
 bool WSFieldEditOption(FieldInstance *field);
+// No field layer: no colour (0).
+int WSFieldColour(FieldInstance *field, WND *window, int which);

@@ -1,9 +1,11 @@
 // WINInstallRuntimeHooks (see window_services.h).
 #include "window_services.h"
 
+#include "interpreter_hooks.h"
 #include "runtime_hooks.h"
 #include "window_device.h"
 #include "window_geometry.h"
+#include "window_profile.h"
 #include "window_queue.h"
 
 static long sendMessageHook(void *window, int message, long wparam, long lparam) {
@@ -12,6 +14,13 @@ static long sendMessageHook(void *window, int message, long wparam, long lparam)
 
 static void initColoursHook() { InitColors(); }
 
+// The editor of `$Editor`: the key "Editor" of section "VAK" of the
+// profile (at most 128 characters), "vi" when it is absent or empty.
+static const char *editorFromProfile() {
+  static char editor[129];
+  return GetPrivateProfileString("VAK", "Editor", "", editor, sizeof editor, "VAK.INI") > 0 ? editor : "vi";
+}
+
 void WINInstallRuntimeHooks() {
   RuntimeHooks &hooks = RTHooks();
   hooks.sendMessage = sendMessageHook;
@@ -19,4 +28,5 @@ void WINInstallRuntimeHooks() {
   hooks.hideMousePointer = HideMousePointer;
   hooks.screenCells = WSScreenCells;
   hooks.initColors = initColoursHook;
+  XSHooks().editor = editorFromProfile;
 }

@@ -23,6 +23,21 @@ struct CursorEntry {
   int32_t pointerX, pointerY;
 };
 
+// The menu mode: the current menu (the menu of the window whose bar is in
+// use), the open pop-down, the cascade stack of the open pop-downs below it,
+// the stacked index being closed (-1 none: every stacked one closes), the
+// paint suppression of the bar and the pop-down row last hovered.
+inline constexpr int kCascadeEntries = 9;
+struct MenuModeState {
+  Menu *current = nullptr;
+  WND *openPopDown = nullptr;
+  WND *cascade[kCascadeEntries] = {};
+  int depth = 0;
+  int closing = -1;
+  bool suppressPaint = false;
+  int hoverRow = -1;
+};
+
 struct WindowSystemState {
   WindowSystemState();
 
@@ -94,8 +109,10 @@ struct WindowSystemState {
   std::string comboTypeAhead;
   // The process-wide clipboard: a copy of the selected bytes, no NUL.
   std::vector<char> clipboard;
+  MenuModeState menus;
 
   bool outOfMemory = false;
+  bool desktopDestroyed = false;  // the desktop window was destroyed
   const TerminalOps *terminal = nullptr;
 
   // Screen buffer (sized by the program's terminal layer).

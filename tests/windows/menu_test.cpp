@@ -5,50 +5,22 @@
 #include <string>
 #include <vector>
 
-#include "allocator.h"
-#include "string_utils.h"
+#include "menu_fixture.h"
 #include "window_fixture.h"
 #include "window_menus.h"
 #include "window_state.h"
 
 namespace {
 
-// A menu record built in allocated memory, as the forms run time builds it.
-struct ItemSpec {
-  const char *text;
-  long id;
-  uint32_t flags;
-};
-MenuItem *makeItems(const std::vector<ItemSpec> &specs) {
-  auto *items = static_cast<MenuItem *>(MEMAlloc(sizeof(MenuItem) * (specs.size() + 1)));
-  for (size_t i = 0; i < specs.size(); ++i) {
-    items[i] = MenuItem{};
-    items[i].text = UTStrDup(specs[i].text);
-    items[i].shortcut = UTStrDup("Ctrl+X");
-    items[i].help = UTStrDup("help");
-    items[i].id = specs[i].id;
-    items[i].flags = specs[i].flags;
-  }
-  items[specs.size()] = MenuItem{};
-  return items;
-}
+// Every pop-up with the items One (enabled) and Two (grey).
 Menu *makeMenu(const std::vector<const char *> &titles) {
-  auto *menu = static_cast<Menu *>(MEMAlloc(sizeof(Menu)));
-  *menu = Menu{};
-  menu->selected = -1;
-  menu->count = long(titles.size());
-  menu->popups = static_cast<MenuPopup *>(MEMAlloc(sizeof(MenuPopup) * (titles.size() + 1)));
+  std::vector<PopupSpec> popups;
   for (size_t i = 0; i < titles.size(); ++i) {
-    MenuPopup &p = menu->popups[i];
-    p = MenuPopup{};
-    p.title = UTStrDup(titles[i]);
-    p.id = long(100 + i);
-    p.items = makeItems({{"&One", long(10 * (i + 1) + 1), 0}, {"&Two", long(10 * (i + 1) + 2), MF_GRAYED}});
-    p.itemCount = 2;
+    long base = long(10 * (i + 1));
+    popups.push_back({titles[i],
+                      {{"&One", base + 1, 0, "Ctrl+X", "help"}, {"&Two", base + 2, MF_GRAYED, "Ctrl+X", "help"}}});
   }
-  menu->popups[titles.size()] = MenuPopup{};
-  menu->popups[titles.size()].title = MenuEndTitle();
-  return menu;
+  return MakeMenu(popups);
 }
 
 class Menus : public DesktopTest {
@@ -124,11 +96,7 @@ TEST_F(Menus, DetachingFreesTheMenuAndItsBar) {
   WND *w = framed();
   Menu *menu = makeMenu({"&File", "&Edit"});
   // A sub-menu: freed with its item.
-  auto *sub = static_cast<MenuPopup *>(MEMAlloc(sizeof(MenuPopup)));
-  *sub = MenuPopup{};
-  sub->items = makeItems({{"&Deep", 77, 0}});
-  sub->itemCount = 1;
-  menu->popups[0].items[0].subMenu = sub;
+  menu->popups[0].items[0].subMenu = MakeSubMenu({{"&Deep", 77}});
   menu->popups[0].items[0].flags |= MF_POPUP;
   SetMenu(w, menu);
   WND *bar = w->menuBarWindow;

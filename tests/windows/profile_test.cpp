@@ -5,9 +5,12 @@
 
 #include <string>
 
+#include "interpreter_hooks.h"
 #include "options.h"
+#include "runtime_hooks.h"
 #include "temp_dir.h"
 #include "window_profile.h"
+#include "window_services.h"
 
 namespace {
 
@@ -108,6 +111,22 @@ TEST_F(ProfileTest, CopiesAtMostSizeLessOneCharacters) {
   EXPECT_EQ(look("VAK", "Editor", "", 5), "abcd");
   EXPECT_EQ(look("VAK", "missing", "defaulted", 4), "def");
   EXPECT_EQ(look("VAK", "Editor", "", 1), "");
+}
+
+TEST_F(ProfileTest, TheInterpretersEditorComesFromTheProfile) {
+  const RuntimeHooks runtime = RTHooks();
+  const InterpreterHooks interpreter = XSHooks();
+  WINInstallRuntimeHooks();
+  writeProfile("[VAK]\nEditor=myed\n");
+  EXPECT_STREQ(XSEditorName(), "myed");
+  ProfileReset();
+  writeProfile("[VAK]\nEditor=\n");
+  EXPECT_STREQ(XSEditorName(), "vi");
+  ProfileReset();
+  writeProfile("[Other]\nEditor=other\n");
+  EXPECT_STREQ(XSEditorName(), "vi");
+  RTHooks() = runtime;
+  XSHooks() = interpreter;
 }
 
 }  // namespace

@@ -70,7 +70,9 @@ TEST_F(SystemMenus, OpeningPlacesItInTheClientAreaAndClosingGivesEverythingBack)
   EXPECT_EQ(m->parent, w);
   EXPECT_EQ(m->bottom - m->top + 1, 8);
   EXPECT_EQ(m->right - m->left + 1, 13);
-  EXPECT_EQ(m->left, 1);  // column 1 asked for
+  // Column 1 and row -1 asked for, kept inside the client area.
+  EXPECT_EQ(m->left, w->left + 1);
+  EXPECT_EQ(m->top, w->top + 1);
   EXPECT_EQ(WSActiveMenu(), SystemMenu());
   EXPECT_EQ(WS().captureTop, m);
   EXPECT_EQ(WS().modalTop, m);
@@ -100,6 +102,40 @@ TEST_F(SystemMenus, OpeningPlacesItInTheClientAreaAndClosingGivesEverythingBack)
   EXPECT_EQ(WS().modalTop, nullptr);
   EXPECT_EQ(GetFocus(), w);
   EXPECT_EQ(countOf(w, MB_POPUPCLOSED), 1);
+}
+
+TEST_F(SystemMenus, KeysChooseAnItem) {
+  WND *w = make(CLS_NORMAL, 10, 4, 14, 40, desktop, WS_VISIBLE | WS_BORDER | WS_CAPTION | WS_SYSMENU);
+  SendMessage(w, WM_SETFOCUS, 1, 0);
+  answers[{w, WM_COMMAND}] = 1;
+  struct Case {
+    long key;
+    long command;
+  } cases[] = {{'c', SC_CLOSE}, {KEY_MNEMONIC_A + ('c' - 'a'), SC_CLOSE}, {KEY_ACCEPT, SC_CLOSE}};
+  for (const Case &c : cases) {
+    OpenSystemMenu(w);
+    WND *m = WSOpenSystemMenu();
+    ASSERT_NE(m, nullptr);
+    if (c.key == KEY_ACCEPT) {
+      SendMessage(m, WM_KEYDOWN, KEY_UP, 0);  // from Restore up to Close
+    }
+    clearRecords();
+    SendMessage(m, WM_KEYDOWN, c.key, 0);
+    DispatchAll();
+    std::vector<RecordedMessage> commands = messagesOf(w, WM_COMMAND);
+    ASSERT_EQ(commands.size(), 1u) << c.key;
+    EXPECT_EQ(commands[0].wparam, c.command);
+    EXPECT_FALSE(WSIsLive(m));
+    EXPECT_EQ(GetFocus(), w);
+  }
+  // Escape closes it without a command.
+  OpenSystemMenu(w);
+  WND *m = WSOpenSystemMenu();
+  clearRecords();
+  SendMessage(m, WM_KEYDOWN, KEY_CANCEL, 0);
+  EXPECT_FALSE(WSIsLive(m));
+  EXPECT_EQ(countOf(w, WM_COMMAND), 0);
+  EXPECT_EQ(GetFocus(), w);
 }
 
 TEST_F(SystemMenus, AGreyItemSoundsTheBellAndSendsNoCommand) {

@@ -151,6 +151,16 @@ int QueuedPosts(int message, WND *window) {
   return n;
 }
 
+std::vector<MSG> QueuedMessages(int message, WND *window) {
+  std::vector<MSG> out;
+  WindowSystemState &s = WS();
+  for (int i = 0; i < s.postCount; ++i) {
+    const MSG &m = s.post[(s.postRead + i) % kPostRingSlots];
+    if (!m.removed && m.message == message && m.window == window) out.push_back(m);
+  }
+  return out;
+}
+
 int QueuedPaints(WND *window) {
   WindowSystemState &s = WS();
   int n = 0;

@@ -19,14 +19,17 @@
 #include "window_device.h"
 #include "window_dialog.h"
 #include "window_editbox.h"
+#include "window_formitems.h"
+#include "window_formwin.h"
 #include "window_geometry.h"
 #include "window_hooks.h"
 #include "window_listbox.h"
+#include "window_menus.h"
 #include "window_messages.h"
+#include "window_msgbox.h"
+#include "window_paint.h"
 #include "window_queue.h"
 #include "window_records.h"
-#include "window_paint.h"
-#include "window_standins.h"
 #include "window_textbox.h"
 #include "window_tree.h"
 
@@ -126,7 +129,15 @@ char LegendChar(uint8_t c);
 // The same legend applied to a text (for comparing recorded runs).
 std::string LegendText(const std::string &text);
 
+// Runs DispatchMessages until nothing is left (or a quit or end-modal message).
+inline void DispatchAll() {
+  while (DispatchMessages() == 1) {
+  }
+}
+
 // The number of queued post-ring messages with a given number (not removed).
 int QueuedPosts(int message, WND *window = nullptr);
+// The queued post-ring messages (not removed) of a number for a window (null: no window).
+std::vector<MSG> QueuedMessages(int message, WND *window);
 // The number of queued deferred paints (not removed).
 int QueuedPaints(WND *window = nullptr);

@@ -6,12 +6,15 @@
 #include <vector>
 
 #include "window_device.h"
+#include "window_formitems.h"
+#include "window_formwin.h"
 #include "window_geometry.h"
 #include "window_hooks.h"
+#include "window_menus.h"
 #include "window_messages.h"
-#include "window_queue.h"
-#include "window_standins.h"
+#include "window_msgbox.h"
 #include "window_paint.h"
+#include "window_queue.h"
 #include "window_state.h"
 #include "window_tree.h"
 

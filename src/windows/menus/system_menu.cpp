@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "window_geometry.h"
 #include "window_menus.h"
 #include "window_messages.h"
 #include "window_queue.h"
@@ -85,8 +86,9 @@ void OpenSystemMenu(WND *window) {
   const int width = MenuBoxWidth(&systemMenu);
   const int height = ITEM_COUNT + 2;
   const int screenWidth = WS().screenWidth, screenHeight = WS().screenHeight;
-  const int x = width + 1 < screenWidth ? 1 : screenWidth - width - 1;
-  const int y = height - 1 < screenHeight - 1 ? -1 : screenHeight - height - 2;
+  // Asked for at the top-left (or the far end) and kept inside the client area.
+  const int x = std::max(width + 1 < screenWidth ? 1 : screenWidth - width - 1, WSClientLeft(window));
+  const int y = std::max(height - 1 < screenHeight - 1 ? -1 : screenHeight - height - 2, WSClientTop(window));
   WND *menu = CreateWindow(CLS_POPDOWNMENU, nullptr, x, y, height, width, nullptr, window, SystemMenuProc, 0);
   if (!WSIsLive(menu)) return;
   openMenu = menu;

@@ -48,3 +48,14 @@ MenuPopup *WSActiveMenu();
 WND *WSOpenSystemMenu();
 // Forgets the active and open system menu (test reset).
 void WSResetMenuState();
+
+// The menu mode, entered with *window the window that received 182: works
+// the messages of the menu until 184, 179, the idle message, a second
+// command or a press outside the menu. 1 when a message (the second
+// command, the press with the window under the pointer, or the quit or
+// end-modal message that stopped the pump) is handed back in the outs.
+int MenuModalLoop(WND **window, int *message, long *wparam, long *lparam);
+// The open pop-down (null when none is open) and the number of pop-downs
+// stacked below it.
+WND *WSOpenPopDown();
+int WSCascadeDepth();

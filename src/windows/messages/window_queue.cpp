@@ -4,10 +4,13 @@
 #include "window_queue.h"
 
 #include "term_mode.h"
-#include "window_geometry.h"
 #include "window_device.h"
+#include "window_formitems.h"
+#include "window_formwin.h"
+#include "window_geometry.h"
+#include "window_menus.h"
 #include "window_messages.h"
-#include "window_standins.h"
+#include "window_msgbox.h"
 #include "window_state.h"
 #include "window_tree.h"
 
@@ -107,7 +110,7 @@ void FlushDeferredPaints() {
   }
 }
 
-void PurgeWindowMessages(WND *w) {
+void WSDropQueuedMessages(WND *w) {
   if (!w) return;
   WindowSystemState &s = WS();
   for (int i = 0; i < s.postCount; ++i) {
@@ -118,6 +121,12 @@ void PurgeWindowMessages(WND *w) {
     MSG &m = s.paint[(s.paintRead + i) % kPaintRingSlots];
     if (!m.removed && m.window == w) m.removed = 1;
   }
+}
+
+void PurgeWindowMessages(WND *w) {
+  if (!w) return;
+  WindowSystemState &s = WS();
+  WSDropQueuedMessages(w);
   if (s.focus && IsWithinWindow(s.focus, w)) s.focus = nullptr;
   if (s.caretOwner == w && s.caretShown && OSTermMode() == kTermModeRestored) SendMessage(nullptr, SR_HIDECARET, 0, 0);
 }

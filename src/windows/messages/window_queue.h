@@ -15,6 +15,9 @@ int PeekMessage(MSG *found, WND *window, int first, int last, int flags);
 int DispatchMessages();
 void FlushDeferredPaints();
 void PurgeWindowMessages(WND *window);
+// Drops the queued messages of a window and its descendants (the posts) and
+// its deferred paints; PurgeWindowMessages also takes the focus and caret.
+void WSDropQueuedMessages(WND *window);
 void PushInputEvent(int event, int x, int y);
 void PollMouse();
 WND *WindowFromPoint(int x, int y);

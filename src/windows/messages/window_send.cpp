@@ -3,10 +3,13 @@
 // exclusive hit-test window.
 #include "window_device.h"
 #include "window_editbox.h"
+#include "window_formitems.h"
+#include "window_formwin.h"
 #include "window_geometry.h"
+#include "window_menus.h"
 #include "window_messages.h"
+#include "window_msgbox.h"
 #include "window_queue.h"
-#include "window_standins.h"
 #include "window_state.h"
 #include "window_tree.h"
 

@@ -5,11 +5,14 @@
 #include "allocator.h"
 #include "window_combobox.h"
 #include "window_device.h"
+#include "window_formitems.h"
+#include "window_formwin.h"
 #include "window_geometry.h"
 #include "window_hooks.h"
+#include "window_menus.h"
 #include "window_messages.h"
+#include "window_msgbox.h"
 #include "window_queue.h"
-#include "window_standins.h"
 #include "window_state.h"
 #include "window_tree.h"
 
@@ -170,6 +173,10 @@ static void forget(WND *w) {
   if (s.trackWindow == w) s.trackWindow = nullptr;
   if (s.desktop == w) s.desktop = nullptr;
   if (s.outline.parent == w) s.outline.parent = nullptr;
+  if (s.menus.openPopDown == w) s.menus.openPopDown = nullptr;
+  for (WND *&stacked : s.menus.cascade) {
+    if (stacked == w) stacked = nullptr;
+  }
   for (WND *o : s.windows) {
     if (o->activeChild == w) o->activeChild = nullptr;
     if (o->ownedWindow == w) o->ownedWindow = nullptr;
