@@ -73,6 +73,16 @@ TEST_F(AgentVariablesTest, EditorIsStoredAtSessionStartAndTakesAssignments) {
   endSession(*c);
 }
 
+// The agent reads the editor from the profile in its work path (here the
+// database folder it runs in): section "VAK", key "Editor".
+TEST_F(AgentVariablesTest, EditorComesFromTheProfileInTheWorkPath) {
+  writeFile(db_ + "/vak.inz", "[VAK]\nEditor=myed\n");
+  auto c = start();
+  expectSessionStarted(*c);
+  EXPECT_EQ(line(*c, "OUTPUT $Editor"), "myed");
+  endSession(*c);
+}
+
 TEST_F(AgentVariablesTest, AValueLivesAsLongAsItsSession) {
   {
     auto c = start();
