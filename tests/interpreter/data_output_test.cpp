@@ -9,7 +9,9 @@
 #include "dml/xs_document.h"
 #include "btree.h"
 #include "btree_check.h"
+#include "dml/dml_common.h"
 #include "dml/xs_change.h"
+#include "eval/field_assign.h"
 #include "file_names.h"
 #include "rights.h"
 #include "sequence_file.h"
@@ -127,6 +129,21 @@ TEST_F(DataOutputTest, ASequenceFieldTakesTheStoredNumberInAddAndKeepsItInChange
   EXPECT_EQ(lines(), (std::vector<std::string>{"", "            ordno item", "", "              100 bolts",
                                                "              101 bolts"}));
   SEQClose();
+}
+
+TEST_F(DataOutputTest, ARequiredFieldLeftWithoutValueRaisesTheMissingValueAndRefusesTheRecord) {
+  // Staff: who NONULLS with a unique index, unit.
+  FieldSpec name = DWField("who", "char    ", 10, "unique");
+  name.nullMode = "yes";
+  DictObject *staff = nullptr;
+  ASSERT_EQ(DWEntitySet("Staff", root(), {name, DWField("unit", "char    ", 3)}, 10, &staff), 0);
+  ASSERT_EQ(DWAddRecord(staff, {{"who", "Ann"}, {"unit", "A"}}), 0);
+  reports().clear();
+  EXPECT_EQ(statement("ADD Staff LET who = NULL unit = \"C\""), XS_ERR_REFUSED);
+  EXPECT_EQ(reportedCodes(), (std::vector<int>{EV_ERR_VALUE_MISSING, XS_ERR_REFUSED}));
+  EXPECT_EQ(memberCount(), 0);
+  EXPECT_EQ(statement("LIST ALL Staff"), 0);
+  EXPECT_EQ(lines(), (std::vector<std::string>{"", "who        unit", "", "Ann        A"}));
 }
 
 TEST_F(DataOutputTest, TheIndexBuildOfChangeFillsANewIndexAndWritesNoRecord) {
