@@ -151,6 +151,15 @@ class DocumentAgentTest : public VakinitTest {
     if (!text.empty() && text.back() == '\0') text.pop_back();
     return text;
   }
+  // A command that does not compile: answered with its code and row count 0,
+  // and the text of its message.
+  static void expectRefused(ProtoClient &c, const std::string &text, int code, const std::string &message) {
+    Outcome o = run(c, text);
+    EXPECT_EQ(o.code, code) << text;
+    ASSERT_EQ(o.last.size(), 8u) << text;
+    EXPECT_EQ(std::vector<uint8_t>(o.last.begin() + 4, o.last.end()), (std::vector<uint8_t>{0, 0, 0, 0})) << text;
+    EXPECT_EQ(lastErrorText(c), message) << text;
+  }
   // The lines and code of one command.
   static Outcome run(ProtoClient &c, const std::string &text) {
     EXPECT_TRUE(send(c, text));
