@@ -4,6 +4,8 @@
 // the list-item protocol and the executor's branch rules.
 #include <tuple>
 
+#include "allocator.h"
+#include "pointer_table.h"
 #include "set_fixture.h"
 #include "sys_vars.h"
 
@@ -127,6 +129,43 @@ TEST_F(SetEvalTest, ConditionOverASetWithoutMembersSeesEveryItemNull) {
   EXPECT_EQ(EVTruth(&value), 0);
 }
 
+// A buffer longer than a page lives until the statement that took it has
+// ended (its pointer-table scope), whatever preparations come before.
+TEST_F(SetEvalTest, ALongRecordBufferGoesWithItsStatement) {
+  XSFreeEndedRecordBuffers();
+  ASSERT_EQ(XSHeapRecordBufferCount(), 0u);
+  auto plan = [&] {
+    TreePoolHandle eval = setEval({{kEmp, kEmpLength, empList()}, {kDept, 20000}});
+    scan(eval, 0);
+    scan(eval, 1);
+    return eval;
+  };
+  auto prepare = [&] { return XSSetPrepare(plan(), nullptr); };
+  TreePoolHandle root = prepare();
+  ASSERT_NE(root, TR_NULL_HANDLE);
+  uint8_t *buffer = XSRecordBuffer(root, 1);
+  ASSERT_NE(buffer, nullptr);
+  std::memset(buffer, 7, 20000);
+  ASSERT_NE(prepare(), TR_NULL_HANDLE);
+  EXPECT_EQ(XSHeapRecordBufferCount(), 2u);
+  EXPECT_EQ(buffer[19999], 7);
+  PTEndScope(PT_SCOPE_STATEMENT);
+  XSFreeEndedRecordBuffers();
+  EXPECT_EQ(XSHeapRecordBufferCount(), 0u);
+  // A refused buffer fails the preparation with 6003. The pages that the
+  // preparation fills are made beforehand, so the heap buffer is the first
+  // system allocation it asks for.
+  TreePoolHandle eval = plan();
+  TreePoolHandle mark = TRGetFront(1);
+  for (int i = 0; i < 3; ++i) TRAllocCopy(nullptr, 3000);
+  TRSetFront(1, mark);
+  ctx()->errorCode = 0;
+  MEMTestFailNext(1);
+  EXPECT_EQ(XSSetPrepare(eval, nullptr), TR_NULL_HANDLE);
+  EXPECT_EQ(ctx()->errorCode, XS_ERR_NO_MEMORY);
+  EXPECT_EQ(XSHeapRecordBufferCount(), 0u);
+}
+
 // The list-item node {0, 511, set} dispatched with the keep flag 1.
 TreePoolHandle listItem(TreePoolHandle eval) {
   const int16_t node[3] = {XS_MEMBER_RESULT, int16_t(TR_NULL_HANDLE), int16_t(eval)};
@@ -134,6 +173,44 @@ TreePoolHandle listItem(TreePoolHandle eval) {
 }
 
 std::string nameOf(const uint8_t *record) { return std::string(reinterpret_cast<const char *>(record + 1), 3); }
+
+// Records longer than a page of the tree pool: Note (title char 10, body
+// char of the rest), two records per length in a file of its own, joined
+// after Emp so that the run holds buffers of both sizes at once.
+TEST_F(SetEvalTest, ARecordLongerThanAPoolPageIsReadWhole) {
+  constexpr int kTitle = 1, kBody = 12;
+  int16_t file = 8;
+  for (int length : {TR_PAGE_SIZE - TR_PAGE_HEADER, TR_PAGE_SIZE + 1, 32767}) {
+    SCOPED_TRACE(length);
+    char name[AR_NAME_SIZE];
+    ASSERT_EQ(ARDbFileName(name, file, 1), 0);
+    ASSERT_EQ(XFCreate(name), 0);
+    const int bodyLength = length - kBody;
+    TreePoolHandle list = packList({{kTitle, 10}, {kBody, bodyLength}});
+    std::vector<uint8_t> r(size_t(length), 0);
+    for (const char *title : {"Ann", "Bob"}) {
+      text(r.data() + kTitle, title, 10);
+      text(r.data() + kBody, std::string(size_t(bodyLength - 1), title[0]) + "!", bodyLength);
+      store(file, r.data(), length, list);
+    }
+    TreePoolHandle eval = setEval({{kEmp, kEmpLength, empList()}, {file, int16_t(length), list}});
+    scan(eval, 0);
+    scan(eval, 1, binary(EK_EQUAL, field(1, kTitle, VAL_CHAR, 10), empName(0)));
+    TreePoolHandle root = XSSetPrepare(eval, nullptr);
+    ASSERT_NE(root, TR_NULL_HANDLE);
+    XSRequestAll(root);
+    ASSERT_EQ(XSSetOpen(root), 0);
+    std::vector<std::string> got;
+    while (XSSetRunOnce(root)) {
+      const uint8_t *note = XSRecordBuffer(root, 1);
+      std::string body(reinterpret_cast<const char *>(note + kBody), size_t(bodyLength));
+      got.push_back(nameOf(XSRecordBuffer(root, 0)) + "," + body.substr(0, 2) + body.substr(body.size() - 2));
+    }
+    XSSetRelease(root);
+    EXPECT_EQ(got, v({"Ann,AAA!", "Bob,BBB!"}));
+    ++file;
+  }
+}
 
 TEST_F(SetEvalTest, ListItemProtocolHoldsTheSetForItsCaller) {
   TreePoolHandle eval = setEval({{kEmp, kEmpLength, empList()}});

@@ -23,7 +23,9 @@
 namespace {
 
 constexpr uint8_t kNullByte = 3;
-constexpr int kMaxItems = 20;
+constexpr int kMaxItems = XS_MAX_ITEMS;
+// The longest object a fresh page of the statement region holds.
+constexpr int kPageRoom = TR_PAGE_SIZE - TR_PAGE_HEADER;
 int32_t recordLimit = 0;
 
 TreePoolHandle alloc(int size) {
@@ -64,6 +66,41 @@ bool bindAccess(TreePoolHandle h, int16_t code, const SetView &v) {
   return true;
 }
 
+// Element i of an int16 array of the header (0 when it has none).
+int16_t headerWord(TreePoolHandle array, int i) {
+  const uint8_t *p = XSBytes(array, 2 * (i + 1));
+  return p ? int16_t(BYTGet16LE(p + 2 * i)) : int16_t(0);
+}
+
+// Item i of the header as the run reads it, its buffer length included.
+SetItemLayout itemLayout(const SetSpecHeader &h, int i) {
+  SetItemLayout l{};
+  l.file = headerWord(h.fileNumbers, i);
+  l.directory = headerWord(h.directories, i);
+  l.length = headerWord(h.recordLengths, i);
+  l.room = headerWord(h.recordRooms, i);
+  l.list = TreePoolHandle(headerWord(h.fieldLists, i));
+  const uint8_t *server = XSBytes(h.servers, i + 1);
+  l.server = server ? server[i] : uint8_t(1);
+  int length = l.length, room = l.room;
+  if (l.file == SetSpecHeader::kDocumentNotCompiled) length = room = XSSettings().documentLineLength;
+  if (room > length) length = room;
+  l.bufferLength = length < 2 ? 2 : length;
+  return l;
+}
+
+// A record buffer: in the statement region while it fits a page, else from
+// the heap (its word 511); null after a refusal.
+uint8_t *recordBuffer(int length, uint8_t *word) {
+  if (length > kPageRoom) {
+    BYTPut16LE(word, TR_NULL_HANDLE);
+    return XSHeapRecordBuffer(length);
+  }
+  TreePoolHandle b = alloc(length);
+  BYTPut16LE(word, b);
+  return XSBytes(b, length);
+}
+
 }  // namespace
 
 uint8_t *XSBytes(TreePoolHandle handle, int size) {
@@ -72,45 +109,33 @@ uint8_t *XSBytes(TreePoolHandle handle, int size) {
 }
 
 bool SetView::load(TreePoolHandle h) {
-  rootHandle = h;
   root = XSBytes(h, SetEvalNode::kSize);
   if (!root || BYTGet16LE(root) != XS_SET_EVAL) return false;
-  const uint8_t *hp = XSBytes(TreePoolHandle(BYTGet16LE(root + SetEvalNode::kHeader)), SetSpecHeader::kSize);
-  if (!hp || !SetSpecHeader::decode(hp, SetSpecHeader::kSize, header)) return false;
-  n = header.itemsMinus1 + 1;
-  if (n < 1 || n > kMaxItems) return false;
   members = XSBytes(TreePoolHandle(BYTGet16LE(root + XS_ROOT_MEMBERS)), XS_MB_SIZE);
   if (!members) return false;
-  requested = XSBytes(TreePoolHandle(BYTGet16LE(root + XS_ROOT_REQUESTED)), n);
-  read = XSBytes(TreePoolHandle(BYTGet16LE(root + XS_ROOT_READ)), n);
-  stack = XSBytes(TreePoolHandle(BYTGet16LE(root + XS_ROOT_STACK)), 2 * n);
-  files = reinterpret_cast<ESFILE *>(XSBytes(TreePoolHandle(BYTGet16LE(members + XS_MB_FILES)), int(sizeof(ESFILE)) * n));
-  opened = XSBytes(TreePoolHandle(BYTGet16LE(members + XS_MB_OPENED)), n);
-  records = XSBytes(TreePoolHandle(BYTGet16LE(members + XS_MB_RECORDS)), 2 * n);
-  items = XSBytes(TreePoolHandle(BYTGet16LE(members + XS_MB_ITEMS)), XS_ITEM_BYTES * n);
-  modes = XSBytes(TreePoolHandle(BYTGet16LE(members + XS_MB_MODES)), 2 * n);
-  return requested && read && stack && files && opened && records && items && modes;
+  const auto *l = reinterpret_cast<const SetLayout *>(
+      XSBytes(TreePoolHandle(BYTGet16LE(members + XS_MB_LAYOUT)), int(sizeof(SetLayout))));
+  if (!l || l->root != h || l->members != members) return false;
+  rootHandle = h;
+  header = l->header;
+  n = l->n;
+  requested = l->requested;
+  read = l->read;
+  stack = l->stack;
+  files = l->files;
+  opened = l->opened;
+  records = l->records;
+  items = l->items;
+  modes = l->modes;
+  layout = l->item;
+  return true;
 }
 
-int16_t SetView::word(TreePoolHandle array, int i) const {
-  const uint8_t *p = XSBytes(array, 2 * (i + 1));
-  return p ? int16_t(BYTGet16LE(p + 2 * i)) : int16_t(0);
-}
+int16_t SetView::word(TreePoolHandle array, int i) const { return headerWord(array, i); }
 
-uint8_t SetView::server(int i) const {
-  const uint8_t *p = XSBytes(header.servers, i + 1);
-  return p ? p[i] : uint8_t(1);
-}
-
-int SetView::bufferLength(int i) const {
-  int length = recordLength(i), room = recordRoom(i);
-  if (fileNumber(i) == SetSpecHeader::kDocumentNotCompiled) length = room = XSSettings().documentLineLength;
-  if (room > length) length = room;
-  return length < 2 ? 2 : length;
-}
-
-uint8_t *SetView::record(int i) const {
-  return XSBytes(TreePoolHandle(BYTGet16LE(records + 2 * i)), bufferLength(i));
+const SetItemLayout &SetView::at(int i) const {
+  static const SetItemLayout none{nullptr, 0, 0, 0, 0, 0, 0, 1};
+  return i >= 0 && i < n ? layout[i] : none;
 }
 
 int16_t SetView::top() const { return int16_t(BYTGet16LE(root + XS_ROOT_TOP)); }
@@ -176,14 +201,15 @@ TreePoolHandle XSSetPrepare(TreePoolHandle chain, SetRunParts *run) {
     ERRRaise(XS_ERR_NO_MEMORY);
     return TR_NULL_HANDLE;
   };
-  TreePoolHandle members = alloc(XS_MB_SIZE);
+  XSFreeEndedRecordBuffers();
+  TreePoolHandle members = alloc(XS_MB_SIZE), layout = alloc(int(sizeof(SetLayout)));
   TreePoolHandle files = alloc(int(sizeof(ESFILE)) * n);
   TreePoolHandle opened = alloc(n), records = alloc(2 * n), items = alloc(XS_ITEM_BYTES * n), modes = alloc(2 * n);
   TreePoolHandle stack = alloc(2 * n);
   TreePoolHandle requested = XSFlagsNew(n), read = XSFlagsNew(n);
-  uint8_t *mb = XSBytes(members, XS_MB_SIZE);
+  uint8_t *mb = XSBytes(members, XS_MB_SIZE), *lp = XSBytes(layout, int(sizeof(SetLayout)));
   auto *f = reinterpret_cast<ESFILE *>(XSBytes(files, int(sizeof(ESFILE)) * n));
-  if (!mb || !f || !XSBytes(opened, n) || !XSBytes(records, 2 * n) || !XSBytes(items, XS_ITEM_BYTES * n) ||
+  if (!mb || !lp || !f || !XSBytes(opened, n) || !XSBytes(records, 2 * n) || !XSBytes(items, XS_ITEM_BYTES * n) ||
       !XSBytes(modes, 2 * n) || !XSBytes(stack, 2 * n) || requested == TR_NULL_HANDLE || read == TR_NULL_HANDLE)
     return fail();
   for (int i = 0; i < n; ++i) new (&f[i]) ESFILE();
@@ -193,20 +219,30 @@ TreePoolHandle XSSetPrepare(TreePoolHandle chain, SetRunParts *run) {
   BYTPut16LE(mb + XS_MB_RECORDS, records);
   BYTPut16LE(mb + XS_MB_ITEMS, items);
   BYTPut16LE(mb + XS_MB_MODES, modes);
+  BYTPut16LE(mb + XS_MB_LAYOUT, layout);
   BYTPut16LE(root + XS_ROOT_MEMBERS, members);
   BYTPut16LE(root + XS_ROOT_REQUESTED, requested);
   BYTPut16LE(root + XS_ROOT_READ, read);
   BYTPut16LE(root + XS_ROOT_STACK, stack);
-  SetView v;
-  v.root = root;
-  v.header = header;
-  v.n = n;
-  uint8_t *recordWords = XSBytes(records, 2 * n);
+  auto *l = new (lp) SetLayout();
+  l->root = chain;
+  l->n = int16_t(n);
+  l->members = mb;
+  l->header = header;
+  l->requested = XSBytes(requested, n);
+  l->read = XSBytes(read, n);
+  l->stack = XSBytes(stack, 2 * n);
+  l->opened = XSBytes(opened, n);
+  l->records = XSBytes(records, 2 * n);
+  l->items = XSBytes(items, XS_ITEM_BYTES * n);
+  l->modes = XSBytes(modes, 2 * n);
+  l->files = f;
   for (int i = 0; i < n; ++i) {
-    TreePoolHandle b = alloc(v.bufferLength(i));
-    if (!XSBytes(b, v.bufferLength(i))) return fail();
-    BYTPut16LE(recordWords + 2 * i, b);
+    l->item[i] = itemLayout(header, i);
+    l->item[i].record = recordBuffer(l->item[i].bufferLength, l->records + 2 * i);
+    if (!l->item[i].record) return fail();
   }
+  SetView v;
   if (!v.load(chain)) return fail();
   for (TreePoolHandle h = node.firstStep; h != TR_NULL_HANDLE; h = nextOf(h)) {
     int16_t code = codeOf(h);

@@ -15,9 +15,11 @@
 //
 // Member buffer (statement region), 16 bytes: 0 item count n | 2 sub-files
 // (n ESFILE records) | 4 opened flags (n bytes) | 6 record buffers (n
-// handles) | 8 items (12 bytes each: the 4-byte item header of the set
-// work file, then the 8-byte address: int32 block, int16 slot, 2 spare) |
-// 10 open modes (n words: 0 read, 2 update) | 12, 14 spare.
+// handles; 511 for a buffer longer than a page, which the system heap
+// holds) | 8 items (12 bytes each: the 4-byte item header of the set work
+// file, then the 8-byte address: int32 block, int16 slot, 2 spare) | 10
+// open modes (n words: 0 read, 2 update) | 12 the run's resolved layout
+// (SetLayout of set_internal.h) | 14 spare.
 #pragma once
 #include <cstdint>
 

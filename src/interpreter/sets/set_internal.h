@@ -2,11 +2,13 @@
 // tree-pool bytes of its root, header and member buffer (layouts in
 // set_eval.h).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "nodes/set_nodes.h"
 #include "record_store.h"
 #include "set_eval.h"
+#include "set_table.h"
 
 enum : int {
   XS_ROOT_STATE = 4,
@@ -23,6 +25,7 @@ enum : int {
   XS_MB_RECORDS = 6,
   XS_MB_ITEMS = 8,
   XS_MB_MODES = 10,
+  XS_MB_LAYOUT = 12,
   XS_MB_SIZE = 16,
   XS_SETSCAN_ENTRY = 20,
   XS_SETSCAN_BLOCK = 24,
@@ -32,6 +35,27 @@ enum : int {
 
 // The bytes of a handle, null for 511, 0 and places that hold no node.
 uint8_t *XSBytes(TreePoolHandle handle, int size);
+
+// What a run reads per member, resolved once when it is prepared and kept
+// in the statement region (member-buffer word 12): per item the header's
+// values and its record buffer, and the places of the run's arrays. The
+// buffers it points at stay where they are for the run's life.
+struct SetItemLayout {
+  uint8_t *record;       // the record buffer
+  int32_t bufferLength;  // its length
+  int16_t file, directory, length, room;
+  TreePoolHandle list;   // field list, 0 or 511 none
+  uint8_t server;
+};
+struct SetLayout {
+  TreePoolHandle root;   // the root it belongs to
+  int16_t n;
+  uint8_t *members;      // the member buffer it hangs from
+  SetSpecHeader header;
+  uint8_t *requested, *read, *stack, *opened, *records, *items, *modes;
+  ESFILE *files;
+  SetItemLayout item[XS_MAX_ITEMS];
+};
 
 struct SetView {
   TreePoolHandle rootHandle = TR_NULL_HANDLE;
@@ -47,27 +71,39 @@ struct SetView {
   uint8_t *records = nullptr;
   uint8_t *items = nullptr;
   uint8_t *modes = nullptr;
+  const SetItemLayout *layout = nullptr;
 
   // False when the root is not a prepared code-21 node.
   bool load(TreePoolHandle root);
   int16_t word(TreePoolHandle array, int i) const;
-  int16_t fileNumber(int i) const { return word(header.fileNumbers, i); }
-  int16_t directory(int i) const { return word(header.directories, i); }
-  int16_t recordLength(int i) const { return word(header.recordLengths, i); }
-  int16_t recordRoom(int i) const { return word(header.recordRooms, i); }
-  TreePoolHandle fieldList(int i) const { return TreePoolHandle(word(header.fieldLists, i)); }
-  uint8_t server(int i) const;
+  int16_t fileNumber(int i) const { return at(i).file; }
+  int16_t directory(int i) const { return at(i).directory; }
+  int16_t recordLength(int i) const { return at(i).length; }
+  int16_t recordRoom(int i) const { return at(i).room; }
+  TreePoolHandle fieldList(int i) const { return at(i).list; }
+  uint8_t server(int i) const { return at(i).server; }
   uint8_t *item(int i) const { return items + XS_ITEM_BYTES * i; }
-  uint8_t *record(int i) const;
-  int bufferLength(int i) const;
+  uint8_t *record(int i) const { return at(i).record; }
+  int bufferLength(int i) const { return at(i).bufferLength; }
   uint8_t state() const { return root[XS_ROOT_STATE]; }
   void setState(uint8_t s) const { root[XS_ROOT_STATE] = s; }
   int16_t top() const;
   void setTop(int16_t t) const;
   TreePoolHandle stackAt(int i) const;
   void push(TreePoolHandle node) const;
+
+ private:
+  // Item i's layout; an item out of range reads as none.
+  const SetItemLayout &at(int i) const;
 };
 
+// A zeroed record buffer of the system heap for one longer than a page of
+// the statement region (null when refused); it is freed by the first
+// XSFreeEndedRecordBuffers after the end of the statement that took it.
+uint8_t *XSHeapRecordBuffer(int length);
+void XSFreeEndedRecordBuffers();
+// The heap buffers not yet freed.
+size_t XSHeapRecordBufferCount();
 // A null item: header state 2, block -2, slot 0, its record buffer of
 // bytes 3 (blanks for a document), marked read.
 void XSMakeNull(const SetView &v, int item);

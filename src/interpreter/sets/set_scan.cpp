@@ -24,6 +24,37 @@ constexpr int kArgName = 5;
 // The counter's limit in the scan node's run-time bytes.
 constexpr int kCounterLimit = 24;
 
+// The requested flags of an access or filter node (null when it has none).
+const uint8_t *requestedOf(TreePoolHandle node, const SetView &v) {
+  return XSBytes(TreePoolHandle(NDWord(node, XS_NODE_REQUESTED)), v.n);
+}
+
+// Reads the records of the current member that the flags ask for and that
+// are not read yet.
+int16_t fetchFlagged(const uint8_t *flags, const SetView &v) {
+  if (!flags) return 0;
+  for (int i = 0; i < v.n; ++i) {
+    if (flags[i] != XS_FLAG_ON || v.read[i] == XS_FLAG_ON) continue;
+    uint8_t *item = v.item(i);
+    int16_t file = v.fileNumber(i);
+    if (file == -1) {
+      if (uint8_t *r = v.record(i)) std::memcpy(r, item + 8, 2);
+    } else if (item[1] != XS_ITEM_PRESENT && int32_t(BYTGet32LE(item + 4)) == XS_NULL_BLOCK) {
+      XSMakeNull(v, i);
+    } else if (file >= 0) {
+      int16_t rc = XSReadByAddress(v, i);
+      if (rc == XS_ERR_RECORD_GONE) {
+        ERRRaise(XS_ERR_DELETED_RECORD);
+        XSMakeNull(v, i);
+      } else if (rc != 0) {
+        return rc;
+      }
+    }
+    v.read[i] = XS_FLAG_ON;
+  }
+  return 0;
+}
+
 uint8_t joinMode(const SetView &v) { return v.root[SetEvalNode::kJoinMode]; }
 
 bool isFirstNode(const SetView &v, TreePoolHandle own) {
@@ -69,12 +100,12 @@ int16_t mergeKeyTest(uint8_t *node, const SetView &v) {
 }
 
 // Reads what the condition needs, the item itself left out.
-int16_t fetchOthers(TreePoolHandle own, uint8_t *node, const SetView &v, int item) {
+int16_t fetchOthers(uint8_t *node, const SetView &v, int item) {
   uint8_t *flags = XSBytes(TreePoolHandle(BYTGet16LE(node + XS_NODE_REQUESTED)), v.n);
   if (!flags) return 0;
   uint8_t saved = flags[item];
   flags[item] = XS_FLAG_OFF;
-  int16_t rc = XSFetchNodeRecords(own, v.rootHandle);
+  int16_t rc = fetchFlagged(flags, v);
   flags[item] = saved;
   return rc;
 }
@@ -107,7 +138,7 @@ int16_t counterScan(TreePoolHandle own, uint8_t *node, const SetView &v, int ite
   };
   place();
   if (condition != TR_NULL_HANDLE) {
-    if (int16_t rc = XSFetchNodeRecords(own, v.rootHandle)) {
+    if (int16_t rc = fetchFlagged(requestedOf(own, v), v)) {
       ERRRaise(rc);
       node[XS_NODE_STATE] = 2;
       return 2;
@@ -138,28 +169,7 @@ bool XSConditionHolds(TreePoolHandle condition) {
 int16_t XSFetchNodeRecords(TreePoolHandle node, TreePoolHandle root) {
   SetView v;
   if (!v.load(root)) return 0;
-  const uint8_t *flags = XSBytes(TreePoolHandle(NDWord(node, XS_NODE_REQUESTED)), v.n);
-  if (!flags) return 0;
-  for (int i = 0; i < v.n; ++i) {
-    if (flags[i] != XS_FLAG_ON || v.read[i] == XS_FLAG_ON) continue;
-    uint8_t *item = v.item(i);
-    int16_t file = v.fileNumber(i);
-    if (file == -1) {
-      if (uint8_t *r = v.record(i)) std::memcpy(r, item + 8, 2);
-    } else if (item[1] != XS_ITEM_PRESENT && int32_t(BYTGet32LE(item + 4)) == XS_NULL_BLOCK) {
-      XSMakeNull(v, i);
-    } else if (file >= 0) {
-      int16_t rc = XSReadByAddress(v, i);
-      if (rc == XS_ERR_RECORD_GONE) {
-        ERRRaise(XS_ERR_DELETED_RECORD);
-        XSMakeNull(v, i);
-      } else if (rc != 0) {
-        return rc;
-      }
-    }
-    v.read[i] = XS_FLAG_ON;
-  }
-  return 0;
+  return fetchFlagged(requestedOf(node, v), v);
 }
 
 void XSJoinEnd(TreePoolHandle own, uint8_t *node, const SetView &v, bool started, int first, int count) {
@@ -198,10 +208,11 @@ int16_t XSScanNext(TreePoolHandle own) {
   uint8_t *itemBytes = v.item(item);
   itemBytes[0] = 1;
   itemBytes[1] = XS_ITEM_PRESENT;
-  if (int16_t rc = fetchOthers(own, node, v, item)) return endAll(node, v, rc);
+  if (int16_t rc = fetchOthers(node, v, item)) return endAll(node, v, rc);
   TreePoolHandle condition = TreePoolHandle(BYTGet16LE(node + RetrievalStep::kPredicate));
   uint8_t *record = v.record(item);
   TreePoolHandle list = v.fieldList(item);
+  const uint8_t *wanted = requestedOf(own, v);
   for (;;) {
     if (RTBreakFlag()) return endAll(node, v, 0);
     v.read[item] = XS_FLAG_OFF;
@@ -217,7 +228,7 @@ int16_t XSScanNext(TreePoolHandle own) {
     v.read[item] = XS_FLAG_ON;
     putAddress(itemBytes, at);
     if (condition == TR_NULL_HANDLE) break;
-    if ((rc = XSFetchNodeRecords(own, v.rootHandle)) != 0) return endAll(node, v, rc);
+    if ((rc = fetchFlagged(wanted, v)) != 0) return endAll(node, v, rc);
     if (XSConditionHolds(condition)) break;
   }
   uint8_t mode = joinMode(v);
@@ -267,6 +278,7 @@ int16_t XSNamedSetScanNext(TreePoolHandle own) {
   }
   TreePoolHandle condition = TreePoolHandle(BYTGet16LE(node + RetrievalStep::kPredicate));
   uint8_t member[XS_SET_BLOCK];
+  const uint8_t *wanted = requestedOf(own, v);
   for (;;) {
     if (RTBreakFlag()) return endAll(node, v, 0);
     for (int i = first; i < first + count; ++i) v.read[i] = XS_FLAG_OFF;
@@ -285,7 +297,7 @@ int16_t XSNamedSetScanNext(TreePoolHandle own) {
       from += XS_ITEM_HEADER + length;
     }
     if (condition == TR_NULL_HANDLE) break;
-    if ((rc = XSFetchNodeRecords(own, v.rootHandle)) != 0) return endAll(node, v, rc);
+    if ((rc = fetchFlagged(wanted, v)) != 0) return endAll(node, v, rc);
     if (XSConditionHolds(condition)) break;
   }
   BYTPut32LE(node + XS_SETSCAN_BLOCK, uint32_t(cursor.block));
