@@ -85,6 +85,10 @@ struct WindowHooks {
   bool (*WMHasCaption)(int number) = nullptr;
   void (*WMSetStatusText)(int number, const char *text) = nullptr;
   void (*WMPushWindowArgs)(int number) = nullptr;
+  // A form window's move (its new 0-based screen column and row) and size
+  // change (the change in width and height) told to the language window.
+  void (*WMWindowMoved)(int number, int column, int row) = nullptr;
+  void (*WMWindowResized)(int number, int deltaWidth, int deltaHeight) = nullptr;
 };
 
 WindowHooks &WSHooks();
