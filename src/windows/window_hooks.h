@@ -76,6 +76,19 @@ struct WindowHooks {
   bool (*WMWindowHasOutput)(WND *window) = nullptr;
   bool (*WMWindowTooSmall)(WND *window, int width, int height) = nullptr;
   char *(*WMGetCellRun)(WND *window, int row, int column, int length, int *attribute) = nullptr;
+  // The title and status text of a language window: the current window's
+  // number (-1 none), a window's name, whether it has a caption, its status
+  // text given to its status bar, and the error arguments of a window (-1:
+  // there is no current window) pushed for the next message.
+  int (*WMCurrentWindow)() = nullptr;
+  const char *(*WMWindowName)(int number) = nullptr;
+  bool (*WMHasCaption)(int number) = nullptr;
+  void (*WMSetStatusText)(int number, const char *text) = nullptr;
+  void (*WMPushWindowArgs)(int number) = nullptr;
+  // A form window's move (its new 0-based screen column and row) and size
+  // change (the change in width and height) told to the language window.
+  void (*WMWindowMoved)(int number, int column, int row) = nullptr;
+  void (*WMWindowResized)(int number, int deltaWidth, int deltaHeight) = nullptr;
 };
 
 WindowHooks &WSHooks();

@@ -118,6 +118,31 @@ TEST_F(VakChild, TheColourQueryAsksTheLanguageWindow) {
   EXPECT_EQ(SendMessage(w, FI_COLOURQUERY, 0, 0), 43);
 }
 
+// What the language window was told of moves and size changes.
+std::vector<std::vector<int>> told;
+
+TEST_F(VakChild, MoveAndSizeTellTheLanguageWindowAndTakeTheControlsAlong) {
+  told.clear();
+  WND *w = formWindow(10, 5);
+  makeLanguage(w, 4);
+  WND *control = make(CLS_TEXT, 12, 7, 1, 10, w);
+  WSHooks().WMWindowMoved = [](int n, int column, int row) { told.push_back({21, n, column, row}); };
+  WSHooks().WMWindowResized = [](int n, int dw, int dh) { told.push_back({22, n, dw, dh}); };
+  const std::vector<int> before = rect(control);
+  SendMessage(w, WM_MOVE, 0, PackPos(10, 5));  // unchanged: nothing
+  SendMessage(w, WM_MOVE, 0, PackPos(14, 3));
+  EXPECT_EQ(rect(w), std::vector<int>({14, 3, 43, 10}));
+  EXPECT_EQ(rect(control), std::vector<int>({before[0] + 4, before[1] - 2, before[2] + 4, before[3] - 2}));
+  SendMessage(w, WM_SIZE, 0, PackPos(43, 10));  // unchanged: nothing
+  SendMessage(w, WM_SIZE, 0, PackPos(48, 8));
+  EXPECT_EQ(rect(w), std::vector<int>({14, 3, 48, 8}));
+  SendMessage(w, WM_SIZE, 1, PackPos(50, 9));  // asked by the window manager: not told again
+  EXPECT_EQ(rect(w), std::vector<int>({14, 3, 50, 9}));
+  EXPECT_EQ(told, std::vector<std::vector<int>>({{21, 4, 14, 3}, {22, 4, 5, -2}}));
+  WSHooks().WMWindowMoved = nullptr;
+  WSHooks().WMWindowResized = nullptr;
+}
+
 }  // namespace
 
 namespace {

@@ -3,9 +3,10 @@
 // minimised to an icon slot of 10 columns by 3 rows counted from the
 // parent's bottom-right corner, restored), the caption boxes, the close key
 // and Alt+Space, the colour query from the language window, and the
-// messages it answers with 1 and no effect. Showing, hiding, painting,
-// focus, moving, sizing and destruction still take the default procedure's
-// course; the paint comes from the language window's cells.
+// messages it answers with 1 and no effect; moves and size changes are
+// told to the language window. Showing, hiding, focus and destruction still
+// take the default procedure's course; the paint comes from the language
+// window's cells.
 #include <vector>
 
 #include "window_defproc.h"
@@ -125,6 +126,30 @@ void restore(WND *w) {
   if (WSIsLive(w) && WS().focus != w) SendMessage(w, WM_SETFOCUS, 1, 0);
 }
 
+// A move tells the language window, then moves the window with its menu
+// bar, controls and status bar; a shown window's menu bar gets Escape.
+void moveWindow(WND *w, int x, int y) {
+  if (x == w->left && y == w->top) return;
+  const WindowHooks &h = WSHooks();
+  int number = WSWindowOfPlatform(w);
+  if (number >= 0 && h.WMWindowMoved) h.WMWindowMoved(number, x, y);
+  WSMoveWindowTo(w, x, y);
+  if (WSIsLive(w) && IsWindowShown(w)) escapeMenuBar(w);
+}
+
+// A size change is told to the language window unless the window manager
+// asked for it itself (told already).
+void sizeWindow(WND *w, int right, int bottom, bool askedByManager) {
+  if (right == w->right && bottom == w->bottom) return;
+  const WindowHooks &h = WSHooks();
+  int number = WSWindowOfPlatform(w);
+  if (!askedByManager && number >= 0 && h.WMWindowResized) {
+    h.WMWindowResized(number, (right - w->left + 1) - w->width, (bottom - w->top + 1) - w->height);
+  }
+  WSSizeWindowTo(w, right, bottom);
+  if (WSIsLive(w) && IsWindowShown(w)) escapeMenuBar(w);
+}
+
 void close(WND *w) {
   DestroyWindow(w);
   LeaveMenuBarFocus();
@@ -228,6 +253,12 @@ long VakChildWndProc(WND *w, int message, long wparam, long lparam) {
     case TM_SCROLLPAGE:
     case TM_SCROLLPAGEH:
       return 1;
+    case WM_MOVE:
+      moveWindow(w, PosX(lparam), PosY(lparam));
+      return 0;
+    case WM_SIZE:
+      sizeWindow(w, PosX(lparam), PosY(lparam), wparam != 0);
+      return 0;
     case WM_PAINT:
       WSPaintFormWindow(w, reinterpret_cast<const Rect *>(wparam));
       return 1;
@@ -241,8 +272,6 @@ long VakChildWndProc(WND *w, int message, long wparam, long lparam) {
     case WM_DESTROY:
     case WM_SETFOCUS:
     case WM_NCPAINT:
-    case WM_MOVE:
-    case WM_SIZE:
     case WM_SETSIZE:
     case WM_NCHITTEST:
     case WM_MOUSEMOVE:

@@ -2,6 +2,8 @@
 // class procedure and the procedure the language window manager gives the
 // desktop, and the colour operations of a form window.
 #pragma once
+#include <cstddef>
+
 #include "window_records.h"
 
 long ApplicationWndProc(WND *window, int message, long wparam, long lparam);
@@ -51,3 +53,13 @@ inline constexpr int kTextAttributeReverse = 0x10;
 // SetFrameBackground): RGB indexes when RGB colours are in use and the
 // colour bits mark them, else the slots' colours; swapped for reverse.
 void WSApplyWindowColors(WND *window, const WindowColourValues &values);
+
+// A language window's title and status text (number -1: the current
+// window). The title is shown only by a window with a caption and is cut to
+// 64 characters; the status text goes to a window with a status line, cut
+// to 256. 0, or kErrorNoCurrentWindow for -1 without a current window.
+inline constexpr int kErrorNoCurrentWindow = 3802;
+inline constexpr size_t kWindowTitleLimit = 64;
+inline constexpr size_t kWindowStatusLimit = 256;
+int WSSetWindowTitle(int number, const char *text);
+int WSSetWindowStatus(int number, const char *text);
