@@ -5,6 +5,7 @@
 #include <string>
 
 #include "collating_store.h"
+#include "dml/dml_handlers.h"
 #include "eval/eval.h"
 #include "output/output_list.h"
 #include "sets/set_eval.h"
@@ -76,6 +77,7 @@ void VSVInstallHooks() {
   EVInstallHooks();
   XSInstallOutputList();
   XSInstallSetHandlers();
+  XSInstallDataStatements();
   XSInstallTransactionHooks();
   CMPHooks().runFormStatement = FMRunCodeStatement;
   RTInstallCompilerServices();

@@ -2,8 +2,9 @@
 // sample objects, over the dictionary's fixture writer: Emp (name char 10
 // with a unique index, deptcode char 3, age int), Dept (code char 3, title
 // alpha 10), Loc (city char 8), variables v1 (longint) and t1 (char 10), a
-// Document Doc1 and a menu M1. The executor's hook keeps the dump of every
-// statement it is given.
+// Document Doc1 and a menu M1 (none of them for a fixture that clears
+// sampleSets). The executor's hook keeps the dump of every statement it is
+// given.
 #pragma once
 #include <regex>
 #include <string>
@@ -27,6 +28,9 @@ class SetTest : public ExpressionTest {
  protected:
   DictObject *dept = nullptr, *loc = nullptr, *doc1 = nullptr, *m1 = nullptr, *v1 = nullptr, *t1 = nullptr;
 
+  // A fixture of its own sets clears this before SetUp: the executor's
+  // hook alone is installed.
+  bool sampleSets = true;
   // Emp gets a fourth field, pay numeric 8 with 2 decimals, when set
   // before SetUp.
   bool payField = false;
@@ -45,6 +49,8 @@ class SetTest : public ExpressionTest {
   void SetUp() override {
     ExpressionTest::SetUp();
     PRSForgetCurrentSet();
+    installDumps();
+    if (!sampleSets) return;
     DictObject *r = root();
     std::vector<FieldSpec> empFields = {nonNull(DWField("name", "char    ", 10, "unique")),
                                         DWField("deptcode", "char    ", 3), DWField("age", "int     ")};
@@ -57,6 +63,8 @@ class SetTest : public ExpressionTest {
     t1 = variable("t1", 1, 10);
     ASSERT_EQ(DWDocument("Doc1", "doc1.txt", r, &doc1), 0);
     m1 = make("M1", DD_KIND_MENU);
+  }
+  static void installDumps() {
     dumps().clear();
     statements().clear();
     CMPHooks().executeStatement = [](TreePoolHandle h) {

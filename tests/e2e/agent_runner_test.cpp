@@ -30,17 +30,6 @@ class AgentRunnerTest : public DocumentAgentTest {
     std::vector<uint8_t> body = reply(c);
     return body.size() >= 2 ? int16_t(body[0] << 8 | body[1]) : -1;
   }
-  // The agent's text of its last error (opcode 15).
-  static std::string lastErrorText(ProtoClient &c) {
-    EXPECT_TRUE(c.sendRequest(15));
-    std::vector<uint8_t> body = reply(c);
-    ProtoReader r(body);
-    r.i16();
-    r.i16();
-    std::string text = r.str();
-    if (!text.empty() && text.back() == '\0') text.pop_back();
-    return text;
-  }
 };
 
 TEST_F(AgentRunnerTest, TransactionOpcodesAndAWordError) {

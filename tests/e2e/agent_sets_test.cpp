@@ -3,73 +3,31 @@
 // 0, the name-resolution errors with their codes, each with row count 0
 // and a message line of its own. The entity sets are made by the
 // dictionary's fixture writer before the agent starts.
-#include <string>
-#include <vector>
-
-#include "buffer_cache.h"
-#include "db_header.h"
-#include "dictionary_writer.h"
-#include "dir_list.h"
-#include "options.h"
-#include "record_cipher.h"
-#include "stmt_context.h"
-#include "vakinit_fixture.h"
+#include "document_fixture.h"
 
 namespace {
 
-class AgentSetsTest : public VakinitTest {
+class AgentSetsTest : public DocumentAgentTest {
  protected:
   void SetUp() override {
-    InitRun init = runDefault();
-    ASSERT_EQ(init.status, 0) << init.out << init.err;
-    writeFile(db_ + "/config.vak", "banner no\n");
-    ScopedChdir cd(db_);
-    ScopedEnv vak("VAK", home_.c_str());
-    CNFResetForTests();
-    CNFReadConfigFile(root_.write("writer.cfg", "work path " + root_.path() + "\nerror trace no\n").c_str(), 1);
-    std::string key = keyField(TempDir::read(dbFile("vak0099")));
-    XFSetSessionKey(reinterpret_cast<const uint8_t *>(key.data()));
-    RCCipherInit((key + std::string(1, '\0')).c_str());
-    ASSERT_EQ(BIOInitWith(BIOSettings{}), 0);
-    ARReadDirs();
-    TRCurrentContext()->user = 0;
-    TRCurrentContext()->group = 0;
-    DIRSetCompilingDisabled(0);
-    ASSERT_EQ(DIRStartup(20, 60, 2), 0);
-    DictObject *root = DIRRootObject();
-    FieldSpec name = DWField("name", "char    ", 10, "unique");
-    name.nullMode = "no ";
-    ASSERT_EQ(DWEntitySet("Emp", root, {name, DWField("deptcode", "char    ", 3), DWField("age", "int     ")}, 10,
-                          nullptr),
-              0);
-    ASSERT_EQ(DWEntitySet("Dept", root, {DWField("code", "char    ", 3), DWField("title", "alpha   ", 10)}, 10,
-                          nullptr),
-              0);
-    ASSERT_EQ(DWFinish(), 0);
-    DIRShutdown();
-    BIOTerm();
-    ARClearDirs();
-    CNFResetForTests();
+    DocumentAgentTest::SetUp();
+    writeDictionary([](DictObject *root) {
+      FieldSpec name = DWField("name", "char    ", 10, "unique");
+      name.nullMode = "no ";
+      ASSERT_EQ(DWEntitySet("Emp", root, {name, DWField("deptcode", "char    ", 3), DWField("age", "int     ")}, 10,
+                            nullptr),
+                0);
+      ASSERT_EQ(DWEntitySet("Dept", root, {DWField("code", "char    ", 3), DWField("title", "alpha   ", 10)}, 10,
+                            nullptr),
+                0);
+    });
   }
 
   static std::vector<uint8_t> command(ProtoClient &c, const std::string &text) {
-    ProtoWriter w;
-    w.i32(1).i32(int32_t(text.size())).bytes(text).i16(0);
-    EXPECT_TRUE(c.sendRequest(26, w.data()));
+    EXPECT_TRUE(send(c, text));
     std::vector<uint8_t> body;
     EXPECT_TRUE(c.readReply(&body));
     return body;
-  }
-  static std::string lastErrorText(ProtoClient &c) {
-    EXPECT_TRUE(c.sendRequest(15));
-    std::vector<uint8_t> body;
-    EXPECT_TRUE(c.readReply(&body));
-    ProtoReader r(body);
-    r.i16();
-    r.i16();
-    std::string text = r.str();
-    if (!text.empty() && text.back() == '\0') text.pop_back();
-    return text;
   }
 };
 

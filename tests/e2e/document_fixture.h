@@ -1,9 +1,11 @@
 // Fixture of the end-to-end tests that run statements through the real
-// vakdbagent on a database made by the real vakinit: Documents entered by
-// the dictionary's fixture writer before the agent starts (their sources in
-// the database folder), commands with or without host variables, and the
-// command's output lines as the client receives them in output blocks.
+// vakdbagent on a database made by the real vakinit: Documents and other
+// objects entered by the dictionary's fixture writer before the agent
+// starts (the Documents' sources in the database folder), commands with or
+// without host variables, the command's output lines as the client
+// receives them in output blocks, and the text of the last message.
 #pragma once
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,18 +40,18 @@ class DocumentAgentTest : public VakinitTest {
     }
     std::vector<std::string> names = missing;
     for (const Program &p : programs) names.push_back(p.first);
-    enter([&] {
+    writeDictionary([&](DictObject *root) {
       for (const std::string &n : names) {
         std::string path = "\"" + n + ".vak";
-        ASSERT_EQ(DWDocument(n.c_str(), path.c_str(), DIRRootObject()), 0) << n;
+        ASSERT_EQ(DWDocument(n.c_str(), path.c_str(), root), 0) << n;
       }
     });
   }
 
-  // Runs make with the dictionary of the database open (the fixture
-  // writer's objects go into DIRRootObject()), then writes it back.
-  template <class Make>
-  void enter(Make make) {
+  // Opens the database's dictionary as the agent would, lets fill enter
+  // objects through the fixture writer in the root directory, and writes
+  // everything through before the agent starts.
+  void writeDictionary(const std::function<void(DictObject *root)> &fill) {
     ScopedChdir cd(db_);
     ScopedEnv vak("VAK", home_.c_str());
     CNFResetForTests();
@@ -63,12 +65,18 @@ class DocumentAgentTest : public VakinitTest {
     TRCurrentContext()->group = 0;
     DIRSetCompilingDisabled(0);
     ASSERT_EQ(DIRStartup(20, 60, 2), 0);
-    make();
+    fill(DIRRootObject());
     ASSERT_EQ(DWFinish(), 0);
     DIRShutdown();
     BIOTerm();
     ARClearDirs();
     CNFResetForTests();
+  }
+
+  // writeDictionary for a make that enters its objects in DIRRootObject().
+  template <class Make>
+  void enter(Make make) {
+    writeDictionary([&](DictObject *) { make(); });
   }
 
   // A host variable of a request: direction, host type, length, decimals,
@@ -130,6 +138,18 @@ class DocumentAgentTest : public VakinitTest {
       o.last = body;
       return o;
     }
+  }
+  // The text of the last message (opcode 15), without its terminating NUL.
+  static std::string lastErrorText(ProtoClient &c) {
+    EXPECT_TRUE(c.sendRequest(15));
+    std::vector<uint8_t> body;
+    EXPECT_TRUE(c.readReply(&body));
+    ProtoReader r(body);
+    r.i16();
+    r.i16();
+    std::string text = r.str();
+    if (!text.empty() && text.back() == '\0') text.pop_back();
+    return text;
   }
   // The lines and code of one command.
   static Outcome run(ProtoClient &c, const std::string &text) {

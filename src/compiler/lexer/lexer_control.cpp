@@ -5,6 +5,7 @@
 #include <string>
 
 #include "allocator.h"
+#include "builders/dml_builders.h"
 #include "builders/expr_builders.h"
 #include "builders/output_columns.h"
 #include "builders/set_contexts.h"
@@ -69,6 +70,7 @@ void PRSResetStatement(int textBlock) {
   CMPResetExprState();
   GSFreeConnectDescs();
   GSResetSetSpecs();
+  GSClearTargets();
 }
 
 void PRSSetBlockMode(int on) {

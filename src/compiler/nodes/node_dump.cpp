@@ -424,7 +424,8 @@ class Dumper {
       case XS_ADD: {
         AddNode n;
         if (!load(h, p, depth, role, n)) break;
-        line(depth, t + " file=" + num(n.fileNumber) + " directory=" + num(n.directory) + " owner-user=" +
+        line(depth, t + " file=" + num(n.fileNumber) + " directory=" + num(n.directory) + " layout=" +
+                        num(n.layout88) + "/" + num(n.layout90) + " owner-user=" +
                         num(n.ownerUser) + " owner-group=" + num(n.ownerGroup) + " access=" + num(n.access) +
                         " record-ids=" + NDHandleText(n.recordIds) + " server=" + NDHandleText(n.serverStatement) +
                         " target=" + quoted(n.name));

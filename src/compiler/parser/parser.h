@@ -11,6 +11,8 @@
 #include "program_context.h"
 #include "tree_pool.h"
 
+struct SetSpecContext;
+
 // Results of yyparse.
 enum : int {
   PRS_PARSED = 0,      // parsed and dispatched, or acted at once
@@ -45,6 +47,8 @@ enum : int16_t {
   PRS_ERR_AT_NAME = 4017,
   PRS_ERR_OPEN_WHILE = 4022,
   PRS_ERR_OPEN_IF = 4023,
+  PRS_ERR_PROMPT_NO_SET = 4028,
+  PRS_ERR_PROMPT_SET = 4029,
   PRS_ERR_AT_ROLE = 4030,
   PRS_ERR_AT_OBJECT = 4056,
   PRS_ERR_AT_WINDOW = 4058,
@@ -92,6 +96,10 @@ void PRSEraseHalfMadeDefinition();
 int16_t PRSObjectError(int16_t code, const DictObject *object);
 // 1 when the object has the kind, else PRSObjectError and 0.
 int PRSCheckObjectKind(const DictObject *object, int kind, int16_t code);
+// The set of PROMPT and FORMAT: the first of the context's sets must be a
+// Document whose type word (descriptor offset 24) is not 1 (4029 with its
+// name argument 2); a context without a set reports 4028. 0 or the code.
+int16_t PRSCheckPromptTarget(const SetSpecContext *context, int sets);
 
 // Procedure bookkeeping of the running program.
 void PRSProcedureBegin(int firstToken);

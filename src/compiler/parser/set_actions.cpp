@@ -85,6 +85,7 @@ DictObject *PRSCurrentSetObject() {
 }
 
 void PRSRoleMode(int mode) { list.pendingMode = mode; }
+int PRSPendingRoleMode() { return list.pendingMode; }
 
 TreePoolHandle PRSRoleBinding(TreePoolHandle chain, DictObject *role, DictObject *set) {
   if (!role || !set) return chain;

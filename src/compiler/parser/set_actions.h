@@ -26,6 +26,8 @@ DictObject *PRSCurrentSetObject();
 // A role of the parenthesised list: its mode; a role binding in front of
 // the chain.
 void PRSRoleMode(int mode);
+// The role mode read for the set item not yet added (PRS_ROLE_NONE none).
+int PRSPendingRoleMode();
 TreePoolHandle PRSRoleBinding(TreePoolHandle chain, DictObject *role, DictObject *set);
 // One set of the list with its bindings and the alias written after it
 // (null none): the set item record, or 511.

@@ -2,10 +2,16 @@
 // object-kind checks of the grammar's actions and builders.
 #include <cstring>
 
+#include "builders/set_contexts.h"
+#include "bytes.h"
+#include "dict_objects.h"
 #include "errors.h"
 #include "parser_state.h"
 
 namespace {
+
+constexpr int kDocumentTypeWord = 24;  // int16 of a Document's descriptor
+constexpr int16_t kTypeRefused = 1;
 
 // The code of a syntax error at an object of a kind.
 int16_t objectCode(int kind) {
@@ -64,5 +70,22 @@ int16_t PRSObjectError(int16_t code, const DictObject *object) {
 int PRSCheckObjectKind(const DictObject *object, int kind, int16_t code) {
   if (object != nullptr && object->kind == kind) return 1;
   PRSObjectError(code, object);
+  return 0;
+}
+
+int16_t PRSCheckPromptTarget(const SetSpecContext *context, int sets) {
+  SetTableEntry first;
+  if (sets < 1 || !context || !GSGetEntry(context, 0, first) || !first.named) {
+    ERRRaise(PRS_ERR_PROMPT_NO_SET);
+    return PRS_ERR_PROMPT_NO_SET;
+  }
+  DictObject *set = first.named;
+  ERRPushText(2, set->name);
+  if (set->kind != DD_KIND_DOCUMENT) return ERRRaise(PRS_ERR_PROMPT_SET), PRS_ERR_PROMPT_SET;
+  int16_t code = 0;
+  DescriptorSlot *s = DIRReadDescriptor(set, 0, &code);
+  if (!s) return ERRRaise(code ? code : 3013), code ? code : int16_t(3013);
+  if (int16_t(BYTGet16LE(s->record + kDocumentTypeWord)) == kTypeRefused)
+    return ERRRaise(PRS_ERR_PROMPT_SET), PRS_ERR_PROMPT_SET;
   return 0;
 }

@@ -10,6 +10,8 @@
 #include "errors.h"
 #include "eval.h"
 #include "eval_internal.h"
+#include "field_assign.h"
+#include "dml/xs_find.h"
 #include "interpreter_hooks.h"
 #include "nodes/expr_nodes.h"
 #include "nodes/node_access.h"
@@ -171,6 +173,25 @@ void between(const ValueDescriptor &a, TreePoolHandle node, ValueDescriptor *r) 
   r->length = 2;
 }
 
+// $currentmember and $lastmember of the named set their operand names.
+void memberPosition(int16_t kind, TreePoolHandle node, ValueDescriptor *r) {
+  Temp a;
+  EVEvalNode(word(node, BinaryNode::kLeft), &a.v);
+  int16_t n = 0;
+  const uint8_t *text = nullptr;
+  alignas(8) uint8_t scratch[24];
+  int32_t value = 0;
+  if (a.v.state == VAL_STATE_VALUE) {
+    EVTextOf(&a.v, &n, &text, scratch);
+    if (text) value = XSMemberPosition(reinterpret_cast<const char *>(text), n, kind == EK_CURRENTMEMBER ? XS_CURRENT_MEMBER : XS_LAST_MEMBER);
+  }
+  r->type = VAL_LONGINT;
+  r->length = 4;
+  r->scale = 0;
+  r->state = VAL_STATE_VALUE;
+  BYTPut32LE(r->data, uint32_t(value));
+}
+
 }  // namespace
 
 uint8_t *EVResultBuffer(TreePoolHandle slot, int length) {
@@ -179,6 +200,8 @@ uint8_t *EVResultBuffer(TreePoolHandle slot, int length) {
 }
 
 void EVEvalOperator(int16_t kind, TreePoolHandle node, ValueDescriptor *r) {
+  if (kind == EV_KIND_SET_NULL) return EVSetNullTarget(node, r);
+  if (kind == EK_CURRENTMEMBER || kind == EK_LASTMEMBER) return memberPosition(kind, node, r);
   if (kind >= 98 && kind <= 104) {
     // Aggregates come with grouping and the sort-based plan operators.
     return unsupported(kind, r);

@@ -6,6 +6,7 @@
 #include "errors.h"
 #include "eval.h"
 #include "eval_internal.h"
+#include "field_assign.h"
 #include "nodes/expr_nodes.h"
 #include "nodes/node_access.h"
 #include "pointer_table.h"
@@ -160,6 +161,14 @@ void EVAssign(TreePoolHandle node, ValueDescriptor *r) {
   uint8_t *kept = r->data;
   EVEvalNode(targetNode, r);
   if (EVAssignMode() == 0) return;
+  const uint8_t *field = NDPeek(targetNode, FieldRefNode::kSize);
+  if (field && BYTGet16LE(field) == EK_FIELD && EVFieldAssignActive()) {
+    // A field of the record ADD or CHANGE builds.
+    alignas(8) uint8_t number[8];
+    if (EVFieldAssignValue(field, defaultNode, &value, number) && r->data && r->data != kept)
+      EVAssignField(node, r, &value);
+    return;
+  }
   if (value.state != VAL_STATE_VALUE && defaultNode != TR_NULL_HANDLE && NDPeek(defaultNode, 2)) {
     value.data = scratch;
     EVEvalNode(defaultNode, &value);

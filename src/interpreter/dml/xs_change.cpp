@@ -1,0 +1,284 @@
+// CHANGE (see xs_change.h).
+#include "xs_change.h"
+
+#include <cstring>
+#include <vector>
+
+#include "break_flag.h"
+#include "bytes.h"
+#include "dml_common.h"
+#include "errors.h"
+#include "eval/eval.h"
+#include "eval/field_assign.h"
+#include "output_settings.h"
+#include "executor_dispatch.h"
+#include "index_keys.h"
+#include "nodes/dml_nodes.h"
+#include "nodes/expr_nodes.h"
+#include "nodes/node_access.h"
+#include "nodes/stmt_codes.h"
+#include "record_io.h"
+#include "rights.h"
+#include "sets/set_eval.h"
+#include "sets/set_file.h"
+#include "sets/set_internal.h"
+#include "sets/set_table.h"
+#include "stmt_context.h"
+#include "sys_vars.h"
+
+namespace {
+
+constexpr int kModeUpdate = 2;
+constexpr uint16_t kReadableByAll = 0x15;
+constexpr int kItemsPerContext = 20;
+
+// One run of a CHANGE.
+struct ChangeRun {
+  ChangeNode n;
+  TreePoolHandle root = TR_NULL_HANDLE;
+  SetView v;
+  int context = 0;
+  bool indexBuild = false;
+  std::vector<uint8_t *> fresh;  // the new-record buffer of each item (null: not assigned)
+  std::vector<uint8_t *> items;  // the member items
+  std::vector<bool> refused;     // assignments the session may not make
+
+  bool local(int i) const { return fresh[size_t(i)] && v.server(i) == 1 && v.fileNumber(i) >= 0; }
+};
+
+int itemOf(TreePoolHandle field, int context) {
+  const uint8_t *f = NDPeek(field, FieldRefNode::kSize);
+  if (!f) return -1;
+  int slot = int16_t(BYTGet16LE(f + FieldRefNode::kSlot));
+  int rel = slot - context * kItemsPerContext;
+  return rel >= 0 ? rel : slot % kItemsPerContext;
+}
+
+// The session may change the field: the item's set gives 5, the field 3.
+bool mayChange(const ChangeRun &r, TreePoolHandle target, int item) {
+  if (TRCurrentContext()->group == 0) return true;
+  uint8_t user = 0, group = 0;
+  NDArrayByte(r.v.header.ownerUsers, item, &user);
+  NDArrayByte(r.v.header.ownerGroups, item, &group);
+  uint16_t access = uint16_t(r.v.word(r.v.header.access, item));
+  return XSEntityRight(access, user, group, XS_RIGHT_READ | XS_RIGHT_CHANGE) == 0 &&
+         XSFieldRight(target, XS_RIGHT_READ | XS_RIGHT_WRITE) == 0;
+}
+
+// Preparation: the plan, the new-record buffers of the assigned items,
+// the binding of assignments, keys and the COMPUTE list. False when the
+// statement does nothing (the error raised).
+bool prepare(ChangeRun &r) {
+  SetRunParts run;
+  r.root = XSSetPrepare(r.n.setEval, &run);
+  if (r.root == TR_NULL_HANDLE || !r.v.load(r.root)) return false;
+  r.context = run.context;
+  r.fresh.assign(size_t(r.v.n), nullptr);
+  r.items.assign(size_t(r.v.n), nullptr);
+  r.refused.assign(size_t(XSListCount(r.n.assignments)), false);
+  for (int i = 0; i < r.v.n; ++i) r.items[size_t(i)] = r.v.item(i);
+  for (int a = XSListCount(r.n.assignments) - 1; a >= 0; --a) {
+    TreePoolHandle assignment = XSListArg(r.n.assignments, a);
+    uint8_t *p = NDPeek(assignment, BinaryNode::kSize);
+    if (!p) continue;
+    int16_t kind = int16_t(BYTGet16LE(p));
+    TreePoolHandle target = TreePoolHandle(BYTGet16LE(p + BinaryNode::kLeft));
+    if (kind == EK_ASSIGN) XSBindToMembers(TreePoolHandle(BYTGet16LE(p + BinaryNode::kRight)), run);
+    const uint8_t *f = NDPeek(target, 2);
+    if (!f || BYTGet16LE(f) != EK_FIELD) {
+      XSBindToMembers(target, run);
+      continue;
+    }
+    int item = itemOf(target, r.context);
+    if (item < 0 || item >= r.v.n) continue;
+    if (!mayChange(r, target, item)) {
+      // Nothing is assigned; the field reads as it is.
+      r.refused[size_t(a)] = true;
+      if (uint8_t *t = NDPeek(target, FieldRefNode::kSize))
+        BYTPut16LE(t + FieldRefNode::kAccessWord, uint16_t(BYTGet16LE(t + FieldRefNode::kAccessWord) | kReadableByAll));
+      continue;
+    }
+    if (!r.fresh[size_t(item)]) {
+      r.fresh[size_t(item)] = EVStmtAlloc(nullptr, r.v.bufferLength(item));
+      if (!r.fresh[size_t(item)]) return false;
+      BYTPut16LE(r.v.modes + 2 * item, kModeUpdate);
+      r.v.requested[item] = XS_FLAG_ON;
+    }
+    EVBindNode(target, nullptr, r.context, r.fresh.data(), nullptr, r.v.n);
+  }
+  // The keys: the new key over the new records, the old one over the
+  // records as read (a copy when both are the same reference).
+  for (TreePoolHandle h = r.n.indexChain; h != TR_NULL_HANDLE;) {
+    uint8_t *d = NDFetch(h, IndexUpdateRecord::kSize);
+    if (!d) break;
+    TreePoolHandle field = TreePoolHandle(BYTGet16LE(d + IndexUpdateRecord::kField));
+    TreePoolHandle second = TreePoolHandle(BYTGet16LE(d + IndexUpdateRecord::kSecond));
+    int item = itemOf(field, r.context);
+    bool derived = BYTGet16LE(d + IndexUpdateRecord::kDerived) != 0;
+    if (derived && (item < 0 || item >= r.v.n || !r.fresh[size_t(item)])) BYTPut16LE(d + IndexUpdateRecord::kIndexNumber, 0);
+    if (second == field) {
+      FieldRefNode copy;
+      if (NDLoad(field, copy) == 0) second = NDNew(copy);
+      BYTPut16LE(d + IndexUpdateRecord::kSecond, second);
+    }
+    EVBindNode(field, nullptr, r.context, r.fresh.data(), nullptr, r.v.n);
+    XSBindToMembers(second, run);
+    if (item >= 0 && item < r.v.n) r.v.requested[item] = XS_FLAG_ON;
+    h = TreePoolHandle(BYTGet16LE(d + IndexUpdateRecord::kNext));
+  }
+  for (TreePoolHandle h = r.n.compute; h != TR_NULL_HANDLE;) {
+    const uint8_t *c = NDPeek(h, 4);
+    if (!c) break;
+    XSBindToMembers(TreePoolHandle(BYTGet16LE(c)), run);
+    h = TreePoolHandle(BYTGet16LE(c + 2));
+  }
+  return true;
+}
+
+void copyCurrent(ChangeRun &r) {
+  for (int i = 0; i < r.v.n; ++i)
+    if (r.fresh[size_t(i)]) std::memcpy(r.fresh[size_t(i)], r.v.record(i), size_t(r.v.bufferLength(i)));
+}
+
+void hooks(ChangeRun &r, int when) {
+  for (int i = 0; i < r.v.n; ++i) {
+    if (!r.local(i)) continue;
+    int16_t rc = XSChangeHook(&r.v.files[i], when);
+    if (rc == 0 && when == XS_CHANGE_AFTER) rc = XSFlushHook(&r.v.files[i]);
+    if (rc) ERRRaise(rc);
+  }
+}
+
+// Rewrites the member's changed records; 0 or the error that ends the loop.
+int16_t rewrite(ChangeRun &r) {
+  for (int i = 0; i < r.v.n; ++i) {
+    if (!r.local(i)) continue;
+    uint8_t *item = r.v.item(i);
+    RecordAddress at = RAGet(item + XS_ITEM_ADDRESS);
+    if (at.TblockNum < 0) continue;
+    ESFILE &file = r.v.files[i];
+    int32_t last = file.blockn;
+    TreePoolHandle list = r.v.fieldList(i);
+    int16_t rc = RCWriteRecord(&file, &at, r.fresh[size_t(i)], r.v.recordLength(i), list == 0 ? TR_NULL_HANDLE : list, 0);
+    if (rc) {
+      ERRRaise(rc);
+      if (rc != XS_ERR_DEADLOCK) {
+        // The record keeps its old values: so do its keys.
+        XSIndexDeleteKeys(r.n.indexChain, r.items.data(), r.v.n, i, XS_KEY_NEW);
+        std::memcpy(r.fresh[size_t(i)], r.v.record(i), size_t(r.v.bufferLength(i)));
+        XSIndexAddKeys(r.n.indexChain, r.items.data(), r.v.n, i);
+      }
+      return rc;
+    }
+    // Another item of the same file sees the sub-file's new last block.
+    if (file.blockn != last)
+      for (int j = 0; j < r.v.n; ++j)
+        if (j != i && r.v.opened[j] && r.v.fileNumber(j) == r.v.fileNumber(i) && r.v.directory(j) == r.v.directory(i) &&
+            r.v.files[j].SubFileNo == file.SubFileNo)
+          r.v.files[j].blockn = file.blockn;
+    std::memcpy(r.v.record(i), r.fresh[size_t(i)], size_t(r.v.bufferLength(i)));
+  }
+  return 0;
+}
+
+int16_t runChange(TreePoolHandle node, bool indexBuild) {
+  ChangeRun r;
+  if (int16_t rc = NDLoad(node, r.n)) return rc;
+  r.indexBuild = indexBuild;
+  if (r.n.serverStatement != TR_NULL_HANDLE || r.n.source != TR_NULL_HANDLE) {
+    // Server rows and input from a second set come with the SQL gateway
+    // and the document scan.
+    ERRPushInt16(2, XS_CHANGE);
+    ERRRaise(5003);
+    return XS_GROUP1;
+  }
+  XSResetProcessed();
+  XSSetMemberCount(0);
+  XSSetRecordLimit(r.n.count, 1);
+  int32_t limit = XSRecordLimit();
+  if (!prepare(r)) return XS_GROUP1;
+  int16_t result = XSSetOpen(r.root);
+  std::vector<int16_t> modes(size_t(r.v.n));
+  for (int i = 0; i < r.v.n; ++i) modes[size_t(i)] = int16_t(BYTGet16LE(r.v.modes + 2 * i));
+  if (result == 0) result = XSIndexOpen(r.n.indexChain, modes.data(), r.v.n, indexBuild);
+  else ERRRaise(result);
+  SetEntry entry;
+  bool named = !r.n.name.empty() && result == 0;
+  if (named && XSBeginNamedSet(r.root, r.n.name.c_str(), &entry) != 0) named = false;
+  uint8_t member[XS_SET_BLOCK];
+  bool early = result != 0;
+  int32_t count = 0;
+  for (int32_t i = 0; result == 0 && i < limit && !RTBreakFlag(); ++i) {
+    if (!XSSetRunOnce(r.root)) break;
+    copyCurrent(r);
+    if (i == 0) hooks(r, XS_CHANGE_BEFORE);
+    EVBeginFieldAssign(indexBuild ? 1 : 0);
+    alignas(8) uint8_t scratch[EV_SCRATCH];
+    for (int a = 0; a < XSListCount(r.n.assignments); ++a) {
+      if (r.refused[size_t(a)]) continue;
+      ValueDescriptor v{};
+      v.data = scratch;
+      EVEvalNode(XSListArg(r.n.assignments, a), &v);
+    }
+    EVEndFieldAssign();
+    int16_t status = EVFieldValueMissing();
+    if (indexBuild) {
+      if ((result = XSIndexAddKeys(r.n.indexChain, r.items.data(), r.v.n, XS_ALL_ITEMS)) == XS_ERR_DEADLOCK) break;
+      result = 0;
+    } else {
+      XSIndexMarkUnchanged(r.n.indexChain);
+      if ((result = XSIndexDeleteKeys(r.n.indexChain, r.items.data(), r.v.n, XS_ALL_ITEMS, XS_KEY_OLD)) != 0) break;
+      // A member refused by its assignments gets no new key at all.
+      if (status == 0) status = XSIndexAddKeys(r.n.indexChain, r.items.data(), r.v.n, XS_ALL_ITEMS);
+      if (status == XS_ERR_DEADLOCK) {
+        result = status;
+        break;
+      }
+      bool refused = status != 0;
+      if (refused) {
+        ERRRaise(XS_ERR_REFUSED);
+        copyCurrent(r);
+        if (XSIndexAddKeys(r.n.indexChain, r.items.data(), r.v.n, XS_ALL_ITEMS) != 0) {
+          ERRRaise(XS_ERR_REFUSED_AGAIN);
+          result = XS_ERR_REFUSED_AGAIN;
+          break;
+        }
+      } else if ((result = rewrite(r)) != 0) {
+        break;
+      }
+      XSIndexClearUnchanged(r.n.indexChain);
+      if (refused) continue;
+      if (named) {
+        XSMemberBytes(r.root, member);
+        if (int16_t rc = XSSetAppendMember(&entry, member)) {
+          ERRRaise(rc);
+          result = rc;
+          break;
+        }
+        entry.lastMember += 1;
+      }
+    }
+    XSEvalChain(r.n.compute);
+    ++count;
+    XSSetMemberCount(count);
+    if (XSSettings().showProcessed) XSShowProcessed(false);
+  }
+  if (result != 0) early = true;
+  if (XSSettings().showProcessed) XSShowProcessed(true);
+  if (named) {
+    XSSetReleaseBlock();
+    int16_t rc = 0;
+    XSSetEnter(entry, &rc);
+    if (rc) ERRRaise(rc);
+  }
+  if (!early) hooks(r, XS_CHANGE_AFTER);
+  XSSetRelease(r.root);
+  XSIndexClose(r.n.indexChain);
+  return XS_GROUP1;
+}
+
+}  // namespace
+
+int16_t XSChange(TreePoolHandle node, TreePoolHandle *) { return runChange(node, false); }
+
+int16_t XSChangeBuildIndexes(TreePoolHandle node) { return runChange(node, true); }

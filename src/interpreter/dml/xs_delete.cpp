@@ -1,0 +1,149 @@
+// DELETE (see xs_change.h).
+#include <vector>
+
+#include "break_flag.h"
+#include "bytes.h"
+#include "dml_common.h"
+#include "errors.h"
+#include "executor_dispatch.h"
+#include "index_keys.h"
+#include "nodes/dml_nodes.h"
+#include "nodes/node_access.h"
+#include "nodes/stmt_codes.h"
+#include "output_settings.h"
+#include "record_io.h"
+#include "record_store.h"
+#include "rights.h"
+#include "sets/set_eval.h"
+#include "sets/set_file.h"
+#include "sets/set_internal.h"
+#include "sets/set_table.h"
+#include "stmt_context.h"
+#include "xs_change.h"
+
+namespace {
+
+constexpr int kModeUpdate = 2;
+
+// Binds the key expressions of the chain to the member's records.
+void bindKeys(TreePoolHandle chain, const SetRunParts &run) {
+  for (TreePoolHandle h = chain; h != TR_NULL_HANDLE;) {
+    const uint8_t *d = NDPeek(h, IndexUpdateRecord::kSize);
+    if (!d) return;
+    XSBindToMembers(TreePoolHandle(BYTGet16LE(d + IndexUpdateRecord::kField)), run);
+    XSBindToMembers(TreePoolHandle(BYTGet16LE(d + IndexUpdateRecord::kSecond)), run);
+    h = TreePoolHandle(BYTGet16LE(d + IndexUpdateRecord::kNext));
+  }
+}
+
+// The record of the member before: deleted once the scan has moved past
+// it, so that the scan never stands on a page its deletion freed.
+struct PendingDelete {
+  bool any = false;
+  RecordAddress at;
+};
+
+// Deletes the pending record; after a failure its keys are put back from
+// the record read again. 0 or the (raised) error.
+int16_t deletePending(PendingDelete &p, const SetView &v, TreePoolHandle chain, std::vector<uint8_t *> &items) {
+  if (!p.any) return 0;
+  p.any = false;
+  int16_t rc = EIODelete(&v.files[0], p.at);
+  if (rc == 0) return 0;
+  ERRRaise(rc);
+  if (rc == XS_ERR_DEADLOCK) return rc;
+  int32_t length = v.bufferLength(0);
+  TreePoolHandle list = v.fieldList(0);
+  RecordAddress at = p.at;
+  if (RCReadRecord(&v.files[0], &at, v.record(0), &length, list == 0 ? TR_NULL_HANDLE : list, 1) == 0) {
+    RAPut(v.item(0) + XS_ITEM_ADDRESS, p.at);
+    v.item(0)[1] = XS_ITEM_PRESENT;
+    XSIndexAddKeys(chain, items.data(), v.n, 0);
+  }
+  return rc;
+}
+
+}  // namespace
+
+int16_t XSDelete(TreePoolHandle node, TreePoolHandle *) {
+  DeleteNode n;
+  if (int16_t rc = NDLoad(node, n)) return rc;
+  if (TRCurrentContext()->group != 0) {
+    if (int16_t rc = XSEntityRight(uint16_t(n.access), n.ownerUser, n.ownerGroup, XS_RIGHT_READ | XS_RIGHT_DELETE))
+      return rc;
+  }
+  if (n.serverStatement != TR_NULL_HANDLE) {
+    ERRPushInt16(2, XS_DELETE);
+    ERRRaise(5003);
+    return XS_GROUP1;
+  }
+  XSResetProcessed();
+  XSSetMemberCount(0);
+  XSSetRecordLimit(n.count, 1);
+  int32_t limit = XSRecordLimit();
+  SetRunParts run;
+  TreePoolHandle root = XSSetPrepare(n.setEval, &run);
+  SetView v;
+  if (root == TR_NULL_HANDLE || !v.load(root)) return XS_GROUP1;
+  BYTPut16LE(v.modes, kModeUpdate);
+  v.requested[0] = XS_FLAG_ON;
+  bindKeys(n.indexChain, run);
+  const int16_t modes[1] = {kModeUpdate};
+  int16_t result = XSIndexOpen(n.indexChain, modes, 1, false);
+  SetEntry entry;
+  bool named = !n.name.empty() && result == 0;
+  if (named && XSBeginNamedSet(root, n.name.c_str(), &entry) != 0) named = false;
+  if (result == 0 && (result = XSSetOpen(root)) != 0) ERRRaise(result);
+  std::vector<uint8_t *> items(size_t(v.n));
+  for (int i = 0; i < v.n; ++i) items[size_t(i)] = v.item(i);
+  uint8_t member[XS_SET_BLOCK];
+  bool local = v.fileNumber(0) >= 0 && v.server(0) == 1;
+  int32_t count = 0;
+  PendingDelete pending;
+  for (int32_t i = 0; result == 0 && i < limit && !RTBreakFlag(); ++i) {
+    bool more = XSSetRunOnce(root);
+    if ((result = deletePending(pending, v, n.indexChain, items)) != 0 || !more) break;
+    if (i == 0 && local && (result = XSChangeHook(&v.files[0], XS_CHANGE_BEFORE)) != 0) {
+      ERRRaise(result);
+      break;
+    }
+    RecordAddress at = RAGet(v.item(0) + XS_ITEM_ADDRESS);
+    if (local && at.TblockNum >= 0) {
+      // The keys go first: an entry never points at a freed slot that a
+      // later record may take.
+      if ((result = XSIndexDeleteKeys(n.indexChain, items.data(), v.n, 0, XS_KEY_OLD)) != 0) {
+        if (result != XS_ERR_DEADLOCK) XSIndexAddKeys(n.indexChain, items.data(), v.n, 0);
+        break;
+      }
+      pending.any = true;
+      pending.at = at;
+    }
+    if (named) {
+      XSMemberBytes(root, member);
+      if ((result = XSSetAppendMember(&entry, member)) != 0) {
+        ERRRaise(result);
+        break;
+      }
+      entry.lastMember += 1;
+    }
+    ++count;
+    XSSetMemberCount(count);
+    if (XSSettings().showProcessed) XSShowProcessed(false);
+  }
+  if (int16_t rc = deletePending(pending, v, n.indexChain, items); rc != 0 && result == 0) result = rc;
+  if (result == 0 && local && v.opened[0]) {
+    int16_t rc = XSChangeHook(&v.files[0], XS_CHANGE_AFTER);
+    if (rc == 0) rc = XSFlushHook(&v.files[0]);
+    if (rc) ERRRaise(rc);
+  }
+  if (XSSettings().showProcessed) XSShowProcessed(true);
+  XSSetRelease(root);
+  XSIndexClose(n.indexChain);
+  if (named) {
+    XSSetReleaseBlock();
+    int16_t rc = 0;
+    XSSetEnter(entry, &rc);
+    if (rc) ERRRaise(rc);
+  }
+  return XS_GROUP1;
+}
