@@ -373,6 +373,8 @@ TEST_F(DmlTest, IndexUpdatesOfDeleteChangeAndAdd) {
                         5, &idx),
             0);
   int16_t file = int16_t(BYTGet16LE(structure(idx).data() + SR_FILE));
+  // Two sets in one item: the stored set of Src1 and Idx.
+  storedSet("SI", {src1, idx});
   // The chain of the statement's node: "index/key mode/position/derived"
   // per record; every record names Idx's file, and a derived field of
   // CHANGE has a second reference of its own.
@@ -402,11 +404,11 @@ TEST_F(DmlTest, IndexUpdatesOfDeleteChangeAndAdd) {
       {"DELETE Idx", {"20/1/0/0", "21/2/0/0", "22/2/0/1"}},
       // Only the fields assigned, at their slots (Idx is the second set),
       // and the derived field at its item's position.
-      {"CHANGE Src1 Idx LET b = 1 c = 2", {"22/2/1/1", "21/2/1/0"}},
+      {"CHANGE SI LET b = 1 c = 2", {"22/2/1/1", "21/2/1/0"}},
       {"CHANGE Idx LET c = 2", {"22/2/0/1"}},
       // Under KEEP the kept set comes first; its file number is found
       // through the position it had before.
-      {"CHANGE Src1 Idx KEEP Idx LET b = 1", {"22/2/0/1", "21/2/0/0"}},
+      {"CHANGE SI KEEP Idx LET b = 1", {"22/2/0/1", "21/2/0/0"}},
       // ADD: the derived field while completing, then every indexed field
       // in the list's order (the written ones first).
       {"ADD Idx LET b = 1", {"22/2/0/1", "21/2/0/0", "20/1/0/0"}},
@@ -423,7 +425,7 @@ TEST_F(DmlTest, IndexUpdatesOfDeleteChangeAndAdd) {
   EXPECT_EQ(BYTGet16LE(p + 12), BYTGet16LE(sr.data() + SR_ACCESS));
   EXPECT_EQ(BYTGet16LE(p + 14), TR_NULL_HANDLE);
   EXPECT_EQ(NDWord(del.setEval, 0), 21);
-  dumpOf("CHANGE Src1 Idx KEEP Idx LET b = 1");
+  dumpOf("CHANGE SI KEEP Idx LET b = 1");
   EXPECT_EQ(NDWord(NDWord(statements().back(), ChangeNode::kSetEval), 0), 22);
 }
 
@@ -498,8 +500,7 @@ TEST_F(DmlTest, UpdateBuildsAChangeOverItsWhere) {
             "    header: set items=1 document=0 access=@ owner-users=@ owner-groups=@ files=@ directories=@ "
             "record-lengths=@ record-rooms=@ field-lists=@ servers=@ server-statements=none\n"
             "    steps: SCAN slot=0 object=0 server=none set-evaluation=@\n"
-            "    FILTER set-evaluation=@\n"
-            "      condition: equal\n"
+            "      predicate: equal\n"
             "        left: field type=1 length=3 decimals=0 offset=12 slot=0 key-mode=2 index=-1 access=31 "
             "server-column=7 object=" +
                 id(field(emp, "dept")) +

@@ -116,13 +116,14 @@ TEST_F(RetrievalTest, DefaultColumnsInFieldOrderWithHeadingsAndWidths) {
   title.headText = "Job title";
   DictObject *staff = nullptr;
   ASSERT_EQ(DWEntitySet("Staff", root(), {title, DWField("grade", "int     ")}, 10, &staff), 0);
+  storedSet("ES", {emp, staff});
   struct Case {
     const char *line;
     std::vector<std::string> headings;
     std::vector<int> widths;
   } cases[] = {{"list emp", {"name", "deptcode", "age"}, {10, 3, 8}},
                {"list staff", {"Job title", "grade"}, {12, 8}},
-               {"list emp staff", {"name", "deptcode", "age", "Job title", "grade"}, {10, 3, 8, 12, 8}}};
+               {"list es", {"name", "deptcode", "age", "Job title", "grade"}, {10, 3, 8, 12, 8}}};
   for (const Case &c : cases) {
     reports().clear();
     ASSERT_EQ(run({c.line}), PRS_PARSED) << c.line;
@@ -277,11 +278,10 @@ TEST_F(RetrievalTest, SetAlgebra) {
 }
 
 TEST_F(RetrievalTest, KeepCompactsTheTable) {
-  ASSERT_EQ(run({"find emp dept loc keep loc, dept"}), PRS_PARSED);
+  // SQL style: the three sets are linked without a relationship.
+  ASSERT_EQ(run({"select name from emp, dept, loc keep loc, dept"}), PRS_PARSED);
   EXPECT_TRUE(reports().empty());
-  FindNode find;
-  ASSERT_EQ(NDLoad(statements().back(), find), 0);
-  const uint8_t *k = NDPeek(find.setEval, KeepNode::kSize);
+  const uint8_t *k = NDPeek(lastList().setEval, KeepNode::kSize);
   ASSERT_NE(k, nullptr);
   EXPECT_EQ(BYTGet16LE(k), 22);
   TreePoolHandle eval = BYTGet16LE(k + 2);
@@ -301,8 +301,10 @@ TEST_F(RetrievalTest, KeepCompactsTheTable) {
   ASSERT_TRUE(GSGetEntry(c, 1, e1));
   EXPECT_EQ(e0.resolved, dept);
   EXPECT_EQ(e1.resolved, loc);
-  // The result set holds the kept sets.
-  EXPECT_EQ(members(sessionSet("$DefaultSet")), (std::vector<int32_t>{dept->id, loc->id}));
+  // The result set of a FIND holds the kept sets.
+  ASSERT_EQ(run({"find dept keep dept"}), PRS_PARSED);
+  ASSERT_NE(sessionSet("$DefaultSet"), nullptr);
+  EXPECT_EQ(members(sessionSet("$DefaultSet")), (std::vector<int32_t>{dept->id}));
   expectRefused({{"find emp keep dept", GS_ERR_KEEP_NOT_LISTED},
                  {"find emp keep emp emp", GS_ERR_KEEP_TWICE},
                  {"select deptcode, count(*) from emp group by deptcode keep emp", GS_ERR_KEEP_WITH_GROUPING},
@@ -311,11 +313,10 @@ TEST_F(RetrievalTest, KeepCompactsTheTable) {
   EXPECT_EQ(reports()[0].arg2, "Dept");
   // A refused KEEP list leaves nothing counted for the next statement.
   reports().clear();
-  ASSERT_EQ(run({"find emp dept keep dept"}), PRS_PARSED);
+  ASSERT_EQ(run({"select name from emp, dept keep dept"}), PRS_PARSED);
   EXPECT_TRUE(reports().empty());
-  ASSERT_EQ(NDLoad(statements().back(), find), 0);
-  EXPECT_EQ(NDWord(find.setEval, KeepNode::kKeptMinus1), 0);
-  EXPECT_EQ(NDWord(NDWord(find.setEval, KeepNode::kPositions), 0), 1);
+  EXPECT_EQ(NDWord(lastList().setEval, KeepNode::kKeptMinus1), 0);
+  EXPECT_EQ(NDWord(NDWord(lastList().setEval, KeepNode::kPositions), 0), 1);
 }
 
 TEST_F(RetrievalTest, SelectResolvesItsColumnsAfterFrom) {
@@ -493,7 +494,8 @@ TEST_F(RetrievalTest, GroupingOverServerSets) {
   EXPECT_NE(sum.type, 0);
   // Local and server sets mixed while compiling for server sets.
   reports().clear();
-  ASSERT_EQ(run({"find emp dept"}), PRS_PARSED);
+  storedSet("ED", {emp, dept});
+  ASSERT_EQ(run({"find ed"}), PRS_PARSED);
   FindNode find;
   ASSERT_EQ(NDLoad(statements().back(), find), 0);
   NDPeek(NDWord(NDWord(find.setEval, SetEvalNode::kHeader), SetSpecHeader::kServers), 2)[1] = 4;
@@ -504,10 +506,10 @@ TEST_F(RetrievalTest, GroupingOverServerSets) {
 TEST_F(RetrievalTest, Subqueries) {
   ASSERT_EQ(run({"select name from emp where deptcode in (select code from dept)"}), PRS_PARSED);
   EXPECT_TRUE(reports().empty());
-  TreePoolHandle filter = NDWord(NDWord(lastList().setEval, SetEvalNode::kFirstStep), 2);
-  ASSERT_EQ(code(filter), XS_FILTER);
+  TreePoolHandle filter = NDWord(lastList().setEval, SetEvalNode::kFirstStep);
+  ASSERT_EQ(code(filter), XS_SCAN_STEP);  // its own predicate holds the subquery
   SubqueryNode sq;
-  ASSERT_EQ(NDLoad(NDWord(filter, FilterNode::kCondition), sq), 0);
+  ASSERT_EQ(NDLoad(NDWord(filter, RetrievalStep::kPredicate), sq), 0);
   EXPECT_EQ(sq.kind, EK_SUBQUERY);
   EXPECT_EQ(sq.comparison, EK_EQUAL);
   EXPECT_EQ(sq.quantifier, EK_QUANT_ANY);
@@ -531,12 +533,24 @@ TEST_F(RetrievalTest, Subqueries) {
     reports().clear();
     ASSERT_EQ(run({c.line}), PRS_PARSED) << c.line;
     EXPECT_TRUE(reports().empty()) << c.line;
-    filter = NDWord(NDWord(lastList().setEval, SetEvalNode::kFirstStep), 2);
-    ASSERT_EQ(NDLoad(NDWord(filter, FilterNode::kCondition), sq), 0) << c.line;
+    // A subquery without left operand names no set of the statement: it
+    // is tested in the filter after the last step.
+    filter = NDWord(lastList().setEval, SetEvalNode::kFirstStep);
+    TreePoolHandle tested = c.left ? NDWord(filter, RetrievalStep::kPredicate)
+                                   : NDWord(NDWord(filter, RetrievalStep::kNext), FilterNode::kCondition);
+    ASSERT_EQ(NDLoad(tested, sq), 0) << c.line;
     EXPECT_EQ(sq.comparison, c.comparison) << c.line;
     EXPECT_EQ(sq.quantifier, c.quantifier) << c.line;
     EXPECT_EQ(sq.left != TR_NULL_HANDLE, c.left) << c.line;
   }
+  // A subquery's own set hides the same set of the statement around it:
+  // its column is its own, the left operand the outer one.
+  reports().clear();
+  ASSERT_EQ(run({"select name from emp where age > all (select age from emp)"}), PRS_PARSED);
+  EXPECT_TRUE(reports().empty());
+  ASSERT_EQ(NDLoad(NDWord(NDWord(lastList().setEval, SetEvalNode::kFirstStep), RetrievalStep::kPredicate), sq), 0);
+  EXPECT_EQ(NDWord(sq.left, FieldRefNode::kSlot), 0);
+  EXPECT_EQ(NDWord(sq.column, FieldRefNode::kSlot), 20);
   expectRefused({{"select name from emp where deptcode in (select code, title from dept)", CMP_ERR_SUBQUERY_COLUMNS},
                  {"select name from emp where deptcode in (select * from dept)", CMP_ERR_SUBQUERY_COLUMNS},
                  {"find emp where deptcode in (select code from dept)", CMP_ERR_SUBQUERY_PLACE}});
@@ -591,7 +605,7 @@ TEST_F(RetrievalTest, LocateOrderAndCompute) {
   EXPECT_EQ(loc.name, "S1");
   SetEvalNode eval;
   ASSERT_EQ(NDLoad(loc.setEval, eval), 0);
-  EXPECT_EQ(chain(eval), (std::vector<int>{28, 27}));
+  EXPECT_EQ(chain(eval), (std::vector<int>{28}));  // the condition in the step
   ASSERT_EQ(run({"order s1 by age descending name"}), PRS_PARSED);
   EXPECT_TRUE(reports().empty());
   SortNode sort;

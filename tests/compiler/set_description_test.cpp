@@ -5,10 +5,13 @@
 
 namespace {
 
-TEST_F(SetTest, FindWithAConditionCompilesToAScanAndOneFilter) {
+TEST_F(SetTest, FindWithAnIndexedConditionCompilesToAKeyRange) {
   ASSERT_EQ(run({"find emp where name = \"Ann\""}), PRS_PARSED);
   EXPECT_TRUE(reports().empty());
   ASSERT_EQ(dumps().size(), 1u);
+  std::string nameRef = "field type=1 length=10 decimals=0 offset=1 slot=0 key-mode=1 index=20 access=31 "
+                        "server-column=7 object=" +
+                        std::to_string(field(emp, "name")->id) + " address=none\n";
   EXPECT_EQ(dumps()[0],
             "FIND target=\"$DefaultSet\"\n"
             "  count: constant type=6 length=8 decimals=0 value=2147483646\n"
@@ -16,22 +19,24 @@ TEST_F(SetTest, FindWithAConditionCompilesToAScanAndOneFilter) {
             "    header: set items=1 document=0 access=@ owner-users=@ owner-groups=@ files=@ directories=@ "
             "record-lengths=@ record-rooms=@ field-lists=@ servers=@ server-statements=none\n"
             "    steps: SCAN slot=0 object=0 server=none set-evaluation=@\n"
-            "    FILTER set-evaluation=@\n"
-            "      condition: equal\n"
-            "        left: field type=1 length=10 decimals=0 offset=1 slot=0 key-mode=1 index=20 access=31 "
-            "server-column=7 object=" +
-                std::to_string(field(emp, "name")->id) +
-                " address=none\n"
-                "        right: constant type=1 length=3 decimals=0 value=\"Ann\"\n");
+            "      key range: key-range\n"
+            "        index: index-update file=100 index=20 key-mode=1 position=0 directory=1 derived=0 second=@\n"
+            "          field: " +
+                nameRef +
+                "        key: equal\n"
+                "          left: " +
+                nameRef + "          right: constant type=1 length=3 decimals=0 value=\"Ann\"\n");
   // The field reference against the field's descriptor and its owner's
   // structure record, byte by byte.
   FindNode find;
   SetEvalNode eval;
   SetSpecHeader header;
   ASSERT_TRUE(lastFind(find, eval, header));
-  EXPECT_EQ(chain(eval), (std::vector<int>{26, 27}));
-  TreePoolHandle filter = NDWord(eval.firstStep, 2);
-  TreePoolHandle condition = NDWord(filter, FilterNode::kCondition);
+  EXPECT_EQ(chain(eval), (std::vector<int>{26}));
+  RetrievalStep step;
+  ASSERT_EQ(NDLoad(eval.firstStep, step), 0);
+  EXPECT_EQ(step.predicate, TR_NULL_HANDLE);
+  TreePoolHandle condition = NDWord(step.keyRange, KeyRangeRecord::kKeyNode);
   const uint8_t *f = NDPeek(NDWord(condition, 2), FieldRefNode::kSize);
   ASSERT_NE(f, nullptr);
   std::vector<uint8_t> d = descriptor(field(emp, "name"));
@@ -77,7 +82,7 @@ TEST_F(SetTest, CountAndTarget) {
   ASSERT_EQ(run({"find where age > 1"}), PRS_PARSED);
   EXPECT_TRUE(reports().empty());
   ASSERT_TRUE(lastFind(find, eval, header));
-  EXPECT_EQ(chain(eval), (std::vector<int>{28, 27}));
+  EXPECT_EQ(chain(eval), (std::vector<int>{28}));  // the condition in the step
   RetrievalStep step;
   ASSERT_EQ(NDLoad(eval.firstStep, step), 0);
   EXPECT_EQ(step.name, "S2");
@@ -88,20 +93,23 @@ TEST_F(SetTest, TwoSetsFillTheHeaderArraysFromTheirStructureRecords) {
   struct Case {
     const char *line;
     int joinMode;
-  } cases[] = {{"find dept emp(complete) where code = deptcode", 2},
-               {"find dept emp(unrelated) where code = deptcode", 3},
-               {"find dept emp where code = deptcode", 1}};
+  } cases[] = {{"select name from dept(complete), emp where code = deptcode", 2},
+               {"select name from dept(unrelated), emp where code = deptcode", 3},
+               {"select name from dept, emp where code = deptcode", 1}};
   for (const Case &c : cases) {
     ASSERT_EQ(run({c.line}), PRS_PARSED) << c.line;
     EXPECT_TRUE(reports().empty()) << c.line;
-    FindNode find;
+    ListNode list;
     SetEvalNode eval;
     SetSpecHeader header;
-    ASSERT_TRUE(lastFind(find, eval, header)) << c.line;
+    ASSERT_EQ(NDLoad(statements().back(), list), 0) << c.line;
+    ASSERT_EQ(NDLoad(list.setEval, eval), 0) << c.line;
+    ASSERT_EQ(NDLoad(eval.header, header), 0) << c.line;
     EXPECT_EQ(eval.joinMode, c.joinMode) << c.line;
     EXPECT_EQ(header.itemsMinus1, 1) << c.line;
     EXPECT_EQ(header.documentFlag, 0);
-    EXPECT_EQ(chain(eval), (std::vector<int>{26, 26, 27})) << c.line;
+    // Dept first, Emp's step with the join: no filter.
+    EXPECT_EQ(chain(eval), (std::vector<int>{26, 26})) << c.line;
     const uint8_t *h = NDPeek(eval.header, SetSpecHeader::kSize);
     for (int at : {4, 8, 12, 36, 40, 48, 52, 56, 60}) EXPECT_EQ(BYTGet32LE(h + at), 0u) << at;
     EXPECT_EQ(BYTGet16LE(h + 64), TR_NULL_HANDLE);
@@ -131,32 +139,36 @@ TEST_F(SetTest, TwoSetsFillTheHeaderArraysFromTheirStructureRecords) {
 
 TEST_F(SetTest, StoredSetsExpandIntoTheirMembers) {
   DictObject *three = storedSet("S3", {emp, dept, loc});
-  ASSERT_EQ(run({"find s3 loc"}), PRS_PARSED);
+  ASSERT_EQ(run({"find s3"}), PRS_PARSED);
   EXPECT_TRUE(reports().empty());
   SetSpecContext *c = GSContext(0);
   ASSERT_NE(c, nullptr);
-  EXPECT_EQ(c->lastItem, 3);  // four table entries
+  EXPECT_EQ(c->lastItem, 2);  // three table entries
   FindNode find;
   SetEvalNode eval;
   SetSpecHeader header;
   ASSERT_TRUE(lastFind(find, eval, header));
-  EXPECT_EQ(header.itemsMinus1, 3);
-  EXPECT_EQ(chain(eval), (std::vector<int>{28, 26}));
+  EXPECT_EQ(header.itemsMinus1, 2);
+  EXPECT_EQ(chain(eval), (std::vector<int>{28}));
   RetrievalStep step;
   ASSERT_EQ(NDLoad(eval.firstStep, step), 0);
   EXPECT_EQ(step.slotCount, 3);
+  // The layout signature weighs each slot's file number plus its record
+  // length by its position, as the set-table writer does: a set of three
+  // slots is read back by the scan that stored it.
   uint32_t signature = 0;
   DictObject *sets[] = {emp, dept, loc};
   for (int i = 0; i < 3; ++i) {
     std::vector<uint8_t> sr = descriptor(sets[i]);
-    signature += uint32_t(i + 1) * BYTGet16LE(sr.data() + 100) + BYTGet16LE(sr.data() + 88);
+    signature += uint32_t(i + 1) * (BYTGet16LE(sr.data() + 100) + BYTGet16LE(sr.data() + 88));
   }
   EXPECT_EQ(step.signature, signature);
-  // Fields of the members resolve to their slots.
-  ASSERT_EQ(run({"find s3 loc where title = deptcode"}), PRS_PARSED);
+  // Fields of the members resolve to their slots; the condition is the
+  // stored set's own and goes into its step.
+  ASSERT_EQ(run({"find s3 where title = deptcode"}), PRS_PARSED);
   ASSERT_TRUE(lastFind(find, eval, header));
-  TreePoolHandle filter = NDWord(NDWord(eval.firstStep, 2), 2);
-  TreePoolHandle cond = NDWord(filter, FilterNode::kCondition);
+  EXPECT_EQ(chain(eval), (std::vector<int>{28}));
+  TreePoolHandle cond = NDWord(eval.firstStep, RetrievalStep::kPredicate);
   EXPECT_EQ(NDWord(NDWord(cond, 2), FieldRefNode::kSlot), 1);
   EXPECT_EQ(NDWord(NDWord(cond, 4), FieldRefNode::kSlot), 0);
   // A field of a member named again beside the stored set is ambiguous.
@@ -239,7 +251,7 @@ TEST_F(SetTest, NamesResolveToFieldsThenVariablesThenText) {
   variable("limit", 3, 2, 0, -1, sales);
   struct Case {
     const char *line;
-    const char *tree;  // the filter's condition, fields as kind names
+    const char *tree;  // the condition, fields as kind names
     std::vector<int> codes;
   } cases[] = {
       {"find emp where age = v1", "equal(field(-), v1)", {}},
@@ -248,7 +260,7 @@ TEST_F(SetTest, NamesResolveToFieldsThenVariablesThenText) {
       {"find emp emp where name = \"A\"", "", {CMP_ERR_AMBIGUOUS_FIELD}},
       {"find emp where dept.code = \"A\"", "", {CMP_ERR_QUALIFIER}},
       {"find emp where emp.salary = 1", "", {4007}},
-      {"find emp dept where emp.age = dept.title", "equal(field(-), field(-))", {}},
+      {"select name from emp, dept where emp.age = dept.title", "equal(field(-), field(-))", {}},
   };
   for (const Case &c : cases) {
     reports().clear();
@@ -259,13 +271,20 @@ TEST_F(SetTest, NamesResolveToFieldsThenVariablesThenText) {
       EXPECT_TRUE(dumps().empty()) << c.line;
       continue;
     }
-    FindNode find;
-    SetEvalNode eval;
-    SetSpecHeader header;
-    ASSERT_TRUE(lastFind(find, eval, header)) << c.line;
-    TreePoolHandle step = eval.firstStep;
-    while (NDWord(step, 0) != XS_FILTER) step = NDWord(step, 2);
-    EXPECT_EQ(tree(NDWord(step, FilterNode::kCondition)), c.tree) << c.line;
+    // The condition stands in the filter after the steps, in the last
+    // step's predicate or as the first step's key test.
+    ASSERT_FALSE(statements().empty()) << c.line;
+    TreePoolHandle statement = statements().back();
+    TreePoolHandle setEval = NDWord(statement, 0) == 5 ? NDWord(statement, FindNode::kSetEval)
+                                                       : NDWord(statement, ListNode::kSetEval);
+    TreePoolHandle first = NDWord(setEval, SetEvalNode::kFirstStep), condition = TR_NULL_HANDLE;
+    for (TreePoolHandle step = first; step != TR_NULL_HANDLE; step = NDWord(step, RetrievalStep::kNext)) {
+      if (NDWord(step, 0) == XS_FILTER) condition = NDWord(step, FilterNode::kCondition);
+      else if (NDWord(step, RetrievalStep::kPredicate) != TR_NULL_HANDLE) condition = NDWord(step, RetrievalStep::kPredicate);
+    }
+    if (condition == TR_NULL_HANDLE && NDWord(first, RetrievalStep::kKeyRange) != TR_NULL_HANDLE)
+      condition = NDWord(NDWord(first, RetrievalStep::kKeyRange), KeyRangeRecord::kKeyNode);
+    EXPECT_EQ(tree(condition), c.tree) << c.line;
   }
   // The bare-word warning names the word taken as text.
   CMPSwitches().bareWordWarning = true;
@@ -375,9 +394,11 @@ TEST_F(SetTest, ResultSetsOfTheSession) {
   DictObject *first = sessionSet("S2");
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(members(first), (std::vector<int32_t>{emp->id}));
-  // Made anew with other members while option 104 is off.
-  ASSERT_EQ(run({"find dept emp -> S2"}), PRS_PARSED);
-  EXPECT_EQ(members(sessionSet("S2")), (std::vector<int32_t>{dept->id, emp->id}));
+  // Made anew with other members while option 104 is off (the sets named:
+  // a stored set of Dept and Emp).
+  DictObject *de = storedSet("DE", {dept, emp});
+  ASSERT_EQ(run({"find de -> S2"}), PRS_PARSED);
+  EXPECT_EQ(members(sessionSet("S2")), (std::vector<int32_t>{de->id}));
   // Option 104 on: other members are refused, "$DefaultSet" never checked.
   CMPSwitches().checkSetMembers = true;
   reports().clear();
@@ -387,7 +408,7 @@ TEST_F(SetTest, ResultSetsOfTheSession) {
   reports().clear();
   EXPECT_EQ(run({"find emp"}), PRS_PARSED);
   EXPECT_EQ(run({"find dept"}), PRS_PARSED);
-  EXPECT_EQ(run({"find dept emp -> S2"}), PRS_PARSED);
+  EXPECT_EQ(run({"find de -> S2"}), PRS_PARSED);
   EXPECT_TRUE(reports().empty());
   EXPECT_EQ(members(sessionSet("$DefaultSet")), (std::vector<int32_t>{dept->id}));
   // A name too long, a name of another kind in the session directory.

@@ -26,6 +26,34 @@ TEST_F(FindTest, FindKeepsTheMembersCountsThemAndReportsOnStandardOutput) {
   EXPECT_EQ(output(), "2 selected.\n0 selected.\n2 selected.\n");
 }
 
+// The planner reads Emp through the index of name (the key test joins the
+// step's condition until the index reader comes): the same members as a
+// scan. Sets of a FIND are joined only through relationships; an SQL-style
+// statement links them through its join predicate.
+TEST_F(FindTest, PlannedAccessKeepsTheResults) {
+  auto c = start();
+  expectSessionStarted(*c);
+  struct Case {
+    const char *text;
+    int16_t code;
+    int32_t rows;
+  } cases[] = {
+      {"FIND Emp WHERE name = \"Bob\"", 0, 1},
+      {"FIND Emp WHERE \"Bob\" = name AND age > 40", 0, 1},
+      {"FIND Emp WHERE name > \"Ann\"", 0, 2},
+      {"FIND Emp WHERE age > 30", 0, 1},
+      {"FIND Depts Emp WHERE code = dept", 7003, 0},
+      {"SELECT name FROM Depts, Emp WHERE code = dept", 0, 3},
+      {"SELECT name FROM Depts, Emp WHERE code = dept AND name = \"Cid\"", 0, 1},
+  };
+  for (const Case &k : cases) {
+    Outcome o = run(*c, k.text);
+    EXPECT_EQ(statusOf(o).code, k.code) << k.text << serverLog();
+    EXPECT_EQ(statusOf(o).rows, k.rows) << k.text;
+  }
+  endSession(*c);
+}
+
 TEST_F(FindTest, ListWritesHeadingsAndOneLinePerMemberInTheOrderOfAdding) {
   auto c = start();
   expectSessionStarted(*c);

@@ -24,6 +24,11 @@
 #include "sets/set_internal.h"
 #include "sets/set_table.h"
 
+// The interpreter's own fixture, in a namespace of its own: the in-process
+// data tests of this binary also link the compiler's set fixture, a class
+// of the same name.
+namespace xs_fixture {
+
 class SetTest : public ExecTest {
  public:
   static constexpr int kEmp = 6, kDept = 7;
@@ -226,3 +231,6 @@ class SetTest : public ExecTest {
   }
   static std::vector<std::string> v(std::initializer_list<const char *> list) { return {list.begin(), list.end()}; }
 };
+
+}  // namespace xs_fixture
+using xs_fixture::SetTest;

@@ -107,6 +107,10 @@ DictObject *GSFindSourceField(DictObject *field, const SetSpecContext *source, i
 // A null constant for a field without value; 511 with *error 7012 (raised,
 // the field's name argument 2) for a NONULLS field without stored default.
 TreePoolHandle GSNullDefault(DictObject *field, int16_t *error);
+// An index record for the field reference, chained nowhere (511 for a
+// field without index).
+TreePoolHandle GSIndexRecord(int16_t fileNumber, int16_t position, TreePoolHandle fieldRef, int16_t flag,
+                             TreePoolHandle source);
 // Appends an index update record for the field reference (none for a field
 // without index: 511); source is the second reference (511: the field
 // reference itself).

@@ -50,7 +50,7 @@ TreePoolHandle GSAssignmentTarget(TreePoolHandle assignment) {
   return targetKind == EK_FIELD || targetKind == EK_DOC_FIELD ? target : TR_NULL_HANDLE;
 }
 
-TreePoolHandle GSIndexUpdate(int16_t fileNumber, int16_t position, TreePoolHandle fieldRef, int16_t flag,
+TreePoolHandle GSIndexRecord(int16_t fileNumber, int16_t position, TreePoolHandle fieldRef, int16_t flag,
                              TreePoolHandle source) {
   FieldRefNode f;
   if (NDLoad(fieldRef, f) != 0 || f.indexNumber < 0) return TR_NULL_HANDLE;
@@ -63,7 +63,12 @@ TreePoolHandle GSIndexUpdate(int16_t fileNumber, int16_t position, TreePoolHandl
   r.second = source == TR_NULL_HANDLE ? fieldRef : source;
   r.directory = int16_t(uint32_t(f.objectId) >> 16);
   r.derived = flag;
-  TreePoolHandle h = NDNew(r);
+  return NDNew(r);
+}
+
+TreePoolHandle GSIndexUpdate(int16_t fileNumber, int16_t position, TreePoolHandle fieldRef, int16_t flag,
+                             TreePoolHandle source) {
+  TreePoolHandle h = GSIndexRecord(fileNumber, position, fieldRef, flag, source);
   if (h == TR_NULL_HANDLE) return TR_NULL_HANDLE;
   DmlBuildState &s = GSDml();
   if (s.lastUpdate == TR_NULL_HANDLE) {

@@ -10,6 +10,7 @@
 #include "compiler_switches.h"
 #include "errors.h"
 #include "nodes/node_access.h"
+#include "optimizer/optimizer.h"
 #include "pointer_table.h"
 #include "string_utils.h"
 
@@ -175,6 +176,7 @@ SetSpecContext *GSSetSpecPop() {
 }
 
 void GSResetSetSpecs() {
+  OPTResetOuterJoins();
   SetSpecState &s = GSSetSpecs();
   s.depth = -1;
   for (TreePoolHandle &h : s.statementHandles) h = TR_NULL_HANDLE;

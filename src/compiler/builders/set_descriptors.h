@@ -9,6 +9,7 @@
 // Document (kind 9) descriptor: 16 RecordAddress of its path text | 24 u8
 //   2, or 1 when its members were compiled | 32 its structure record.
 // Structure records (creators.h): 88 record length, 90 offset counter,
+//   92 double record count,
 //   100 data file, 104 server, 105 owner user, 106 owner group, 108 access.
 #pragma once
 #include <cstdint>
@@ -36,6 +37,7 @@ struct SlotLayout {
   int16_t fileNumber = 0;
   int16_t recordLength = 0;   // structure word 88
   int16_t offsetCounter = 0;  // structure word 90
+  double count = 0;           // structure double 92: the record count
   uint8_t ownerUser = 0;
   uint8_t ownerGroup = 0;
   int16_t access = 0;

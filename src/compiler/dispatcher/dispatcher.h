@@ -45,5 +45,5 @@ int16_t CGDeleteWorkFile();
 // The work file's path while it exists, else empty.
 const char *CGWorkFilePath();
 
-// The query optimizer's start (stand-in): default cost factors and config.str.
+// The query optimizer's start: default cost factors and config.str.
 int16_t OPTStartup();

@@ -1,10 +1,8 @@
-// STAND-IN for the code file and the query optimizer, used until they are
-// built: the per-process compile work file "vakcomp.<process id>" in the
-// work path is created (the session asks for it unless compiling is
-// disabled) and deleted. CGCompileStatement keeps only whether a procedure
-// is open (between the procedure start 142 and end 143) and refuses what
+// STAND-IN for the code file, used until it is built: the per-process
+// compile work file "vakcomp.<process id>" in the work path is created
+// (the session asks for it unless compiling is disabled) and deleted.
+// CGCompileStatement keeps only whether a procedure is open (between the procedure start 142 and end 143) and refuses what
 // the code file refuses there; no statement is appended to the work file.
-// The optimizer's start sets nothing.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -81,4 +79,3 @@ int16_t CGDeleteWorkFile() {
 
 const char *CGWorkFilePath() { return workFile.c_str(); }
 
-int16_t OPTStartup() { return 0; }

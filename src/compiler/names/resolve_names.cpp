@@ -100,11 +100,13 @@ TreePoolHandle CMPResolveField(const char *name, int mode, DictObject **found) {
   if (length > DD_NAME_MAX) length = DD_NAME_MAX;
   if (CMPNames().deferral) return CMPDeferReference(name, length + 1, EK_DEFERRED_NAME);
   std::string kept(name, size_t(length));
-  // A field of an item of an open set context; two are ambiguous.
+  // A field of an item of an open set context, the innermost context
+  // first (a subquery's own sets hide those of the statement around it);
+  // two in the same context are ambiguous.
   SetSpecState &sets = GSSetSpecs();
   DictObject *field = nullptr;
   int fieldContext = 0, fieldPosition = 0;
-  for (int c = 0; c <= sets.depth; ++c) {
+  for (int c = sets.depth; c >= 0 && !field; --c) {
     SetSpecContext *context = &sets.contexts[c];
     for (int i = 0; i <= context->lastItem; ++i) {
       SetTableEntry e;

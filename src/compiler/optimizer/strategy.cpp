@@ -1,24 +1,56 @@
-// STAND-IN for the query optimizer (see optimizer.h).
+// The retrieval step of each item in the order chosen (OPTStrategy): its
+// code, its predicate and index choice, the set header's arrays of its
+// slots and the trace line; the role resolution and the relationship
+// marking of the set builder.
+#include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "builders/dml_builders.h"
 #include "builders/set_contexts.h"
 #include "builders/set_descriptors.h"
 #include "bytes.h"
+#include "compiler_hooks.h"
+#include "compiler_switches.h"
 #include "dict_objects.h"
 #include "errors.h"
+#include "nodes/expr_nodes.h"
 #include "nodes/node_access.h"
 #include "nodes/set_nodes.h"
-#include "optimizer.h"
+#include "optimizer_state.h"
+#include "text_channel.h"
 
 namespace {
 
-constexpr int16_t kErrNoOrder = 7003;
 constexpr int kWordBytes = 2;
+constexpr int kNameWidth = 19;
 constexpr int16_t kRoomOverLong = 3;     // added to a document's long lengths
 constexpr int16_t kDocumentRoom = 259;   // a document line and its length word
 constexpr int16_t kLongRecord = 256;
 
+bool trace = false;
+
 bool hasStep(const DictObject *o) { return o && o->kind != DD_KIND_RELATIONSHIP; }
+
+void traceText(const std::string &text) {
+  const CompilerHooks &h = CMPHooks();
+  TextChannel *channel = h.outputChannel ? h.outputChannel() : nullptr;
+  if (channel) CHNWriteLine(channel, text.c_str());
+}
+
+std::string padded(const char *name) {
+  char text[kNameWidth + 1];
+  std::snprintf(text, sizeof text, "%-19.19s", name);
+  return text;
+}
+
+void traceHeading(double cost) {
+  char heading[160];
+  std::snprintf(heading, sizeof heading,
+                "\n*** VAK Optimizer Strategy (Order of Retrieval). Cost Estimate = %lf:\n%-19.19s%s\n", cost, "ITEM",
+                "STRATEGY");
+  traceText(heading);
+}
 
 // A copy of a stored-record list in the statement region: i16 count, then
 // the count i32 values.
@@ -41,8 +73,10 @@ void putByte(TreePoolHandle array, int position, uint8_t value) {
 }
 
 // The header arrays of one slot from its object's structure record.
+// *weighed gets the slot's share of a stored set's layout signature: its
+// file number plus its record length (0 for a document's).
 int16_t fillSlot(const SetSpecHeader &h, int position, DictObject *object, SetSpecHeader *changed,
-                 TreePoolHandle setEval, int slot) {
+                 TreePoolHandle setEval, int slot, int32_t *weighed) {
   SlotLayout l;
   int16_t rc = GSReadSlotLayout(object, &l);
   if (rc) {
@@ -77,6 +111,7 @@ int16_t fillSlot(const SetSpecHeader &h, int position, DictObject *object, SetSp
     default:
       break;
   }
+  *weighed = int32_t(file) + (file == SetSpecHeader::kDocumentNotCompiled ? 0 : int32_t(length1));
   putWord(h.access, position, access);
   putByte(h.ownerUsers, position, l.ownerUser);
   putByte(h.ownerGroups, position, l.ownerGroup);
@@ -99,7 +134,49 @@ void chainStep(SetSpecContext *context, TreePoolHandle step) {
   context->lastStep = step;
 }
 
+// The index choice of an entity-set-like item: the key-range record over
+// the chosen index predicate, taken out of the predicate it came from and
+// turned with the item's field on the left; 511 when none is chosen.
+TreePoolHandle chooseIndex(OptItem *item, OptLink *link, int16_t fileNumber, std::string *field) {
+  TreePoolHandle chosen = TR_NULL_HANDLE;
+  TreePoolHandle *from = nullptr;
+  if (item->indexPredicate != TR_NULL_HANDLE && (!link || link->selectivity > item->selectivity)) {
+    chosen = item->indexPredicate;
+    from = &item->own;
+  } else if (link && link->indexPredicate != TR_NULL_HANDLE) {
+    chosen = link->indexPredicate;
+    from = &link->predicate;
+  }
+  if (chosen == TR_NULL_HANDLE) return TR_NULL_HANDLE;
+  int slot = -1;
+  for (int16_t s : item->slots)
+    if (CMPRefersToSlot(chosen, s)) slot = s;
+  if (slot < 0) return TR_NULL_HANDLE;
+  *from = CMPRemoveConjunct(*from, chosen);
+  CMPMirrorComparison(chosen, slot);
+  // The field reference now on the left (the tested operand of a range,
+  // the left operand of a subquery).
+  TreePoolHandle ref = TreePoolHandle(NDWord(chosen, 2));
+  TreePoolHandle index = GSIndexRecord(fileNumber, int16_t(slot), ref, 0, TR_NULL_HANDLE);
+  KeyRangeRecord range;
+  range.indexUpdate = index;
+  range.keyNode = chosen;
+  TreePoolHandle h = NDNew(range);
+  FieldRefNode f;
+  int16_t code = 0;
+  DictObject *object = NDLoad(ref, f) == 0 ? DIRFindById(nullptr, f.objectId, &code) : nullptr;
+  *field = object ? object->name : "";
+  return h;
+}
+
+bool indexChoiceAllowed(DictObject *object) {
+  int16_t mode = CMPSwitches().serverModeCompile;
+  return (mode != 2 && mode != 3) || GSObjectServer(object) == 1;
+}
+
 }  // namespace
+
+bool &OPTTrace() { return trace; }
 
 DictObject *OPTResolveRole(DictObject *object, int16_t *code) {
   if (!object || object->kind != DD_KIND_ROLE) return object;
@@ -108,41 +185,7 @@ DictObject *OPTResolveRole(DictObject *object, int16_t *code) {
 
 TreePoolHandle OPTMarkRelationships(TreePoolHandle firstItem, SetSpecContext *) { return firstItem; }
 
-TreePoolHandle OPTOuterJoinItem() { return TR_NULL_HANDLE; }
-
-int16_t OPTChooseOrder(TreePoolHandle *, TreePoolHandle firstItem, SetSpecContext *, int, int *steps,
-                       TreePoolHandle *items, TreePoolHandle *links, TreePoolHandle prescribed) {
-  int n = 0;
-  if (prescribed != TR_NULL_HANDLE) {
-    SetItemRecord r;
-    if (GSGetItem(prescribed, r) && !hasStep(r.resolved)) {
-      ERRRaise(7011);
-      items[0] = TR_NULL_HANDLE;
-      *steps = 0;
-      return 7011;
-    }
-    items[n] = prescribed;
-    links[n++] = TR_NULL_HANDLE;
-  }
-  for (TreePoolHandle h = firstItem; h != TR_NULL_HANDLE && n < GS_MAX_ITEMS;) {
-    SetItemRecord r;
-    if (!GSGetItem(h, r)) break;
-    if (h != prescribed && hasStep(r.resolved)) {
-      items[n] = h;
-      links[n++] = TR_NULL_HANDLE;
-    }
-    h = r.next;
-  }
-  *steps = n;
-  if (n == 0) {
-    ERRRaise(kErrNoOrder);
-    items[0] = TR_NULL_HANDLE;
-    return kErrNoOrder;
-  }
-  return 0;
-}
-
-int16_t OPTStrategy(TreePoolHandle item, TreePoolHandle, TreePoolHandle setEval, SetSpecContext *contexts,
+int16_t OPTStrategy(TreePoolHandle item, TreePoolHandle link, TreePoolHandle setEval, SetSpecContext *contexts,
                     int contextIndex) {
   SetSpecContext *context = &contexts[contextIndex];
   SetItemRecord r;
@@ -151,38 +194,51 @@ int16_t OPTStrategy(TreePoolHandle item, TreePoolHandle, TreePoolHandle setEval,
   if (!GSGetItem(item, r) || NDLoad(setEval, eval) != 0 || NDLoad(eval.header, header) != 0) return 5013;
   DictObject *object = r.resolved;
   if (!hasStep(object)) return 0;
+  OptimizerState &state = OPTState();
+  OptItem *planned = OPTFindItem(item);
+  OptLink *via = OPTFindLink(link);
+  if (trace && state.emitted == 0) traceHeading(state.bestCost);
+  ++state.emitted;
   int firstSlot = contextIndex * GS_SLOTS_PER_CONTEXT + r.firstEntry;
   RetrievalStep step;
   step.firstSlot = int16_t(firstSlot);
   step.setEval = setEval;
   step.predicate = TR_NULL_HANDLE;
   SetSpecHeader changed = header;
+  int32_t signature = 0;
+  for (int i = 0; i < r.entryCount; ++i) {
+    SetTableEntry e;
+    if (!GSGetEntry(context, r.firstEntry + i, e) || !e.resolved) continue;
+    int32_t weighed = 0;
+    int16_t rc = fillSlot(header, r.firstEntry + i, e.resolved, &changed, setEval, firstSlot + i, &weighed);
+    if (rc) return rc;
+    signature += (i + 1) * weighed;
+  }
+  std::string strategy;
   if (object->kind == DD_KIND_SET) {
     step.code = XS_SET_SCAN_STEP;
     step.slotCount = r.entryCount;
     step.name = object->name;
-    uint32_t signature = 0;
-    for (int i = 0; i < r.entryCount; ++i) {
-      SetTableEntry e;
-      if (!GSGetEntry(context, r.firstEntry + i, e) || !e.resolved) continue;
-      SlotLayout l;
-      if (GSReadSlotLayout(e.resolved, &l) == 0)
-        signature += uint32_t(i + 1) * uint32_t(int32_t(l.fileNumber)) + uint32_t(int32_t(l.recordLength));
-    }
-    step.signature = signature;
+    step.signature = uint32_t(signature);
+    strategy = "Scan set.\n";
   } else if (object->kind == DD_KIND_DOCUMENT) {
     step.code = XS_DOCUMENT_STEP;
+    strategy = "Scan document.\n";
   } else {
     step.code = XS_SCAN_STEP;
     if (object->kind == DD_KIND_FORM || object->kind == DD_KIND_MENU || object->kind == DD_KIND_INCORE_ENTITY)
       step.objectId = object->id;
+    std::string field;
+    if (planned && indexChoiceAllowed(object)) {
+      int16_t file = 0;
+      NDArrayWord(header.fileNumbers, r.firstEntry, &file);
+      step.keyRange = chooseIndex(planned, via, file, &field);
+    }
+    strategy = step.keyRange != TR_NULL_HANDLE ? "Index on " + field + ".\n"
+                                               : "Scan entity set, data relationship or form.\n";
   }
-  for (int i = 0; i < r.entryCount; ++i) {
-    SetTableEntry e;
-    if (!GSGetEntry(context, r.firstEntry + i, e) || !e.resolved) continue;
-    int16_t rc = fillSlot(header, r.firstEntry + i, e.resolved, &changed, setEval, firstSlot + i);
-    if (rc) return rc;
-  }
+  if (planned) step.predicate = CMPAndConditions(planned->own, via ? via->predicate : TR_NULL_HANDLE);
+  if (trace) traceText(padded(object->name) + strategy);
   if (changed.documentFlag != header.documentFlag)
     if (uint8_t *p = NDPeek(eval.header, SetSpecHeader::kSize)) BYTPut16LE(p + SetSpecHeader::kDocumentFlag, 1);
   TreePoolHandle h = NDNew(step);
