@@ -179,4 +179,43 @@ TEST_F(AgentControlFlowTest, AHeaderOfAnotherArgumentCountEndsTheProgram) {
   endSession(*c);
 }
 
+// The client breaks the first output block (answer 57): the loop's
+// statement ends with a break, which enters the ON BREAK handler, and the
+// handler's GOTO leads to the program's last line.
+TEST_F(AgentControlFlowTest, AClientBreakEntersTheBreakHandler) {
+  documents({{"PK", {"ON BREAK", "GOTO done", "ENDON", "WHILE", "OUTPUT \"x\"", "ENDWHILE", "done:",
+                     "OUTPUT \"caught\""}}});
+  auto c = start();
+  expectSessionStarted(*c);
+  ASSERT_TRUE(send(*c, "PK"));
+  std::vector<std::string> lines;
+  int code = -1;
+  bool broken = false;
+  for (;;) {
+    std::vector<uint8_t> body;
+    ASSERT_TRUE(c->readReply(&body));
+    ProtoReader r(body);
+    int16_t first = r.i16();
+    int16_t second = r.i16();
+    if (body.size() >= 8 && second == 1 && (first == 0 || first == 9276)) {
+      r.i16();
+      int16_t n = r.i16();
+      for (int i = 0; i < n && r.ok(); ++i) {
+        r.i16();
+        lines.push_back(r.str());
+      }
+      ASSERT_TRUE(c->sendMessage(ProtoWriter().i16(broken ? 51 : 57).data()));
+      broken = true;
+      continue;
+    }
+    code = first;
+    break;
+  }
+  EXPECT_TRUE(broken);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "caught");
+  EXPECT_EQ(code, 0);
+  endSession(*c);
+}
+
 }  // namespace
