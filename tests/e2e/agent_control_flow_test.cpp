@@ -3,6 +3,8 @@
 // BREAK and CONTINUE, labels and GOTO, ON ERRORS handlers with ENDON and
 // GOTO PREVIOUS, and the errors of each. v1 is a longint variable of the
 // fixture writer (v2 another); every Document runs as a command of its own.
+#include <signal.h>
+
 #include <string>
 #include <vector>
 
@@ -215,6 +217,45 @@ TEST_F(AgentControlFlowTest, AClientBreakEntersTheBreakHandler) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "caught");
   EXPECT_EQ(code, 0);
+  endSession(*c);
+}
+
+// SIGINT and SIGQUIT break the running statement: an endless loop ends,
+// the program with it, and the session answers the next command. SIGALRM
+// changes nothing.
+TEST_F(AgentControlFlowTest, InterruptSignalsBreakAnEndlessLoop) {
+  documents({{"PL", {"WHILE", "ENDWHILE", "OUTPUT \"after\""}},
+             {"PA", {"LET v1 = 0", "WHILE v1 < 2000", "LET v1 = v1 + 1", "ENDWHILE", "OUTPUT \"last\""}}});
+  auto c = start();
+  expectSessionStarted(*c);
+  for (int signal : {SIGINT, SIGQUIT}) {
+    SCOPED_TRACE(signal);
+    ASSERT_TRUE(send(*c, "PL"));
+    std::vector<uint8_t> body;
+    while (!c->readReply(&body, 50)) ASSERT_EQ(::kill(c->child().pid(), signal), 0);
+    ProtoReader r(body);
+    r.i16();
+    EXPECT_NE(r.i16(), 1) << "an output block";
+    EXPECT_EQ(run(*c, "OUTPUT \"next\"").lines, std::vector<std::string>{"next"});
+  }
+  ASSERT_TRUE(send(*c, "PA"));
+  std::vector<uint8_t> body;
+  int sent = 0;
+  while (!c->readReply(&body, 10)) {
+    ASSERT_EQ(::kill(c->child().pid(), SIGALRM), 0);
+    ++sent;
+  }
+  EXPECT_GT(sent, 0);
+  ProtoReader r(body);
+  int16_t first = r.i16();
+  EXPECT_EQ(r.i16(), 1) << first;  // the output block of "last"
+  r.i16();
+  EXPECT_EQ(r.i16(), 1);
+  r.i16();
+  EXPECT_EQ(r.str(), "last");
+  ASSERT_TRUE(c->sendMessage(ProtoWriter().i16(51).data()));
+  ASSERT_TRUE(c->readReply(&body));
+  EXPECT_EQ(body, status(0, 0));
   endSession(*c);
 }
 
