@@ -458,6 +458,11 @@ int16_t RTStatementLoop(int lineMax, int16_t compilingProcedure, int16_t checkin
       token = yylex();
     }
     markStatement(token);
+    if (token == TOKEN_LOCAL_PROCEDURE && !ctx->localProcedureRun && !ctx->console && !compilingOrChecking()) {
+      // The body runs when the procedure is called, not where it stands.
+      if (RTSkipLocalProcedure() < 0) break;
+      continue;
+    }
     if (firstStatement || token == TOKEN_PROCEDURE || token == TOKEN_LOCAL_PROCEDURE) {
       if (token != END_OF_STATEMENT && token != END_OF_TEXT) {
         PRSProcedureBegin(token);

@@ -181,6 +181,22 @@ TEST_F(AgentControlFlowTest, AHeaderOfAnotherArgumentCountEndsTheProgram) {
   endSession(*c);
 }
 
+// A local procedure's body is skipped where it stands and runs where it
+// is called; the caller goes on after the call.
+TEST_F(AgentControlFlowTest, LocalProceduresWithoutParameters) {
+  runCases({
+      {"L1",
+       {"LOCALPROCEDURE hello()", "OUTPUT \"in\"", "ENDPROCEDURE", "OUTPUT \"a\"", "hello()", "OUTPUT \"b\"",
+        "hello", "OUTPUT \"c\""},
+       {"a", "in", "b", "in", "c"},
+       0},
+      {"L2", {"OUTPUT \"a\"", "LOCALPROCEDURE p()", "ENDPROCEDURE"}, {"a"}, 4482},
+      {"L3", {"lbl:", "LOCALPROCEDURE p()", "ENDPROCEDURE"}, {}, 4330},
+      {"L4", {"LOCALPROCEDURE p()", "ENDPROCEDURE", "LOCALPROCEDURE p()", "ENDPROCEDURE"}, {}, 4333},
+      {"L5", {"LOCALPROCEDURE p()", "OUTPUT \"x\""}, {}, 4331},
+  });
+}
+
 // The client breaks the first output block (answer 57): the loop's
 // statement ends with a break, which enters the ON BREAK handler, and the
 // handler's GOTO leads to the program's last line.

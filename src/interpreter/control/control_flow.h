@@ -113,3 +113,17 @@ int16_t XSConditionStatement(TreePoolHandle node, TreePoolHandle *out);
 // Fills the compiler's control-flow hooks and the executor's condition
 // handlers.
 void RTInstallControlFlow();
+
+enum : int16_t {
+  RT_ERR_LOCAL_AFTER_LABEL = 4330,
+  RT_ERR_LOCAL_NO_END = 4331,
+  RT_ERR_LOCAL_NESTED = 4332,
+  RT_ERR_LOCAL_TWICE = 4333,
+  RT_ERR_LOCAL_NAME = 4334,
+  RT_ERR_LOCAL_AFTER_STATEMENTS = 4482,
+};
+// A LOCALPROCEDURE or METHOD line met by the statement loop outside a
+// local-procedure run (its first token read): the name is recorded with
+// the line's position in the program's local procedures and the body is
+// skipped up to ENDPROCEDURE. 0, or -2 after an error (the program ends).
+int16_t RTSkipLocalProcedure();
