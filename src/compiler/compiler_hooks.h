@@ -26,6 +26,9 @@ struct ControlFlowHooks {
   int16_t (*rtLoopExit)(int code) = nullptr;
   int16_t (*rtOnBlock)(int handlerClass) = nullptr;
   int16_t (*rtOnResume)(int code) = nullptr;
+  // SET EXCEPTION: enters the handler of the class (0 deadlock, 1 errors,
+  // 2 warnings, 3 break) as if its condition had occurred.
+  int16_t (*rtOnRaise)(int16_t code, int16_t errorClass, int breakFlag, int handlerClass) = nullptr;
   int16_t (*rtGoto)(int code, const char *label) = nullptr;
   int16_t (*rtEmitEndMarker)() = nullptr;
   int16_t (*rtEmitNodeReset)(int code) = nullptr;

@@ -9,6 +9,7 @@
 
 #include "bytes.h"
 #include "compiler_hooks.h"
+#include "control/control_flow.h"
 #include "dispatcher/dispatcher.h"
 #include "errors.h"
 #include "nodes/compiler_flags.h"
@@ -92,4 +93,5 @@ void RTInstallCompilerServices() {
   h.runAssignNode = RTRunAssignNode;
   h.setArguments = RTSetArguments;
   h.argRefNode = RTArgRefNode;
+  RTInstallControlFlow();
 }

@@ -13,6 +13,7 @@
 #include "allocator.h"
 #include "break_flag.h"
 #include "call_node.h"
+#include "control/control_flow.h"
 #include "compiler_switches.h"
 #include "dict_objects.h"
 #include "dispatcher/dispatcher.h"
@@ -451,8 +452,17 @@ int16_t RTStatementLoop(int lineMax, int16_t compilingProcedure, int16_t checkin
       continue;
     }
 
-    if (token == LABEL) token = yylex();
+    g.statementLine = int16_t(lineAtStart + 1);
+    if (token == LABEL) {
+      if (RTDefineLabel(PRSTokenText()) != 0) continue;
+      token = yylex();
+    }
     markStatement(token);
+    if (token == TOKEN_LOCAL_PROCEDURE && !ctx->localProcedureRun && !ctx->console && !compilingOrChecking()) {
+      // The body runs when the procedure is called, not where it stands.
+      if (RTSkipLocalProcedure() < 0) break;
+      continue;
+    }
     if (firstStatement || token == TOKEN_PROCEDURE || token == TOKEN_LOCAL_PROCEDURE) {
       if (token != END_OF_STATEMENT && token != END_OF_TEXT) {
         PRSProcedureBegin(token);
@@ -518,9 +528,20 @@ int16_t RTStatementLoop(int lineMax, int16_t compilingProcedure, int16_t checkin
     if (ctx->statementCount < 0) ctx->statementCount = 1;
 
     int32_t start = PRSLexer().statementStart;
+    StmtContext *stmt = TRCurrentContext();
+    // The statement's own error is told apart by the severity it leaves;
+    // when it raised none, an error before it that no executed statement
+    // has published yet keeps its severity.
+    const int16_t severityBefore = stmt->severity;
+    stmt->severity = 0;
     int parsed = yyparse(token);
     if (XSHangupPending()) XSFatalExit();
-    StmtContext *stmt = TRCurrentContext();
+    stmt = TRCurrentContext();
+    if ((stmt->severity != 0 || RTBreakFlag() != 0) && parsed >= 0 && !stmt->retryFlag) {
+      int raised = RTOnRaise(stmt->errorCode, stmt->severity, RTBreakFlag(), -1);
+      if (raised < 0) parsed = raised;
+    }
+    if (stmt->severity == 0 && stmt->errorCode != 0) stmt->severity = severityBefore;
     if (!ctx->console && ctx->source->kind != CHN_MEMFILE && stmt->retryFlag && RTBreakFlag() == 0) {
       CHNSeek(ctx->source, start);
       stmt->lineNumber = lineAtStart;

@@ -56,6 +56,8 @@ struct RunnerGlobals {
   // (option 100: call "HALT" after a statement with errors).
   bool haltAfterEach = false;
   bool stopErrors = false;
+  // The line number of the current statement's first line.
+  int16_t statementLine = 0;
 };
 RunnerGlobals &RTGlobals();
 

@@ -232,7 +232,7 @@ TEST_F(ParserTest, AProgramCalledWithArgumentsDeclaresAsManyParameters) {
   std::snprintf(lx.program.name, sizeof lx.program.name, "%s", "P1");
   lx.program.parenthesisedCall = 1;
   lx.program.argumentCount = 1;
-  EXPECT_EQ(run({"PROCEDURE P1(a, b)"}), PRS_FAILED);
+  EXPECT_EQ(run({"PROCEDURE P1(a, b)"}), PRS_RETURN);
   ASSERT_EQ(reportedCodes(), std::vector<int>{4486});
   EXPECT_EQ(reports()[0].arg2, "P1");
   lx.program.bodyOpen = 0;

@@ -230,8 +230,9 @@ TEST_F(RunnerTest, ParenthesisedArgumentsAreExpressions) {
   };
   const Case cases[] = {
       {"P0()", {XS_END_TRANSACTION, XS_QUIT_TRANSACTION}, {}},
-      // Two values where the header declares none: the header reports it.
-      {"P0(1 + 2, $left(\"abc\", 2))", {XS_CALL_ARGUMENTS, XS_END_TRANSACTION, XS_QUIT_TRANSACTION}, {4486}},
+      // Two values where the header declares none: the header reports it
+      // and the body does not run.
+      {"P0(1 + 2, $left(\"abc\", 2))", {XS_CALL_ARGUMENTS, XS_QUIT_TRANSACTION}, {4486}},
       // A broken list, or text after it: the program is not called.
       {"P0(1 +)", {XS_QUIT_TRANSACTION}, {4001}},
       {"P0(1) ENDTRANSACTION", {XS_CALL_ARGUMENTS, XS_QUIT_TRANSACTION}, {4001}},

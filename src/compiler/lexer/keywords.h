@@ -32,6 +32,9 @@ enum : int {
   KW_IF = 339,
   KW_INSERT = 363,
   KW_CASE = 368,  // "case", "startcase", "when"
+  KW_NEXT = 296,
+  KW_PREVIOUS = 297,
+  KW_GOTO = 535,
 };
 
 // The table's rows, in ascending byte order of their names.

@@ -111,6 +111,7 @@ struct LexerState {
   bool sqlStyle = false;
   bool deleteWaitsForFrom = false;
   bool localEvaluation = false;
+  bool gotoLabel = false;  // the statement begins with GOTO: its next word is a label
   // The local-procedure entry of a word found in the program's local-procedure tree.
   NameTreeNode *localProcedure = nullptr;
   int32_t statementStart = 0;  // program file position where the statement begins

@@ -58,6 +58,7 @@ void PRSResetStatement(int textBlock) {
   s.sqlStyle = false;
   s.deleteWaitsForFrom = false;
   s.localEvaluation = false;
+  s.gotoLabel = false;
   s.dictionaryLocked = false;
   s.multiUserCreate = CNFYes(OPT_MULTIUSER_CREATE);
   if (ctx && ctx->echoStatements && !ctx->console && !RTRunner().skipping) {

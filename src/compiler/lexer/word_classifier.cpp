@@ -51,6 +51,7 @@ void markKeyword(LexerState &s, int token) {
   }
   if (token == KW_SELECTIVITY || token == KW_UPDATE || token == KW_INSERT) s.sqlStyle = true;
   if (token == KW_DELETE) s.deleteWaitsForFrom = true;
+  s.gotoLabel = token == KW_GOTO;
   s.createCapture = listed(kCreateCapture, token);
   s.serverCapture = s.serverCapture && listed(kServerCapture, token);
   if (listed(kLocalEvaluation, token)) s.localEvaluation = true;
@@ -120,17 +121,22 @@ int PRSClassifyWord(int first) {
     }
     int16_t code = 0;
     if (!qualified) {
-      int32_t value = 0;
-      int token = PRSKeywordLookup(word, length, &value);
-      if (token != KW_NOT_A_KEYWORD) {
-        markKeyword(s, token);
-        yylval.number = value;
-        return token;
-      }
+      // A word first in its statement and followed by ':' is a label, even
+      // when it spells a keyword.
       if (s.tokenCount == 1 && c == ':') {
         s.lookahead = PRSReadChar();
         return LABEL;
       }
+      int32_t value = 0;
+      int token = PRSKeywordLookup(word, length, &value);
+      // The word after GOTO names a label unless it is PREVIOUS or NEXT.
+      bool label = s.gotoLabel && s.tokenCount == 2 && token != KW_PREVIOUS && token != KW_NEXT;
+      if (token != KW_NOT_A_KEYWORD && !label) {
+        markKeyword(s, token);
+        yylval.number = value;
+        return token;
+      }
+      if (label) return WORD;
       if (c != '.') {
         if (CMPFindLocalName(word, nullptr)) return NAME;
         NameTreeNode *entry = nullptr;

@@ -96,6 +96,9 @@ int PRSRunEndMarker() { return control().rtEmitEndMarker ? actionResult(control(
 int PRSRunOnBlock(int handlerClass) {
   return control().rtOnBlock ? runnerResult(control().rtOnBlock(handlerClass)) : missingAction();
 }
+int PRSRunRaise(int handlerClass) {
+  return control().rtOnRaise ? runnerResult(control().rtOnRaise(0, 0, 0, handlerClass)) : missingAction();
+}
 int PRSRunOnResume(int code) { return control().rtOnResume ? runnerResult(control().rtOnResume(code)) : missingAction(); }
 int PRSRunGoto(int code, const char *label) {
   return control().rtGoto ? runnerResult(control().rtGoto(code, label ? label : "")) : missingAction();
@@ -157,7 +160,8 @@ int PRSProcedureHeaderEnd() {
   ERRPushInt16(3, int16_t(p.parameterCount));
   ERRPushInt16(4, ctx->argumentCount);
   ERRRaise(PRS_ERR_ARGUMENT_COUNT);
-  return PRS_FAILED;
+  // The body never runs on other arguments than it declares.
+  return PRS_RETURN;
 }
 
 int PRSEnterParameter(int kind, const char *name, int mode) {

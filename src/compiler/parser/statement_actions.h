@@ -49,6 +49,8 @@ int PRSRunEndWhile(int code);
 int PRSRunLoopExit(int code);
 int PRSRunEndMarker();
 int PRSRunOnBlock(int handlerClass);
+// SET EXCEPTION of a handler class.
+int PRSRunRaise(int handlerClass);
 int PRSRunOnResume(int code);
 int PRSRunGoto(int code, const char *label);
 int PRSRunReturn();

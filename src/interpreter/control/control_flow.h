@@ -1,0 +1,129 @@
+// Control flow of source programs. A program runs statement by statement
+// while it is read, so control flow works on the source channel: a false
+// condition skips source up to its ELSE, ELSEIF, WHEN or ENDIF; a WHILE
+// remembers where its statement began and ENDWHILE repositions the channel
+// there; GOTO jumps to the recorded position of a label; an ON handler is a
+// block of source skipped where it is defined and jumped into when its
+// class of condition occurs. In compile mode the same actions only emit
+// control nodes {code, 511} ({code, 511, class} for ON, {code, 511, name}
+// for labels and GOTO). Neither loops, GOTO nor ON reposition the console
+// or the command line file, which cannot be read again.
+//
+// A label is an entry of kind 3 in the program's local names: value the
+// channel position of its line; first payload (3 x int16) line, IF nesting,
+// loop top; second payload the ten loop entries as RTLoopCopy.
+#pragma once
+#include <cstdint>
+
+#include "name_tree.h"
+#include "tree_pool.h"
+
+enum : int16_t {
+  RT_ERR_OPEN_WHILE = 4022,
+  RT_ERR_OPEN_IF = 4023,
+  RT_ERR_ELSE_WITHOUT_IF = 4024,
+  RT_ERR_ENDIF_WITHOUT_IF = 4025,
+  RT_ERR_ENDWHILE_WITHOUT_WHILE = 4026,
+  RT_ERR_LOOPS_TOO_DEEP = 4036,
+  RT_ERR_CONTINUE_WITHOUT_WHILE = 4039,
+  RT_ERR_BREAK_WITHOUT_WHILE = 4040,
+  RT_ERR_LOOP_CODE = 4041,
+  RT_ERR_LOOP_IF_OPEN = 4042,
+  RT_ERR_TREE_POOL_FULL = 4044,
+  RT_ERR_ON_NOT_FIRST = 4351,
+  RT_ERR_ON_TWICE = 4352,
+  RT_ERR_NO_HANDLER = 4354,
+  RT_ERR_HANDLER_POSITION = 4355,
+  RT_ERR_NOT_IN_HANDLER = 4356,
+  RT_ERR_RETURN_POSITION = 4357,
+  RT_ERR_OPEN_ON = 4358,
+  RT_ERR_HANDLER_DISARMED = 4359,
+  RT_ERR_ON_IN_HANDLER = 4360,
+  RT_ERR_HANDLER_LOOPS = 4361,
+  RT_ERR_HANDLER_IFS = 4362,
+  RT_ERR_LABEL_IN_HANDLER = 4363,
+  RT_ERR_HEADER_IN_ON = 4364,
+  RT_ERR_END_IN_ON = 4365,
+  RT_ERR_LABEL_TOO_LONG = 4380,
+  RT_ERR_LABEL_TWICE = 4381,
+  RT_ERR_LABEL_POSITION = 4382,
+  RT_ERR_NO_LABEL = 4383,
+  RT_ERR_RESUME_OUTSIDE = 4384,
+  RT_ERR_NO_CONTEXT_NODE = 4301,
+};
+
+// Repositioning modes of RTSourceSeek.
+enum : int {
+  RT_SEEK_READ_LINE = 1,   // the line there is read and skipped
+  RT_SEEK_ONLY = 2,        // the statement there is read next
+  RT_SEEK_SKIP_COUNT = 3,  // lines are skipped until the pending skip count is used up
+};
+
+// Handler classes of ON and SET EXCEPTION.
+enum : int { RT_ON_DEADLOCK = 0, RT_ON_ERRORS = 1, RT_ON_WARNINGS = 2, RT_ON_BREAK = 3 };
+
+// One open loop as a label records it.
+struct RTLoopCopy {
+  uint32_t start;
+  uint32_t end;
+  int16_t startLine;
+  int16_t endLine;
+  int16_t ifCount;
+};
+
+// Repositions the current program's source and sets the statement line
+// number to line - 1; 0 or the seek's error (1002).
+int16_t RTSourceSeek(int32_t position, int16_t line, int mode);
+// Skips statements up to one of the terminator tokens at nesting level 0
+// (see control_flow.cpp); the terminator's index, or -2 after an error.
+int RTSkipToTerminator(int opener, const int *terminators, int count, int16_t endError, bool nesting,
+                       int16_t openerError, bool labels);
+// Reads ahead for the label; 0 with the repositioned entry, or 4383.
+int16_t RTFindLabelAhead(const char *name, NameTreeNode **entry, int32_t limit);
+
+// The grammar's actions (0 or an error code; RTOnBlock, RTOnResume, RTGoto
+// and RTOnRaise: the parser's result, -2 to leave the program).
+int16_t RTIf(int code, TreePoolHandle condition, TreePoolHandle setSpec, int context);
+int16_t RTElse(int code);
+int16_t RTEndIf();
+int16_t RTWhile(TreePoolHandle condition, TreePoolHandle setSpec, int context);
+int16_t RTLoopExit(int code);
+int16_t RTEndWhile(int code);
+int16_t RTDefineLabel(const char *name);
+int16_t RTGoto(int code, const char *label);
+int16_t RTOnBlock(int handlerClass);
+int16_t RTOnResume(int code);
+// After a statement that ended with an error or a break (handlerClass -1,
+// the class chosen from the error), or SET EXCEPTION with its class.
+int16_t RTOnRaise(int16_t code, int16_t errorClass, int breakFlag, int handlerClass);
+int16_t RTEmitEndMarker();
+
+// Control nodes: {code, 511} dispatched (RTEmitNodeReset after resetting
+// the statement region), {code, 511, name of 19 bytes}.
+int16_t RTEmitNode(int code);
+int16_t RTEmitNodeReset(int code);
+int16_t RTEmitNamedNodeReset(int code, const char *name);
+// The condition node of codes 18 to 20 and 147: {code, 511 next,
+// condition, plan (511 none)}; 511 when the pool is full.
+TreePoolHandle RTConditionNode(TreePoolHandle condition, TreePoolHandle setSpec, int context, int code);
+// The executor's handler of codes 18 to 20: the truth of the condition
+// into the keep flag of the StmtContext.
+int16_t XSConditionStatement(TreePoolHandle node, TreePoolHandle *out);
+
+// Fills the compiler's control-flow hooks and the executor's condition
+// handlers.
+void RTInstallControlFlow();
+
+enum : int16_t {
+  RT_ERR_LOCAL_AFTER_LABEL = 4330,
+  RT_ERR_LOCAL_NO_END = 4331,
+  RT_ERR_LOCAL_NESTED = 4332,
+  RT_ERR_LOCAL_TWICE = 4333,
+  RT_ERR_LOCAL_NAME = 4334,
+  RT_ERR_LOCAL_AFTER_STATEMENTS = 4482,
+};
+// A LOCALPROCEDURE or METHOD line met by the statement loop outside a
+// local-procedure run (its first token read): the name is recorded with
+// the line's position in the program's local procedures and the body is
+// skipped up to ENDPROCEDURE. 0, or -2 after an error (the program ends).
+int16_t RTSkipLocalProcedure();

@@ -1,0 +1,119 @@
+// The control nodes the actions emit, the condition node of IF, WHILE and
+// ELSEIF and its executor handler, PAUSE, and the installation of the
+// control-flow hooks (see control_flow.h).
+#include <cstring>
+
+#include "bytes.h"
+#include "compiler_hooks.h"
+#include "control/control_flow.h"
+#include "control/control_internal.h"
+#include "dispatcher/dispatcher.h"
+#include "errors.h"
+#include "eval/eval.h"
+#include "executor_dispatch.h"
+#include "nodes/node_access.h"
+#include "nodes/stmt_codes.h"
+#include "sets/set_eval.h"
+#include "stmt_context.h"
+
+namespace {
+
+// Condition node: 0 code | 2 next (511) | 4 condition | 6 plan (511 none).
+constexpr int kConditionSize = 8, kCondition = 4, kPlan = 6;
+constexpr int kNameRoom = 19;
+
+int16_t dispatch(const void *bytes, int length) {
+  TreePoolHandle h = TRAllocCopy(bytes, length);
+  if (h == TR_NULL_HANDLE) {
+    ERRRaise(RT_ERR_TREE_POOL_FULL);
+    return RT_ERR_TREE_POOL_FULL;
+  }
+  TreePoolHandle out = TR_NULL_HANDLE;
+  return CMPDispatchStatement(h, 0, &out);
+}
+
+}  // namespace
+
+int16_t RTEmitNode(int code) {
+  uint8_t node[4];
+  BYTPut16LE(node, uint16_t(code));
+  BYTPut16LE(node + 2, TR_NULL_HANDLE);
+  return dispatch(node, sizeof node);
+}
+
+int16_t RTEmitNodeReset(int code) {
+  CMPResetStatementPool();
+  return RTEmitNode(code);
+}
+
+int16_t RTEmitClassNode(int code, int handlerClass) {
+  uint8_t node[6];
+  BYTPut16LE(node, uint16_t(code));
+  BYTPut16LE(node + 2, TR_NULL_HANDLE);
+  BYTPut16LE(node + 4, uint16_t(int16_t(handlerClass)));
+  return dispatch(node, sizeof node);
+}
+
+int16_t RTEmitNamedNodeReset(int code, const char *name) {
+  CMPResetStatementPool();
+  uint8_t node[4 + kNameRoom] = {};
+  BYTPut16LE(node, uint16_t(code));
+  BYTPut16LE(node + 2, TR_NULL_HANDLE);
+  std::strncpy(reinterpret_cast<char *>(node + 4), name ? name : "", kNameRoom - 1);
+  TreePoolHandle h = TRAllocCopy(node, sizeof node);
+  if (h == TR_NULL_HANDLE) {
+    ERRRaise(RT_ERR_NO_CONTEXT_NODE);
+    return RT_ERR_NO_CONTEXT_NODE;
+  }
+  TreePoolHandle out = TR_NULL_HANDLE;
+  return CMPDispatchStatement(h, 0, &out);
+}
+
+int16_t RTEmitEndMarker() { return RTChecking() ? 0 : RTEmitNode(XS_END_MARKER); }
+
+TreePoolHandle RTConditionNode(TreePoolHandle condition, TreePoolHandle setSpec, int, int code) {
+  uint8_t node[kConditionSize];
+  BYTPut16LE(node, uint16_t(code));
+  BYTPut16LE(node + 2, TR_NULL_HANDLE);
+  BYTPut16LE(node + kCondition, condition);
+  BYTPut16LE(node + kPlan, setSpec);
+  TreePoolHandle h = TRAllocCopy(node, sizeof node);
+  if (h == TR_NULL_HANDLE) ERRRaise(RT_ERR_TREE_POOL_FULL);
+  return h;
+}
+
+int16_t XSConditionStatement(TreePoolHandle node, TreePoolHandle *) {
+  StmtContext *stmt = TRCurrentContext();
+  stmt->keepFlag = 0;
+  const uint8_t *p = NDFetch(node, kConditionSize);
+  if (!p) return XS_GROUP1;
+  TreePoolHandle condition = TreePoolHandle(BYTGet16LE(p + kCondition));
+  TreePoolHandle plan = TreePoolHandle(BYTGet16LE(p + kPlan));
+  alignas(8) uint8_t scratch[EV_SCRATCH];
+  ValueDescriptor value{};
+  value.data = scratch;
+  XSSetCondition(condition, plan, &value);
+  TRCurrentContext()->keepFlag = EVTruth(&value) != 0 ? 1 : 0;
+  return XS_GROUP1;
+}
+
+void RTInstallControlFlow() {
+  ControlFlowHooks &c = CMPHooks().control;
+  c.rtIf = RTIf;
+  c.rtElse = RTElse;
+  c.rtEndIf = RTEndIf;
+  c.rtWhile = RTWhile;
+  c.rtEndWhile = RTEndWhile;
+  c.rtLoopExit = RTLoopExit;
+  c.rtOnBlock = RTOnBlock;
+  c.rtOnResume = RTOnResume;
+  c.rtOnRaise = RTOnRaise;
+  c.rtGoto = RTGoto;
+  c.rtEmitEndMarker = RTEmitEndMarker;
+  c.rtEmitNodeReset = RTEmitNodeReset;
+  c.rtEmitNode = RTEmitNode;
+  c.rtEmitNamedNodeReset = RTEmitNamedNodeReset;
+  XSSetHandler(XS_IF, XSConditionStatement);
+  XSSetHandler(XS_WHILE, XSConditionStatement);
+  XSSetHandler(XS_ELSEIF, XSConditionStatement);
+}

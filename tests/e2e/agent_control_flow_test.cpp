@@ -1,0 +1,278 @@
+// Control flow of Documents through the real vakdbagent on a database made
+// by vakinit: IF, ELSEIF and ELSE, CASE with WHEN and OTHERWISE, WHILE with
+// BREAK and CONTINUE, labels and GOTO, ON ERRORS handlers with ENDON and
+// GOTO PREVIOUS, and the errors of each. v1 is a longint variable of the
+// fixture writer (v2 another); every Document runs as a command of its own.
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "document_fixture.h"
+
+namespace {
+
+class AgentControlFlowTest : public DocumentAgentTest {
+ protected:
+  void SetUp() override {
+    DocumentAgentTest::SetUp();
+    enter([] {
+      ASSERT_EQ(DWVariable("v1", "longint ", 0, DIRRootObject()), 0);
+      ASSERT_EQ(DWVariable("v2", "longint ", 0, DIRRootObject()), 0);
+    });
+  }
+
+  struct Case {
+    std::string name;
+    std::vector<std::string> source;
+    std::vector<std::string> lines;  // the command's output lines
+    int code;                        // its status
+  };
+
+  // Enters every case's Document, then runs each as a command of one session.
+  void runCases(const std::vector<Case> &cases) {
+    std::vector<Program> programs;
+    for (const Case &k : cases) programs.push_back({k.name, k.source});
+    documents(programs);
+    auto c = start();
+    expectSessionStarted(*c);
+    for (const Case &k : cases) {
+      Outcome o = run(*c, k.name);
+      EXPECT_EQ(o.lines, k.lines) << k.name;
+      EXPECT_EQ(o.code, k.code) << k.name;
+    }
+    endSession(*c);
+  }
+
+  // n copies of a line.
+  static std::vector<std::string> repeat(const std::string &line, int n) { return std::vector<std::string>(n, line); }
+  static std::vector<std::string> join(std::vector<std::string> a, const std::vector<std::string> &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  }
+};
+
+TEST_F(AgentControlFlowTest, BranchesOfIfAndCase) {
+  auto ifChain = [](const std::string &value) {
+    return std::vector<std::string>{"LET v1 = " + value, "IF v1 = 1",      "OUTPUT \"one\"", "ELSEIF v1 = 2",
+                                    "OUTPUT \"two\"",    "ELSE",           "OUTPUT \"other\"", "ENDIF"};
+  };
+  auto caseChain = [](const std::string &value) {
+    return std::vector<std::string>{"LET v1 = " + value, "CASE",           "WHEN v1 = 1", "OUTPUT \"one\"",
+                                    "WHEN v1 = 2",       "OUTPUT \"two\"", "OTHERWISE",   "OUTPUT \"other\"",
+                                    "ENDCASE"};
+  };
+  runCases({
+      {"I1", ifChain("1"), {"one"}, 0},
+      {"I2", ifChain("2"), {"two"}, 0},
+      {"I3", ifChain("3"), {"other"}, 0},
+      {"C1", caseChain("1"), {"one"}, 0},
+      {"C2", caseChain("2"), {"two"}, 0},
+      {"C3", caseChain("3"), {"other"}, 0},
+      // A false IF skips a whole IF ... ELSE ... ENDIF inside its branch as one.
+      {"NI",
+       {"LET v1 = 0", "IF v1 = 1", "IF v1 = 0", "OUTPUT \"a\"", "ELSE", "OUTPUT \"b\"", "ENDIF", "OUTPUT \"c\"",
+        "ELSE", "OUTPUT \"d\"", "ENDIF", "OUTPUT \"e\""},
+       {"d", "e"},
+       0},
+      // The statements after the IF's end run on the true path too.
+      {"IT", {"LET v1 = 1", "IF v1 = 1", "OUTPUT \"a\"", "ENDIF", "OUTPUT \"b\""}, {"a", "b"}, 0},
+      {"IE", {"IF 1 = 2", "OUTPUT \"a\""}, {}, 4023},
+  });
+}
+
+TEST_F(AgentControlFlowTest, LoopsWithBreakAndContinue) {
+  std::vector<std::string> eleven = join(repeat("WHILE", 11), {"OUTPUT $ErrCode", "RETURN"});
+  runCases({
+      {"W1",
+       {"LET v1 = 0", "WHILE v1 < 3", "LET v1 = v1 + 1", "IF v1 = 2", "CONTINUE", "ENDIF",
+        "OUTPUT $tocharacter(v1, 1)", "ENDWHILE", "OUTPUT \"done\""},
+       {"1", "3", "done"},
+       0},
+      // A loop without condition is left by a BREAK inside an IF.
+      {"W2",
+       {"LET v1 = 0", "WHILE", "LET v1 = v1 + 1", "IF v1 = 4", "BREAK", "ENDIF", "ENDWHILE",
+        "OUTPUT $tocharacter(v1, 1)"},
+       {"4"},
+       0},
+      // The inner loop runs in full on every pass of the outer one.
+      {"W3",
+       {"LET v1 = 0", "WHILE v1 < 2", "LET v1 = v1 + 1", "LET v2 = 0", "WHILE v2 < 3", "LET v2 = v2 + 1",
+        "OUTPUT $tocharacter(v1 * 10 + v2, 2)", "ENDWHILE", "ENDWHILE"},
+       {"11", "12", "13", "21", "22", "23"},
+       0},
+      // A loop whose condition is false at once skips its body.
+      {"W4", {"WHILE 1 = 2", "OUTPUT \"in\"", "ENDWHILE", "OUTPUT \"out\""}, {"out"}, 0},
+      {"W5", eleven, {right("4036", 12)}, 0},
+      {"W6", {"WHILE 1 = 2", "OUTPUT \"in\""}, {}, 4022},
+  });
+}
+
+TEST_F(AgentControlFlowTest, LabelsAndGoto) {
+  runCases({
+      {"G1", {"LET v1 = 0", "top:", "LET v1 = v1 + 1", "IF v1 < 3", "GOTO top", "ENDIF", "OUTPUT $tocharacter(v1, 1)"},
+       {"3"},
+       0},
+      // Each GOTO restores the loop stack recorded with the label: twelve
+      // jumps out of an open loop leave no loop open.
+      {"G2",
+       {"LET v1 = 0", "top:", "LET v1 = v1 + 1", "WHILE", "IF v1 < 12", "GOTO top", "ENDIF", "BREAK", "ENDWHILE",
+        "OUTPUT $tocharacter(v1, 2)"},
+       {"12"},
+       0},
+      {"G3", {"GOTO later", "OUTPUT \"skipped\"", "later:", "OUTPUT \"here\""}, {"here"}, 0},
+      {"G4", {"GOTO nosuch", "OUTPUT \"after\""}, {}, 4383},
+      {"G5", {"abcdefghijklmnopqrs:"}, {}, 4380},
+      {"G6", {"twice:", "OUTPUT \"a\"", "twice:"}, {"a"}, 4381},
+  });
+}
+
+TEST_F(AgentControlFlowTest, OnErrorsHandlers) {
+  runCases({
+      {"O1", {"ON ERRORS", "OUTPUT \"handler\"", "ENDON", "OUTPUT \"one\"", "LET v1 = 1 / 0", "OUTPUT \"two\""},
+       {"one", "handler", "two"},
+       0},
+      // GOTO PREVIOUS runs the failed statement again.
+      {"O2",
+       {"ON ERRORS", "LET v1 = 2", "GOTO PREVIOUS", "ENDON", "LET v1 = 0", "LET v1 = 6 / v1",
+        "OUTPUT $tocharacter(v1, 1)"},
+       {"3"},
+       0},
+      {"O3", {"OUTPUT \"a\"", "ON ERRORS", "ENDON"}, {"a"}, 4351},
+      {"O4", {"ON ERRORS", "ENDON", "ON ERRORS", "ENDON"}, {}, 4352},
+      {"O5", {"ON ERRORS", "OUTPUT \"x\""}, {}, 4358},
+      // SET EXCEPTION enters the handler of its class; the statement after it runs next.
+      {"O6", {"ON ERRORS", "OUTPUT \"handler\"", "ENDON", "SET EXCEPTION ERRORS", "OUTPUT \"after\""},
+       {"handler", "after"},
+       0},
+      {"O7", {"ON ERRORS", "ENDON", "SET EXCEPTION WARNINGS", "OUTPUT \"after\""}, {}, 4354},
+      {"O8", {"SET EXCEPTION ERRORS"}, {}, 4354},
+      // Inside a handler neither ON nor a label may stand.
+      {"O9", {"ON ERRORS", "ON WARNINGS", "ENDON"}, {}, 4360},
+      {"OA", {"ON ERRORS", "inside:", "ENDON"}, {}, 4363},
+  });
+}
+
+TEST_F(AgentControlFlowTest, ControlWordsTypedAlone) {
+  auto c = start();
+  expectSessionStarted(*c);
+  struct Alone {
+    std::string command;
+    int code;
+  };
+  const Alone cases[] = {
+      {"ENDIF", 4025}, {"ELSE", 4024},     {"ENDWHILE", 4026},      {"CONTINUE", 4039},
+      {"BREAK", 4040}, {"ENDON", 4356},    {"GOTO PREVIOUS", 4384}, {"PAUSE", 0},
+  };
+  for (const Alone &k : cases) EXPECT_EQ(run(*c, k.command).code, k.code) << k.command;
+  endSession(*c);
+}
+
+TEST_F(AgentControlFlowTest, AHeaderOfAnotherArgumentCountEndsTheProgram) {
+  documents({{"P3", {"PROCEDURE P3()", "OUTPUT \"ran\"", "ENDPROCEDURE"}}});
+  auto c = start();
+  expectSessionStarted(*c);
+  Outcome o = run(*c, "P3(1)");
+  EXPECT_EQ(o.lines, std::vector<std::string>{});
+  EXPECT_EQ(o.code, 4486);
+  o = run(*c, "P3()");
+  EXPECT_EQ(o.lines, std::vector<std::string>{"ran"});
+  EXPECT_EQ(o.code, 0);
+  endSession(*c);
+}
+
+// A local procedure's body is skipped where it stands and runs where it
+// is called; the caller goes on after the call.
+TEST_F(AgentControlFlowTest, LocalProceduresWithoutParameters) {
+  runCases({
+      {"L1",
+       {"LOCALPROCEDURE hello()", "OUTPUT \"in\"", "ENDPROCEDURE", "OUTPUT \"a\"", "hello()", "OUTPUT \"b\"",
+        "hello", "OUTPUT \"c\""},
+       {"a", "in", "b", "in", "c"},
+       0},
+      {"L2", {"OUTPUT \"a\"", "LOCALPROCEDURE p()", "ENDPROCEDURE"}, {"a"}, 4482},
+      {"L3", {"lbl:", "LOCALPROCEDURE p()", "ENDPROCEDURE"}, {}, 4330},
+      {"L4", {"LOCALPROCEDURE p()", "ENDPROCEDURE", "LOCALPROCEDURE p()", "ENDPROCEDURE"}, {}, 4333},
+      {"L5", {"LOCALPROCEDURE p()", "OUTPUT \"x\""}, {}, 4331},
+  });
+}
+
+// The client breaks the first output block (answer 57): the loop's
+// statement ends with a break, which enters the ON BREAK handler, and the
+// handler's GOTO leads to the program's last line.
+TEST_F(AgentControlFlowTest, AClientBreakEntersTheBreakHandler) {
+  documents({{"PK", {"ON BREAK", "GOTO done", "ENDON", "WHILE", "OUTPUT \"x\"", "ENDWHILE", "done:",
+                     "OUTPUT \"caught\""}}});
+  auto c = start();
+  expectSessionStarted(*c);
+  ASSERT_TRUE(send(*c, "PK"));
+  std::vector<std::string> lines;
+  int code = -1;
+  bool broken = false;
+  for (;;) {
+    std::vector<uint8_t> body;
+    ASSERT_TRUE(c->readReply(&body));
+    ProtoReader r(body);
+    int16_t first = r.i16();
+    int16_t second = r.i16();
+    if (body.size() >= 8 && second == 1 && (first == 0 || first == 9276)) {
+      r.i16();
+      int16_t n = r.i16();
+      for (int i = 0; i < n && r.ok(); ++i) {
+        r.i16();
+        lines.push_back(r.str());
+      }
+      ASSERT_TRUE(c->sendMessage(ProtoWriter().i16(broken ? 51 : 57).data()));
+      broken = true;
+      continue;
+    }
+    code = first;
+    break;
+  }
+  EXPECT_TRUE(broken);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "caught");
+  EXPECT_EQ(code, 0);
+  endSession(*c);
+}
+
+// SIGINT and SIGQUIT break the running statement: an endless loop ends,
+// the program with it, and the session answers the next command. SIGALRM
+// changes nothing.
+TEST_F(AgentControlFlowTest, InterruptSignalsBreakAnEndlessLoop) {
+  documents({{"PL", {"WHILE", "ENDWHILE", "OUTPUT \"after\""}},
+             {"PA", {"LET v1 = 0", "WHILE v1 < 2000", "LET v1 = v1 + 1", "ENDWHILE", "OUTPUT \"last\""}}});
+  auto c = start();
+  expectSessionStarted(*c);
+  for (int signal : {SIGINT, SIGQUIT}) {
+    SCOPED_TRACE(signal);
+    ASSERT_TRUE(send(*c, "PL"));
+    std::vector<uint8_t> body;
+    while (!c->readReply(&body, 50)) ASSERT_EQ(::kill(c->child().pid(), signal), 0);
+    ProtoReader r(body);
+    r.i16();
+    EXPECT_NE(r.i16(), 1) << "an output block";
+    EXPECT_EQ(run(*c, "OUTPUT \"next\"").lines, std::vector<std::string>{"next"});
+  }
+  ASSERT_TRUE(send(*c, "PA"));
+  std::vector<uint8_t> body;
+  int sent = 0;
+  while (!c->readReply(&body, 10)) {
+    ASSERT_EQ(::kill(c->child().pid(), SIGALRM), 0);
+    ++sent;
+  }
+  EXPECT_GT(sent, 0);
+  ProtoReader r(body);
+  int16_t first = r.i16();
+  EXPECT_EQ(r.i16(), 1) << first;  // the output block of "last"
+  r.i16();
+  EXPECT_EQ(r.i16(), 1);
+  r.i16();
+  EXPECT_EQ(r.str(), "last");
+  ASSERT_TRUE(c->sendMessage(ProtoWriter().i16(51).data()));
+  ASSERT_TRUE(c->readReply(&body));
+  EXPECT_EQ(body, status(0, 0));
+  endSession(*c);
+}
+
+}  // namespace
