@@ -98,12 +98,16 @@ TEST_F(DispatchTest, SequenceNumbersNeedTheEvaluator) {
 }
 
 TEST_F(DispatchTest, WorkFilesAreCreatedForTheirNumbersOnly) {
+  // Temporary work files are named in the current directory: make it the
+  // test's own folder.
+  ScopedChdir cd(db.path());
   TreePoolHandle out;
   XSExec(chain({{300, 12, 20}}), &out);
   EXPECT_EQ(lastRaised(), 7512);
   clearOutcome();
   XSExec(chain({{300, 40, 21}}), &out);
   EXPECT_EQ(lastRaised(), 0);
+  EXPECT_EQ(access(path("vak0040 ").c_str(), F_OK), 0);
 }
 
 TEST_F(DispatchTest, DeleteFileRemovesTheDatabaseFile) {
