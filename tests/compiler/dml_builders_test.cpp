@@ -48,7 +48,7 @@ class DmlTest : public SetTest {
 
   // Gives the document a field in its linked structure record and marks
   // its members compiled (type word 1).
-  int16_t documentField(DictObject *doc, const FieldSpec &spec) {
+  int16_t documentField(DictObject *doc, const FieldSpec &field) {
     int16_t code = 0;
     DescriptorSlot *d = DIRReadDescriptor(doc, 2, &code);
     if (!d) return code;
@@ -60,7 +60,7 @@ class DmlTest : public SetTest {
     DDListOpen(s, s->record + SR_MEMBERS);
     DDListOpen(s, s->record + SR_RECORD_LIST);
     DIRDefinition().compilingMembers = true;
-    int16_t rc = FCCreateField(spec, doc, root(), s, nullptr);
+    int16_t rc = FCCreateField(field, doc, root(), s, nullptr);
     DIRDefinition().compilingMembers = false;
     DDListClose(s->record + SR_RECORD_LIST);
     DDListClose(s->record + SR_MEMBERS);
