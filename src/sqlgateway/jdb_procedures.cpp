@@ -41,7 +41,7 @@ std::string namedMarkers(const char *text) {
   for (const char *p = text; *p; ++p) {
     if (*p == '\'') quoted = !quoted;
     if (*p == '?' && !quoted) {
-      char b[16];
+      char b[32];
       std::snprintf(b, sizeof b, "%s%03d", JDB_PARAMETER_NAME, n++);
       out += b;
     } else {
