@@ -8,6 +8,8 @@
 #pragma once
 #include <cstdint>
 
+#include "errors.h"
+
 enum : int16_t {
   SV_SET_COUNT = 100,
   SV_ERR_CODE = 101,
@@ -37,7 +39,7 @@ enum : int16_t {
 
 enum : uint8_t { SV_NEVER_SET = 0, SV_VALUE = 1, SV_NULL = 2 };
 enum : int { SV_CELL_DATA = 8, SV_CELL_ROOM = 260 };
-enum : int16_t { SV_ERR_NO_MEMORY = 6003 };
+enum : int16_t { SV_ERR_NO_MEMORY = EC_NO_MEMORY };
 
 struct SysVarCell {
   uint8_t state = SV_NEVER_SET;

@@ -46,7 +46,7 @@ int16_t RTSStackNew(BoundedStack **stack) {
 }
 
 int16_t RTSStackPush(BoundedStack *stack, int16_t code, uint32_t value, const char *text) {
-  if (stack == nullptr || stack->top >= stack->capacity) return 9110;
+  if (stack == nullptr || stack->top >= stack->capacity) return EC_STACK_FULL;
   BoundedStackEntry *&slot = stack->entries[stack->top];
   if (slot == nullptr) {
     slot = static_cast<BoundedStackEntry *>(MEMAlloc(sizeof(BoundedStackEntry)));
@@ -67,9 +67,9 @@ int16_t RTSStackPush(BoundedStack *stack, int16_t code, uint32_t value, const ch
 }
 
 int16_t RTSStackPop(BoundedStack *stack, int depth, int16_t *code, uint32_t *value) {
-  if (stack == nullptr || stack->top == 0) return 9111;
+  if (stack == nullptr || stack->top == 0) return EC_STACK_EMPTY;
   if (depth == -1) depth = stack->top - 1;
-  if (depth < 0 || depth >= stack->top || stack->entries[depth] == nullptr) return 9112;
+  if (depth < 0 || depth >= stack->top || stack->entries[depth] == nullptr) return EC_STACK_NO_ENTRY;
   BoundedStackEntry *e = stack->entries[depth];
   if (code != nullptr) *code = e->code;
   if (value != nullptr) *value = e->value;
@@ -83,7 +83,7 @@ int16_t RTSStackPop(BoundedStack *stack, int depth, int16_t *code, uint32_t *val
 }
 
 int16_t RTSStackFind(const BoundedStack *stack, int16_t code, const char *name, uint32_t *value, int *depth) {
-  if (stack == nullptr || stack->top == 0) return 9111;
+  if (stack == nullptr || stack->top == 0) return EC_STACK_EMPTY;
   for (int i = stack->top - 1; i >= 0; --i) {
     const BoundedStackEntry *e = stack->entries[i];
     if (e == nullptr) continue;
@@ -94,7 +94,7 @@ int16_t RTSStackFind(const BoundedStack *stack, int16_t code, const char *name, 
     if (depth != nullptr) *depth = i;
     return 0;
   }
-  return 9113;
+  return EC_STACK_NOT_FOUND;
 }
 
 int16_t RTSStackFree(BoundedStack **stack, int emptyError, int entryError) {

@@ -103,15 +103,23 @@ enum ErrorCode : int16_t {
   EC_BAD_SEQUENCE_VALUE = 4814,        // a sequence number is set to neither a number above 0, on nor off
   EC_POOL_FULL = 5001,                 // the tree pool's two regions would meet
   EC_NO_POOL_MEMORY = 5002,            // no memory for a tree-pool page, or an object too large for one
+  EC_STATEMENT_FAILED = 5003,          // the statement could not be run (a lower layer failed)
   EC_EMPTY_POOL_REFERENCE = 5010,      // an empty tree-pool reference was used
   EC_POOL_STACK_FULL = 5011,           // the tree pool stack is full
   EC_SAVED_POOL_DAMAGED = 5012,        // the saved tree pool is incomplete or damaged
+  EC_NODE_OUTSIDE_PAGE = 5013,         // a node of the statement tree lies outside its tree-pool page
   EC_NOT_A_NUMBER = 5502,              // the text is not a number
   EC_COLLATING_TABLE_SIZE = 5508,      // the collating table does not hold 768 bytes
   EC_NO_MEMORY = 6003,                 // not enough memory for the operation
   EC_RECORD_TOO_BIG = 6004,            // a record does not fit the room of its buffer
+  EC_INIT_NO_COLLATING_MEMORY = 6100,  // vakinit: no memory for the collating table
+  EC_INIT_NO_KEY = 6101,               // vakinit: no encryption key of at least 8 characters
+  EC_INIT_DIRECTORY_IN_USE = 6102,     // vakinit: agents hold user slots of the directory
+  EC_INIT_PATH_TOO_LONG = 6104,        // vakinit: the init directory path is too long
   EC_NO_RECORD_BUFFER = 6200,          // no memory for a record buffer
   EC_NOT_WORK_FILE = 7512,             // the file number names no temporary work file
+  EC_RECORD_REFUSED = 8007,            // a record was refused: a required value is missing or a unique key is present
+  EC_KEYS_NOT_RESTORED = 8008,         // the keys of a refused record could not be put back
   EC_COPY_LINE_TOO_LONG = 8019,        // a text line is too long to be copied
   EC_NOT_COPY_COMMAND = 8020,          // a "!" text is no file-copy command
   EC_SEQUENCE_FILE = 8284,             // the sequence number file cannot be opened or created
@@ -121,6 +129,10 @@ enum ErrorCode : int16_t {
   EC_OUT_OF_MEMORY = 9012,             // the allocation cannot be satisfied
   EC_TERMINATING = 9013,               // the session is ended
   EC_NO_STACK_MEMORY = 9100,           // no memory for a bounded stack
+  EC_STACK_FULL = 9110,                // the bounded stack holds as many entries as its depth
+  EC_STACK_EMPTY = 9111,               // the bounded stack holds no entry
+  EC_STACK_NO_ENTRY = 9112,            // no entry at that depth of the bounded stack
+  EC_STACK_NOT_FOUND = 9113,           // no entry of that code (and name) on the bounded stack
   // Multi-user layer and commit
   EC_NO_LOCK_MEMORY = 8801,            // no memory for the lock records of the transaction
   EC_USER_SLOTS_FULL = 8809,           // every user slot is in use

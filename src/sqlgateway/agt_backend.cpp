@@ -12,6 +12,7 @@
 #include "cli_library.h"
 #include "cli_status.h"
 #include "cpi_internal.h"
+#include "errors.h"
 
 namespace {
 
@@ -480,8 +481,8 @@ const char *AGTNumberMarkers(const char *text, int inputs) {
 void AGTStatusFromClient(int32_t code, int16_t cls, const char *text) {
   if (code == 0) return;
   bool dropText = false;
-  if (code == 2010) code = CPI_DEADLOCK;
-  else if (code == 8007) code = CPI_DUPLICATE;
+  if (code == EC_DEADLOCK) code = CPI_DEADLOCK;
+  else if (code == EC_RECORD_REFUSED) code = CPI_DUPLICATE;
   else if (code == -CLI_NOT_FOUND) code = CPI_NOT_FOUND, dropText = true;
   CPISetStatusCode(code);
   CPIPut8(int32_t(CPI_STATUS_AT) + int32_t(CPI_ST_SUCCESS), cls == CLI_CLASS_WARNING ? 2 : 0);
@@ -687,7 +688,7 @@ void AGTRelease(const CPICall &c) {
 }
 
 void AGTBegin(const CPICall &c) {
-  if (CLIConnection *k = clientOf(c)) handOver(CLIBeginTransaction(k, c.mode == CPI_BEGIN_MODE ? 1 : 2), k);
+  if (CLIConnection *k = clientOf(c)) handOver(CLIBeginTransaction(k, c.mode == CPI_BEGIN_MODE ? CLI_TRANS_UPDATE : CLI_TRANS_READ_ONLY), k);
 }
 void AGTCommit(const CPICall &c) {
   if (CLIConnection *k = clientOf(c)) handOver(CLICommit(k), k);

@@ -73,7 +73,7 @@ int16_t CLICopyCommand(CLIStatement *statement) {
     CLICopyArguments(p + sizeof kFrom - 1, &args);
     code = CLICopyFromServer(statement, args);
   } else {
-    ERRRaise(8020);
+    ERRRaise(EC_NOT_COPY_COMMAND);
     return c->statusCode;
   }
   statement->rows = 0;

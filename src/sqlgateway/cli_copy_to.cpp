@@ -84,7 +84,7 @@ int16_t sendFile(Upload &u, const char *source, const char *target, const CLICop
   for (;;) {
     if (!putChunks(u, m)) {
       if (u.tooLong) {
-        ERRRaise(8019);
+        ERRRaise(EC_COPY_LINE_TOO_LONG);
         return u.connection->statusCode;
       }
       return CLIBuildFailure(u.connection);

@@ -139,7 +139,8 @@ int16_t CLIDisconnect(CLIConnection *connection);
 void CLISetAcceptedSocket(int socket);
 int CLIAcceptedSocket();
 
-// Transaction words: mode 1 update, 2 read only.
+// Transaction words; the mode word of a begin request:
+enum CLITransactionMode : int16_t { CLI_TRANS_UPDATE = 1, CLI_TRANS_READ_ONLY = 2 };
 int16_t CLIBeginTransaction(CLIConnection *connection, int16_t mode);
 int16_t CLICommit(CLIConnection *connection);
 int16_t CLIRollback(CLIConnection *connection);

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "errors.h"
+
 // Text kinds of SQLAppendText.
 enum : uint8_t {
   SQL_TEXT_CHAR = 1,      // a quoted string literal
@@ -19,7 +21,7 @@ enum : uint8_t {
 };
 
 enum : int16_t {
-  SQL_ERR_POOL_FULL = 5002,
+  SQL_ERR_POOL_FULL = EC_NO_POOL_MEMORY,
   SQL_ERR_TEXT_TOO_LONG = 8237,  // an append of more than 500 characters, or a literal that cannot be written
 };
 

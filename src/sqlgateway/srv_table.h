@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "errors.h"
+
 enum : int {
   SRV_NAME_MAX = 8,          // longest server name and alias
   SRV_ALIAS_SCAN_MAX = 18,   // characters of an alias text looked at
@@ -45,7 +47,7 @@ enum : int16_t {
 
 // Codes of this module.
 enum : int16_t {
-  SRV_ERR_UNKNOWN_SERVER = 7901,  // unknown alias or server number
+  SRV_ERR_UNKNOWN_SERVER = EC_UNKNOWN_SERVER,  // unknown alias or server number
   SRV_ERR_BAD_ALIAS_LINE = 8229,  // alias file line refused
 };
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "errors.h"
 #include "file_names.h"
 #include "init_main.h"
 #include "init_state.h"
@@ -92,7 +93,7 @@ int16_t INIReadCollatingFile(int16_t *readFlag) {
     INI().collatingTable.resize(INI_COLLATING_TABLE_SIZE);
   } catch (const std::bad_alloc &) {
     std::fclose(f);
-    return 6100;
+    return EC_INIT_NO_COLLATING_MEMORY;
   }
   uint8_t *table = INI().collatingTable.data();
   INICollatingStartValues(table);

@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <string>
 
-enum : int { INI_COLLATING_TABLE_SIZE = 768 };
+#include "collate.h"
+
+// The stored table has the run time's layout: weights, lower and upper case.
+enum : int { INI_COLLATING_TABLE_SIZE = int(COLLATING_TABLE_SIZE) };
 
 // The start values: collation value c for every c, lower case c + 32 for
 // 'A'..'Z', upper case c - 32 for 'a'..'z', every other character itself.

@@ -28,7 +28,7 @@ int16_t INIInitDirectory() {
   home += "init/";
   if (home.size() > size_t(INI_INIT_PATH_MAX)) {
     ERRPushText(5, home.c_str());
-    return 6104;
+    return EC_INIT_PATH_TOO_LONG;
   }
   INI().initDir = home;
   return 0;

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "errors.h"
+
 
 namespace {
 
@@ -74,7 +76,7 @@ int16_t INIObtainKey(const char **pendingArgument, std::FILE *in, std::FILE *out
       // After a refused key the end of input is a failure, not a silent
       // fall-back to the default key.
       if (inputEnded && refused) {
-        return 6101;
+        return EC_INIT_NO_KEY;
       }
       std::memcpy(key->bytes, kINIDefaultKey, std::strlen(kINIDefaultKey));
       return 0;

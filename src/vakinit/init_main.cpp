@@ -68,7 +68,7 @@ int16_t initialise(const char *pendingKey) {
   }
   // Agents hold their user slots in vaklock.vak for their whole session: a
   // database in use is not replaced under them.
-  if (INIDirectoryInUse()) return 6102;
+  if (INIDirectoryInUse()) return EC_INIT_DIRECTORY_IN_USE;
 
   INIKey key;
   int16_t rc = INIObtainKey(&pendingKey, PRomptInput(), PRomptOutput(), &key);
@@ -143,7 +143,7 @@ int16_t INIMain(int argc, char **argv) {
     std::strcpy(directory, argv[1]);
   } else {
     PRomptString("Please enter directory to be initialized", INI_DIRECTORY_MAX, directory, '~', "");
-    if (directory[0] == '\0') return 9999;
+    if (directory[0] == '\0') return INI_NO_DIRECTORY_GIVEN;
   }
   if (directory[0] && ARChdirDbPath(directory) != 0) return -1;
   const char *pendingKey = argc > 2 ? argv[2] : nullptr;

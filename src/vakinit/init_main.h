@@ -14,6 +14,10 @@ int16_t VSVPrintBanner(const char *programName, int flags);
 // The program: "vakinit [directory_name] [encryption_key]". The result code.
 int16_t INIMain(int argc, char **argv);
 
+// INIMain's result when the dialogue is left without a directory name
+// (the highest message code: nothing is shown for it).
+enum : int16_t { INI_NO_DIRECTORY_GIVEN = 9999 };
+
 // Shows the message of code, writes "*****ERROR*****:-- Return code %d from
 // stage %d", stops the record layer and ends the process with a non-zero
 // status made from the code.

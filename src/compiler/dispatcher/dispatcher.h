@@ -8,10 +8,11 @@
 #pragma once
 #include <cstdint>
 
+#include "errors.h"
 #include "tree_pool.h"
 
 enum : int16_t {
-  CMP_ERR_NO_GROUP = 9979,  // code 68 or 122 without a session user group
+  CMP_ERR_NO_GROUP = EC_NOT_LOGGED_ON,  // code 68 or 122 without a session user group
 };
 
 // Runs, keeps or compiles the statement; 0 or the class's failure code

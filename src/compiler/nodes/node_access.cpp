@@ -17,9 +17,9 @@ uint8_t *NDPeek(TreePoolHandle handle, int size) {
 int16_t NDReportBad(TreePoolHandle handle) {
   int16_t code = handle == ND_NULL ? ND_ERR_NULL_HANDLE : ND_ERR_BAD_NODE;
   if (code == ND_ERR_NULL_HANDLE)
-    ERRRaise(5010);
+    ERRRaise(EC_EMPTY_POOL_REFERENCE);
   else
-    ERRRaise(5013);
+    ERRRaise(EC_NODE_OUTSIDE_PAGE);
   return code;
 }
 

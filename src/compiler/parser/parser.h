@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "dict_types.h"
+#include "errors.h"
 #include "program_context.h"
 #include "tree_pool.h"
 
@@ -34,7 +35,7 @@ enum : int {
 
 // Error codes of the parser and its support routines.
 enum : int16_t {
-  PRS_ERR_SYNTAX = 4001,
+  PRS_ERR_SYNTAX = EC_SYNTAX,
   PRS_ERR_STACK = 4003,
   PRS_ERR_WORD = 4008,
   PRS_ERR_END_OF_LINE = 4010,

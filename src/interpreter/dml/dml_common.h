@@ -9,11 +9,12 @@
 #pragma once
 #include <cstdint>
 
+#include "errors.h"
 #include "tree_pool.h"
 
 struct ESFILE;
 
-enum : int16_t { XS_ERR_REFUSED = 8007, XS_ERR_REFUSED_AGAIN = 8008 };
+enum : int16_t { XS_ERR_REFUSED = EC_RECORD_REFUSED, XS_ERR_REFUSED_AGAIN = EC_KEYS_NOT_RESTORED };
 enum : int { XS_CHANGE_BEFORE = 1, XS_CHANGE_AFTER = 2 };
 
 // $MemberCount and the row count of the statement's reply.

@@ -100,7 +100,7 @@ int16_t XSAdd(TreePoolHandle node, TreePoolHandle *) {
     // Records from a source set and rows of a server table come with set
     // evaluation and the SQL gateway.
     ERRPushInt16(2, XS_ADD);
-    ERRRaise(5003);
+    ERRRaise(EC_STATEMENT_FAILED);
     return XS_GROUP1;
   }
   // The record buffer: every field null until assigned.

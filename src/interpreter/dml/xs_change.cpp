@@ -189,7 +189,7 @@ int16_t runChange(TreePoolHandle node, bool indexBuild) {
     // Server rows and input from a second set come with the SQL gateway
     // and the document scan.
     ERRPushInt16(2, XS_CHANGE);
-    ERRRaise(5003);
+    ERRRaise(EC_STATEMENT_FAILED);
     return XS_GROUP1;
   }
   XSResetProcessed();

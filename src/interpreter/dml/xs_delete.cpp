@@ -74,7 +74,7 @@ int16_t XSDelete(TreePoolHandle node, TreePoolHandle *) {
   }
   if (n.serverStatement != TR_NULL_HANDLE) {
     ERRPushInt16(2, XS_DELETE);
-    ERRRaise(5003);
+    ERRRaise(EC_STATEMENT_FAILED);
     return XS_GROUP1;
   }
   XSResetProcessed();

@@ -14,6 +14,7 @@
 #pragma once
 #include <cstdint>
 
+#include "errors.h"
 #include "tree_pool.h"
 #include "values.h"
 
@@ -22,7 +23,7 @@ enum : int16_t {
   EV_ERR_SUBSCRIPT = 5125,
   EV_ERR_VARIABLE_CHANGED = 5128,
   EV_ERR_UNSUPPORTED = 5504,
-  EV_ERR_NO_BUFFER = 6003,
+  EV_ERR_NO_BUFFER = EC_NO_MEMORY,
   EV_ERR_NO_VARIABLE = 8003,
   EV_TEXT_MAX = 32763,
 };

@@ -13,6 +13,7 @@
 #pragma once
 #include <cstdint>
 
+#include "errors.h"
 #include "tree_pool.h"
 
 enum : uint8_t { XS_ENTRY_SET = 1, XS_ENTRY_VARIABLE = 2 };
@@ -24,7 +25,7 @@ enum : int {
   XS_STORE_SERVER = 2,
   XS_SERVER_MARKER = 16,
 };
-enum : int16_t { XS_ERR_NO_MEMORY = 6003, XS_ERR_NOT_FOUND = 8003 };
+enum : int16_t { XS_ERR_NO_MEMORY = EC_NO_MEMORY, XS_ERR_NOT_FOUND = 8003 };
 
 struct SetEntry {
   SetEntry *next = nullptr;
