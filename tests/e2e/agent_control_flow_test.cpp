@@ -248,7 +248,11 @@ TEST_F(AgentControlFlowTest, InterruptSignalsBreakAnEndlessLoop) {
     SCOPED_TRACE(signal);
     ASSERT_TRUE(send(*c, "PL"));
     std::vector<uint8_t> body;
-    while (!c->readReply(&body, 50)) ASSERT_EQ(::kill(c->child().pid(), signal), 0);
+    // A signal every 50 ms until the loop ends; a minute without an answer fails.
+    for (int waits = 0; !c->readReply(&body, 50); ++waits) {
+      ASSERT_LT(waits, 1200) << "the loop never ended";
+      ASSERT_EQ(::kill(c->child().pid(), signal), 0);
+    }
     ProtoReader r(body);
     r.i16();
     EXPECT_NE(r.i16(), 1) << "an output block";
@@ -258,6 +262,7 @@ TEST_F(AgentControlFlowTest, InterruptSignalsBreakAnEndlessLoop) {
   std::vector<uint8_t> body;
   int sent = 0;
   while (!c->readReply(&body, 10)) {
+    ASSERT_LT(sent, 6000) << "the loop never ended";
     ASSERT_EQ(::kill(c->child().pid(), SIGALRM), 0);
     ++sent;
   }

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -141,6 +142,11 @@ bool ProtoClient::sendRequest(int16_t opcode, const std::vector<uint8_t> &payloa
 bool ProtoClient::readExact(void *p, size_t n, int timeoutMs) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   uint8_t *q = static_cast<uint8_t *>(p);
+  size_t kept = std::min(n, partial_.size());
+  std::memcpy(q, partial_.data(), kept);
+  partial_.erase(partial_.begin(), partial_.begin() + std::ptrdiff_t(kept));
+  q += kept;
+  n -= kept;
   while (n > 0) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
@@ -158,15 +164,31 @@ bool ProtoClient::readExact(void *p, size_t n, int timeoutMs) {
 }
 
 bool ProtoClient::readReply(std::vector<uint8_t> *body, int timeoutMs) {
-  auto start = std::chrono::steady_clock::now();
-  uint8_t head[4];
-  if (!readExact(head, 4, timeoutMs)) return false;
-  int32_t total = BYTGet32BE(head);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  // Reads on into partial_ until it holds want bytes.
+  auto fill = [&](size_t want) {
+    uint8_t chunk[4096];
+    while (partial_.size() < want) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd pfd{fd_, POLLIN, 0};
+      int r = ::poll(&pfd, 1, int(left.count()));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return false;
+      ssize_t got = ::recv(fd_, chunk, std::min(sizeof chunk, want - partial_.size()), 0);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      partial_.insert(partial_.end(), chunk, chunk + got);
+    }
+    return true;
+  };
+  if (!fill(4)) return false;
+  int32_t total = BYTGet32BE(partial_.data());
   if (total < 4 || total > 64 * 1024 * 1024) return false;
-  body->assign(size_t(total - 4), 0);
-  auto used = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-  int left = timeoutMs - int(used.count());
-  return body->empty() || readExact(body->data(), body->size(), left > 0 ? left : 1);
+  if (!fill(size_t(total))) return false;
+  body->assign(partial_.begin() + 4, partial_.end());
+  partial_.clear();
+  return true;
 }
 
 bool ProtoClient::waitClosed(int timeoutMs) {

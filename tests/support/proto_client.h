@@ -70,7 +70,8 @@ class ProtoClient {
   // int32 total length, int16 opcode, then the payload.
   bool sendRequest(int16_t opcode, const std::vector<uint8_t> &payload = {});
   // Reads one message; *body receives the bytes behind its length. False on
-  // time-out, on a close and on a length below 4 or above 64 MiB.
+  // time-out (what was read is kept for the next call), on a close and on a
+  // length below 4 or above 64 MiB.
   bool readReply(std::vector<uint8_t> *body, int timeoutMs = kTimeoutMs);
   // Reads exactly n bytes; false on time-out or close.
   bool readExact(void *p, size_t n, int timeoutMs = kTimeoutMs);
@@ -84,6 +85,9 @@ class ProtoClient {
   explicit ProtoClient(int fd) : fd_(fd) {}
   int fd_ = -1;
   ChildProcess child_;
+  // The bytes of a message that a timed-out readReply had read already: the
+  // next read goes on from them, so a short wait never splits a message.
+  std::vector<uint8_t> partial_;
 };
 
 // A TCP port in 1024..32765 (the range of the server configuration's "Port
