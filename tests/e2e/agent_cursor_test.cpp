@@ -227,6 +227,53 @@ TEST_F(CursorTest, BadRequestsTouchNoCursor) {
   endSession(*c);
 }
 
+// The sanitizer build's agent stops at the first read or write outside an
+// array: every request here must be answered.
+TEST_F(CursorTest, HostVariableArraysFollowTheirRequests) {
+  auto c = start();
+  expectSessionStarted(*c);
+  // A counted-text input of 4 bytes, then of 30.
+  auto textInput = [](ProtoWriter &w, int16_t length, const std::string &value) {
+    w.i16(1).i16(0).i16(3).i16(length).i16(0).str(value);
+  };
+  std::string byName = "SELECT name, age FROM Emp WHERE name > !1";
+  ProtoWriter w;
+  w.i32(kId).i32(int32_t(byName.size())).bytes(byName).i32(2).i16(1).i16(2);
+  textInput(w, 4, "Cid");
+  outputs(w);
+  ASSERT_TRUE(c->sendRequest(6, w.data()));
+  EXPECT_EQ(reply(*c), rows({{"Dan", 33}, {"Eve", 52}})) << serverLog();
+  ProtoWriter longer;
+  longer.i32(kId).i32(1).i16(1).i16(2);
+  textInput(longer, 30, "Bob" + std::string(20, ' '));
+  outputs(longer);
+  ASSERT_TRUE(c->sendRequest(7, longer.data()));
+  // Rows per fetch 1 after 2: one row a reply.
+  EXPECT_EQ(reply(*c), rows({{"Cid", 25}}));
+  next(*c);
+  EXPECT_EQ(reply(*c), rows({{"Dan", 33}}));
+  // Re-executed with three rows per fetch.
+  prepare(*c, kSelect, 3, true, 26, 9);
+  EXPECT_EQ(reply(*c), rows({{"Ann", 30}, {"Bob", 41}, {"Dan", 33}}));
+  ProtoWriter again;
+  again.i32(9).i32(int32_t(std::string(kSelect).size())).bytes(kSelect).i16(1);
+  input(again, 24);
+  outputs(again);
+  ASSERT_TRUE(c->sendRequest(16, again.data()));
+  EXPECT_EQ(reply(*c), rows({{"Ann", 30}, {"Bob", 41}, {"Cid", 25}}));
+  next(*c, 9);
+  EXPECT_EQ(reply(*c), rows({{"Dan", 33}, {"Eve", 52}}));
+  // FIND is no document output: no cursor, and no more rows in its reply
+  // than its variables hold.
+  prepare(*c, "FIND Emp", 2, false, 0, 10);
+  Bytes found = reply(*c);
+  ASSERT_GE(found.size(), 12u);
+  EXPECT_EQ(Bytes(found.begin(), found.begin() + 12), (Bytes{0, 0, 0, 0x30, 0, 0, 0, 0, 0, 0, 0, 2}));
+  next(*c, 10);
+  EXPECT_EQ(reply(*c), code(0x23, 0x8B));
+  endSession(*c);
+}
+
 TEST_F(CursorTest, RequestTracingShowsTheTextAndTheFetchesBeforeTheyRun) {
   writeFile(db_ + "/config.vak", "banner no\nserver request tracing yes\n");
   auto c = start();
