@@ -8,8 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
+#include "cli_library.h"
+#include "daemon_fixture.h"
 #include "data_fixture.h"
 #include "dict_objects.h"
+#include "server_log.h"
 
 namespace {
 
@@ -312,6 +317,68 @@ TEST_F(CursorTest, SessionEndsCleanlyWithCursorsOpen) {
   EXPECT_EQ(log.find(" E  "), std::string::npos) << log;
   EXPECT_EQ(log.find(" EE "), std::string::npos) << log;
   EXPECT_NE(log.find("terminated."), std::string::npos) << log;
+}
+
+// The client library's statements against the real agent that the stand-in
+// daemon starts: prepare, fetch, re-open with a new value and close.
+class CursorLibraryTest : public CursorTest {
+ protected:
+  void SetUp() override {
+    CursorTest::SetUp();
+    work_ = root_.path() + "/work";
+    ::mkdir(work_.c_str(), 0770);
+    writeFile(work_ + "/config.vak", "database path " + db_ + "\nbanner no\n");
+  }
+  std::string work_;
+  StandInDaemon daemon_;
+};
+
+TEST_F(CursorLibraryTest, PreparedStatementOfTheClientLibrary) {
+  ASSERT_TRUE(daemon_.start(work_, home_, root_.path() + "/daemon.log", outputPath())) << daemon_.log();
+  ScopedEnv vak("VAK", home_.c_str());
+  ScopedChdir cd(work_);
+  CLIResetProcessState();
+  CLIConnection *c = CLIConnect("127.0.0.1", "testdb", "");
+  ASSERT_NE(c, nullptr) << serverLog() << daemon_.log();
+
+  int32_t minimum = 26;
+  char names[2][10] = {};
+  int32_t ages[2] = {};
+  int16_t nameNull[2] = {}, ageNull[2] = {};
+  CLIStatement *s = CLINewStatement(c, kSelect, nullptr, 0);
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(CLINewHostVariable(s, nullptr, &minimum, CLI_INPUT, HOST_INT32, 4, 0), 0);
+  ASSERT_EQ(CLINewHostVariable(s, nameNull, names, CLI_OUTPUT, HOST_CHAR, 10, 0), 0);
+  ASSERT_EQ(CLINewHostVariable(s, ageNull, ages, CLI_OUTPUT, HOST_INT32, 4, 0), 0);
+  auto row = [&](int r) { return std::string(names[r], 3) + " " + std::to_string(ages[r]); };
+
+  ASSERT_EQ(CLIExecute(s, 2), 0) << serverLog();  // prepare
+  ASSERT_EQ(CLIRowCount(s), 2);
+  EXPECT_EQ(row(0), "Ann 30");
+  EXPECT_EQ(row(1), "Bob 41");
+  EXPECT_EQ(CLIExecute(s, 2), 0);  // next rows
+  ASSERT_EQ(CLIRowCount(s), 2);
+  EXPECT_EQ(row(0), "Dan 33");
+  EXPECT_EQ(row(1), "Eve 52");
+  EXPECT_NE(CLIExecute(s, 2), 0);  // the end of the set
+  EXPECT_EQ(c->statusCode, -9259);
+  EXPECT_EQ(CLIRowCount(s), 0);
+
+  minimum = 40;
+  EXPECT_EQ(CLICloseCursor(s), 0);
+  EXPECT_EQ(CLIExecute(s, 2), 0);  // re-open
+  ASSERT_EQ(CLIRowCount(s), 2);
+  EXPECT_EQ(row(0), "Bob 41");
+  EXPECT_EQ(row(1), "Eve 52");
+  EXPECT_EQ(nameNull[0], 0);
+  EXPECT_EQ(ageNull[1], 0);
+  EXPECT_EQ(CLICloseStatement(s), 0);
+
+  ASSERT_TRUE(daemon_.waitForLog(" as process ")) << daemon_.log();
+  long pid = daemon_.agentPid();
+  EXPECT_EQ(CLIDisconnect(c), 0);
+  EXPECT_TRUE(daemon_.waitForLog("process " + std::to_string(pid) + " ended with exit status 0")) << daemon_.log();
+  NETSetLogPrefix("[Vak] ");
 }
 
 }  // namespace
