@@ -10,6 +10,7 @@
 
 #include "allocator.h"
 #include "bytes.h"
+#include "dml/xs_cursor.h"
 #include "interpreter_hooks.h"
 #include "values.h"
 #include "errors.h"
@@ -80,6 +81,7 @@ int16_t XSStartup() {
   MUEndTransaction(n, MU_COMMIT);
   MUSetTransaction(0, MU_NO_TRANSACTION);
   t.statementTransactions = false;
+  XSCursorCloseAll();
   return 0;
 }
 

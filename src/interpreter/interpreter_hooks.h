@@ -44,6 +44,20 @@ struct InterpreterHooks {
   void (*setHostVarNull)(int n, int state, int row) = nullptr;
   int32_t (*rowPosition)() = nullptr;
   void (*setRowPosition)(int32_t n) = nullptr;
+  // The agent, for agent cursors: whether the client expects the rows of
+  // the request (VSVIsReplyExpected); the rows of the last fetch
+  // (VSVFetchedRows); the most rows a fetch may place (the rows per fetch,
+  // at most what every output variable holds); the row total, the
+  // end-of-data mark and the cursor id of the current client statement.
+  // Unset: no client statement.
+  bool (*replyExpected)() = nullptr;
+  int32_t (*fetchedRows)() = nullptr;
+  int32_t (*fetchCapacity)() = nullptr;
+  int32_t (*rowTotal)() = nullptr;
+  void (*setRowTotal)(int32_t n) = nullptr;
+  int32_t (*isEndOfData)() = nullptr;
+  void (*setEndOfData)(int32_t mark) = nullptr;
+  void (*setCursorId)(int32_t id) = nullptr;
   // The window system: whether its window screen is active and the
   // screen's size. Unset: no window screen, 24 rows of 80 columns.
   bool (*windowScreen)() = nullptr;

@@ -40,7 +40,6 @@ int16_t RTCallMessage(RTCallMsg *message) {
   if (message) message->result = 0;
   return 0;
 }
-int16_t XSCursorClose(int32_t) { return 9099; }
 
 void RTTestNoteStatement(const char *runTime, int16_t code) {
   const char *path = std::getenv("VAK_TEST_STATEMENTS");

@@ -1,6 +1,6 @@
 // STAND-IN for the parts of the interpreter that later issues build: the
-// compiled-procedure run time's session start and call messages, agent
-// cursors, the session switches, the product code of the evaluator and the
+// compiled-procedure run time's session start and call messages,
+// the session switches, the product code of the evaluator and the
 // runner's statement builders that the compiler calls, with their real
 // names and arguments, doing no more than the session needs to run.
 //
@@ -53,5 +53,3 @@ int16_t RTSetArguments(TreePoolHandle list);
 TreePoolHandle RTArgRefNode(int n);
 void RTInstallCompilerServices();
 
-// Agent cursors: closing one; 9099 for an unknown cursor id.
-int16_t XSCursorClose(int32_t cursorId);

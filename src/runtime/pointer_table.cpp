@@ -137,4 +137,26 @@ void PTEndScope(PtrScope scope) {
   statementIndexes().clear();
 }
 
+bool PTAdoptStatementEntries(std::vector<PtrIndex> *owned) {
+  std::vector<PtrIndex> &list = statementIndexes();
+  size_t live = 0;
+  for (PtrIndex index : list) {
+    PtrEntry *e = liveEntry(index);
+    if (e != nullptr && e->scope == PT_SCOPE_STATEMENT) ++live;
+  }
+  try {
+    owned->reserve(owned->size() + live);
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+  for (PtrIndex index : list) {
+    PtrEntry *e = liveEntry(index);
+    if (e == nullptr || e->scope != PT_SCOPE_STATEMENT) continue;
+    e->scope = PT_SCOPE_OWNED;
+    owned->push_back(index);
+  }
+  list.clear();
+  return true;
+}
+
 int PTLiveCount() { return liveCount; }

@@ -7,8 +7,10 @@
 // A PtrIndex is 32 bits: bits 0-15 the slot (1 to 65535), bits 16-31 the
 // slot's generation at registration (1 to 65535). Index 0 is none. Every
 // entry has a scope: statement entries go when the statement region is
-// reset (CMPResetStatementPool), session entries when the session ends; a
-// released slot's generation moves on, so an index kept from before reads
+// reset (CMPResetStatementPool), session entries when the session ends,
+// owned entries when their owner releases them (a cursor that keeps a
+// statement's trees beyond its statement); a released slot's generation
+// moves on, so an index kept from before reads
 // as none. An index read from a code file, a saved pool or the
 // compiled-procedure store is never trusted: readers check it with PTGet,
 // and binding always registers afresh.
@@ -17,6 +19,7 @@
 // the slot.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 using PtrIndex = uint32_t;
 constexpr PtrIndex PT_NONE = 0;
@@ -24,6 +27,7 @@ constexpr PtrIndex PT_NONE = 0;
 enum PtrScope : uint8_t {
   PT_SCOPE_STATEMENT = 1,  // released by the statement reset
   PT_SCOPE_SESSION = 2,    // released at the session's end
+  PT_SCOPE_OWNED = 3,      // released by its owner (or at the session's end)
 };
 
 // What the object is (checked by PTGetKind, shown by dumps and traces).
@@ -64,7 +68,12 @@ PtrKind PTKind(PtrIndex index);
 // nothing for an index that is not live.
 void PTRelease(PtrIndex index);
 // Releases every entry of the scope; PT_SCOPE_SESSION releases every entry
-// of either scope (the session's end).
+// of every scope (the session's end).
 void PTEndScope(PtrScope scope);
-// Number of live entries (both scopes).
+// Moves every live statement entry registered since the last statement
+// reset into the owned scope and appends its index to *owned: the
+// statement reset no longer releases them; the owner does, with PTRelease
+// of each index. False (nothing moved) when *owned cannot grow.
+bool PTAdoptStatementEntries(std::vector<PtrIndex> *owned);
+// Number of live entries (all scopes).
 int PTLiveCount();

@@ -111,6 +111,10 @@ void TRFreeSnapshot(TreePoolSnapshot *snapshot);
 int16_t TRPushPool(TreePoolSnapshot *snapshot);
 // Makes the pool on top of the stack current again; nothing when it is empty.
 void TRPopPool();
+// TRPopPool for a pool pushed from a snapshot that stays in use: the
+// snapshot first takes over the fronts, marks and page sizes that the pool
+// has now, so that the next push goes on where this one ended.
+void TRPopPoolInto(TreePoolSnapshot *snapshot);
 // Number of pools on the stack (0 to 3).
 int TRPoolStackDepth();
 

@@ -103,6 +103,19 @@ void TRPopPool() {
     TRSetCurrentContext(nullptr);
 }
 
+void TRPopPoolInto(TreePoolSnapshot *snapshot) {
+  if (stackTop < 0) return;
+  const TreePool &pool = *TRCurrentPool();
+  if (snapshot != nullptr && snapshot->pageTable == pool.pageTable) {
+    snapshot->front1 = pool.front1;
+    snapshot->front2 = pool.front2;
+    snapshot->front1High = pool.front1High;
+    snapshot->front2Low = pool.front2Low;
+    for (int p = 0; p < TR_PAGES; ++p) snapshot->pageSizes[p] = int16_t(TRPageSize(pool.pageTable, p));
+  }
+  TRPopPool();
+}
+
 void TRSnapshotEncode(const TreePoolSnapshot &snapshot, std::vector<uint8_t> &out) {
   size_t start = out.size();
   out.resize(start + TR_SNAPSHOT_RECORD_SIZE);

@@ -15,6 +15,7 @@
 #include "interpreter_standin.h"
 #include "interpreter_hooks.h"
 #include "client_statements.h"
+#include "request_state.h"
 #include "output_settings.h"
 #include "statement_exec.h"
 #include "jdb_backend.h"
@@ -74,6 +75,14 @@ void VSVInstallHooks() {
   XSHooks().setHostVarNull = VSVSetHostVarNull;
   XSHooks().rowPosition = VSVRowPosition;
   XSHooks().setRowPosition = VSVSetRowPosition;
+  XSHooks().replyExpected = VSVIsReplyExpected;
+  XSHooks().fetchedRows = VSVFetchedRows;
+  XSHooks().fetchCapacity = VSVFetchCapacity;
+  XSHooks().rowTotal = VSVRowTotal;
+  XSHooks().setRowTotal = VSVSetRowTotal;
+  XSHooks().isEndOfData = VSVIsEndOfData;
+  XSHooks().setEndOfData = VSVSetEndOfData;
+  XSHooks().setCursorId = VSVSetCursorId;
   EVInstallHooks();
   XSInstallOutputList();
   XSInstallSetHandlers();

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "host_types.h"
-#include "interpreter_standin.h"
+#include "dml/xs_cursor.h"
 #include "request_state.h"
 #include "server_log.h"
 
@@ -294,6 +294,14 @@ void VSVSetEndOfData(int32_t mark) {
 }
 int32_t VSVIsEndOfData() { return current() ? current()->endOfData : 0; }
 int32_t VSVFetchSize() { return current() ? current()->rowsPerFetch : 0; }
+int32_t VSVOutputRowCapacity(const ClientStatement *s) {
+  if (!s) return 0;
+  int32_t rows = s->rowsPerFetch;
+  for (const HostVariable &v : s->outputs)
+    if (v.rows < rows) rows = v.rows;
+  return rows > 0 ? rows : 0;
+}
+int32_t VSVFetchCapacity() { return VSVOutputRowCapacity(current()); }
 void VSVSetCursorId(int32_t id) {
   if (current()) current()->cursorId = id;
 }

@@ -103,6 +103,12 @@ int32_t VSVFetchedRows();
 void VSVSetEndOfData(int32_t mark);
 int32_t VSVIsEndOfData();
 int32_t VSVFetchSize();
+// The most rows a fetch may place into the statement's output variables:
+// its rows per fetch, at most the rows every output variable holds (0 for
+// no statement).
+int32_t VSVOutputRowCapacity(const ClientStatement *s);
+// VSVOutputRowCapacity of the current statement.
+int32_t VSVFetchCapacity();
 void VSVSetCursorId(int32_t id);
 int32_t VSVCursorId();
 void VSVSetRowTotal(int32_t n);

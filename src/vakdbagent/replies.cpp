@@ -67,8 +67,13 @@ static int16_t sendRows(int code, int cls, bool oneRow) {
   bool built = MsgPutInt16(m, int16_t(code)) && MsgPutInt16(m, int16_t(cls));
   if (built && code == 0) {
     int32_t n = VSVFetchedRows();
-    built = MsgPutInt32(m, n);
     const ClientStatement *s = VSVRequestState().current;
+    // Never more rows than every output variable holds: the member count
+    // of a statement that ran without a cursor can be larger.
+    if (s)
+      for (const HostVariable &v : s->outputs)
+        if (n > v.rows) n = v.rows;
+    built = MsgPutInt32(m, n);
     if (built && s) built = VSVPutOutputRows(m, s, oneRow ? 1 : n);
   }
   return send(m, built);

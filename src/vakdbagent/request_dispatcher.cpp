@@ -10,6 +10,7 @@
 #include "client_statements.h"
 #include "compile_area.h"
 #include "dispatcher/dispatcher.h"
+#include "dml/xs_cursor.h"
 #include "errors.h"
 #include "message_buffer.h"
 #include "message_socket.h"
@@ -18,7 +19,11 @@
 #include "request_state.h"
 #include "request_trace.h"
 #include "server_log.h"
+#include "statement_exec.h"
 #include "stmt_context.h"
+
+// The transaction mode in which a fetch takes no statement bracket.
+constexpr int16_t kNoBracketMode = 2;
 
 // The loop's message buffer, reused from message to message.
 static MessageBuffer request;
@@ -45,6 +50,16 @@ static bool readText(int32_t n) {
   std::memcpy(rs.commandText, bytes, k);
   rs.commandText[k] = 0;
   return true;
+}
+
+// Reads a statement's text (n >= 0) or steps over its compiled-procedure
+// handle (-n bytes; the command text is then empty); false on a short
+// message or no memory.
+static bool readTextOrHandle(int32_t n, bool *isHandle) {
+  *isHandle = n < 0;
+  if (!*isHandle) return readText(n);
+  const uint8_t *handle = nullptr;
+  return n != INT32_MIN && MsgGetpChar(request, -n, &handle) && fixedCommand("");
 }
 
 // The transaction words (opcodes 3, 4 and 5): the command text, or null
@@ -75,18 +90,8 @@ static char *transactionCommand(int16_t opcode) {
 static char *executeCommand(int16_t opcode) {
   RequestState &rs = VSVRequestState();
   int32_t id = 0, n = 0;
-  if (!MsgGetInt32(request, &id) || !MsgGetInt32(request, &n)) {
-    VSVSendStatus(kVSVBadRequest, 0);
-    return nullptr;
-  }
-  bool isHandle = n < 0;
-  if (isHandle) {
-    const uint8_t *handle = nullptr;
-    if (n == INT32_MIN || !MsgGetpChar(request, -n, &handle) || !fixedCommand("")) {
-      VSVSendStatus(kVSVBadRequest, 0);
-      return nullptr;
-    }
-  } else if (!readText(n)) {
+  bool isHandle = false;
+  if (!MsgGetInt32(request, &id) || !MsgGetInt32(request, &n) || !readTextOrHandle(n, &isHandle)) {
     VSVSendStatus(kVSVBadRequest, 0);
     return nullptr;
   }
@@ -99,14 +104,21 @@ static char *executeCommand(int16_t opcode) {
   }
   bool reexecute = opcode == OP_REEXECUTE || opcode == OP_REEXECUTE_NO_REPLY;
   ClientStatement *s = reexecute ? VSVFindStatement(id) : nullptr;
+  // A statement that runs again keeps its output variables for its rows
+  // per fetch.
+  int32_t rows = s ? s->rowsPerFetch : 1;
   // What the host variables declare is checked against the request's bytes
   // before anything is allocated for them; a refused request changes nothing.
   if ((reexecute && !s) ||
-      !VSVCheckHostVars(request, inputCount, reexecute ? int(s->outputs.size()) : outputCount, true, 1)) {
+      !VSVCheckHostVars(request, inputCount, reexecute ? int(s->outputs.size()) : outputCount, true, rows)) {
     VSVSendStatus(kVSVBadRequest, 0);
     return nullptr;
   }
   if (reexecute) {
+    // Its cursor goes first: the run opens a new one from the start.
+    if (s->cursorId != -1) XSCursorClose(s->cursorId);
+    s->cursorId = -1;
+    s->endOfData = 0;
     VSVFreeHostVarData(s);
     // The input values come again, in as many variables as this request says.
     s->inputs.assign(size_t(inputCount), HostVariable{});
@@ -119,7 +131,7 @@ static char *executeCommand(int16_t opcode) {
   }
   rs.current = s;
   rs.singleRowReply = withOutputs && outputCount > 0 ? 1 : 0;
-  if (!VSVReadHostVars(s, request, true, 1)) {
+  if (!VSVReadHostVars(s, request, true, rows)) {
     // Memory ran out half way: the statement goes.
     VSVFreeStatement(s);
     VSVSendStatus(kVSVBadRequest, 0);
@@ -143,6 +155,95 @@ static char *executeCommand(int16_t opcode) {
   // A new statement replaces the one that had its id.
   VSVCloseOlderStatements(s);
   return rs.commandText;
+}
+
+// Prepare (opcode 6): the command text, or null after the request's status
+// reply.
+static char *prepareCommand() {
+  RequestState &rs = VSVRequestState();
+  int32_t id = 0, n = 0, rows = 0;
+  int16_t inputCount = 0, outputCount = 0;
+  bool isHandle = false;
+  if (!MsgGetInt32(request, &id) || !MsgGetInt32(request, &n) || !readTextOrHandle(n, &isHandle) ||
+      !MsgGetInt32(request, &rows) || !MsgGetInt16(request, &inputCount) || !MsgGetInt16(request, &outputCount) ||
+      !VSVCheckHostVars(request, inputCount, outputCount, true, rows) || isHandle) {
+    // Stored compiled procedures are run by the compiled-procedure store,
+    // which this build does not have: a handle cannot be served either.
+    VSVSendStatus(kVSVBadRequest, 0);
+    return nullptr;
+  }
+  ClientStatement *s = VSVNewStatement(rs.commandText, id, inputCount, outputCount, rows);
+  if (!s) {
+    VSVSendStatus(kVSVBadRequest, 0);
+    return nullptr;
+  }
+  rs.current = s;
+  if (!VSVReadHostVars(s, request, true, rows)) {
+    VSVFreeStatement(s);
+    VSVSendStatus(kVSVBadRequest, 0);
+    return nullptr;
+  }
+  s->endOfData = 0;
+  VSVTraceText("%s\n", s->text.c_str());
+  // The new statement replaces the one that had its id, cursor and all.
+  VSVCloseOlderStatements(s);
+  return rs.commandText;
+}
+
+// Re-open (opcode 7) and next rows (opcode 8): answered with a rows reply.
+static void cursorRequest(int16_t opcode) {
+  RequestState &rs = VSVRequestState();
+  bool reopen = opcode == OP_REOPEN;
+  int32_t id = 0, rows = 0;
+  int16_t inputCount = 0, outputCount = 0;
+  if (!MsgGetInt32(request, &id) || !MsgGetInt32(request, &rows) ||
+      (reopen && (!MsgGetInt16(request, &inputCount) || !MsgGetInt16(request, &outputCount)))) {
+    VSVSendRows(kVSVBadRequest, 0);
+    return;
+  }
+  // Without a statement no cursor is touched: the cursor id of none would
+  // read as 0, the id of the session's first cursor.
+  ClientStatement *s = VSVFindStatement(id);
+  if (!s) {
+    VSVSendRows(reopen ? kVSVBadRequest : int16_t(XS_ERR_NO_CURSOR), 0);
+    return;
+  }
+  rs.current = s;
+  if (reopen) {
+    if (inputCount != int(s->inputs.size()) || outputCount != int(s->outputs.size())) {
+      VSVSendRows(kVSVCountsDiffer, 0);
+      return;
+    }
+    if (!VSVCheckHostVars(request, inputCount, outputCount, true, rows)) {
+      VSVSendRows(kVSVBadRequest, 0);
+      return;
+    }
+    // The request's rows per fetch become the statement's, so that its
+    // arrays and its fetches agree.
+    VSVFreeHostVarData(s);
+    s->rowsPerFetch = rows;
+    if (!VSVReadHostVars(s, request, true, rows)) {
+      VSVSendRows(kVSVBadRequest, 0);
+      return;
+    }
+    s->endOfData = 0;
+  }
+  VSVTraceText("%s\n", reopen ? "ReOpen Fetch" : "Get Next Record");
+  // Inside an open transaction the fetch reads the transaction's own work.
+  const TransactionState &t = XSTransactions();
+  bool bracket = t.number != 0 && t.mode != kNoBracketMode;
+  bool owns = false;
+  TreePoolHandle none = TR_NULL_HANDLE;
+  if (bracket) XSTransactionControl(XS_CODE_FETCH, TR_NULL_HANDLE, &owns, &none);
+  int16_t rc = reopen ? XSCursorReopen(s->cursorId) : 0;
+  if (rc == 0) rc = XSCursorFetch(s->cursorId);
+  if (bracket) XSEndStatement(false);
+  if (rc != 0) {
+    VSVSendRows(rc, 0);
+    return;
+  }
+  const StmtContext *ctx = TRCurrentContext();
+  VSVSendRows(ctx->errorCode, VSVContextClass(ctx->errorCode, ctx->severity));
 }
 
 static void closeStatement() {
@@ -205,6 +306,13 @@ char *VSVDispatchRequests() {
       case OP_END_TRANSACTION:
       case OP_QUIT_TRANSACTION:
         command = transactionCommand(opcode);
+        break;
+      case OP_PREPARE:
+        command = prepareCommand();
+        break;
+      case OP_REOPEN:
+      case OP_NEXT_ROWS:
+        cursorRequest(opcode);
         break;
       case OP_EXECUTE:
       case OP_REEXECUTE:

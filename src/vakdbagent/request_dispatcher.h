@@ -11,6 +11,9 @@ enum VSVOpcode : int16_t {
   OP_BEGIN_TRANSACTION = 3,
   OP_END_TRANSACTION = 4,
   OP_QUIT_TRANSACTION = 5,
+  OP_PREPARE = 6,
+  OP_REOPEN = 7,
+  OP_NEXT_ROWS = 8,
   OP_EXECUTE = 9,
   OP_CLOSE = 10,
   OP_CLOSE_COMPILE_AREA = 13,
@@ -24,6 +27,8 @@ enum VSVOpcode : int16_t {
 
 // The code of a malformed or unreadable request and of exhausted memory.
 constexpr int16_t kVSVBadRequest = -9999;
+// A re-open whose input or output count differs from the statement's.
+constexpr int16_t kVSVCountsDiffer = 9258;
 
 // The next command text (inside RequestState), or null at the end of the
 // session: the client sent opcode 2 or a receive failed.

@@ -18,6 +18,7 @@
 #include "forms_standin.h"
 #include "call_node.h"
 #include "exec_start.h"
+#include "dml/xs_cursor.h"
 #include "interpreter_standin.h"
 #include "program_runner.h"
 #include "signals.h"
@@ -86,8 +87,9 @@ static void serveRequests() {
     if (VSVIsOutputMode()) VSVEndOutput();
     VSVSendReply();
   }
-  // The session's statements end with it.
+  // The session's statements end with it, and every cursor with them.
   VSVCloseAllStatements();
+  XSCursorCloseAll();
 }
 
 int16_t VSVRunSession(const char *sessionKind, const char *terminalName, const char *profileName,

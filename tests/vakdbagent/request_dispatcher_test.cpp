@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,65 @@ TEST_F(DispatcherTest, TracingLogsStatementTextsMasked) {
   EXPECT_NE(log.find("login ****\n"), std::string::npos) << log;
   EXPECT_NE(log.find("transaction read\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("topsecret"), std::string::npos) << log;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DispatcherTest, PrepareReopenAndNextRowsRequests) {
+  // 6: id, text, rows per fetch, counts, then the variables with input values.
+  ProtoWriter w6;
+  w6.i32(7).i32(6).bytes("select").i32(3).i16(1).i16(1);
+  w6.i16(1).i16(1).i16(6).i16(4).i16(0).i16(0).i32(26);  // input int32 26 with its indicator
+  w6.i16(2).i16(1).i16(3).i16(10).i16(0);               // output varchar 10
+  sendRequest(6, w6.data());
+  EXPECT_EQ(next(), "select");
+  RequestState &rs = VSVRequestState();
+  ClientStatement *s = rs.current;
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->id, 7);
+  EXPECT_EQ(s->rowsPerFetch, 3);
+  EXPECT_EQ(s->endOfData, 0);
+  EXPECT_EQ(s->cursorId, -1);
+  EXPECT_EQ(rs.replyExpected, 1);
+  ASSERT_EQ(s->outputs.size(), 1u);
+  EXPECT_EQ(s->outputs[0].rows, 3);
+  EXPECT_EQ(s->outputs[0].data.size(), 42u);
+  int32_t value = 0;
+  std::memcpy(&value, s->inputs[0].data.data(), 4);
+  EXPECT_EQ(value, 26);
+  // Answered at once: 8 and 7 for an id without a statement, 7 with other
+  // counts, a statement without a cursor, short requests.
+  sendRequest(8, ProtoWriter().i32(99).i32(3).data());
+  sendRequest(7, ProtoWriter().i32(99).i32(3).i16(1).i16(1).data());
+  sendRequest(7, ProtoWriter().i32(7).i32(3).i16(0).i16(1).data());
+  sendRequest(8, ProtoWriter().i32(7).i32(3).data());
+  sendRequest(8, ProtoWriter().i32(7).data());
+  sendRequest(7, ProtoWriter().i32(7).i32(3).i16(1).data());
+  // 7 with the right counts but a variable it does not carry.
+  sendRequest(7, ProtoWriter().i32(7).i32(3).i16(1).i16(1).i16(1).data());
+  // 6 with a compiled-procedure handle, with a host type 10, short.
+  sendRequest(6, ProtoWriter().i32(8).i32(-4).i32(1).i32(1).i16(0).i16(0).data());
+  sendRequest(6, ProtoWriter().i32(8).i32(1).bytes("x").i32(1).i16(1).i16(0).i16(1).i16(0).i16(10).i16(4).i16(0).i32(1).data());
+  sendRequest(6, ProtoWriter().i32(8).i32(1).bytes("x").i32(1).data());
+  sendRequest(2);
+  EXPECT_EQ(next(), "<none>");
+  const std::vector<uint8_t> unknownCursor = bytes({0, 0, 0, 8, 0x23, 0x8B, 0, 0});
+  const std::vector<uint8_t> bad = bytes({0, 0, 0, 8, 0xD8, 0xF1, 0, 0});
+  EXPECT_EQ(readMessage(), unknownCursor);
+  EXPECT_EQ(readMessage(), bad);
+  EXPECT_EQ(readMessage(), bytes({0, 0, 0, 8, 0x24, 0x2A, 0, 0}));
+  EXPECT_EQ(readMessage(), unknownCursor);
+  EXPECT_EQ(readMessage(), bad);
+  EXPECT_EQ(readMessage(), bad);
+  EXPECT_EQ(readMessage(), bad);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(readMessage(), bytes({0, 0, 0, 12, 0xD8, 0xF1, 0, 0, 0, 0, 0, 0})) << i;
+  EXPECT_TRUE(nothingPending());
+  // The statement is as the prepare left it; the refused prepares made none.
+  EXPECT_EQ(VSVFindStatement(7), s);
+  EXPECT_EQ(s->outputs[0].rows, 3);
+  EXPECT_EQ(VSVFindStatement(8), nullptr);
 }
 
 }  // namespace

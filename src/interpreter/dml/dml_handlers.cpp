@@ -6,11 +6,12 @@
 #include "nodes/stmt_codes.h"
 #include "xs_add.h"
 #include "xs_change.h"
+#include "xs_cursor.h"
 #include "xs_document.h"
 #include "xs_find.h"
 
 void XSInstallDataStatements() {
-  XSSetHandler(XS_LIST, XSDocumentOutput);
+  XSSetHandler(XS_LIST, XSDocumentStatement);
   XSSetHandler(XS_ADD, XSAdd);
   XSSetHandler(XS_CHANGE, XSChange);
   XSSetHandler(XS_DELETE, XSDelete);
