@@ -125,7 +125,9 @@ TEST_F(VakChild, MoveAndSizeTellTheLanguageWindowAndTakeTheControlsAlong) {
   told.clear();
   WND *w = formWindow(10, 5);
   makeLanguage(w, 4);
-  WND *control = make(CLS_TEXT, 12, 7, 1, 10, w);
+  ASSERT_NE(CreateFormItemTable(w, 1), nullptr);
+  WND *control = CreateFormText(w, 0, "Name", 2, 2, 10, 1, WS_VISIBLE, nullptr);
+  ASSERT_NE(control, nullptr);
   WSHooks().WMWindowMoved = [](int n, int column, int row) { told.push_back({21, n, column, row}); };
   WSHooks().WMWindowResized = [](int n, int dw, int dh) { told.push_back({22, n, dw, dh}); };
   const std::vector<int> before = rect(control);
@@ -141,6 +143,7 @@ TEST_F(VakChild, MoveAndSizeTellTheLanguageWindowAndTakeTheControlsAlong) {
   EXPECT_EQ(told, std::vector<std::vector<int>>({{21, 4, 14, 3}, {22, 4, 5, -2}}));
   WSHooks().WMWindowMoved = nullptr;
   WSHooks().WMWindowResized = nullptr;
+  FreeFormItemTable(w);
 }
 
 }  // namespace

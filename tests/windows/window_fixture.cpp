@@ -92,6 +92,9 @@ void WindowTest::TearDown() {
 long WindowTest::recordingProc(WND *window, int message, long wparam, long lparam) {
   WindowTest *t = current;
   t->records.push_back({window, message, wparam, lparam});
+  if ((message == WM_PAINT || message == WM_NCPAINT) && wparam) {
+    t->records.back().rect = *reinterpret_cast<const Rect *>(wparam);
+  }
   auto it = t->answers.find({window, message});
   if (it != t->answers.end()) return it->second;
   return WSCallWindowClassProc(window, message, wparam, lparam);

@@ -51,6 +51,7 @@ struct RecordedMessage {
   int message;
   long wparam;
   long lparam;
+  Rect rect = kEmptyRect;  // a paint's or frame paint's rectangle (wparam) as it was
 };
 
 struct BoxCall {
