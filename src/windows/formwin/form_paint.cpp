@@ -1,10 +1,9 @@
 // The paint of a form window from its language window's cells: the
 // rectangle (less the rightmost column of a bordered window), the fill of a
-// framed window with status line or menu (with the controls painted over
-// it), the runs of equal attribute read
-// from the cells (held back from the terminal while the window is
-// obscured), blanks when the cells are too small, then the overlapping
-// descendants painted over it.
+// framed window with status line or menu (its descendants painted over
+// it), the runs of equal attribute read from the cells (held back from the
+// terminal while the window is obscured), blanks when the cells are too
+// small, then the overlapping descendants painted over it.
 #include <algorithm>
 #include <string>
 #include <vector>

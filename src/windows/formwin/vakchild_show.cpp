@@ -32,9 +32,10 @@ void saveBackground(WND *w) {
   if ((w->style & WS_SAVEBITS) && !w->savedCells) SaveWindowBackground(w);
 }
 
+// Every child, the hidden (unlinked) ones too.
 std::vector<WND *> liveChildren(WND *w) {
   std::vector<WND *> children;
-  for (WND *c = w->firstChild; c; c = c->nextSibling) children.push_back(c);
+  WSChildren(w, children);
   return children;
 }
 
