@@ -138,17 +138,6 @@ class NewWindow : public DesktopTest {
   int number = 99;
 };
 
-// The name last pushed as argument 2; empty when none.
-std::string pushedName() {
-  const ErrorArgBuffer &buffer = ERRArgBuffer();
-  ErrArgRef args[ERR_MAX_ARGS];
-  int last = 0;
-  ERRParseArgs(args, &last, buffer.entries, buffer.used);
-  for (int i = 0; i < last; ++i)
-    if (args[i].code == 2) return std::string(reinterpret_cast<const char *>(args[i].value), size_t(args[i].length));
-  return std::string();
-}
-
 TEST_F(NewWindow, TheBackgroundWindowUsesTheDesktopAndIsRefusedOnceTheManagerRuns) {
   WindowRecord r = record("BACKSCREEN", kBackgroundWindowId);
   r.height = 30;
@@ -156,7 +145,7 @@ TEST_F(NewWindow, TheBackgroundWindowUsesTheDesktopAndIsRefusedOnceTheManagerRun
   r.row = r.column = 1;
   ASSERT_EQ(open(r), 0);
   EXPECT_EQ(number, 0);
-  EXPECT_EQ(pushedName(), "BACKSCREEN");
+  EXPECT_EQ(PushedTextArgument(2), "BACKSCREEN");
   EXPECT_EQ(fakeTable.calls, std::vector<std::string>({"take", "alloc", "values", "cells", "prepare", "link top",
                                                        "break", "clear 1 1"}));
   const WMWindowValues &v = valuesOf(0);
@@ -199,7 +188,7 @@ TEST_F(NewWindow, NoTableNoSlotAndNoMemory) {
   WSHooks().WMTakeFreeSlot = nullptr;
   EXPECT_EQ(open(r), kErrorNoFreeSlot);
   EXPECT_EQ(number, -1);
-  EXPECT_EQ(pushedName(), "orders");
+  EXPECT_EQ(PushedTextArgument(2), "orders");
   WSHooks().WMTakeFreeSlot = take;
   for (bool &u : fakeTable.used) u = true;
   EXPECT_EQ(open(r), kErrorNoFreeSlot);
@@ -222,7 +211,14 @@ TEST_F(NewWindow, NoTableNoSlotAndNoMemory) {
   EXPECT_EQ(WSLiveWindowCount(), windows);
 }
 
+// The class procedure of VAKPOPUP with its creation noted among the table's calls.
+long notedPopupProc(WND *w, int message, long wparam, long lparam) {
+  if (message == WM_CREATE) table->calls.push_back("create");
+  return VakPopupWndProc(w, message, wparam, lparam);
+}
+
 TEST_F(NewWindow, AFramedWindowWithCaptionAndStatusLineIsAPopup) {
+  WSClassTable()[CLS_VAKPOPUP].wndProc = notedPopupProc;
   WindowRecord r = record("orders");
   r.border = 1;
   r.captionKind = 1;
@@ -230,6 +226,9 @@ TEST_F(NewWindow, AFramedWindowWithCaptionAndStatusLineIsAPopup) {
   r.windowKind = 2;
   r.requestedState = 1;
   ASSERT_EQ(open(r, 3), 0);
+  // The table learns of the platform window only once it is made.
+  EXPECT_EQ(fakeTable.calls, std::vector<std::string>({"take", "alloc", "create", "values", "cells", "prepare",
+                                                       "link top", "break", "clear 1 1"}));
   const WMWindowValues &v = valuesOf(number);
   WND *w = v.platformWindow;
   ASSERT_NE(w, nullptr);

@@ -141,7 +141,10 @@ TEST_F(VakChild, MoveAndSizeTellTheLanguageWindowAndTakeTheControlsAlong) {
   EXPECT_EQ(rect(w), std::vector<int>({14, 3, 48, 8}));
   SendMessage(w, WM_SIZE, 1, PackPos(50, 9));  // asked by the window manager: not told again
   EXPECT_EQ(rect(w), std::vector<int>({14, 3, 50, 9}));
-  EXPECT_EQ(told, std::vector<std::vector<int>>({{21, 4, 14, 3}, {22, 4, 5, -2}}));
+  // 219 gives the size as height and width.
+  SendMessage(w, WM_SETSIZE, 0, PackPos(20, 4));
+  EXPECT_EQ(rect(w), std::vector<int>({14, 3, 33, 6}));
+  EXPECT_EQ(told, std::vector<std::vector<int>>({{21, 4, 14, 3}, {22, 4, 5, -2}, {22, 4, -17, -3}}));
   WSHooks().WMWindowMoved = nullptr;
   WSHooks().WMWindowResized = nullptr;
   FreeFormItemTable(w);

@@ -1,6 +1,7 @@
 // The window-system test fixture (see window_fixture.h).
 #include "window_fixture.h"
 
+#include "errors.h"
 #include "window_state.h"
 
 WindowTest *WindowTest::current = nullptr;
@@ -228,4 +229,15 @@ std::vector<std::string> ColourGrid(bool background) {
     out.push_back(row);
   }
   return out;
+}
+
+std::string PushedTextArgument(int code) {
+  const ErrorArgBuffer &buffer = ERRArgBuffer();
+  ErrArgRef args[ERR_MAX_ARGS];
+  int last = 0;
+  ERRParseArgs(args, &last, buffer.entries, buffer.used);
+  for (int i = 0; i < last; ++i) {
+    if (args[i].code == code) return std::string(reinterpret_cast<const char *>(args[i].value), size_t(args[i].length));
+  }
+  return std::string();
 }

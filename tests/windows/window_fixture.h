@@ -130,6 +130,10 @@ char LegendChar(uint8_t c);
 // The same legend applied to a text (for comparing recorded runs).
 std::string LegendText(const std::string &text);
 
+// The text pushed as a message argument of a code (the first such); empty
+// when none.
+std::string PushedTextArgument(int code);
+
 // Runs DispatchMessages until nothing is left (or a quit or end-modal message).
 inline void DispatchAll() {
   while (DispatchMessages() == 1) {
