@@ -294,6 +294,19 @@ TEST_F(NewWindow, AnUnframedWindowIsAChildOfTheDesktop) {
   ASSERT_EQ(open(r, 2), 0);
   EXPECT_EQ(std::vector<int>({valuesOf(number).foregroundSlot, valuesOf(number).backgroundSlot}),
             std::vector<int>({0, 0}));
+  // Colours given as RGB become colour indexes, which the platform window
+  // shows while RGB colours are in use.
+  WS().useRgbColours = true;
+  r.colourBits = kColourBitRgbForeground | kColourBitRgbBackground;
+  r.rgbForeground = 0xffffff;
+  r.rgbBackground = 0x000000;
+  r.textAttribute = 0;
+  ASSERT_EQ(open(r), 0);
+  const WMWindowValues &rgb = valuesOf(number);
+  EXPECT_EQ(rgb.colourBits, r.colourBits);
+  EXPECT_EQ(std::vector<int>({rgb.rgbForeground, rgb.rgbBackground}), std::vector<int>({16, 1}));
+  const int8_t *shown = rgb.platformWindow->colours;
+  EXPECT_EQ(std::vector<int>({shown[COLOUR_TEXT_FG], shown[COLOUR_TEXT_BG]}), std::vector<int>({15, 0}));
 }
 
 TEST_F(NewWindow, TheGeometryInCellsAndInTwips) {
