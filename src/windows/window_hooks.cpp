@@ -62,3 +62,10 @@ bool WSFieldEditOption(FieldInstance *field) {
 int WSFieldColour(FieldInstance *field, WND *window, int which) {
   return field && WSHooks().CTLFieldColour ? WSHooks().CTLFieldColour(field, window, which) : 0;
 }
+int WSFindOwnedArea(int left, int top, int right, int bottom, Rect *out, WND *window) {
+  if (!WSHooks().WMFindOwnedArea) return 0;
+  return WSHooks().WMFindOwnedArea(left, top, right, bottom, out, window);
+}
+bool WSShowWithParent(FieldInstance *field) {
+  return !field || !WSHooks().CTLShowWithParent || WSHooks().CTLShowWithParent(field);
+}

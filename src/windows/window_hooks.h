@@ -8,6 +8,7 @@ struct WND;
 struct FieldInstance;
 struct Rect;
 struct MenuItem;
+struct WMWindowValues;
 
 struct WindowHooks {
   // Whether the window is the platform window of a language window.
@@ -89,6 +90,39 @@ struct WindowHooks {
   // change (the change in width and height) told to the language window.
   void (*WMWindowMoved)(int number, int column, int row) = nullptr;
   void (*WMWindowResized)(int number, int deltaWidth, int deltaHeight) = nullptr;
+  // The bounding rectangle (screen, 0-based) of the cells of an area where the
+  // language window of a platform window is the topmost; 1 when there is any.
+  int (*WMFindOwnedArea)(int left, int top, int right, int bottom, Rect *out, WND *window) = nullptr;
+  // Whether a control's field is shown with its form window.
+  bool (*CTLShowWithParent)(FieldInstance *field) = nullptr;
+  // Whether the language window of a number keeps the focus (modal), and
+  // whether it can be selected.
+  bool (*WMIsModalWindow)(int number) = nullptr;
+  bool (*WMIsWindowSelectable)(int number) = nullptr;
+  // The window table as WSNewWindow opens a window in it: the first free
+  // slot (-1 none); the slot's state allocated (in use, hidden, unlinked;
+  // false when memory fails); the state's values; its cell buffer of count
+  // cells (false when memory fails); state, cells and slot freed again.
+  int (*WMTakeFreeSlot)() = nullptr;
+  bool (*WMAllocWindow)(int slot) = nullptr;
+  void (*WMSetWindowValues)(int slot, const WMWindowValues &values) = nullptr;
+  bool (*WMAllocWindowCells)(int slot, int count) = nullptr;
+  void (*WMFreeWindow)(int slot) = nullptr;
+  // Fits a 1-based position and a size to the screen (0 or 3803); the row
+  // (axis 1) or column (axis 2) of a position code for a window of that size
+  // inside its parent window (-1: the screen); the rows and columns of the
+  // area a child of a window reaches.
+  int (*WMClampWindow)(int *row, int *column, int *height, int *width) = nullptr;
+  int (*WMAlignPosition)(int parent, int axis, int code, int size) = nullptr;
+  void (*WMWindowExtent)(int number, int *rows, int *columns) = nullptr;
+  // The last steps of an open (0 or an error code each), the cancel of a
+  // pending focus switch (whether one was pending), and the forms' release
+  // of a window's form and menu buffers, its close callback.
+  int (*WMPrepareWindow)(int slot) = nullptr;
+  int (*WMLinkWindow)(int slot, bool onTop) = nullptr;
+  bool (*WMTakeBreak)() = nullptr;
+  int (*WMClearWindow)(int slot, int mode, int repaint) = nullptr;
+  void (*FMReleaseWindowForms)(int number) = nullptr;
 };
 
 WindowHooks &WSHooks();
@@ -124,3 +158,7 @@ bool WSIsListField(FieldInstance *field);
 bool WSFieldEditOption(FieldInstance *field);
 // No field layer: no colour (0).
 int WSFieldColour(FieldInstance *field, WND *window, int which);
+// 0 (no owned cells) without a language window layer.
+int WSFindOwnedArea(int left, int top, int right, int bottom, Rect *out, WND *window);
+// A control without a field layer is shown with its form window.
+bool WSShowWithParent(FieldInstance *field);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "allocator.h"
+#include "menu_fixture.h"
 #include "window_fixture.h"
 #include "window_formwin.h"
 #include "window_state.h"
@@ -125,7 +126,9 @@ TEST_F(VakChild, MoveAndSizeTellTheLanguageWindowAndTakeTheControlsAlong) {
   told.clear();
   WND *w = formWindow(10, 5);
   makeLanguage(w, 4);
-  WND *control = make(CLS_TEXT, 12, 7, 1, 10, w);
+  ASSERT_NE(CreateFormItemTable(w, 1), nullptr);
+  WND *control = CreateFormText(w, 0, "Name", 2, 2, 10, 1, WS_VISIBLE, nullptr);
+  ASSERT_NE(control, nullptr);
   WSHooks().WMWindowMoved = [](int n, int column, int row) { told.push_back({21, n, column, row}); };
   WSHooks().WMWindowResized = [](int n, int dw, int dh) { told.push_back({22, n, dw, dh}); };
   const std::vector<int> before = rect(control);
@@ -138,9 +141,13 @@ TEST_F(VakChild, MoveAndSizeTellTheLanguageWindowAndTakeTheControlsAlong) {
   EXPECT_EQ(rect(w), std::vector<int>({14, 3, 48, 8}));
   SendMessage(w, WM_SIZE, 1, PackPos(50, 9));  // asked by the window manager: not told again
   EXPECT_EQ(rect(w), std::vector<int>({14, 3, 50, 9}));
-  EXPECT_EQ(told, std::vector<std::vector<int>>({{21, 4, 14, 3}, {22, 4, 5, -2}}));
+  // 219 gives the size as height and width.
+  SendMessage(w, WM_SETSIZE, 0, PackPos(20, 4));
+  EXPECT_EQ(rect(w), std::vector<int>({14, 3, 33, 6}));
+  EXPECT_EQ(told, std::vector<std::vector<int>>({{21, 4, 14, 3}, {22, 4, 5, -2}, {22, 4, -17, -3}}));
   WSHooks().WMWindowMoved = nullptr;
   WSHooks().WMWindowResized = nullptr;
+  FreeFormItemTable(w);
 }
 
 }  // namespace
@@ -222,6 +229,105 @@ TEST_F(FormPaint, TheCellsArePaintedRunByRun) {
   Rect right = {17, 1, 17, 2};
   SendMessage(w, WM_PAINT, reinterpret_cast<long>(&right), 0);
   EXPECT_TRUE(runs.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FormPaint, ShowingAgainRepaintsOnlyTheCellsOfOtherWindows) {
+  WND *w = make(CLS_VAKCHILD, 10, 5, 2, 16, desktop, 0);
+  makeLanguage(w, 1);
+  SendMessage(w, WM_SHOWWINDOW, 0, 0);
+  EXPECT_EQ(ScreenGrid()[5].substr(10, 16), "Name: Smith     ");
+  EXPECT_EQ(ScreenGrid()[6].substr(10, 16), "Town: Bern      ");
+  // Shown again: only where the cells belong to another window.
+  fake.rows = {"Name: Jones     ", "Town: Basel     "};
+  static Rect foreign;
+  foreign = {16, 5, 20, 5};
+  WSHooks().WMFindForeignArea = [](int, int, int, int, Rect *out, WND *) {
+    *out = foreign;
+    return 1;
+  };
+  SendMessage(w, WM_SHOWWINDOW, 0, 0);
+  EXPECT_EQ(ScreenGrid()[5].substr(10, 16), "Name: Jones     ");
+  EXPECT_EQ(ScreenGrid()[6].substr(10, 16), "Town: Bern      ");
+  // No foreign cells: nothing is repainted.
+  WSHooks().WMFindForeignArea = [](int, int, int, int, Rect *, WND *) { return 0; };
+  fake.rows = {"Name: Brown     ", "Town: Chur      "};
+  clearRecords();
+  SendMessage(w, WM_SHOWWINDOW, 0, 0);
+  EXPECT_EQ(ScreenGrid()[5].substr(10, 16), "Name: Jones     ");
+  EXPECT_TRUE(runs.empty());
+}
+
+TEST_F(FormPaint, AFramedWindowWithStatusLineIsFilledAndItsControlsPaintedOverIt) {
+  WND *w = make(CLS_VAKCHILD, 10, 5, 3, 12, desktop, 0);
+  makeLanguage(w, 1, true, true);
+  ASSERT_NE(CreateFormItemTable(w, 2), nullptr);
+  WND *frame = CreateFormFrame(w, 0, nullptr, 1, 0, 8, 3, WS_VISIBLE | WS_BORDER, nullptr);
+  WND *text = CreateFormText(w, 1, "Hi", 2, 1, 3, 1, WS_VISIBLE, nullptr);
+  ASSERT_NE(text, nullptr);
+  WindowHooks &h = WSHooks();
+  h.WMHasStatusLine = [](int) { return true; };
+  h.WMWindowFillCharacter = [](WND *) { return int('.'); };
+  h.WMWindowHasOutput = [](WND *) { return false; };
+  SendMessage(w, WM_SHOWWINDOW, 0, 0);
+  for (int y = 5; y < 8; ++y)
+    for (int x = 10; x < 22; ++x) PutScreenCell(x, y, MakeCell('x', 7, 0, 0));
+  SendMessage(w, WM_PAINT, 0, 0);
+  // The fill, the frame over it and the text inside the frame; no cells
+  // without output.
+  std::vector<std::string> grid = ScreenGrid();
+  EXPECT_EQ(grid[5].substr(10, 12), ".r------t...");
+  EXPECT_EQ(grid[6].substr(10, 12), ".|Hi    |...");
+  EXPECT_EQ(grid[7].substr(10, 12), ".l------j...");
+  DestroyWindow(text);
+  DestroyWindow(frame);
+  FreeFormItemTable(w);
+}
+
+TEST_F(FormPaint, AGrownWindowBlanksWhatItNewlyCovers) {
+  WND *w = make(CLS_VAKCHILD, 10, 5, 2, 4, desktop, WS_VISIBLE);
+  makeLanguage(w, 1);
+  WSHooks().WMPaintEnabled = [](int) { return false; };
+  for (int y = 4; y < 10; ++y)
+    for (int x = 8; x < 20; ++x) PutScreenCell(x, y, MakeCell('x', 7, 0, 0));
+  w->colours[COLOUR_TEXT_FG] = 3;
+  w->colours[COLOUR_TEXT_BG] = 1;
+  SendMessage(w, WM_SIZE, 0, PackPos(15, 7));
+  std::vector<std::string> grid = ScreenGrid();
+  std::vector<std::string> pens = ColourGrid(), papers = ColourGrid(true);
+  const std::vector<std::string> expected = {"xxxxxxxxxxxx", "xxxxxx  xxxx", "xxxxxx  xxxx", "xx      xxxx",
+                                             "xxxxxxxxxxxx"};
+  for (int y = 4; y < 9; ++y) EXPECT_EQ(grid[size_t(y)].substr(8, 12), expected[size_t(y - 4)]) << y;
+  EXPECT_EQ(pens[7].substr(10, 6), "333333");
+  EXPECT_EQ(papers[7].substr(10, 6), "111111");
+}
+
+TEST_F(FormPaint, ASizeGivesTheMenuBarItsWidthAndPutsTheStatusBarOnTheBottomRow) {
+  Menu *menu = MakeMenu({{"&File", {{"&Open", 11}}}});
+  WND *w = CreateWindow(CLS_VAKPOPUP, "Popup", 5, 3, 12, 40, menu, nullptr, recordingProc,
+                        WS_VISIBLE | WS_BORDER | WS_STATUSROW);
+  WND *bar = w->menuBarWindow, *status = w->statusBarWindow;
+  ASSERT_TRUE(bar && status);
+  bar->wndProc = recordingProc;
+  clearRecords();
+  SendMessage(w, WM_SIZE, 0, PackPos(54, 18));
+  EXPECT_EQ(std::vector<int>({bar->left, bar->top, bar->right, bar->bottom}), std::vector<int>({6, 4, 53, 4}));
+  EXPECT_EQ(std::vector<int>({status->left, status->top, status->right, status->bottom}),
+            std::vector<int>({6, 18, 53, 18}));
+  EXPECT_GE(countOf(bar, MB_SETMENU), 1);
+  std::vector<RecordedMessage> keys = messagesOf(bar, WM_KEYDOWN);
+  ASSERT_FALSE(keys.empty());
+  EXPECT_EQ(keys.back().wparam, KEY_CANCEL);
+  // A move takes both along.
+  SendMessage(w, WM_MOVE, 0, PackPos(2, 1));
+  EXPECT_EQ(std::vector<int>({bar->left, bar->top, bar->right}), std::vector<int>({3, 2, 50}));
+  EXPECT_EQ(std::vector<int>({status->left, status->top, status->right}), std::vector<int>({3, 16, 50}));
+  w->menu = nullptr;
+  DestroyWindow(w);
+  WSFreeMenu(menu);
 }
 
 }  // namespace

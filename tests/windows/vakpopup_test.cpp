@@ -96,6 +96,28 @@ TEST_F(VakPopup, CommandsKeysAndAlt) {
   WSFreeMenu(menu);
 }
 
+TEST_F(VakPopup, ItsCreationResetsTheColoursOfItsDescendantsAndClearsTheirTexts) {
+  WND *w = popup(nullptr, 0);
+  WND *text = make(CLS_TEXT, 2, 2, 1, 10, w);
+  WND *inner = make(CLS_NORMAL, 2, 4, 3, 10, w);
+  WND *deep = make(CLS_TEXT, 1, 1, 1, 5, inner);
+  SendMessage(text, WM_SETTEXT, reinterpret_cast<long>("Hello"), 0);
+  SendMessage(deep, WM_SETTEXT, reinterpret_cast<long>("Deep"), 0);
+  ASSERT_TRUE(text->text && deep->text);
+  std::vector<std::vector<int8_t>> before;
+  for (WND *c : {text, inner, deep}) {
+    before.emplace_back(c->colours, c->colours + COLOUR_BYTES);
+    for (int8_t &b : c->colours) b = 9;
+  }
+  SendMessage(w, WM_CREATE, 0, 0);
+  int i = 0;
+  for (WND *c : {text, inner, deep}) {
+    EXPECT_EQ(std::vector<int8_t>(c->colours, c->colours + COLOUR_BYTES), before[size_t(i)]) << i;
+    ++i;
+  }
+  for (WND *t : {text, deep}) EXPECT_TRUE(t->text == nullptr || t->text[0] == 0);
+}
+
 TEST_F(VakPopup, TheMouseFilterTakesCaptionPressesAndReleasesOfAMovableWindow) {
   WND *w = popup(nullptr, WS_MOVABLE | WS_CAPTION);
   clearRecords();

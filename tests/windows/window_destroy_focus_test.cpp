@@ -137,7 +137,7 @@ TEST_F(DestroyAndFocus, FocusNextWindowSkipsMenuBarsMinimisedAndHiddenWindows) {
 }
 
 TEST_F(DestroyAndFocus, FocusParentWindowAndLeaveMenuBarFocus) {
-  WND *form = make(CLS_VAKCHILD, 5, 5, 15, 60, desktop, WS_VISIBLE | WS_BORDER);
+  WND *form = make(CLS_NORMAL, 5, 5, 15, 60, desktop, WS_VISIBLE | WS_BORDER);
   makeLanguage(form, 3, false);
   WND *inForm = make(CLS_NORMAL, 1, 1, 2, 5, form);
   SendMessage(inForm, WM_SETFOCUS, 1, 0);

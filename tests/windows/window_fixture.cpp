@@ -1,6 +1,7 @@
 // The window-system test fixture (see window_fixture.h).
 #include "window_fixture.h"
 
+#include "errors.h"
 #include "window_state.h"
 
 WindowTest *WindowTest::current = nullptr;
@@ -92,6 +93,9 @@ void WindowTest::TearDown() {
 long WindowTest::recordingProc(WND *window, int message, long wparam, long lparam) {
   WindowTest *t = current;
   t->records.push_back({window, message, wparam, lparam});
+  if ((message == WM_PAINT || message == WM_NCPAINT) && wparam) {
+    t->records.back().rect = *reinterpret_cast<const Rect *>(wparam);
+  }
   auto it = t->answers.find({window, message});
   if (it != t->answers.end()) return it->second;
   return WSCallWindowClassProc(window, message, wparam, lparam);
@@ -225,4 +229,15 @@ std::vector<std::string> ColourGrid(bool background) {
     out.push_back(row);
   }
   return out;
+}
+
+std::string PushedTextArgument(int code) {
+  const ErrorArgBuffer &buffer = ERRArgBuffer();
+  ErrArgRef args[ERR_MAX_ARGS];
+  int last = 0;
+  ERRParseArgs(args, &last, buffer.entries, buffer.used);
+  for (int i = 0; i < last; ++i) {
+    if (args[i].code == code) return std::string(reinterpret_cast<const char *>(args[i].value), size_t(args[i].length));
+  }
+  return std::string();
 }

@@ -51,6 +51,7 @@ struct RecordedMessage {
   int message;
   long wparam;
   long lparam;
+  Rect rect = kEmptyRect;  // a paint's or frame paint's rectangle (wparam) as it was
 };
 
 struct BoxCall {
@@ -128,6 +129,10 @@ std::vector<std::string> ColourGrid(bool background = false);
 char LegendChar(uint8_t c);
 // The same legend applied to a text (for comparing recorded runs).
 std::string LegendText(const std::string &text);
+
+// The text pushed as a message argument of a code (the first such); empty
+// when none.
+std::string PushedTextArgument(int code);
 
 // Runs DispatchMessages until nothing is left (or a quit or end-modal message).
 inline void DispatchAll() {

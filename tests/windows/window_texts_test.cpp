@@ -17,17 +17,6 @@ struct FakeTexts {
 };
 FakeTexts *texts = nullptr;
 
-// The name last pushed as argument 2; empty when none.
-std::string pushedName() {
-  const ErrorArgBuffer &buffer = ERRArgBuffer();
-  ErrArgRef args[ERR_MAX_ARGS];
-  int last = 0;
-  ERRParseArgs(args, &last, buffer.entries, buffer.used);
-  for (int i = 0; i < last; ++i)
-    if (args[i].code == 2) return std::string(reinterpret_cast<const char *>(args[i].value), size_t(args[i].length));
-  return std::string();
-}
-
 class WindowTexts : public DesktopTest {
  protected:
   void SetUp() override {
@@ -69,7 +58,7 @@ TEST_F(WindowTexts, WithoutACurrentWindowTheAnswerIs3802) {
   EXPECT_EQ(state.pushes, std::vector<int>({-1, -1}));
   EXPECT_STREQ(platform->title, "Old");
   EXPECT_EQ(statusText().find('x'), std::string::npos);
-  EXPECT_EQ(pushedName(), "");
+  EXPECT_EQ(PushedTextArgument(2), "");
 }
 
 TEST_F(WindowTexts, TheTitleIsCutTo64CharactersAndNeedsACaption) {
@@ -77,7 +66,7 @@ TEST_F(WindowTexts, TheTitleIsCutTo64CharactersAndNeedsACaption) {
   const std::string sixtyFour = std::string(63, 't') + "e";
   EXPECT_EQ(WSSetWindowTitle(-1, sixtyFour.c_str()), 0);
   EXPECT_EQ(std::string(platform->title), sixtyFour);
-  EXPECT_EQ(pushedName(), "orders");
+  EXPECT_EQ(PushedTextArgument(2), "orders");
   EXPECT_TRUE(state.pushes.empty());
   EXPECT_EQ(WSSetWindowTitle(2, (std::string(64, 'u') + "more").c_str()), 0);
   EXPECT_EQ(std::string(platform->title), std::string(64, 'u'));
@@ -90,7 +79,7 @@ TEST_F(WindowTexts, TheStatusTextReachesTheStatusBarOnlyWithAStatusLine) {
   ASSERT_NE(platform->statusBarWindow, nullptr);
   EXPECT_EQ(WSSetWindowStatus(2, "Ready"), 0);
   EXPECT_EQ(statusText().substr(0, 5), "Ready");
-  EXPECT_EQ(pushedName(), "orders");
+  EXPECT_EQ(PushedTextArgument(2), "orders");
   // Longer texts are cut to 256 characters on the way.
   WSHooks().WMSetStatusText = [](int, const char *text) { texts->pushes.push_back(int(std::string(text).size())); };
   EXPECT_EQ(WSSetWindowStatus(2, std::string(300, 's').c_str()), 0);

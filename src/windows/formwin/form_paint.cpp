@@ -1,9 +1,9 @@
 // The paint of a form window from its language window's cells: the
 // rectangle (less the rightmost column of a bordered window), the fill of a
-// framed window with status line or menu, the runs of equal attribute read
-// from the cells (held back from the terminal while the window is
-// obscured), blanks when the cells are too small, then the overlapping
-// children painted over it.
+// framed window with status line or menu (its descendants painted over
+// it), the runs of equal attribute read from the cells (held back from the
+// terminal while the window is obscured), blanks when the cells are too
+// small, then the overlapping descendants painted over it.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -56,7 +56,8 @@ void paintRow(WND *w, int row, int from, int to, int clientLeft, int clientTop) 
   }
 }
 
-void repaintChildren(WND *w, const Rect &area) {
+// Every visible descendant that overlaps a screen area is repainted.
+void repaintDescendants(WND *w, const Rect &area, int depth) {
   std::vector<WND *> children;
   for (WND *c = w->firstChild; c; c = c->nextSibling) children.push_back(c);
   for (WND *c : children) {
@@ -64,6 +65,7 @@ void repaintChildren(WND *w, const Rect &area) {
     if (IsRectEmpty(IntersectRect(WSWindowRect(c), area))) continue;
     SendMessage(c, WM_PAINT, 0, 1);
     if (WSIsLive(c)) SendMessage(c, WM_NCPAINT, 0, 0);
+    if (WSIsLive(c) && depth < 64) repaintDescendants(c, area, depth + 1);
   }
 }
 
@@ -89,13 +91,17 @@ void WSPaintFormWindow(WND *w, const Rect *rect) {
   EraseMousePointer();
   const bool framed = WSIsFramed(number);
   const bool output = h.WMWindowHasOutput && h.WMWindowHasOutput(w);
-  bool cells = true;
+  const Rect screen = {w->left + r.left, w->top + r.top, w->left + r.right, w->top + r.bottom};
   if (framed && (ask(h.WMHasStatusLine, number) || ask(h.WMHasMenu, number))) {
     const char fill = char(h.WMWindowFillCharacter ? h.WMWindowFillCharacter(w) : ' ');
     for (int y = r.top; y <= r.bottom; ++y) fillRow(w, y, r.left, r.right, fill, true);
-    cells = output;
+    repaintDescendants(w, screen, 0);
+    if (!output) {
+      DrawMousePointer();
+      return;
+    }
   }
-  if (cells && (output || !framed)) {
+  if (output || !framed) {
     const int width = r.right - clientLeft + 1, height = r.bottom - clientTop + 1;
     const bool small = !h.WMGetCellRun || (h.WMWindowTooSmall && h.WMWindowTooSmall(w, width, height));
     const bool hold = ask(h.WMIsWindowObscured, number);
@@ -109,7 +115,6 @@ void WSPaintFormWindow(WND *w, const Rect *rect) {
     }
     if (hold) WSReleaseOutput();
   }
-  const Rect screen = {w->left + r.left, w->top + r.top, w->left + r.right, w->top + r.bottom};
-  repaintChildren(w, screen);
+  if (WSIsLive(w)) repaintDescendants(w, screen, 0);
   DrawMousePointer();
 }

@@ -3,12 +3,13 @@
 // minimised to an icon slot of 10 columns by 3 rows counted from the
 // parent's bottom-right corner, restored), the caption boxes, the close key
 // and Alt+Space, the colour query from the language window, and the
-// messages it answers with 1 and no effect; moves and size changes are
-// told to the language window. Showing, hiding, focus and destruction still
-// take the default procedure's course; the paint comes from the language
-// window's cells.
+// messages it answers with 1 and no effect. Showing, hiding, focus and
+// destruction are in vakchild_show.cpp, moves and size changes in
+// vakchild_geometry.cpp; the move and size modes are the window system's
+// one outline tracking.
 #include <vector>
 
+#include "formwin_internal.h"
 #include "window_defproc.h"
 #include "window_geometry.h"
 #include "window_hooks.h"
@@ -38,10 +39,6 @@ Rect parentArea(const WND *w) {
   return Rect{0, 0, WS().screenWidth - 1, WS().screenHeight - 1};
 }
 
-void escapeMenuBar(WND *w) {
-  if (WSIsLive(w->menuBarWindow)) SendMessage(w->menuBarWindow, WM_KEYDOWN, KEY_CANCEL, 0);
-}
-
 void moveTo(WND *w, int x, int y) { SendMessage(w, WM_MOVE, 0, PackPos(x, y)); }
 void sizeTo(WND *w, int right, int bottom) { SendMessage(w, WM_SIZE, 0, PackPos(right, bottom)); }
 
@@ -57,7 +54,7 @@ void maximise(WND *w) {
   if (!w->savedStyle) w->savedStyle = w->style;
   w->style &= ~uint32_t(WS_SHADOW);
   w->restoreRect = keep;
-  escapeMenuBar(w);
+  VCEscapeMenuBar(w);
 }
 
 // The icon slot of a window: one per minimised sibling, leftwards from the
@@ -122,32 +119,8 @@ void restore(WND *w) {
   moveTo(w, to.left, to.top);
   if (WSIsLive(w)) sizeTo(w, to.right, to.bottom);
   if (!WSIsLive(w)) return;
-  escapeMenuBar(w);
+  VCEscapeMenuBar(w);
   if (WSIsLive(w) && WS().focus != w) SendMessage(w, WM_SETFOCUS, 1, 0);
-}
-
-// A move tells the language window, then moves the window with its menu
-// bar, controls and status bar; a shown window's menu bar gets Escape.
-void moveWindow(WND *w, int x, int y) {
-  if (x == w->left && y == w->top) return;
-  const WindowHooks &h = WSHooks();
-  int number = WSWindowOfPlatform(w);
-  if (number >= 0 && h.WMWindowMoved) h.WMWindowMoved(number, x, y);
-  WSMoveWindowTo(w, x, y);
-  if (WSIsLive(w) && IsWindowShown(w)) escapeMenuBar(w);
-}
-
-// A size change is told to the language window unless the window manager
-// asked for it itself (told already).
-void sizeWindow(WND *w, int right, int bottom, bool askedByManager) {
-  if (right == w->right && bottom == w->bottom) return;
-  const WindowHooks &h = WSHooks();
-  int number = WSWindowOfPlatform(w);
-  if (!askedByManager && number >= 0 && h.WMWindowResized) {
-    h.WMWindowResized(number, (right - w->left + 1) - w->width, (bottom - w->top + 1) - w->height);
-  }
-  WSSizeWindowTo(w, right, bottom);
-  if (WSIsLive(w) && IsWindowShown(w)) escapeMenuBar(w);
 }
 
 void close(WND *w) {
@@ -254,25 +227,42 @@ long VakChildWndProc(WND *w, int message, long wparam, long lparam) {
     case TM_SCROLLPAGEH:
       return 1;
     case WM_MOVE:
-      moveWindow(w, PosX(lparam), PosY(lparam));
+      VCMove(w, PosX(lparam), PosY(lparam));
       return 0;
     case WM_SIZE:
-      sizeWindow(w, PosX(lparam), PosY(lparam), wparam != 0);
+      VCSize(w, PosX(lparam), PosY(lparam), wparam != 0);
+      return 0;
+    case WM_SETSIZE:
+      VCSize(w, w->left + PosX(lparam) - 1, w->top + PosY(lparam) - 1, wparam != 0);
       return 0;
     case WM_PAINT:
       WSPaintFormWindow(w, reinterpret_cast<const Rect *>(wparam));
       return 1;
     case FI_COLOURQUERY:
       return WSGetWindowProperty(WSWindowOfPlatform(w), wparam ? kPropertyForeground : kPropertyBackground);
-    // Not yet its own: the default procedure's showing, hiding, painting,
-    // focus, moving, sizing, hit test, pointer and destruction.
+    case WM_FORMNOTIFY1:
+      VCSendToBack(w, reinterpret_cast<const Rect *>(wparam));
+      return 1;
     case WM_SHOWCLIPPED:
+      VCShowAtBack(w, wparam, lparam);
+      return 1;
+    case WM_FORMNOTIFY2:
+      VCHideForMove(w);
+      return 1;
     case WM_SHOWWINDOW:
+      VCShow(w, wparam, lparam);
+      return 1;
     case WM_HIDEWINDOW:
+      VCHide(w);
+      return 1;
     case WM_DESTROY:
+      VCDestroy(w);
+      return 1;
     case WM_SETFOCUS:
+      return VCFocus(w, wparam);
+    // As the default procedure: the frame paint, the hit test, the mouse
+    // moves and releases of the move and size modes, the redraw switch.
     case WM_NCPAINT:
-    case WM_SETSIZE:
     case WM_NCHITTEST:
     case WM_MOUSEMOVE:
     case WM_BUTTONUP:

@@ -63,3 +63,107 @@ inline constexpr size_t kWindowTitleLimit = 64;
 inline constexpr size_t kWindowStatusLimit = 256;
 int WSSetWindowTitle(int number, const char *text);
 int WSSetWindowStatus(int number, const char *text);
+
+// Repaints a screen rectangle (0-based) in every language window of the
+// window's tree except the window itself: each window over the part whose
+// cells it owns, its children only when it repainted something (the
+// desktop always passes on).
+void RedrawRectExcept(WND *window, const Rect &rect);
+
+// The window record that WSNewWindow opens: the compiled window statement's
+// record filled from the window definition.
+inline constexpr uint32_t kBackgroundWindowId = 66536;
+inline constexpr int32_t kTwipNotGiven = int32_t(0x80000001u);
+inline constexpr int kPositionCodeColumn = -2;  // the row holds a position code 4 to 12
+struct WindowRecord {
+  uint32_t definitionId;
+  int windowTag;
+  char name[19];  // 18 characters and a NUL
+  int nameLength;
+  int height, width;
+  int row, column;  // 1-based; column -2: row is a position code
+  int textAttribute;
+  int foregroundSlot, backgroundSlot;
+  int border;
+  char borderCharacters[8];
+  int borderAttribute, borderForeground, borderColour;
+  int fillCharacter;
+  int opaque;
+  int requestedState;  // 1 maximised, -1 minimised
+  int captionKind;     // 0 none, 1, 2
+  int windowKind;      // 2: a child of another language window
+  int flags;           // kRecord* below
+  int32_t twipRow, twipColumn, twipHeight, twipWidth;
+  long rgbForeground, rgbBackground;
+  int colourBits;
+  int notificationBits;
+  int activationKind;  // low 4 bits
+  const char *title;
+  int titleLength;
+};
+inline constexpr int kRecordMovable = 0x1;
+inline constexpr int kRecordSizable = 0x2;
+inline constexpr int kRecordKeepsFocus = 0x10;
+inline constexpr int kRecordStatusLine = 0x800;
+
+// The values a new language window's state takes (steps of the open that
+// the window table stores), named as the state's fields.
+inline constexpr int kWindowStyleKeepsFocus = 0x80;
+inline constexpr int kWindowStyleFramed = 0x40;
+inline constexpr int kWindowKindChild = 0x1;
+inline constexpr int kOutputHasCaption = 0x10;
+inline constexpr int kBorderStylePlatform = 1;
+inline constexpr int kBorderStyleCells = 3;
+inline constexpr int kBorderStyleBackground = 4;
+struct WMWindowValues {
+  int number;
+  char name[20];
+  int nameLength;
+  int windowTag;
+  uint32_t windowId;
+  WND *platformWindow;
+  int textRows, textColumns;
+  int groupOwner;
+  int furtherValues[3];  // 0, width and height at open
+  int borderStyle;
+  int styleBits;
+  int kindBits;
+  int outputBits;
+  int windowState;  // 1 normal, 2 maximised, 3 minimised
+  int parent;
+  int notificationBits;
+  int optionBits;
+  int formHeight, formWidth;
+  int navigationMode;
+  int stateNibbles;
+  char title[23];  // 22 characters and a NUL
+  void (*closeCallback)(int number);
+  void (*statusCallback)(int number);
+  WND *statusBar;
+  bool statusText;  // a status text of 256 characters is kept
+  int colourBits;
+  int rgbForeground, rgbBackground;  // colour indexes of the RGB colours
+  int height, width;
+  int cellCount;
+  int row, column;
+  int textAttribute;
+  int foregroundSlot, backgroundSlot;
+  int border;
+  char borderCharacters[8];
+  int borderAttribute, borderForeground, borderColour;
+  int fillCharacter;
+  int opaque;
+  int cursorRow, cursorColumn;
+};
+
+// Opens a language window other than a character window: a slot of the
+// window table with its state and cells, and its platform window (the
+// desktop for the background window, a VAKPOPUP for a bordered record, a
+// VAKCHILD child of the desktop otherwise). 0 and the slot in number, or an
+// error code (3800 no memory, 3801 no free slot, 3810 the background window
+// again, or the first failing step's) and -1; the name is the second
+// argument of the message.
+inline constexpr int kErrorWindowMemory = 3800;
+inline constexpr int kErrorNoFreeSlot = 3801;
+inline constexpr int kErrorBackgroundOpen = 3810;
+int WSNewWindow(const WindowRecord &record, int *number, int parent);

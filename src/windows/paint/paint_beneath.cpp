@@ -30,22 +30,27 @@ static Rect withShadow(const WND *w) {
   return r;
 }
 
-// Repaints a window and, recursively, its children over a screen area.
-static void repaintOver(WND *v, const Rect &area, const WND *hidden) {
-  if (!WSIsLive(v) || !(v->style & WS_VISIBLE)) return;
+bool WSRepaintWindowOver(WND *v, const Rect &area) {
+  if (!WSIsLive(v) || !(v->style & WS_VISIBLE)) return false;
   Rect ov = IntersectRect(area, withShadow(v));
-  if (IsRectEmpty(ov)) return;
+  if (IsRectEmpty(ov)) return false;
   Rect rel = ScreenToWindowRect(v, ov);
   int border = WSBorderColumns(v->style);
   Rect client = {border, WSTopRows(v->style), v->width - 1 - border, v->height - 1 - WSBottomRows(v->style)};
   if (!IsRectEmpty(IntersectRect(rel, client))) SendMessage(v, WM_PAINT, reinterpret_cast<long>(&rel), 1);
-  if (!WSIsLive(v)) return;
+  if (!WSIsLive(v)) return true;
   bool edge = rel.left == 0 || rel.top == 0 || rel.right >= v->width - 1 || rel.bottom >= v->height - 1;
   if ((v->style & WS_BORDER) && edge) {
     SendMessage(v, WM_NCPAINT, reinterpret_cast<long>(&rel), 0);
   } else if ((v->style & WS_CAPTION) && rel.top == 0) {
     SendMessage(v, WM_NCPAINT, reinterpret_cast<long>(&rel), 0);
   }
+  return true;
+}
+
+// Repaints a window and, recursively, its children over a screen area.
+static void repaintOver(WND *v, const Rect &area, const WND *hidden) {
+  if (!WSRepaintWindowOver(v, area)) return;
   std::vector<WND *> children;
   for (WND *c = WSIsLive(v) ? v->firstChild : nullptr; c; c = c->nextSibling) {
     if (c != hidden) children.push_back(c);

@@ -91,6 +91,10 @@ bool WSFrameActive(const WND *window);
 
 // Repainting beneath a hidden window, and the saved background.
 void RepaintBeneath(WND *window);
+// Repaints a visible window over a screen area that meets its rectangle
+// (with shadow): paint for the part in its client area, frame paint for a
+// part on its frame or caption; false when it is not visible or missed.
+bool WSRepaintWindowOver(WND *window, const Rect &area);
 void SaveWindowBackground(WND *window);
 void RestoreWindowBackground(WND *window);
 // The tracking outline: drawn over saved cells, erased by writing them back.

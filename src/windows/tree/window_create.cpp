@@ -189,7 +189,7 @@ static void forget(WND *w) {
   }
 }
 
-void WSDestroyWindow(WND *w) {
+void WSDestroyWindow(WND *w, bool focusToParent) {
   WindowSystemState &s = WS();
   w->showState = SHOW_DESTROYING;
   if (onStack(s.captureTop, &WND::captureLink, w)) SendMessage(w, SR_POPCAPTURE, 0, 0);
@@ -215,7 +215,13 @@ void WSDestroyWindow(WND *w) {
     // A procedure that refused to die goes all the same.
     if (WSIsLive(child) && child->parent == w) WSDestroyWindow(child);
   }
-  if (s.focus == w) FocusParentWindow();
+  if (s.focus == w) {
+    if (focusToParent) {
+      FocusParentWindow();
+    } else {
+      s.focus = nullptr;
+    }
+  }
   if (w->parent && w->parent->activeChild == w) w->parent->activeChild = nullptr;
   PurgeWindowMessages(w);
   bool ownResult = false;

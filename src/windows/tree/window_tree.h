@@ -33,8 +33,9 @@ WND *GetDesktopWindow();
 WND *GetFocus();
 // Sends WM_DESTROY (the window and all under it are freed).
 void DestroyWindow(WND *window);
-// The destruction of WM_DESTROY in the default procedure.
-void WSDestroyWindow(WND *window);
+// The destruction of WM_DESTROY in the default procedure; a focus left on
+// the window goes to its parent, or is dropped.
+void WSDestroyWindow(WND *window, bool focusToParent = true);
 // Frees a record and what it owns, without messages (test reset only).
 void WSFreeRecord(WND *window);
 // Every live child of a window: the linked ones bottom to top, then the unlinked ones.
