@@ -24,6 +24,7 @@
 #include "set_eval.h"
 #include "set_internal.h"
 #include "set_table.h"
+#include "sort_node.h"
 #include "statement_exec.h"
 #include "stmt_context.h"
 
@@ -159,6 +160,7 @@ void XSInstallSetHandlers() {
   XSSetHandler(XS_SCAN_STEP, scan);
   XSSetHandler(XS_FILTER, filter);
   XSSetHandler(XS_SET_SCAN_STEP, namedSetScan);
+  XSSetHandler(XS_SORT_STEP, XSSortStep);
   XSSetHandler(XS_DISPOSE, XSReleaseSets);
   XSSetHandler(XS_OPEN_QUERY, heldMember);
   XSSetHandler(XS_CLOSE_QUERY, releaseHeld);

@@ -16,6 +16,9 @@
 #include "set_file.h"
 #include "set_internal.h"
 #include "set_table.h"
+#include "index_lookup.h"
+#include "rights.h"
+#include "stmt_context.h"
 
 namespace {
 
@@ -76,27 +79,28 @@ int16_t endAll(uint8_t *node, const SetView &v, int16_t rc) {
   return 2;
 }
 
-// The key test of a key-range record that this build cannot read through
-// its index joins the node's condition (a conjunction), once.
-int16_t mergeKeyTest(uint8_t *node, const SetView &v) {
-  TreePoolHandle range = TreePoolHandle(BYTGet16LE(node + RetrievalStep::kKeyRange));
-  const uint8_t *r = XSBytes(range, KeyRangeRecord::kSize);
-  if (!r) return 0;
-  TreePoolHandle key = TreePoolHandle(BYTGet16LE(r + KeyRangeRecord::kKeyNode));
-  BYTPut16LE(node + RetrievalStep::kKeyRange, TR_NULL_HANDLE);
-  if (key == TR_NULL_HANDLE) return 0;
-  XSBindWithMarks(key, v, XSBytes(TreePoolHandle(BYTGet16LE(node + XS_NODE_REQUESTED)), v.n));
-  TreePoolHandle condition = TreePoolHandle(BYTGet16LE(node + RetrievalStep::kPredicate));
-  if (condition != TR_NULL_HANDLE) {
-    BinaryNode both;
-    both.kind = EK_AND;
-    both.left = condition;
-    both.right = key;
-    key = NDNew(both);
-    if (key == TR_NULL_HANDLE) return XS_ERR_NO_MEMORY;
+// The first seek of a lookup after the scan's (re)start: the key values,
+// the rights on the key field, the key test that stays on each record.
+// 0 (positioned, or *ended), 2502 (no entry), or an error.
+int16_t firstSeek(IndexLookup *l, uint8_t *node, const SetView &v, bool *ended) {
+  l->positioned = true;
+  *ended = l->refused;
+  if (*ended) return 0;
+  if (int16_t rc = XSEvalIndexKeys(l)) return rc;
+  if (l->usable && TRCurrentContext()->group != 0 && XSFieldRight(l->keyField, XS_RIGHT_READ) != 0) {
+    // For the rest of the statement no record comes through this index.
+    l->refused = *ended = true;
+    return 0;
   }
-  BYTPut16LE(node + RetrievalStep::kPredicate, key);
-  return XSSetOpen(v.rootHandle);
+  if (l->ended) {
+    *ended = true;
+    return 0;
+  }
+  if (l->keyTest != TR_NULL_HANDLE)
+    if (uint8_t *flags = XSBytes(TreePoolHandle(BYTGet16LE(node + XS_NODE_REQUESTED)), v.n))
+      for (int i = 0; i < v.n; ++i)
+        if (l->marks[size_t(i)] == XS_FLAG_ON) flags[i] = XS_FLAG_ON;
+  return l->usable ? XSIndexSeek(l, true) : 0;
 }
 
 // Reads what the condition needs, the item itself left out.
@@ -199,10 +203,12 @@ int16_t XSScanNext(TreePoolHandle own) {
   if (item >= v.n) return endAll(node, v, 0);
   bool started = state == 0 || state == 2;
   if (v.fileNumber(item) < 0) return counterScan(own, node, v, item, started);
+  TreePoolHandle range = TreePoolHandle(BYTGet16LE(node + RetrievalStep::kKeyRange));
+  IndexLookup *lookup = range == TR_NULL_HANDLE ? nullptr : XSLookupFor(range, v, item);
   if (started) {
     v.push(own);
     v.files[item].CurrPos.TblockNum = -1;
-    if (int16_t rc = mergeKeyTest(node, v)) return endAll(node, v, rc);
+    if (lookup) lookup->positioned = false;
     node[XS_NODE_STATE] = 1;
   }
   uint8_t *itemBytes = v.item(item);
@@ -213,23 +219,50 @@ int16_t XSScanNext(TreePoolHandle own) {
   uint8_t *record = v.record(item);
   TreePoolHandle list = v.fieldList(item);
   const uint8_t *wanted = requestedOf(own, v);
+  int64_t &reads = XSRecordsRead();
   for (;;) {
     if (RTBreakFlag()) return endAll(node, v, 0);
     v.read[item] = XS_FLAG_OFF;
-    RecordAddress at;
-    int32_t length = v.bufferLength(item);
-    int16_t rc = RCReadRecord(&v.files[item], &at, record, &length, list == 0 ? TR_NULL_HANDLE : list, 0);
-    if (rc == XS_ERR_DEADLOCKED) return endAll(node, v, rc);
-    if (rc != 0) {
-      if (rc != XS_ERR_NO_MORE_RECORDS) ERRRaise(rc);
-      node[XS_NODE_STATE] = 2;
-      break;
+    if (lookup && !lookup->positioned) {
+      bool ended = false;
+      int16_t rc = firstSeek(lookup, node, v, &ended);
+      if (ended || rc == XS_ERR_NO_INDEX_ENTRY) {
+        node[XS_NODE_STATE] = 2;
+        break;
+      }
+      if (rc != 0) return endAll(node, v, rc);
+    } else if (lookup && lookup->usable) {
+      if (lookup->unique && lookup->op == VAL_OP_EQUAL) {
+        node[XS_NODE_STATE] = 2;
+        break;
+      }
+      int16_t rc = XSIndexSeek(lookup, false);
+      if (rc == XS_ERR_NO_INDEX_ENTRY) {
+        node[XS_NODE_STATE] = 2;
+        break;
+      }
+      if (rc != 0) return endAll(node, v, rc);
     }
-    v.read[item] = XS_FLAG_ON;
-    putAddress(itemBytes, at);
-    if (condition == TR_NULL_HANDLE) break;
-    if ((rc = fetchFlagged(wanted, v)) != 0) return endAll(node, v, rc);
-    if (XSConditionHolds(condition)) break;
+    TreePoolHandle keyTest = lookup ? lookup->keyTest : TR_NULL_HANDLE;
+    if (lookup && lookup->usable) {
+      putAddress(itemBytes, lookup->cursor.entry.address);
+    } else {
+      RecordAddress at;
+      int32_t length = v.bufferLength(item);
+      int16_t rc = RCReadRecord(&v.files[item], &at, record, &length, list == 0 ? TR_NULL_HANDLE : list, 0);
+      if (rc == XS_ERR_DEADLOCKED) return endAll(node, v, rc);
+      if (rc != 0) {
+        if (rc != XS_ERR_NO_MORE_RECORDS) ERRRaise(rc);
+        node[XS_NODE_STATE] = 2;
+        break;
+      }
+      ++reads;
+      v.read[item] = XS_FLAG_ON;
+      putAddress(itemBytes, at);
+    }
+    if (condition == TR_NULL_HANDLE && keyTest == TR_NULL_HANDLE) break;
+    if (int16_t rc = fetchFlagged(wanted, v)) return endAll(node, v, rc);
+    if (XSConditionHolds(condition) && XSConditionHolds(keyTest)) break;
   }
   uint8_t mode = joinMode(v);
   if ((mode & ND_JOIN_OUTER) == 0 && mode != ND_JOIN_NORMAL) XSJoinEnd(own, node, v, started, item, 1);
