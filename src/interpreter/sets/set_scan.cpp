@@ -23,6 +23,7 @@
 namespace {
 
 constexpr uint8_t kJoinModes = 7;
+constexpr int16_t kNoRightKind = 0;
 constexpr int kArgName = 5;
 // The counter's limit in the scan node's run-time bytes.
 constexpr int kCounterLimit = 24;
@@ -87,8 +88,11 @@ int16_t firstSeek(IndexLookup *l, uint8_t *node, const SetView &v, bool *ended) 
   *ended = l->refused;
   if (*ended) return 0;
   if (int16_t rc = XSEvalIndexKeys(l)) return rc;
-  if (l->usable && TRCurrentContext()->group != 0 && XSFieldRight(l->keyField, XS_RIGHT_READ) != 0) {
-    // For the rest of the statement no record comes through this index.
+  // A key field the session may not read (the compiler leaves such a
+  // reference with kind 0): for the rest of the statement no record comes
+  // through this index.
+  bool unreadable = NDWord(l->keyField, 0) == kNoRightKind || XSFieldRight(l->keyField, XS_RIGHT_READ) != 0;
+  if (l->usable && TRCurrentContext()->group != 0 && unreadable) {
     l->refused = *ended = true;
     return 0;
   }

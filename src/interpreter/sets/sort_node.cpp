@@ -24,6 +24,7 @@ constexpr int kMaxKeys = 400;
 constexpr int kTextScratch = 32;
 constexpr int16_t kObjectBytes = 8;
 constexpr int kNoOffset = -1, kComputedOnly = -2;
+int32_t sortsStarted = 0;
 
 // One key as the records are built: where it goes and how it is stored.
 struct KeySpec {
@@ -378,6 +379,7 @@ int16_t XSSortStep(TreePoolHandle node, TreePoolHandle *) {
     if (!XSSetRunOnce(run->input)) return XS_GROUP1;
     run->sort.memory = 0;
     run->started = true;
+    ++sortsStarted;
     if (SRTStart(&run->sort) != 0) return XS_GROUP1;
     state = 1;
     SortFeed feed{run, buildRecord, advance};
@@ -421,3 +423,5 @@ void XSFreeEndedSorts() {
 }
 
 int XSLiveSortCount() { return int(liveSorts().size()); }
+
+int32_t XSSortsStarted() { return sortsStarted; }

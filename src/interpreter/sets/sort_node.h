@@ -68,3 +68,5 @@ void XSSortReset(TreePoolHandle root);
 void XSFreeEndedSorts();
 // The sorts not yet freed.
 int XSLiveSortCount();
+// The sorts the sort steps of this process have started.
+int32_t XSSortsStarted();
