@@ -18,6 +18,7 @@
 #include "set_file.h"
 #include "set_internal.h"
 #include "index_lookup.h"
+#include "outer_join.h"
 #include "set_table.h"
 #include "sort_node.h"
 #include "sys_vars.h"
@@ -255,6 +256,7 @@ TreePoolHandle XSSetPrepare(TreePoolHandle chain, SetRunParts *run) {
     if ((isAccess(code) || code == XS_FILTER) && !bindAccess(h, code, v)) return fail();
     if (code < 0) break;
   }
+  if (!XSOuterPrepare(chain)) return TR_NULL_HANDLE;
   XSSetReset(chain);
   if (run) XSSetParts(chain, run);
   return chain;

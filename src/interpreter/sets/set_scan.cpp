@@ -17,6 +17,7 @@
 #include "set_internal.h"
 #include "set_table.h"
 #include "index_lookup.h"
+#include "outer_join.h"
 #include "rights.h"
 #include "stmt_context.h"
 
@@ -105,6 +106,30 @@ int16_t firstSeek(IndexLookup *l, uint8_t *node, const SetView &v, bool *ended) 
       for (int i = 0; i < v.n; ++i)
         if (l->marks[size_t(i)] == XS_FLAG_ON) flags[i] = XS_FLAG_ON;
   return l->usable ? XSIndexSeek(l, true) : 0;
+}
+
+// Outer-join bookkeeping of a scan about to run: the table started by the
+// first item that runs, the item's entry appended (and open) when the node
+// is new, the entries after it open again for the next combination; the
+// item's entry (-1 when the table is full).
+int outerEntry(const OuterJoinTable &t, int item, uint8_t state) {
+  bool running = state == 0 || state == 1;
+  if (running && t.starter() == -1) {
+    t.clear();
+    t.setStarter(int16_t(item));
+  }
+  int entry = t.find(item);
+  if (state == 0 && entry < 0 && t.used() < XS_OUTER_ENTRIES) {
+    entry = t.used();
+    t.setItem(entry, int16_t(item));
+    t.setUsed(int16_t(entry + 1));
+  }
+  if (entry < 0) return -1;
+  if (state == 0) t.setMatched(entry, XS_OUTER_OPEN);
+  if (running)
+    for (int e = entry + 1; e < t.used(); ++e) t.setMatched(e, XS_OUTER_OPEN);
+  if (entry == 0) t.setMatched(0, XS_OUTER_FIRST);
+  return entry;
 }
 
 // Reads what the condition needs, the item itself left out.
@@ -209,6 +234,8 @@ int16_t XSScanNext(TreePoolHandle own) {
   if (v.fileNumber(item) < 0) return counterScan(own, node, v, item, started);
   TreePoolHandle range = TreePoolHandle(BYTGet16LE(node + RetrievalStep::kKeyRange));
   IndexLookup *lookup = range == TR_NULL_HANDLE ? nullptr : XSLookupFor(range, v, item);
+  OuterJoinTable outer = XSOuterTable(v);
+  int entry = outer.p ? outerEntry(outer, item, state) : -1;
   if (started) {
     v.push(own);
     v.files[item].CurrPos.TblockNum = -1;
@@ -224,13 +251,17 @@ int16_t XSScanNext(TreePoolHandle own) {
   TreePoolHandle list = v.fieldList(item);
   const uint8_t *wanted = requestedOf(own, v);
   int64_t &reads = XSRecordsRead();
+  // The scan ran out of records (rather than being refused or ended).
+  bool exhausted = false;
   for (;;) {
     if (RTBreakFlag()) return endAll(node, v, 0);
     v.read[item] = XS_FLAG_OFF;
+    if (entry >= 0) outer.setCurrent(int16_t(entry));
     if (lookup && !lookup->positioned) {
       bool ended = false;
       int16_t rc = firstSeek(lookup, node, v, &ended);
       if (ended || rc == XS_ERR_NO_INDEX_ENTRY) {
+        exhausted = rc == XS_ERR_NO_INDEX_ENTRY || (ended && !lookup->refused);
         node[XS_NODE_STATE] = 2;
         break;
       }
@@ -242,6 +273,7 @@ int16_t XSScanNext(TreePoolHandle own) {
       }
       int16_t rc = XSIndexSeek(lookup, false);
       if (rc == XS_ERR_NO_INDEX_ENTRY) {
+        exhausted = true;
         node[XS_NODE_STATE] = 2;
         break;
       }
@@ -257,6 +289,7 @@ int16_t XSScanNext(TreePoolHandle own) {
       if (rc == XS_ERR_DEADLOCKED) return endAll(node, v, rc);
       if (rc != 0) {
         if (rc != XS_ERR_NO_MORE_RECORDS) ERRRaise(rc);
+        exhausted = rc == XS_ERR_NO_MORE_RECORDS;
         node[XS_NODE_STATE] = 2;
         break;
       }
@@ -267,6 +300,20 @@ int16_t XSScanNext(TreePoolHandle own) {
     if (condition == TR_NULL_HANDLE && keyTest == TR_NULL_HANDLE) break;
     if (int16_t rc = fetchFlagged(wanted, v)) return endAll(node, v, rc);
     if (XSConditionHolds(condition) && XSConditionHolds(keyTest)) break;
+  }
+  if (entry >= 0 && node[XS_NODE_STATE] == 2 && exhausted && outer.matched(entry) == XS_OUTER_OPEN) {
+    // No record met the item's outer-join equality: the item null, when the
+    // condition takes it so.
+    bool byKey = !lookup || !lookup->usable || lookup->op == VAL_OP_OUTER_LEFT || lookup->op == VAL_OP_OUTER_RIGHT;
+    if (byKey) {
+      XSMakeNull(v, item);
+      outer.setCurrent(int16_t(entry));
+      if (int16_t rc = fetchFlagged(wanted, v)) return endAll(node, v, rc);
+      if (XSConditionHolds(condition) && XSConditionHolds(lookup ? lookup->keyTest : TR_NULL_HANDLE)) {
+        outer.setMatched(entry, XS_OUTER_EXTENDED);
+        node[XS_NODE_STATE] = 3;
+      }
+    }
   }
   uint8_t mode = joinMode(v);
   if ((mode & ND_JOIN_OUTER) == 0 && mode != ND_JOIN_NORMAL) XSJoinEnd(own, node, v, started, item, 1);
