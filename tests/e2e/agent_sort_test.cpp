@@ -159,3 +159,27 @@ TEST_F(CollatedSortTest, SortAndIndexFollowTheCollatingTable) {
 }
 
 }  // namespace
+
+namespace {
+
+using LookupAgentTest = SortAgentTest;
+
+// The index is left (8013, a warning) and the comparison is made on each
+// record of the scan, where the text of a name is no number: the last
+// message is the comparison's.
+TEST_F(LookupAgentTest, AKeyOfAnotherKindThanTheIndexLeavesTheIndexAndTheSetIsScanned) {
+  configure(64);
+  auto c = start();
+  expectSessionStarted(*c);
+  Outcome o = run(*c, "FIND Emp WHERE name = 5");
+  EXPECT_EQ(statusOf(o).rows, 0) << serverLog();
+  EXPECT_EQ(o.code, 5502);
+  EXPECT_EQ(lastErrorText(*c), "The text \"Cid\" is not a number.");
+  // Through the index again with a text key.
+  o = run(*c, "FIND Emp WHERE name >= \"Bob\"");
+  EXPECT_EQ(statusOf(o), (Status{0, 0, 2}));
+  EXPECT_EQ(run(*c, "LIST ALL FORMAT name").lines, names({"Bob", "Cid"}));
+  endSession(*c);
+}
+
+}  // namespace
