@@ -84,6 +84,11 @@ TEST_F(IndexJoinTest, TheOuterJoinEqualityMarksItsEntryAndAnItemWithoutMatchCome
   std::vector<std::string> expected = v({"A,Ann", "A,Cid", "B,Bob", "C,-"});
   EXPECT_EQ(runAll(plan(outer, false, EK_EQUAL_STAR)), expected);
   EXPECT_EQ(runAll(plan(outer, true, EK_EQUAL_STAR)), expected);
+  // The mirrored equality: the null-extended item on its right.
+  TreePoolHandle eval = setEval({{kDept, kDeptLength}, {kEmp, kEmpLength, empList()}}, outer);
+  scan(eval, 0);
+  scan(eval, 1, binary(EK_STAR_EQUAL, deptCode(), empDept()));
+  EXPECT_EQ(runAll(eval), expected);
   // Without the outer-join bit the equality only joins.
   EXPECT_EQ(runAll(plan(ND_JOIN_NORMAL, false, EK_EQUAL_STAR)), v({"A,Ann", "A,Cid", "B,Bob"}));
 }

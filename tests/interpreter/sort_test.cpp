@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "allocator.h"
 #include "break_flag.h"
 #include "bytes.h"
 #include "exec_start.h"
@@ -120,9 +121,9 @@ TEST_F(SortTest, MemoryStaysWithinTheSortMemoryAndTheWorkFilesHoldAboutTwiceTheD
   SortState s = state(64000, 9);
   ASSERT_EQ(SRTStart(&s), 0);
   ASSERT_EQ(SRTFinish(&s, f.feed()), 0);
-  // Chunks within the sort memory, the pointer array of one run, the merge
+  // Chunks and the pointer array of a run within the sort memory, the merge
   // buffer after the chunks are gone.
-  EXPECT_LE(s.stats.peakMemory, 64000 + int64_t(s.recordsPerRun) * int64_t(sizeof(void *)));
+  EXPECT_LE(s.stats.peakMemory, 64000);
   EXPECT_LE(s.stats.peakWorkBytes, 2 * 3000 * int64_t(kRecord) + 64 * kRecord);
   EXPECT_GT(s.stats.mergePasses, 1);
   auto out = drain(&s);
@@ -162,6 +163,19 @@ TEST_F(SortTest, ABreakReturns5009AndTheReleaseRemovesTheFiles) {
   EXPECT_EQ(SRTFinish(&s, f.feed()), SRT_ERR_BREAK);
   SRTRelease(&s);
   for (const std::string &name : s.names) EXPECT_FALSE(exists(name)) << name;
+}
+
+TEST_F(SortTest, ARefusedFirstBlockComesBackToTheSortAs8010) {
+  SortState s = state(64000, 12);
+  MEMTestFailNext(1000);
+  EXPECT_EQ(SRTStart(&s), SRT_ERR_NO_MEMORY);
+  MEMTestFailNext(0);
+  EXPECT_EQ(s.block, nullptr);
+  SRTRelease(&s);
+  // Without the refusal the same sort starts.
+  SortState t = state(64000, 12);
+  EXPECT_EQ(SRTStart(&t), 0);
+  SRTRelease(&t);
 }
 
 TEST_F(SortTest, ComparedFieldsDecideInOrderAndBySign) {

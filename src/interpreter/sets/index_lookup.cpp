@@ -201,10 +201,11 @@ BTHandle *IndexLookup::index() const {
   return d ? static_cast<BTHandle *>(PTGet(PtrIndex(BYTGet32LE(d + kHandleWord)))) : nullptr;
 }
 
-IndexLookup *XSLookupFor(TreePoolHandle record, const SetView &v, int item) {
+IndexLookup *XSLookupFor(TreePoolHandle record, const SetView &v, int item, bool restart) {
   uint8_t *r = XSBytes(record, KeyRangeRecord::kSize);
   if (!r) return nullptr;
   IndexLookup *l = lookupAt(r);
+  if (l && l->record == record && !restart) return l;
   if (!l || l->record != record) {
     l = new IndexLookup;
     l->entry = PTRegister(l, PT_SCOPE_STATEMENT, PT_KIND_OTHER, kLookupName);

@@ -53,11 +53,12 @@ struct IndexLookup {
   BTHandle *index() const;
 };
 
-// The lookup of a scan node's key-range record, made, bound against the
-// run's buffers and its index opened on the first call of the statement;
-// null when the record is missing. An index that cannot be opened leaves
-// the lookup unusable (the key test is made on every record).
-IndexLookup *XSLookupFor(TreePoolHandle record, const SetView &v, int item);
+// The lookup of a scan node's key-range record, made and bound against the
+// run's buffers on the first call of the statement, its index opened on
+// each (re)start of the scan; null when the record is missing. An index
+// that cannot be opened leaves the lookup unusable (the key test is made
+// on every record).
+IndexLookup *XSLookupFor(TreePoolHandle record, const SetView &v, int item, bool restart);
 // The key values of a (re)start (value lists without repeated values, the
 // LIKE prefix, the upper bound of a range): 0, or an error to be raised. A
 // key that does not suit the index makes the lookup unusable; a key that

@@ -88,6 +88,10 @@ int16_t firstSeek(IndexLookup *l, uint8_t *node, const SetView &v, bool *ended) 
   l->positioned = true;
   *ended = l->refused;
   if (*ended) return 0;
+  // The other items the key values read come first.
+  uint8_t want[XS_MAX_ITEMS];
+  for (int i = 0; i < v.n; ++i) want[i] = i == l->item ? uint8_t(XS_FLAG_OFF) : l->marks[size_t(i)];
+  if (int16_t rc = fetchFlagged(want, v)) return rc;
   if (int16_t rc = XSEvalIndexKeys(l)) return rc;
   // A key field the session may not read (the compiler leaves such a
   // reference with kind 0): for the rest of the statement no record comes
@@ -233,7 +237,7 @@ int16_t XSScanNext(TreePoolHandle own) {
   bool started = state == 0 || state == 2;
   if (v.fileNumber(item) < 0) return counterScan(own, node, v, item, started);
   TreePoolHandle range = TreePoolHandle(BYTGet16LE(node + RetrievalStep::kKeyRange));
-  IndexLookup *lookup = range == TR_NULL_HANDLE ? nullptr : XSLookupFor(range, v, item);
+  IndexLookup *lookup = range == TR_NULL_HANDLE ? nullptr : XSLookupFor(range, v, item, started);
   OuterJoinTable outer = XSOuterTable(v);
   int entry = outer.p ? outerEntry(outer, item, state) : -1;
   if (started) {

@@ -90,7 +90,9 @@ int16_t fillRun(SortState *s, const SortFeed &feed, bool *more) {
       ++chunk;
       inChunk = 0;
       if (chunk >= s->chunks.size()) {
-        if (s->memoryLimit || s->allocated + s->chunkSize > s->memory) {
+        // The chunks and the pointer array stay within the sort memory.
+        int64_t pointers = int64_t(s->recordsPerRun) * int64_t(sizeof(uint8_t *));
+        if (s->memoryLimit || s->allocated + s->chunkSize + pointers > s->memory) {
           s->memoryLimit = true;
           return 0;
         }

@@ -3,6 +3,7 @@
 // sort step of statement code 31.
 #include "sort_node.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -46,10 +47,21 @@ struct SortRun {
   bool started = false;
 };
 
-// Never destroyed: sorts still listed at the process's end go with it.
+void removeAllWorkFiles();
+
+// Never destroyed: the work files of sorts still listed at the process's
+// end are removed then.
 std::vector<SortRun *> &liveSorts() {
-  static auto *list = new std::vector<SortRun *>;
+  static auto *list = [] {
+    std::atexit(removeAllWorkFiles);
+    return new std::vector<SortRun *>;
+  }();
   return *list;
+}
+
+void removeAllWorkFiles() {
+  for (SortRun *run : liveSorts())
+    if (run->started) SRTRelease(&run->sort);
 }
 
 SortRun *runOf(const uint8_t *node) {
