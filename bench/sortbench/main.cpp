@@ -1,6 +1,8 @@
 // vaksortbench: our sort of fixed-length sort records against the system's
 // `sort` (LC_ALL=C, stable, the same keys) over the same records as text
-// lines, once with its memory set to ours (-S) and once with its default.
+// lines, once with its memory set to ours (-S) and once with its default;
+// then, where the program is built with the tests' fixtures, ORDER BY and
+// index lookups through the language against SQLite (language.cpp).
 // One data set of N records (fixed seed): i a 32-bit key with about ten
 // records per value, t a text of 20 letters, a payload up to 100 bytes.
 // Each run checks the count, the order (equal keys in arrival order) and a
@@ -26,6 +28,9 @@
 #include <vector>
 
 #include "bytes.h"
+#ifdef VAK_SORTBENCH_LANGUAGE
+#include "language.h"
+#endif
 #include "options.h"
 #include "sets/sort.h"
 
@@ -257,6 +262,33 @@ int main(int argc, char **argv) {
     ok = ok && r.ok;
   }
   std::printf("\nratio: our last-row time at sort buffers 64 over the row's (above 1: the row is faster)\n");
+#ifdef VAK_SORTBENCH_LANGUAGE
+  std::vector<BenchRow> benchRows;
+  benchRows.reserve(rows.size());
+  for (size_t k = 0; k < rows.size(); ++k)
+    benchRows.push_back(BenchRow{rows[k].i, std::string(rows[k].t, kText), int32_t(k), std::string(rows[k].payload, 60)});
+  std::vector<PhaseResult> phases;
+  bool ran = RunLanguagePhases(folder, benchRows, &phases);
+  std::printf("\n%-50s %10s %10s %10s %12s %7s %s\n", "through the language", "first row", "last row", "rows",
+              "rows/s", "ratio", "check");
+  for (size_t k = 0; k < phases.size(); ++k) {
+    const PhaseResult &r = phases[k];
+    // Ours against the peer's line of the same query (the next one but one
+    // for ORDER BY: FIND and LIST both against the SELECT).
+    size_t group = k % 7, base = k - group;
+    size_t peer = group < 3 ? base + 2 : group < 5 ? base + 4 : base + 6;
+    char ratio[16] = "-";
+    if (peer != k && phases.size() > peer && phases[peer].last > 0)
+      std::snprintf(ratio, sizeof ratio, "%.2f", r.last / phases[peer].last);
+    std::printf("%-50s %9.3fs %9.3fs %10lld %12.0f %7s %s\n", r.name.c_str(), r.first, r.last,
+                static_cast<long long>(r.rows), r.last > 0 ? double(r.rows) / r.last : 0, ratio,
+                r.ok ? "ok" : "FAILED");
+    ok = ok && r.ok;
+  }
+  if (!ran) std::printf("the language phases could not run\n");
+  ok = ok && ran;
+  std::printf("\nratio: our seconds over SQLite's for the same query (below 1: ours is faster)\n");
+#endif
   std::filesystem::remove_all(folder);
   CNFResetForTests();
   return ok ? 0 : 1;
