@@ -110,6 +110,34 @@ TEST_F(SortAgentTest, ASetLargerThanTheSortMemoryIsMergedOnWorkFilesThatGoAfterw
   endSession(*c);
 }
 
+// ORDER set BY sorts a named set in place: its members come back in key
+// order, the default set too, and a set larger than the sort memory
+// leaves no work file.
+TEST_F(SortAgentTest, OrderStatementSortsANamedSetInPlace) {
+  addBig();
+  configure(1);
+  auto c = start();
+  expectSessionStarted(*c);
+  ASSERT_EQ(statusOf(run(*c, "FIND Emp -> S")), (Status{0, 0, 3})) << serverLog();
+  Outcome o = run(*c, "ORDER S BY name DESCENDING");
+  EXPECT_EQ(o.code, 0) << serverLog();
+  EXPECT_EQ(run(*c, "LIST ALL S FORMAT name").lines, names({"Cid", "Bob", "Ann"}));
+  EXPECT_EQ(run(*c, "ORDER S BY dept, age").code, 0);
+  EXPECT_EQ(run(*c, "LIST ALL S FORMAT name").lines, names({"Cid", "Ann", "Bob"}));
+
+  ASSERT_EQ(statusOf(run(*c, "FIND Emp WHERE dept = \"A\"")), (Status{0, 0, 2}));
+  EXPECT_EQ(run(*c, "ORDER BY age").code, 0);
+  EXPECT_EQ(run(*c, "LIST ALL FORMAT name").lines, names({"Cid", "Ann"}));
+
+  ASSERT_EQ(statusOf(run(*c, "FIND Big -> B")), (Status{0, 0, 150}));
+  EXPECT_EQ(run(*c, "ORDER B BY k").code, 0) << serverLog();
+  Lines expected = {"", "       n", ""};
+  for (int n = 1; n <= 150; ++n) expected.push_back(right(std::to_string(n), 8));
+  EXPECT_EQ(run(*c, "LIST ALL B FORMAT n").lines, expected);
+  EXPECT_TRUE(sortFilesLeft().empty());
+  endSession(*c);
+}
+
 TEST_F(SortAgentTest, TwoAgentsSortingAtOnceOnOneWorkPathNeverMeet) {
   addBig();
   configure(1);
