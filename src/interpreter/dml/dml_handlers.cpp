@@ -16,6 +16,7 @@ void XSInstallDataStatements() {
   XSSetHandler(XS_CHANGE, XSChange);
   XSSetHandler(XS_DELETE, XSDelete);
   XSSetHandler(XS_FIND, XSFind);
+  XSSetHandler(XS_SORT, XSSortSet);
   XSSetHandler(XS_COMPUTE, XSEvaluateSet);
   XSSetHandler(XS_LOCATE, XSLocate);
   XSSetHandler(XS_INDEX_WORK, XSDropIndex);

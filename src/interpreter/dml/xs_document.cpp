@@ -46,7 +46,7 @@ int usedLength(const char *line) {
 }
 
 bool documentFirst(TreePoolHandle root) {
-  const uint8_t *p = NDPeek(root, SetEvalNode::kSize);
+  const uint8_t *p = NDPeek(XSSetEvalOf(root), SetEvalNode::kSize);
   SetSpecHeader header;
   if (!p || NDLoad(TreePoolHandle(BYTGet16LE(p + SetEvalNode::kHeader)), header) != 0) return false;
   int16_t file = 0;

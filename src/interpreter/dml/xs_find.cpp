@@ -127,6 +127,46 @@ int16_t XSFind(TreePoolHandle node, TreePoolHandle *) {
   return XS_GROUP1;
 }
 
+int16_t XSSortSet(TreePoolHandle node, TreePoolHandle *) {
+  SortNode n;
+  if (int16_t rc = NDLoad(node, n)) return rc;
+  const std::string name = setName(n.name);
+  int16_t rc = 0;
+  SetEntry *sorted = XSSetFindName(name.c_str(), &rc);
+  if (!sorted || sorted->kind != XS_ENTRY_SET) return rc ? rc : int16_t(XS_ERR_NOT_FOUND);
+  SetRunParts run;
+  TreePoolHandle root = XSSetPrepare(n.order, &run);
+  if (root == TR_NULL_HANDLE) return XS_GROUP1;
+  XSResetProcessed();
+  if ((rc = XSSetOpen(root)) != 0) {
+    ERRRaise(rc);
+    return XS_GROUP1;
+  }
+  // The sort takes in every member of the set at its first member; only
+  // then is the set written again, so its old members are never read over.
+  bool more = XSSetRunOnce(root);
+  SetWriter writer;
+  if ((rc = writer.begin(root, name)) != 0) {
+    ERRRaise(rc);
+    XSSetRelease(root);
+    return XS_GROUP1;
+  }
+  int32_t count = 0;
+  for (; more && !RTBreakFlag(); more = XSSetRunOnce(root)) {
+    if ((rc = writer.append(root)) != 0) {
+      ERRRaise(rc);
+      break;
+    }
+    ++count;
+    EVSetCellInt32(SV_MEMBER_COUNT, count);
+  }
+  XSSetRelease(root);
+  XSSetMemberCount(count);
+  if (writer.enter() != 0) return XS_GROUP1;
+  EVSetCellInt32(SV_SET_COUNT, writer.entry.lastMember + 1);
+  return XS_GROUP1;
+}
+
 int16_t XSEvaluateSet(TreePoolHandle node, TreePoolHandle *) {
   FindNode n;
   if (int16_t rc = NDLoad(node, n)) return rc;

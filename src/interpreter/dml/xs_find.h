@@ -1,7 +1,8 @@
 // The set statements that write no records: FIND (code 5) keeps the
-// members of a set description as a named set, COMPUTE (code 8) evaluates
-// its list once per member, LOCATE (code 9) moves the current member of a
-// named set to a member that satisfies a condition; and the position
+// members of a set description as a named set, ORDER set BY (code 6)
+// sorts a named set in place, COMPUTE (code 8) evaluates its list once per
+// member, LOCATE (code 9) moves the current member of a named set to a
+// member that satisfies a condition; and the position
 // statements NEXT (50), PREVIOUS (51), TOP (52), BOTTOM (53) with
 // $currentmember and $lastmember. The nodes are the compiler's
 // (nodes/retrieval_nodes.h, nodes/session_nodes.h).
@@ -12,6 +13,7 @@
 
 // The handlers (group 2: the error to raise, or -1).
 int16_t XSFind(TreePoolHandle node, TreePoolHandle *out);
+int16_t XSSortSet(TreePoolHandle node, TreePoolHandle *out);
 int16_t XSEvaluateSet(TreePoolHandle node, TreePoolHandle *out);
 int16_t XSLocate(TreePoolHandle node, TreePoolHandle *out);
 int16_t XSSetPosition(TreePoolHandle node, TreePoolHandle *out);

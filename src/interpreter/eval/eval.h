@@ -83,8 +83,8 @@ uint8_t *EVStmtAlloc(const void *data, int32_t length);
 // pool is full.
 TreePoolHandle EVTextConstNode(TreePoolHandle node, const ValueDescriptor *value, char character);
 
-// The truth value a condition wrote (0 unless its state is 1 and its
-// int16 is not 0).
+// The truth value a condition wrote (0 unless its state is 1, or 3 for the
+// int16 answer of an outer-join equality, and its int16 is not 0).
 int16_t EVTruth(const ValueDescriptor *value);
 
 // Fills the run-time layer's operand hook (SET SEQUENCENUMBER's operand

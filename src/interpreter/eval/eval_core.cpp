@@ -211,7 +211,10 @@ void EVTextOf(const ValueDescriptor *value, int16_t *length, const uint8_t **tex
 }
 
 int16_t EVTruth(const ValueDescriptor *value) {
-  if (value->state != VAL_STATE_VALUE || !value->data) return 0;
+  // An outer-join equality over a null-extended item answers true in the
+  // special state.
+  bool special = value->state == VAL_STATE_SPECIAL && value->type == VAL_INT;
+  if ((value->state != VAL_STATE_VALUE && !special) || !value->data) return 0;
   return BYTGet16LE(value->data) != 0 ? 1 : 0;
 }
 

@@ -17,7 +17,10 @@
 #include "record_io.h"
 #include "set_file.h"
 #include "set_internal.h"
+#include "index_lookup.h"
+#include "outer_join.h"
 #include "set_table.h"
+#include "sort_node.h"
 #include "sys_vars.h"
 
 namespace {
@@ -109,6 +112,7 @@ uint8_t *XSBytes(TreePoolHandle handle, int size) {
 }
 
 bool SetView::load(TreePoolHandle h) {
+  h = XSSetEvalOf(h);
   root = XSBytes(h, SetEvalNode::kSize);
   if (!root || BYTGet16LE(root) != XS_SET_EVAL) return false;
   members = XSBytes(TreePoolHandle(BYTGet16LE(root + XS_ROOT_MEMBERS)), XS_MB_SIZE);
@@ -172,19 +176,22 @@ int XSContextOf(const SetView &v) {
   return NDWord(first, RetrievalStep::kFirstSlot) / 20;
 }
 
-void XSBindWithMarks(TreePoolHandle expression, const SetView &v, uint8_t *marks) {
+void XSBindWithMarks(TreePoolHandle expression, const SetView &v, uint8_t *marks, ValueDescriptor *type) {
   if (expression == TR_NULL_HANDLE) return;
   uint8_t *slots[kMaxItems] = {};
   for (int i = 0; i < v.n; ++i) slots[i] = v.record(i);
   uint8_t bound[kMaxItems] = {};
   ValueDescriptor typed{};
-  EVBindNode(expression, &typed, XSContextOf(v), slots, bound, v.n);
+  EVBindNode(expression, type ? type : &typed, XSContextOf(v), slots, bound, v.n);
   if (marks)
     for (int i = 0; i < v.n; ++i)
       if (bound[i]) marks[i] = XS_FLAG_ON;
 }
 
 TreePoolHandle XSSetPrepare(TreePoolHandle chain, SetRunParts *run) {
+  XSFreeEndedSorts();
+  XSFreeEndedLookups();
+  if (codeOf(chain) == XS_ORDER) return XSPrepareOrder(chain, run);
   SetEvalNode node;
   SetSpecHeader header;
   uint8_t *root = XSBytes(chain, SetEvalNode::kSize);
@@ -249,6 +256,7 @@ TreePoolHandle XSSetPrepare(TreePoolHandle chain, SetRunParts *run) {
     if ((isAccess(code) || code == XS_FILTER) && !bindAccess(h, code, v)) return fail();
     if (code < 0) break;
   }
+  if (!XSOuterPrepare(chain)) return TR_NULL_HANDLE;
   XSSetReset(chain);
   if (run) XSSetParts(chain, run);
   return chain;
@@ -276,6 +284,7 @@ void XSRequestAll(TreePoolHandle root) {
 void XSSetReset(TreePoolHandle root) {
   SetView v;
   if (!v.load(root)) return;
+  XSSortReset(root);
   v.setState(0);
   v.setTop(-1);
   TreePoolHandle first = TreePoolHandle(BYTGet16LE(v.root + SetEvalNode::kFirstStep));
@@ -305,6 +314,8 @@ int16_t XSSetOpen(TreePoolHandle root) {
 void XSSetRelease(TreePoolHandle root) {
   SetView v;
   if (!v.load(root)) return;
+  XSSortReset(root);
+  XSCloseLookups(TreePoolHandle(BYTGet16LE(v.root + SetEvalNode::kFirstStep)));
   for (int i = 0; i < v.n; ++i) {
     if (!v.opened[i]) continue;
     v.opened[i] = 0;
@@ -351,6 +362,7 @@ void XSNullItems(TreePoolHandle root, int first, int count) {
 int16_t XSReadByAddress(const SetView &v, int i) {
   uint8_t *r = v.record(i);
   if (!r || !v.opened[i]) return XS_ERR_RECORD_GONE;
+  ++XSRecordsRead();
   RecordAddress at;
   at.TblockNum = int32_t(BYTGet32LE(v.item(i) + 4));
   at.TOffset = int16_t(BYTGet16LE(v.item(i) + 8));

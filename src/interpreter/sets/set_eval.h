@@ -50,6 +50,9 @@ struct SetRunParts {
 // Prepares the chain (the code-21 node) for one run; the root, or 511
 // after raising 6003.
 TreePoolHandle XSSetPrepare(TreePoolHandle chain, SetRunParts *run);
+// The set-evaluation node (code 21) of a prepared root: the root itself,
+// or the input of the sort node (code 31) that fronts it.
+TreePoolHandle XSSetEvalOf(TreePoolHandle root);
 // The parts of a prepared root (false when it is not one).
 bool XSSetParts(TreePoolHandle root, SetRunParts *run);
 // Binds an expression of the statement against the member's record

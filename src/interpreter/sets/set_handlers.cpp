@@ -21,9 +21,12 @@
 #include "nodes/node_access.h"
 #include "nodes/stmt_codes.h"
 #include "pointer_table.h"
+#include "outer_join.h"
+#include "runtime_hooks.h"
 #include "set_eval.h"
 #include "set_internal.h"
 #include "set_table.h"
+#include "sort_node.h"
 #include "statement_exec.h"
 #include "stmt_context.h"
 
@@ -43,8 +46,16 @@ int16_t setStep(TreePoolHandle node, TreePoolHandle *) {
   int16_t t = v.top();
   TreePoolHandle chain = t >= 0 ? v.stackAt(t) : TreePoolHandle(BYTGet16LE(v.root + SetEvalNode::kFirstStep));
   TreePoolHandle inner = TR_NULL_HANDLE;
-  if (chain == TR_NULL_HANDLE) v.setState(2);
-  else XSExec(chain, &inner);
+  if (chain == TR_NULL_HANDLE) {
+    v.setState(2);
+  } else {
+    // The outer-join equalities of this step mark this run's table.
+    struct Running {
+      explicit Running(TreePoolHandle root) { XSOuterEnter(root); }
+      ~Running() { XSOuterLeave(); }
+    } running(node);
+    XSExec(chain, &inner);
+  }
   if (v.state() == 2) return XS_GROUP1;
   if (int16_t rc = XSFetchMemberRecords(node)) {
     v.setState(2);
@@ -153,12 +164,14 @@ void releaseVariable(int32_t id) {
 
 void XSInstallSetHandlers() {
   DDHooks().releaseVariable = releaseVariable;
+  RTHooks().outerJoinMarkMatched = XSOuterMarkMatched;
   XSSetHandler(XS_MEMBER_RESULT, firstMember);
   XSSetHandler(XS_LET, XSConditionList);
   XSSetHandler(XS_SET_EVAL, setStep);
   XSSetHandler(XS_SCAN_STEP, scan);
   XSSetHandler(XS_FILTER, filter);
   XSSetHandler(XS_SET_SCAN_STEP, namedSetScan);
+  XSSetHandler(XS_SORT_STEP, XSSortStep);
   XSSetHandler(XS_DISPOSE, XSReleaseSets);
   XSSetHandler(XS_OPEN_QUERY, heldMember);
   XSSetHandler(XS_CLOSE_QUERY, releaseHeld);

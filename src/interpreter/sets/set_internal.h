@@ -115,7 +115,8 @@ bool XSConditionHolds(TreePoolHandle condition);
 // The join end of an access node (Part of the scan nodes): started tells
 // whether this call (re)started it; first and count its items.
 void XSJoinEnd(TreePoolHandle own, uint8_t *node, const SetView &v, bool started, int first, int count);
-// Binds an expression against the run's record buffers with marks.
-void XSBindWithMarks(TreePoolHandle expression, const SetView &v, uint8_t *marks);
+// Binds an expression against the run's record buffers with marks; *type
+// (when given) gets the bound value's static type.
+void XSBindWithMarks(TreePoolHandle expression, const SetView &v, uint8_t *marks, ValueDescriptor *type = nullptr);
 // The set context of a root (from its first access node).
 int XSContextOf(const SetView &v);

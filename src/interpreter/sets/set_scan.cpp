@@ -16,10 +16,15 @@
 #include "set_file.h"
 #include "set_internal.h"
 #include "set_table.h"
+#include "index_lookup.h"
+#include "outer_join.h"
+#include "rights.h"
+#include "stmt_context.h"
 
 namespace {
 
 constexpr uint8_t kJoinModes = 7;
+constexpr int16_t kNoRightKind = 0;
 constexpr int kArgName = 5;
 // The counter's limit in the scan node's run-time bytes.
 constexpr int kCounterLimit = 24;
@@ -76,27 +81,59 @@ int16_t endAll(uint8_t *node, const SetView &v, int16_t rc) {
   return 2;
 }
 
-// The key test of a key-range record that this build cannot read through
-// its index joins the node's condition (a conjunction), once.
-int16_t mergeKeyTest(uint8_t *node, const SetView &v) {
-  TreePoolHandle range = TreePoolHandle(BYTGet16LE(node + RetrievalStep::kKeyRange));
-  const uint8_t *r = XSBytes(range, KeyRangeRecord::kSize);
-  if (!r) return 0;
-  TreePoolHandle key = TreePoolHandle(BYTGet16LE(r + KeyRangeRecord::kKeyNode));
-  BYTPut16LE(node + RetrievalStep::kKeyRange, TR_NULL_HANDLE);
-  if (key == TR_NULL_HANDLE) return 0;
-  XSBindWithMarks(key, v, XSBytes(TreePoolHandle(BYTGet16LE(node + XS_NODE_REQUESTED)), v.n));
-  TreePoolHandle condition = TreePoolHandle(BYTGet16LE(node + RetrievalStep::kPredicate));
-  if (condition != TR_NULL_HANDLE) {
-    BinaryNode both;
-    both.kind = EK_AND;
-    both.left = condition;
-    both.right = key;
-    key = NDNew(both);
-    if (key == TR_NULL_HANDLE) return XS_ERR_NO_MEMORY;
+// The first seek of a lookup after the scan's (re)start: the key values,
+// the rights on the key field, the key test that stays on each record.
+// 0 (positioned, or *ended), 2502 (no entry), or an error.
+int16_t firstSeek(IndexLookup *l, uint8_t *node, const SetView &v, bool *ended) {
+  l->positioned = true;
+  *ended = l->refused;
+  if (*ended) return 0;
+  // The other items the key values read come first.
+  uint8_t want[XS_MAX_ITEMS];
+  for (int i = 0; i < v.n; ++i) want[i] = i == l->item ? uint8_t(XS_FLAG_OFF) : l->marks[size_t(i)];
+  if (int16_t rc = fetchFlagged(want, v)) return rc;
+  if (int16_t rc = XSEvalIndexKeys(l)) return rc;
+  // A key field the session may not read (the compiler leaves such a
+  // reference with kind 0): for the rest of the statement no record comes
+  // through this index.
+  bool unreadable = NDWord(l->keyField, 0) == kNoRightKind || XSFieldRight(l->keyField, XS_RIGHT_READ) != 0;
+  if (l->usable && TRCurrentContext()->group != 0 && unreadable) {
+    l->refused = *ended = true;
+    return 0;
   }
-  BYTPut16LE(node + RetrievalStep::kPredicate, key);
-  return XSSetOpen(v.rootHandle);
+  if (l->ended) {
+    *ended = true;
+    return 0;
+  }
+  if (l->keyTest != TR_NULL_HANDLE)
+    if (uint8_t *flags = XSBytes(TreePoolHandle(BYTGet16LE(node + XS_NODE_REQUESTED)), v.n))
+      for (int i = 0; i < v.n; ++i)
+        if (l->marks[size_t(i)] == XS_FLAG_ON) flags[i] = XS_FLAG_ON;
+  return l->usable ? XSIndexSeek(l, true) : 0;
+}
+
+// Outer-join bookkeeping of a scan about to run: the table started by the
+// first item that runs, the item's entry appended (and open) when the node
+// is new, the entries after it open again for the next combination; the
+// item's entry (-1 when the table is full).
+int outerEntry(const OuterJoinTable &t, int item, uint8_t state) {
+  bool running = state == 0 || state == 1;
+  if (running && t.starter() == -1) {
+    t.clear();
+    t.setStarter(int16_t(item));
+  }
+  int entry = t.find(item);
+  if (state == 0 && entry < 0 && t.used() < XS_OUTER_ENTRIES) {
+    entry = t.used();
+    t.setItem(entry, int16_t(item));
+    t.setUsed(int16_t(entry + 1));
+  }
+  if (entry < 0) return -1;
+  if (state == 0) t.setMatched(entry, XS_OUTER_OPEN);
+  if (running)
+    for (int e = entry + 1; e < t.used(); ++e) t.setMatched(e, XS_OUTER_OPEN);
+  if (entry == 0) t.setMatched(0, XS_OUTER_FIRST);
+  return entry;
 }
 
 // Reads what the condition needs, the item itself left out.
@@ -199,10 +236,14 @@ int16_t XSScanNext(TreePoolHandle own) {
   if (item >= v.n) return endAll(node, v, 0);
   bool started = state == 0 || state == 2;
   if (v.fileNumber(item) < 0) return counterScan(own, node, v, item, started);
+  TreePoolHandle range = TreePoolHandle(BYTGet16LE(node + RetrievalStep::kKeyRange));
+  IndexLookup *lookup = range == TR_NULL_HANDLE ? nullptr : XSLookupFor(range, v, item, started);
+  OuterJoinTable outer = XSOuterTable(v);
+  int entry = outer.p ? outerEntry(outer, item, state) : -1;
   if (started) {
     v.push(own);
     v.files[item].CurrPos.TblockNum = -1;
-    if (int16_t rc = mergeKeyTest(node, v)) return endAll(node, v, rc);
+    if (lookup) lookup->positioned = false;
     node[XS_NODE_STATE] = 1;
   }
   uint8_t *itemBytes = v.item(item);
@@ -213,23 +254,70 @@ int16_t XSScanNext(TreePoolHandle own) {
   uint8_t *record = v.record(item);
   TreePoolHandle list = v.fieldList(item);
   const uint8_t *wanted = requestedOf(own, v);
+  int64_t &reads = XSRecordsRead();
+  // The scan ran out of records (rather than being refused or ended).
+  bool exhausted = false;
   for (;;) {
     if (RTBreakFlag()) return endAll(node, v, 0);
     v.read[item] = XS_FLAG_OFF;
-    RecordAddress at;
-    int32_t length = v.bufferLength(item);
-    int16_t rc = RCReadRecord(&v.files[item], &at, record, &length, list == 0 ? TR_NULL_HANDLE : list, 0);
-    if (rc == XS_ERR_DEADLOCKED) return endAll(node, v, rc);
-    if (rc != 0) {
-      if (rc != XS_ERR_NO_MORE_RECORDS) ERRRaise(rc);
-      node[XS_NODE_STATE] = 2;
-      break;
+    if (entry >= 0) outer.setCurrent(int16_t(entry));
+    if (lookup && !lookup->positioned) {
+      bool ended = false;
+      int16_t rc = firstSeek(lookup, node, v, &ended);
+      if (ended || rc == XS_ERR_NO_INDEX_ENTRY) {
+        exhausted = rc == XS_ERR_NO_INDEX_ENTRY || (ended && !lookup->refused);
+        node[XS_NODE_STATE] = 2;
+        break;
+      }
+      if (rc != 0) return endAll(node, v, rc);
+    } else if (lookup && lookup->usable) {
+      if (lookup->unique && lookup->op == VAL_OP_EQUAL) {
+        node[XS_NODE_STATE] = 2;
+        break;
+      }
+      int16_t rc = XSIndexSeek(lookup, false);
+      if (rc == XS_ERR_NO_INDEX_ENTRY) {
+        exhausted = true;
+        node[XS_NODE_STATE] = 2;
+        break;
+      }
+      if (rc != 0) return endAll(node, v, rc);
     }
-    v.read[item] = XS_FLAG_ON;
-    putAddress(itemBytes, at);
-    if (condition == TR_NULL_HANDLE) break;
-    if ((rc = fetchFlagged(wanted, v)) != 0) return endAll(node, v, rc);
-    if (XSConditionHolds(condition)) break;
+    TreePoolHandle keyTest = lookup ? lookup->keyTest : TR_NULL_HANDLE;
+    if (lookup && lookup->usable) {
+      putAddress(itemBytes, lookup->cursor.entry.address);
+    } else {
+      RecordAddress at;
+      int32_t length = v.bufferLength(item);
+      int16_t rc = RCReadRecord(&v.files[item], &at, record, &length, list == 0 ? TR_NULL_HANDLE : list, 0);
+      if (rc == XS_ERR_DEADLOCKED) return endAll(node, v, rc);
+      if (rc != 0) {
+        if (rc != XS_ERR_NO_MORE_RECORDS) ERRRaise(rc);
+        exhausted = rc == XS_ERR_NO_MORE_RECORDS;
+        node[XS_NODE_STATE] = 2;
+        break;
+      }
+      ++reads;
+      v.read[item] = XS_FLAG_ON;
+      putAddress(itemBytes, at);
+    }
+    if (condition == TR_NULL_HANDLE && keyTest == TR_NULL_HANDLE) break;
+    if (int16_t rc = fetchFlagged(wanted, v)) return endAll(node, v, rc);
+    if (XSConditionHolds(condition) && XSConditionHolds(keyTest)) break;
+  }
+  if (entry >= 0 && node[XS_NODE_STATE] == 2 && exhausted && outer.matched(entry) == XS_OUTER_OPEN) {
+    // No record met the item's outer-join equality: the item null, when the
+    // condition takes it so.
+    bool byKey = !lookup || !lookup->usable || lookup->op == VAL_OP_OUTER_LEFT || lookup->op == VAL_OP_OUTER_RIGHT;
+    if (byKey) {
+      XSMakeNull(v, item);
+      outer.setCurrent(int16_t(entry));
+      if (int16_t rc = fetchFlagged(wanted, v)) return endAll(node, v, rc);
+      if (XSConditionHolds(condition) && XSConditionHolds(lookup ? lookup->keyTest : TR_NULL_HANDLE)) {
+        outer.setMatched(entry, XS_OUTER_EXTENDED);
+        node[XS_NODE_STATE] = 3;
+      }
+    }
   }
   uint8_t mode = joinMode(v);
   if ((mode & ND_JOIN_OUTER) == 0 && mode != ND_JOIN_NORMAL) XSJoinEnd(own, node, v, started, item, 1);

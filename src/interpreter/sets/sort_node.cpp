@@ -1,0 +1,439 @@
+// The sort node (see sort_node.h): its construction over a key chain, the
+// ordering node's preparation, the sort records of the members and the
+// sort step of statement code 31.
+#include "sort_node.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "bytes.h"
+#include "collate.h"
+#include "errors.h"
+#include "eval/eval.h"
+#include "executor_dispatch.h"
+#include "nodes/node_access.h"
+#include "nodes/retrieval_nodes.h"
+#include "nodes/stmt_codes.h"
+#include "pointer_table.h"
+#include "set_internal.h"
+#include "sort.h"
+
+namespace {
+
+constexpr int kMaxKeys = 400;
+constexpr int kTextScratch = 32;
+constexpr int16_t kObjectBytes = 8;
+constexpr int kNoOffset = -1, kComputedOnly = -2;
+int32_t sortsStarted = 0;
+
+// One key as the records are built: where it goes and how it is stored.
+struct KeySpec {
+  TreePoolHandle expression = TR_NULL_HANDLE;
+  uint8_t kind = XS_KEY_ORDER;
+  uint8_t stored = VAL_CHAR;  // VAL_CHAR, VAL_INT, VAL_LONGINT or VAL_DOUBLE
+  int16_t offset = 0, size = 0, valueLength = 0, scale = 0;
+  int item = 0;  // kinds 7 and 8
+  const uint8_t *weights = nullptr;
+};
+
+// The run-time part of a sort node.
+struct SortRun {
+  PtrIndex entry = PT_NONE;
+  TreePoolHandle input = TR_NULL_HANDLE;
+  SortState sort;
+  std::vector<KeySpec> keys;
+  int memberOffset = kNoOffset;
+  bool started = false;
+};
+
+void removeAllWorkFiles();
+
+// Never destroyed: the work files of sorts still listed at the process's
+// end are removed then.
+std::vector<SortRun *> &liveSorts() {
+  static auto *list = [] {
+    std::atexit(removeAllWorkFiles);
+    return new std::vector<SortRun *>;
+  }();
+  return *list;
+}
+
+void removeAllWorkFiles() {
+  for (SortRun *run : liveSorts())
+    if (run->started) SRTRelease(&run->sort);
+}
+
+SortRun *runOf(const uint8_t *node) {
+  return static_cast<SortRun *>(PTGetKind(PtrIndex(BYTGet32LE(node + SortNodeLayout::kSort)), PT_KIND_SORT_BUFFER));
+}
+
+bool isText(uint8_t type) {
+  uint8_t base = type & ~(VAL_NOCASE_BIT | VAL_COUNTED_BIT | VAL_NOCOLLATE_BIT);
+  return base == VAL_CHAR || base == VAL_DATETIME;
+}
+
+// The stored form of a bound value's type.
+void storedForm(const ValueDescriptor &typed, KeySpec *k) {
+  k->scale = typed.scale;
+  if (isText(typed.type)) {
+    k->stored = VAL_CHAR;
+    k->valueLength = typed.length > 0 ? typed.length : 1;
+    bool noCase = (typed.type & VAL_NOCASE_BIT) != 0;
+    k->weights = VALWeightTable(noCase, (typed.type & VAL_NOCOLLATE_BIT) == 0);
+    return;
+  }
+  switch (typed.type) {
+    case VAL_INT:
+      k->stored = VAL_INT;
+      k->valueLength = 2;
+      return;
+    case VAL_LONGINT:
+      k->stored = VAL_LONGINT;
+      k->valueLength = 4;
+      return;
+    default:
+      k->stored = VAL_DOUBLE;
+      k->valueLength = kObjectBytes;
+      k->scale = -1;
+  }
+}
+
+// The value of a key, converted to its stored form at `at` (valueLength
+// bytes); false for a null.
+bool storeValue(const KeySpec &k, uint8_t *at) {
+  alignas(8) uint8_t scratch[EV_SCRATCH];
+  ValueDescriptor v{};
+  v.data = scratch;
+  EVEvalNode(k.expression, &v);
+  if (v.state != VAL_STATE_VALUE || !v.data) return false;
+  if (k.stored == VAL_CHAR) {
+    alignas(8) uint8_t text[kTextScratch];
+    int16_t n = 0;
+    const uint8_t *bytes = nullptr;
+    EVTextOf(&v, &n, &bytes, text);
+    if (!bytes || n < 0) n = 0;
+    if (n > k.valueLength) n = k.valueLength;
+    const uint8_t *w = k.weights;
+    if (w) {
+      for (int i = 0; i < n; ++i) at[i] = w[bytes[i]];
+      std::memset(at + n, w[uint8_t(' ')], size_t(k.valueLength - n));
+    } else {
+      std::memcpy(at, bytes, size_t(n));
+      std::memset(at + n, ' ', size_t(k.valueLength - n));
+    }
+    return true;
+  }
+  ValueDescriptor out{k.stored, VAL_STATE_VALUE, k.scale, k.valueLength, at};
+  VALConvert(&v, &out);
+  return out.state == VAL_STATE_VALUE;
+}
+
+// Descending order: every stored byte pattern turned round.
+void invert(const KeySpec &k, uint8_t *at) {
+  switch (k.stored) {
+    case VAL_INT:
+      BYTPut16LE(at, uint16_t(~BYTGet16LE(at)));
+      return;
+    case VAL_LONGINT:
+      BYTPut32LE(at, ~BYTGet32LE(at));
+      return;
+    case VAL_DOUBLE:
+      BYTPutDoubleLE(at, -BYTGetDoubleLE(at));
+      return;
+    default:
+      for (int i = 0; i < k.valueLength; ++i) at[i] = uint8_t(~at[i]);
+  }
+}
+
+void buildRecord(void *context, uint8_t *record) {
+  auto *run = static_cast<SortRun *>(context);
+  SetView v;
+  if (!v.load(run->input)) return;
+  for (const KeySpec &k : run->keys) {
+    uint8_t *at = record + k.offset;
+    switch (k.kind) {
+      case XS_KEY_ORDER:
+      case XS_KEY_INVERTED:
+      case XS_KEY_CARRIED:
+        if (!storeValue(k, at + 1)) {
+          std::memset(at + 1, 0, size_t(k.valueLength));
+          at[0] = 1;
+        } else if (k.kind == XS_KEY_INVERTED) {
+          invert(k, at + 1);
+        }
+        break;
+      case XS_KEY_SEQUENCE:
+        BYTPut32LE(at, uint32_t(run->sort.sequence));
+        break;
+      case XS_KEY_COMPUTED:
+        at[0] = storeValue(k, at + 1) ? VAL_STATE_VALUE : VAL_STATE_NULL;
+        break;
+      case XS_KEY_MEMBER:
+      case XS_KEY_MEMBER_COMPARED:
+        if (const uint8_t *item = v.item(k.item)) {
+          std::memcpy(at, item, XS_ITEM_BYTES);
+          at[2] = at[3] = 0;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+bool advance(void *context) { return XSSetRunOnce(static_cast<SortRun *>(context)->input); }
+
+// The member of the current sorted record back in the input's buffer,
+// its records read again.
+int16_t restoreMember(SortRun *run) {
+  SetView v;
+  if (!v.load(run->input) || run->memberOffset < 0) return 0;
+  const uint8_t *from = run->sort.current + run->memberOffset;
+  for (int i = 0; i < v.n; ++i) {
+    std::memcpy(v.item(i), from + XS_ITEM_BYTES * i, XS_ITEM_BYTES);
+    v.read[i] = XS_FLAG_OFF;
+  }
+  return XSFetchMemberRecords(run->input);
+}
+
+void releaseRun(SortRun *run) {
+  if (run->started) SRTRelease(&run->sort);
+  run->started = false;
+}
+
+void freeRun(SortRun *run) {
+  releaseRun(run);
+  PTRelease(run->entry);
+  delete run;
+}
+
+// A copy of a sort key in the statement region.
+TreePoolHandle newKey(TreePoolHandle expression, uint8_t kind, uint8_t type, int16_t length) {
+  SortKey k;
+  k.expression = expression;
+  k.direction = kind;
+  k.valueType = type;
+  k.valueLength = length;
+  return NDNew(k);
+}
+
+int16_t noMemory() {
+  ERRRaise(XS_ERR_NO_MEMORY);
+  return XS_ERR_NO_MEMORY;
+}
+
+}  // namespace
+
+TreePoolHandle XSSetEvalOf(TreePoolHandle root) {
+  const uint8_t *p = XSBytes(root, SortNodeLayout::kSize);
+  if (p && BYTGet16LE(p) == XS_SORT_STEP) return TreePoolHandle(BYTGet16LE(p + SortNodeLayout::kNext));
+  return root;
+}
+
+int16_t XSSortKeysAddMember(TreePoolHandle *keys, TreePoolHandle root, bool sequence, int *count) {
+  SetView v;
+  if (!v.load(root)) return 0;
+  TreePoolHandle last = TR_NULL_HANDLE;
+  int n = 0;
+  for (TreePoolHandle h = *keys; h != TR_NULL_HANDLE && n < kMaxKeys; h = TreePoolHandle(NDWord(h, SortKey::kNext))) {
+    last = h;
+    ++n;
+  }
+  if (count) *count = n;
+  auto append = [&](TreePoolHandle k) {
+    if (k == TR_NULL_HANDLE) return false;
+    if (last == TR_NULL_HANDLE) *keys = k;
+    else if (uint8_t *p = NDPeek(last, SortKey::kSize)) BYTPut16LE(p + SortKey::kNext, k);
+    last = k;
+    return true;
+  };
+  if (sequence && !append(newKey(TR_NULL_HANDLE, XS_KEY_SEQUENCE, VAL_LONGINT, 4))) return noMemory();
+  for (int i = 0; i < v.n; ++i)
+    if (!append(newKey(TreePoolHandle(i), XS_KEY_MEMBER, VAL_CHAR, XS_ITEM_BYTES))) return noMemory();
+  return 0;
+}
+
+TreePoolHandle XSSortNodeBuild(TreePoolHandle replaced, TreePoolHandle keys) {
+  TreePoolHandle input = TreePoolHandle(NDWord(replaced, 2));
+  SetView v;
+  if (!v.load(input)) {
+    NDReportBad(replaced);
+    return TR_NULL_HANDLE;
+  }
+  auto *run = new SortRun;
+  run->input = input;
+  int offset = 0, ordering = 0, computedOffset = kNoOffset;
+  int guard = 0;
+  for (TreePoolHandle h = keys; h != TR_NULL_HANDLE && guard++ < kMaxKeys;) {
+    SortKey key;
+    if (NDLoad(h, key) != 0) break;
+    KeySpec k;
+    k.kind = key.direction;
+    k.expression = key.expression;
+    switch (k.kind) {
+      case XS_KEY_SEQUENCE:
+        k.stored = VAL_LONGINT;
+        k.valueLength = k.size = 4;
+        break;
+      case XS_KEY_NOTHING:
+        k.valueLength = k.size = key.valueSize > 0 ? key.valueSize : 0;
+        break;
+      case XS_KEY_MEMBER:
+      case XS_KEY_MEMBER_COMPARED:
+        k.item = key.expression;
+        k.valueLength = k.size = XS_ITEM_BYTES;
+        if (run->memberOffset == kNoOffset) run->memberOffset = offset;
+        break;
+      default: {
+        ValueDescriptor typed{};
+        XSBindWithMarks(key.expression, v, v.requested, &typed);
+        storedForm(typed, &k);
+        k.size = int16_t(k.valueLength + 1);
+        if (k.kind == XS_KEY_COMPUTED && computedOffset == kNoOffset) computedOffset = offset;
+      }
+    }
+    k.offset = int16_t(offset);
+    key.offset = k.offset;
+    key.valueLength = k.valueLength;
+    key.valueSize = k.size;
+    key.valueType = k.stored;
+    NDStore(h, key);
+    offset += k.size;
+    if (k.kind != XS_KEY_CARRIED && k.kind != XS_KEY_COMPUTED && k.kind != XS_KEY_MEMBER) {
+      ++ordering;
+      if (k.kind == XS_KEY_ORDER || k.kind == XS_KEY_INVERTED) {
+        // The null marker, then the value.
+        run->sort.compares.push_back(SortCompare{k.offset, 1, VAL_CHAR});
+        run->sort.compares.push_back(SortCompare{int16_t(k.offset + 1), k.valueLength, k.stored});
+      } else if (k.size > 0) {
+        run->sort.compares.push_back(SortCompare{k.offset, k.size, k.stored});
+      }
+    }
+    run->keys.push_back(k);
+    h = key.next;
+  }
+  int size = (offset + 3) / 4 * 4;
+  run->sort.recordLength = size < 4 ? 4 : size;
+  if (computedOffset != kNoOffset) run->memberOffset = kComputedOnly;
+  TreePoolHandle h = TRAllocCopy(nullptr, SortNodeLayout::kSize);
+  uint8_t *p = XSBytes(h, SortNodeLayout::kSize);
+  TreePoolHandle flags = p ? XSFlagsNew(v.n) : TR_NULL_HANDLE;
+  run->entry = PTRegister(run, PT_SCOPE_STATEMENT, PT_KIND_SORT_BUFFER, "sort");
+  if (!p || flags == TR_NULL_HANDLE || run->entry == PT_NONE) {
+    PTRelease(run->entry);
+    delete run;
+    if (flags != TR_NULL_HANDLE) ERRRaise(XS_ERR_NO_MEMORY);
+    return TR_NULL_HANDLE;
+  }
+  liveSorts().push_back(run);
+  std::memset(p, 0, SortNodeLayout::kSize);
+  BYTPut16LE(p + SortNodeLayout::kCode, XS_SORT_STEP);
+  BYTPut16LE(p + SortNodeLayout::kNext, input);
+  BYTPut16LE(p + SortNodeLayout::kRequested, flags);
+  BYTPut16LE(p + SortNodeLayout::kHeader, TreePoolHandle(NDWord(input, SetEvalNode::kHeader)));
+  BYTPut16LE(p + SortNodeLayout::kMembers, TreePoolHandle(NDWord(input, SetEvalNode::kMemberBuffer)));
+  BYTPut16LE(p + SortNodeLayout::kKeys, keys);
+  BYTPut16LE(p + SortNodeLayout::kOrdering, uint16_t(ordering));
+  BYTPut16LE(p + SortNodeLayout::kRecordSize, uint16_t(run->sort.recordLength));
+  BYTPut16LE(p + SortNodeLayout::kMemberOffset, uint16_t(run->memberOffset));
+  BYTPut16LE(p + SortNodeLayout::kComputedOffset, uint16_t(computedOffset));
+  run->sort.sortNumber = SRTNextSortNumber();
+  BYTPut32LE(p + SortNodeLayout::kSortNumber, uint32_t(run->sort.sortNumber));
+  BYTPut32LE(p + SortNodeLayout::kSort, run->entry);
+  return h;
+}
+
+TreePoolHandle XSPrepareOrder(TreePoolHandle order, SetRunParts *run) {
+  ListStmtNode o;
+  if (NDLoad(order, o) != 0) return TR_NULL_HANDLE;
+  TreePoolHandle input = XSSetPrepare(o.setEval, nullptr);
+  if (input == TR_NULL_HANDLE) return TR_NULL_HANDLE;
+  if (XSSetEvalOf(input) != input) {
+    // An ordering over an ordering: the outer one decides.
+    input = XSSetEvalOf(input);
+  }
+  // The keys are copied, so that the compiled chain stays as it was.
+  TreePoolHandle keys = TR_NULL_HANDLE, last = TR_NULL_HANDLE;
+  int guard = 0;
+  for (TreePoolHandle h = o.list; h != TR_NULL_HANDLE && guard++ < kMaxKeys;) {
+    SortKey key;
+    if (NDLoad(h, key) != 0) break;
+    uint8_t kind = key.direction == ND_SORT_DESCENDING ? XS_KEY_INVERTED : XS_KEY_ORDER;
+    TreePoolHandle copy = newKey(key.expression, kind, 0, 0);
+    if (copy == TR_NULL_HANDLE) return noMemory(), TR_NULL_HANDLE;
+    if (last == TR_NULL_HANDLE) keys = copy;
+    else if (uint8_t *p = NDPeek(last, SortKey::kSize)) BYTPut16LE(p + SortKey::kNext, copy);
+    last = copy;
+    h = key.next;
+  }
+  int count = 0;
+  if (XSSortKeysAddMember(&keys, input, true, &count) != 0) return TR_NULL_HANDLE;
+  TreePoolHandle node = XSSortNodeBuild(order, keys);
+  if (node == TR_NULL_HANDLE) return TR_NULL_HANDLE;
+  // The sort reads its input from the node it replaces: make that the
+  // prepared input itself.
+  if (uint8_t *p = XSBytes(node, SortNodeLayout::kSize)) BYTPut16LE(p + SortNodeLayout::kNext, input);
+  if (run) XSSetParts(node, run);
+  return node;
+}
+
+int16_t XSSortStep(TreePoolHandle node, TreePoolHandle *) {
+  uint8_t *p = XSBytes(node, SortNodeLayout::kSize);
+  SortRun *run = p ? runOf(p) : nullptr;
+  if (!run) {
+    if (p) p[SortNodeLayout::kState] = SRT_END;
+    return XS_GROUP1;
+  }
+  uint8_t &state = p[SortNodeLayout::kState];
+  if (state == 0) {
+    state = SRT_END;
+    if (!XSSetRunOnce(run->input)) return XS_GROUP1;
+    run->sort.memory = 0;
+    run->started = true;
+    ++sortsStarted;
+    if (SRTStart(&run->sort) != 0) return XS_GROUP1;
+    state = 1;
+    SortFeed feed{run, buildRecord, advance};
+    if (SRTFinish(&run->sort, feed) != 0) {
+      state = SRT_END;
+      return XS_GROUP1;
+    }
+  }
+  if (state != 1) {
+    state = SRT_END;
+    return XS_GROUP1;
+  }
+  if (SRTNext(&run->sort) == SRT_END) {
+    state = SRT_END;
+    return XS_GROUP1;
+  }
+  if (int16_t rc = restoreMember(run)) {
+    ERRRaise(rc);
+    state = SRT_END;
+  }
+  return XS_GROUP1;
+}
+
+void XSSortReset(TreePoolHandle root) {
+  uint8_t *p = XSBytes(root, SortNodeLayout::kSize);
+  if (!p || BYTGet16LE(p) != XS_SORT_STEP) return;
+  p[SortNodeLayout::kState] = 0;
+  if (SortRun *run = runOf(p)) releaseRun(run);
+}
+
+void XSFreeEndedSorts() {
+  std::vector<SortRun *> &list = liveSorts();
+  size_t kept = 0;
+  for (SortRun *run : list) {
+    if (PTGet(run->entry) == run)
+      list[kept++] = run;
+    else
+      freeRun(run);
+  }
+  list.resize(kept);
+}
+
+int XSLiveSortCount() { return int(liveSorts().size()); }
+
+int32_t XSSortsStarted() { return sortsStarted; }
