@@ -216,6 +216,10 @@ void echo(LexerState &s, int c) {
     PRSEchoFlush();
   } else if (c == PRS_END_OF_TEXT) {
     PRSEchoFlush();
+  } else if (s.secretValues) {
+    // The values of LOGIN and PASSWORD are never echoed.
+    if (!s.echoMasked) s.echo += " ****";
+    s.echoMasked = true;
   } else {
     s.echo += char(c);
   }

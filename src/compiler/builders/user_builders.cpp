@@ -1,0 +1,68 @@
+// Builders of LOGIN, PASSWORD, ENCRYPT and DECRYPT (see user_builders.h).
+#include "user_builders.h"
+
+#include "bytes.h"
+#include "creators.h"
+#include "dict_objects.h"
+#include "dir_table.h"
+#include "errors.h"
+#include "nodes/node_access.h"
+#include "nodes/user_nodes.h"
+
+namespace {
+
+constexpr int kUsersFile = 14, kUsersDirectory = 1;
+constexpr int kReadOnly = 1;
+
+int16_t refuse(int16_t code, const DictObject *object) {
+  ERRPushText(2, object ? object->name : "");
+  ERRRaise(code);
+  return code;
+}
+
+}  // namespace
+
+TreePoolHandle GSLoginNode(int, TreePoolHandle user, TreePoolHandle password) {
+  LoginNode node;
+  node.user = user;
+  node.password = password;
+  return NDNew(node);
+}
+
+TreePoolHandle GSPasswordNode(int, TreePoolHandle first, TreePoolHandle second) {
+  PasswordNode node;
+  node.first = first;
+  node.second = second;
+  return NDNew(node);
+}
+
+TreePoolHandle GSCipherNode(int code, DictObject *object) {
+  int16_t rc = 0;
+  DictObject *target = object;
+  if (target && target->kind == DD_KIND_ROLE) target = DIRFindById(target, target->owner, &rc);
+  if (!target || (target->kind != DD_KIND_ENTITY_SET && target->kind != DD_KIND_RELATIONSHIP_FILE)) {
+    if (rc != 0) ERRRaise(rc);
+    refuse(GS_ERR_CIPHER_KIND, object);
+    return TR_NULL_HANDLE;
+  }
+  if (DIROpenMode(target) == kReadOnly) {
+    refuse(GS_ERR_CIPHER_READ_ONLY, object);
+    return TR_NULL_HANDLE;
+  }
+  DescriptorSlot *slot = DIRReadDescriptor(target, 0, &rc);
+  if (slot && target->kind == DD_KIND_RELATIONSHIP_FILE) slot = DIRReadLinkedDescriptor(slot, 0, &rc);
+  if (!slot) {
+    ERRRaise(rc);
+    return TR_NULL_HANDLE;
+  }
+  const uint8_t *s = slot->record;
+  CipherNode node;
+  node.code = int16_t(code);
+  node.file = BYTGet16LE(s + SR_FILE);
+  node.owner = s[SR_OWNER_USER];
+  node.longest = BYTGet16LE(s + SR_OFFSET_COUNTER);
+  DirEntry *e = DIREntryOf(target);
+  node.directory = e ? e->header.directoryNumber : 0;
+  if (node.file == kUsersFile && node.directory == kUsersDirectory) return TR_NULL_HANDLE;
+  return NDNew(node);
+}
