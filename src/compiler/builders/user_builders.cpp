@@ -5,9 +5,11 @@
 #include "creators.h"
 #include "dict_objects.h"
 #include "dir_table.h"
+#include "directory.h"
 #include "errors.h"
 #include "nodes/node_access.h"
 #include "nodes/user_nodes.h"
+#include "object_permission.h"
 
 namespace {
 
@@ -65,4 +67,11 @@ TreePoolHandle GSCipherNode(int code, DictObject *object) {
   node.directory = e ? e->header.directoryNumber : 0;
   if (node.file == kUsersFile && node.directory == kUsersDirectory) return TR_NULL_HANDLE;
   return NDNew(node);
+}
+
+int16_t GSPermission(DictObject *object, int accessClass, int rights) {
+  if (DIRCompilingDisabled()) return refuse(GS_ERR_PERMISSION_FIXED, object);
+  if (object && DIROpenMode(object) == kReadOnly) return refuse(GS_ERR_PERMISSION_READ_ONLY, object);
+  int16_t rc = DDSetPermission(object, accessClass, rights);
+  return rc == 0 ? int16_t(0) : refuse(rc, object);
 }

@@ -1,5 +1,6 @@
 /* LOGIN user [password]; PASSWORD new, PASSWORD old new; ENCRYPT object,
-   DECRYPT object. The values of LOGIN and PASSWORD are secrets: the lexer
+   DECRYPT object; PERMISSION object (OWNER | GROUP | OTHERWISE) rights
+   (OTHERWISE is the token of ELSE). The values of LOGIN and PASSWORD are secrets: the lexer
    keeps their texts out of errors and traces. */
 statement
   : LOGIN primary { $$ = GSLoginNode(XS_LOGIN, $2, TR_NULL_HANDLE); }
@@ -8,6 +9,27 @@ statement
   | PASSWORD primary primary { $$ = GSPasswordNode(XS_PASSWORD, $2, $3); }
   | ENCRYPT cipher_object { $$ = GSCipherNode(XS_ENCRYPT, $2); }
   | DECRYPT cipher_object { $$ = GSCipherNode(XS_DECRYPT, $2); }
+  | PERMISSION cipher_object permission_class permission_rights {
+      PRS_GUARD();
+      PRS_ACT(GSPermission($2, $3, $4) == 0 ? PRS_CONTINUE : PRS_FAILED);
+      $$ = TR_NULL_HANDLE;
+    }
+  ;
+
+/* OWNER 0, GROUP 1, OTHERWISE 2; the rights ORed, none clears the class. */
+permission_class
+  : OWNER { $$ = 0; }
+  | GROUP { $$ = 1; }
+  | ELSE { $$ = 2; }
+  ;
+
+permission_rights
+  : %empty { $$ = 0; }
+  | permission_rights READ { $$ = $1 | GS_RIGHT_READ; }
+  | permission_rights UPDATE { $$ = $1 | GS_RIGHT_UPDATE; }
+  | permission_rights ADD { $$ = $1 | GS_RIGHT_ADD; }
+  | permission_rights CHANGE { $$ = $1 | GS_RIGHT_CHANGE; }
+  | permission_rights DELETE { $$ = $1 | GS_RIGHT_DELETE; }
   ;
 
 cipher_object
