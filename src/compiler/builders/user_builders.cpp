@@ -8,8 +8,13 @@
 #include "directory.h"
 #include "errors.h"
 #include "nodes/node_access.h"
+#include "nodes/compiler_flags.h"
+#include "nodes/expr_kinds.h"
+#include "nodes/expr_nodes.h"
 #include "nodes/user_nodes.h"
+#include "object_options.h"
 #include "object_permission.h"
+#include "values.h"
 
 namespace {
 
@@ -74,4 +79,46 @@ int16_t GSPermission(DictObject *object, int accessClass, int rights) {
   if (object && DIROpenMode(object) == kReadOnly) return refuse(GS_ERR_PERMISSION_READ_ONLY, object);
   int16_t rc = DDSetPermission(object, accessClass, rights);
   return rc == 0 ? int16_t(0) : refuse(rc, object);
+}
+
+namespace {
+
+// The option's value as the dictionary takes it.
+OptionValue optionValue(TreePoolHandle value, bool negative) {
+  OptionValue v;
+  v.negative = negative;
+  ConstNode c;
+  const uint8_t *p = NDPeek(value, ConstNode::kSize);
+  if (!p || !ConstNode::decode(p, NDRoom(value), c) || c.kind != EK_CONST || c.isHostVariable()) return v;
+  const uint8_t *data = NDConstData(c);
+  if (!data) return v;
+  v.constant = true;
+  if ((c.type & ~(VAL_NOCASE_BIT | VAL_NOCOLLATE_BIT)) == VAL_CHAR) {
+    v.text = true;
+    v.chars.assign(reinterpret_cast<const char *>(data), size_t(c.length));
+  } else {
+    alignas(8) uint8_t bytes[8] = {};
+    ValueDescriptor from{c.type, VAL_STATE_VALUE, c.decimals, c.length, const_cast<uint8_t *>(data)};
+    ValueDescriptor to{VAL_DOUBLE, VAL_STATE_VALUE, 0, 8, bytes};
+    VALConvert(&from, &to);
+    v.number = BYTGetDoubleLE(bytes);
+  }
+  return v;
+}
+
+}  // namespace
+
+int16_t GSObjectOption(DictObject *object, int option, TreePoolHandle value, bool negative) {
+  int before = ERRStatementErrorCount();
+  OBJSetOption(object, option, optionValue(value, negative));
+  return ERRStatementErrorCount() > before ? int16_t(1) : int16_t(0);
+}
+
+int16_t GSUncompile(DictObject *program) {
+  if (!program || program->kind != DD_KIND_DOCUMENT) return refuse(GS_ERR_NOT_DOCUMENT, program);
+  if (DIRCompilingDisabled()) return refuse(GS_ERR_UNCOMPILE_FIXED, program);
+  if (CMPFlags().compileMode) return 0;
+  int before = ERRStatementErrorCount();
+  OBJDropCompiled(program);
+  return ERRStatementErrorCount() > before ? int16_t(1) : int16_t(0);
 }

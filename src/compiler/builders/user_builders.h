@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "dict_types.h"
+#include "object_options.h"
 #include "tree_pool.h"
 
 enum : int16_t {
@@ -11,6 +12,8 @@ enum : int16_t {
   GS_ERR_CIPHER_READ_ONLY = 4427,  // the object's directory is open for reading only
   GS_ERR_PERMISSION_READ_ONLY = 4425,
   GS_ERR_PERMISSION_FIXED = 4426,  // definitions may not be changed ("multiuser create" not yes)
+  GS_ERR_NOT_DOCUMENT = 7505,      // COMPILE and UNCOMPILE take a program (a Document)
+  GS_ERR_UNCOMPILE_FIXED = 4411,
 };
 
 // Rights of PERMISSION, ORed.
@@ -27,3 +30,10 @@ TreePoolHandle GSCipherNode(int code, DictObject *object);
 // PERMISSION object class rights (class 0 OWNER, 1 GROUP, 2 OTHERWISE),
 // at once: 0, or the code after raising it (the object's name argument 2).
 int16_t GSPermission(DictObject *object, int accessClass, int rights);
+// SET object option value, at once (OBJSetOption): the value node is a
+// constant or not; negative when a minus stood before it. 0, or the code
+// after it was raised.
+int16_t GSObjectOption(DictObject *object, int option, TreePoolHandle value, bool negative);
+// UNCOMPILE program, at once (nothing in compile mode): 0, or the code
+// after it was raised.
+int16_t GSUncompile(DictObject *program);

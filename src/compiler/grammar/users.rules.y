@@ -14,6 +14,28 @@ statement
       PRS_ACT(GSPermission($2, $3, $4) == 0 ? PRS_CONTINUE : PRS_FAILED);
       $$ = TR_NULL_HANDLE;
     }
+  | SET cipher_object option_code primary {
+      PRS_GUARD();
+      PRS_ACT(GSObjectOption($2, $3, $4, false) == 0 ? PRS_CONTINUE : PRS_FAILED);
+      $$ = TR_NULL_HANDLE;
+    }
+  | SET cipher_object option_code '-' primary {
+      PRS_GUARD();
+      PRS_ACT(GSObjectOption($2, $3, $5, true) == 0 ? PRS_CONTINUE : PRS_FAILED);
+      $$ = TR_NULL_HANDLE;
+    }
+  | UNCOMPILE cipher_object {
+      PRS_GUARD();
+      PRS_ACT(GSUncompile($2) == 0 ? PRS_CONTINUE : PRS_FAILED);
+      $$ = TR_NULL_HANDLE;
+    }
+  ;
+
+/* SET object HEADINGS value, REQUIRED value, number value: the option code. */
+option_code
+  : REQUIRED { $$ = $1; }
+  | HEADINGS { $$ = OBJ_OPTION_HEADINGS; }
+  | NUMBER { $$ = $1; }
   ;
 
 /* OWNER 0, GROUP 1, OTHERWISE 2; the rights ORed, none clears the class. */
