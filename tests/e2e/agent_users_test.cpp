@@ -124,4 +124,15 @@ TEST_F(AgentUsersTest, SyntaxErrorsShowNoSecret) {
   EXPECT_FALSE(holdsAnyCase(trace, "hidden")) << trace;
 }
 
+TEST_F(AgentUsersTest, GeneratedCommandsOnlyFromGroupZero) {
+  auto c = session();
+  std::vector<std::string> all = run(*c, "LIST Depts").lines;
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(codes(*c, {"LOGIN \"clerk\"", "! DELETE Depts", "ENDTRANSACTION"}), "0 9985 0");
+  EXPECT_EQ(run(*c, "LIST Depts").lines, all);
+  // A session of group 0 may type one.
+  EXPECT_EQ(codes(*c, {"LOGIN \"super\"", "! DELETE Depts", "ENDTRANSACTION"}), "0 0 0");
+  endSession(*c);
+}
+
 }  // namespace
