@@ -1,4 +1,4 @@
-// STAND-IN for the dependency index, the debug directives and the erasing
+// STAND-IN for the dependency index and the erasing
 // of an object, and the test hook VAK_TEST_DICTIONARY_DOCUMENTS (see
 // dictionary_standin.h).
 #include "dictionary_standin.h"
@@ -44,22 +44,6 @@ static void note(std::string line) {
   std::vector<std::string> &calls = DDStandin().calls;
   if (calls.size() >= 64) calls.erase(calls.begin());
   calls.push_back(std::move(line));
-}
-
-int16_t DMSetSys(int16_t number, char letter) {
-  note("setdm " + std::to_string(number) + " " + std::string(1, letter));
-  return 0;
-}
-
-int16_t DMSetLogSeqNo(long number) {
-  note("setdlog " + std::to_string(number));
-  return 0;
-}
-
-void DMChkSys() { note("chkdm"); }
-
-void DIRSetSysOverride(int on) {
-  if (on) note("syser");
 }
 
 void DEPNoteObject(DictObject *object) {

@@ -1,9 +1,7 @@
 // STAND-IN for the parts of the data dictionary that are not built yet: the
-// dependency index (DEPOpen, DEPNoteObject), the data-manager debug
-// directives (DMSetSys, DMSetLogSeqNo, DMChkSys), the one-shot system
-// override (DIRSetSysOverride) and the erasing of an object
+// dependency index (DEPOpen, DEPNoteObject) and the erasing of an object
 // (DIREraseObject), with their real names and arguments. Their own issues
-// replace them. The directives, DEPNoteObject and DIREraseObject note their
+// replace them. DEPNoteObject and DIREraseObject note their
 // calls (DDStandinRecord), so that tests can see what reached them. The real
 // directory manager, object cache, dictionary lock, change log, statement
 // capture and session start are included here, so that the session's calls
@@ -21,6 +19,7 @@
 #include "change_log.h"
 #include "dict_types.h"
 #include "directory.h"
+#include "dm_directives.h"
 #include "object_cache.h"
 #include "session_init.h"
 #include "statement_capture.h"
@@ -30,12 +29,6 @@ int16_t DEPOpen();
 // The test hook above; called at the end of DIRSessionInit.
 void DDEnterTestDocuments();
 
-// Data-manager debug directives and the "syser" override: nothing but a note.
-int16_t DMSetSys(int16_t number, char letter);
-int16_t DMSetLogSeqNo(long number);
-void DMChkSys();
-void DIRSetSysOverride(int on);
-
 // Program dependencies: notes the object's use (nothing else yet).
 void DEPNoteObject(DictObject *object);
 
@@ -44,7 +37,7 @@ void DEPNoteObject(DictObject *object);
 int16_t DIREraseObject(DictObject *object, int16_t reason);
 
 // What reached the stand-ins: one line per directive or noted object
-// ("setdm 12 d", "setdlog 7", "chkdm", "syser", "note NAME", "erase NAME 0";
+// ("note NAME", "erase NAME 0";
 // the last 64).
 struct DDStandinRecord {
   std::vector<std::string> calls;

@@ -10,6 +10,7 @@
 #include "dir_layout.h"
 #include "dir_table.h"
 #include "directory.h"
+#include "dm_directives.h"
 #include "errors.h"
 #include "mu_dictlock.h"
 #include "object_cache.h"
@@ -106,7 +107,7 @@ int16_t renameUnlocked(int kind, DictObject *x, const char *newName, int newLeng
     int16_t code = 0;
     DescriptorSlot *s = DIRReadDescriptor(x, 0, &code);
     if (s && s->record[0] == DD_ORIGIN_SYSTEM) {
-      bool override = hooks.takeSystemOverride && hooks.takeSystemOverride();
+      bool override = DIRTakeSysOverride();
       if (!override) return EC_SYSTEM_OBJECT;
     }
   }

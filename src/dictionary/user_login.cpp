@@ -1,4 +1,4 @@
-// The start-up login from the users file (see user_login.h).
+// The login and the password change from the users file (see user_login.h).
 #include "user_login.h"
 
 #include <cstdio>
@@ -10,18 +10,25 @@
 #include "record_io.h"
 #include "record_store.h"
 #include "stmt_context.h"
+#include "user_password.h"
 
 namespace {
 
 constexpr int kUsersFile = 14, kUsersDirectory = 1, kNameIndex = 20;
-constexpr int kNameLength = 18, kName = 1, kUserNumber = 20, kGroupNumber = 24, kNumberLength = 3;
-constexpr int32_t kPlainRecord = 27, kRecordRoom = 46;
+constexpr int kName = 1, kUserNumber = 20, kGroupNumber = 24, kNumberLength = 3;
+constexpr int kHighestNumber = 254;  // 255 is "no user"
+constexpr int kOpenRead = 0, kOpenUpdate = 2;
 
+// The 3 decimal characters (blanks skipped); -1 when one is neither.
 int number(const uint8_t *p) {
   int n = 0;
-  for (int i = 0; i < kNumberLength; ++i)
-    if (p[i] >= '0' && p[i] <= '9') n = n * 10 + (p[i] - '0');
-  return n % 256;
+  for (int i = 0; i < kNumberLength; ++i) {
+    if (p[i] >= '0' && p[i] <= '9')
+      n = n * 10 + (p[i] - '0');
+    else if (p[i] != ' ')
+      return -1;
+  }
+  return n;
 }
 
 void setUser(uint8_t user, uint8_t group) {
@@ -37,6 +44,55 @@ void raiseInner(int16_t rc) {
   if (rc != 0 && rc != EC_NO_INDEX_ENTRY && rc != EC_END_OF_RECORDS) ERRRaise(rc);
 }
 
+// The record of the user of the 18-byte name, read from the users file.
+struct UserRead {
+  uint8_t record[OBJ_USER_RECORD_ROOM] = {};
+  int32_t length = OBJ_USER_RECORD_ROOM;
+  RecordAddress address;
+  int16_t rc = 0;
+  ~UserRead() { explicit_bzero(record, sizeof record); }
+};
+
+void readUser(const uint8_t *name, UserRead *out) {
+  char file[AR_NAME_SIZE];
+  uint8_t key[OBJ_USER_NAME_SIZE];
+  std::memcpy(key, name, sizeof key);
+  ValueDescriptor keyType{VAL_CHAR, VAL_STATE_VALUE, 0, OBJ_USER_NAME_SIZE, key};
+  ESFILE users;
+  BTHandle index;
+  int16_t rc = ARDbFileName(file, kUsersFile, kUsersDirectory);
+  if (rc == 0) rc = EIOOpen(file, 0, kOpenRead, &users);
+  bool usersOpen = rc == 0;
+  if (rc == 0) rc = BTOpen(file, kNameIndex, keyType, kOpenRead, &index);
+  bool indexOpen = usersOpen && rc == 0;
+  if (rc == 0) {
+    BTKey wanted;
+    wanted.value = keyType;
+    BTCursor cursor;
+    rc = BTFind(&index, wanted, VAL_OP_EQUAL, nullptr, &cursor);
+    if (rc == 0) out->address = cursor.entry.address;
+  }
+  if (rc == 0) rc = RCReadRecord(&users, &out->address, out->record, &out->length, TR_NULL_HANDLE, 1);
+  if (rc == 0 && std::memcmp(out->record + kName, key, sizeof key) != 0) rc = EC_NO_INDEX_ENTRY;
+  out->rc = rc;
+  raiseInner(rc);
+  if (indexOpen) raiseInner(BTClose(&index));
+  if (usersOpen) raiseInner(EIOClose(&users));
+}
+
+// Logs in the user read (when the password test passed): 0, or 9980 with
+// no user when the numbers are not those of a user.
+int16_t logIn(const UserRead &read, bool passed) {
+  int user = number(read.record + kUserNumber), group = number(read.record + kGroupNumber);
+  if (read.rc != 0 || !passed || user < 0 || user > kHighestNumber || group < 0 || group > kHighestNumber) {
+    setUser(OBJ_NO_USER, OBJ_NO_USER);
+    return OBJ_ERR_LOGIN;
+  }
+  OBJSessionUser().record = read.address;
+  setUser(uint8_t(user), uint8_t(group));
+  return 0;
+}
+
 }  // namespace
 
 SessionUser &OBJSessionUser() {
@@ -45,40 +101,58 @@ SessionUser &OBJSessionUser() {
 }
 
 int16_t OBJSetStartupUser() {
-  char name[AR_NAME_SIZE];
-  int16_t rc = ARDbFileName(name, kUsersFile, kUsersDirectory);
-  uint8_t key[kNameLength];
-  std::memset(key, ' ', sizeof key);
-  std::memcpy(key, OBJ_STARTUP_USER, std::strlen(OBJ_STARTUP_USER));
-  ValueDescriptor keyType{VAL_CHAR, VAL_STATE_VALUE, 0, kNameLength, key};
-  ESFILE users;
-  bool usersOpen = false, indexOpen = false;
-  BTHandle index;
-  uint8_t record[kRecordRoom] = {};
-  int32_t length = kRecordRoom;
-  RecordAddress address;
-  if (rc == 0) rc = EIOOpen(name, 0, 0, &users);
-  usersOpen = rc == 0;
-  if (rc == 0) rc = BTOpen(name, kNameIndex, keyType, 0, &index);
-  indexOpen = usersOpen && rc == 0;
-  if (rc == 0) {
-    BTKey wanted;
-    wanted.value = keyType;
-    BTCursor cursor;
-    rc = BTFind(&index, wanted, 44, nullptr, &cursor);
-    if (rc == 0) address = cursor.entry.address;
-  }
-  if (rc == 0) rc = RCReadRecord(&users, &address, record, &length, TR_NULL_HANDLE, 1);
+  uint8_t name[OBJ_USER_NAME_SIZE];
+  std::memset(name, ' ', sizeof name);
+  std::memcpy(name, OBJ_STARTUP_USER, std::strlen(OBJ_STARTUP_USER));
+  UserRead read;
+  readUser(name, &read);
   // Nobody gives a password at start-up: only a record without one logs in.
-  bool ok = rc == 0 && length == kPlainRecord && std::memcmp(record + kName, key, kNameLength) == 0;
-  if (ok) {
-    OBJSessionUser().record = address;
-    setUser(uint8_t(number(record + kUserNumber)), uint8_t(number(record + kGroupNumber)));
-  } else {
-    raiseInner(rc);
-    setUser(OBJ_NO_USER, OBJ_NO_USER);
+  return logIn(read, read.rc == 0 && !OBJRecordHasPassword(read.record, read.length));
+}
+
+int16_t OBJSetUser(const uint8_t *name, const uint8_t *password) {
+  UserRead read;
+  readUser(name, &read);
+  bool passed = false;
+  if (read.rc == 0) {
+    if (!OBJRecordHasPassword(read.record, read.length))
+      passed = password == nullptr;
+    else
+      passed = password != nullptr && OBJPasswordMatches(read.record, read.length, password);
   }
-  if (indexOpen) raiseInner(BTClose(&index));
-  if (usersOpen) raiseInner(EIOClose(&users));
-  return ok ? 0 : OBJ_ERR_LOGIN;
+  return logIn(read, passed);
+}
+
+int16_t OBJSetPassword(const uint8_t *oldPassword, const uint8_t *newPassword) {
+  if (OBJSessionUser().group == OBJ_NO_USER) return OBJ_ERR_PASSWORD;
+  char file[AR_NAME_SIZE];
+  ESFILE users;
+  UserRead read;
+  int16_t rc = ARDbFileName(file, kUsersFile, kUsersDirectory);
+  if (rc == 0) rc = EIOOpen(file, 0, kOpenUpdate, &users);
+  bool usersOpen = rc == 0;
+  read.address = OBJSessionUser().record;
+  if (rc == 0) rc = RCReadRecord(&users, &read.address, read.record, &read.length, TR_NULL_HANDLE, 1);
+  bool allowed = false;
+  if (rc == 0) {
+    if (!OBJRecordHasPassword(read.record, read.length))
+      allowed = true;
+    else
+      allowed = oldPassword != nullptr && OBJPasswordMatches(read.record, read.length, oldPassword);
+  }
+  if (allowed) {
+    int32_t length = OBJ_PLAIN_USER_RECORD;
+    if (newPassword) length = OBJStorePassword(read.record, newPassword);
+    if (length < 0)
+      allowed = false;
+    else
+      rc = RCWriteRecord(&users, &read.address, read.record, length, TR_NULL_HANDLE, 0);
+  }
+  if (rc > 0) ERRRaise(rc);
+  if (usersOpen) {
+    int16_t closed = EIOClose(&users);
+    if (closed > 0) ERRRaise(closed);
+    if (rc == 0) rc = closed;
+  }
+  return rc == 0 && allowed ? 0 : OBJ_ERR_PASSWORD;
 }

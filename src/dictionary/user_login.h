@@ -1,19 +1,20 @@
 // The session's user: the login from the users file (database file 14 of
-// directory 1: record sub-file 0 of UserRecords, index 20 on the user name)
-// and the session copies of the user and group numbers, which every new
-// statement's context takes over.
+// directory 1: record sub-file 0 of UserRecords, index 20 on the user name),
+// the change of the session user's password, and the session copies of the
+// user and group numbers, which every new statement's context takes over.
 //
 // UserRecord: 0 1 | 1 user name, 18 bytes blank-padded | 19 1 | 20 user
-// number, 3 decimal characters | 23 1 | 24 group number, 3 characters |
-// 27 1 | 28 password, 18 bytes enciphered (46-byte records only; a record
-// without password is 27 bytes).
+// number, 3 decimal characters | 23 1 | 24 group number, 3 characters;
+// 27 bytes without password; with one, 27 1 | 28 the password in one of the
+// two forms of user_password.h.
 #pragma once
 #include <cstdint>
 
 #include "record_address.h"
 
-enum : int16_t { OBJ_ERR_LOGIN = 9980 };
+enum : int16_t { OBJ_ERR_LOGIN = 9980, OBJ_ERR_PASSWORD = 9981 };
 enum : uint8_t { OBJ_NO_USER = 255 };
+enum : int { OBJ_USER_NAME_SIZE = 18 };
 
 // The user that the execution start logs in (no password is given).
 constexpr const char *OBJ_STARTUP_USER = "VAK";
@@ -30,3 +31,14 @@ SessionUser &OBJSessionUser();
 // StmtContext. A record with a password fails: no password is given at
 // start-up. 0, or 9980 with user and group 255.
 int16_t OBJSetStartupUser();
+// LOGIN: the user of the 18-byte blank-padded name, with the 18-byte
+// password or none (null: no value, or a null one). A record without
+// password refuses a given password, one with a password needs it (letter
+// case aside). A user or group number above 254 refuses the login. 0, or
+// 9980 with user and group 255 (errors of the storage layer other than
+// "not found" are raised first).
+int16_t OBJSetUser(const uint8_t *name, const uint8_t *password);
+// PASSWORD: the session user's password becomes newPassword (null removes
+// it), allowed when the record has none or oldPassword matches the stored
+// one. 0 or 9981 (a storage error is raised first).
+int16_t OBJSetPassword(const uint8_t *oldPassword, const uint8_t *newPassword);

@@ -6,6 +6,7 @@
 
 #include "collating_store.h"
 #include "dml/dml_handlers.h"
+#include "user_statements.h"
 #include "eval/eval.h"
 #include "output/output_list.h"
 #include "sets/set_eval.h"
@@ -87,6 +88,7 @@ void VSVInstallHooks() {
   XSInstallOutputList();
   XSInstallSetHandlers();
   XSInstallDataStatements();
+  XSInstallUserStatements();
   XSInstallTransactionHooks();
   CMPHooks().runFormStatement = FMRunCodeStatement;
   RTInstallCompilerServices();

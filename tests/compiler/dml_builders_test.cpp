@@ -11,6 +11,7 @@
 #include "nodes/dml_nodes.h"
 #include "nodes/set_nodes.h"
 #include "set_fixture.h"
+#include "user_login.h"
 
 namespace {
 
@@ -23,9 +24,12 @@ class DmlTest : public SetTest {
   DictObject *src1 = nullptr, *src2 = nullptr, *doc2 = nullptr;
 
   DmlTest() { sampleSets = false; }
+  ~DmlTest() override { OBJSessionUser() = SessionUser(); }
 
   void SetUp() override {
     SetTest::SetUp();
+    // The generated "! DELETE" is typed here, which only group 0 may do.
+    OBJSessionUser().group = 0;
     GSDml().rewrite = false;
     FieldSpec name = DWField("name", "char    ", 10, "unique");
     name.nullMode = "yes";

@@ -192,7 +192,10 @@ TEST_F(LexerTest, DirectiveLinesReadAsEmptyLines) {
   lx.memorySource({"@setdm 12 descending", "@setdlog 7", "@chkdm", "@syser", "@dumpdir", "@other text", "list"});
   for (int i = 0; i < 6; ++i) EXPECT_EQ(LexerDriver::tokens(), std::vector<int>{EOS}) << i;
   EXPECT_EQ(LexerDriver::tokens(), (std::vector<int>{321, EOS}));
-  EXPECT_EQ(DDStandin().calls, (std::vector<std::string>{"setdm 12 d", "setdlog 7", "chkdm", "syser"}));
+  // No user is logged in: the directives that change the system record or
+  // set the override are refused.
+  EXPECT_EQ(codes(), (std::vector<int>{9985, 9985, 9985}));
+  EXPECT_FALSE(DIRSysOverride());
   EXPECT_TRUE(PRSLexer().directoryDump);
   EXPECT_EQ(TRCurrentContext()->lineNumber, 7);
 }

@@ -8,6 +8,7 @@
 #include "bytes.h"
 #include "dictionary_fixture.h"
 #include "dir_layout.h"
+#include "dm_directives.h"
 #include "file_names.h"
 #include "record_store.h"
 
@@ -253,13 +254,11 @@ TEST_F(DictionaryTest, RenameRefusals) {
   s->record[0] = DD_ORIGIN_SYSTEM;
   ASSERT_EQ(DIRWriteDescriptor(s), 0);
   EXPECT_EQ(DIRRenameObject(DD_KIND_ENTITY_SET, cust, "C3", 0, root()), 7784);
-  static bool override = true;
-  DDHooks().takeSystemOverride = [] {
-    bool was = override;
-    override = false;
-    return was;
-  };
+  DIRSetSysOverride(1);
   EXPECT_EQ(DIRRenameObject(DD_KIND_ENTITY_SET, cust, "C3", 0, root()), 0);
+  // The override served one rename.
+  EXPECT_FALSE(DIRSysOverride());
+  EXPECT_EQ(DIRRenameObject(DD_KIND_ENTITY_SET, cust, "C4", 0, root()), 7784);
   // Compiling disabled: nothing happens.
   DIRSetCompilingDisabled(1);
   EXPECT_EQ(DIRRenameObject(DD_KIND_ENTITY_SET, list, "Whatever", 0, root()), 0);

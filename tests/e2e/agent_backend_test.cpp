@@ -36,6 +36,8 @@ class AgentBackEndTest : public VakinitTest {
   void startRemote() {
     InitRun init = runDefault();
     ASSERT_EQ(init.status, 0) << init.out << init.err;
+    // The user the back end logs in as, with its password.
+    addUserRecord(hashFormBytes("u", 6, 6, "p"));
     ASSERT_TRUE(daemon_.start(work_, home_, root_.path() + "/daemon.log", outputPath())) << daemon_.log();
     writeFile(home_ + "/vakalias.vak", std::to_string(kAliasNumber) + " rizuvav REMOTE\n");
     vak_ = std::make_unique<ScopedEnv>("VAK", home_.c_str());
@@ -77,19 +79,15 @@ size_t inOrder(const std::string &log, std::initializer_list<std::string> texts)
 
 }  // namespace
 
-// The back end logs in on the remote agent with a LOGIN statement; until the
-// language parses LOGIN the remote agent refuses it and these tests cannot run.
-#define CONNECT_REMOTE_OR_SKIP()                                                          \
+// The back end logs in on the remote agent with a LOGIN statement.
+#define CONNECT_REMOTE()                                                                  \
   do {                                                                                    \
-    int16_t connected_ = connectRemote();                                                 \
-    if (connected_ != 0 && serverLog().find("Syntax error at login.") != std::string::npos) \
-      GTEST_SKIP() << "the remote agent does not parse LOGIN yet";                        \
-    ASSERT_EQ(connected_, 0) << serverLog() << daemon_.log();                             \
+    ASSERT_EQ(connectRemote(), 0) << serverLog() << daemon_.log();                        \
   } while (0)
 
 TEST_F(AgentBackEndTest, StatementsAndTransactionsReachTheRemoteAgent) {
   startRemote();
-  CONNECT_REMOTE_OR_SKIP();
+  CONNECT_REMOTE();
   int k = connection();
   ASSERT_GE(k, 0);
   ASSERT_EQ(SQLBeginWork(), 0);
@@ -98,13 +96,15 @@ TEST_F(AgentBackEndTest, StatementsAndTransactionsReachTheRemoteAgent) {
   int32_t e = CPIBeginDescriptor(0, "list x where a = ?", nullptr);
   CPIAddVariable(CPI_INPUT, 10, 4, &one, 0);
   CPIEndDescriptor();
-  EXPECT_EQ(CPIExecImmediate(k, e), 0) << CPIStatusMessage();
+  // The remote database has no set x: the remote agent's own answer comes back.
+  constexpr int32_t kNoCurrentSet = 7503;
+  EXPECT_EQ(CPIExecImmediate(k, e), kNoCurrentSet) << CPIStatusMessage();
   int32_t d = CPIBeginDescriptor(0, "change x set b = ? where a = ?", nullptr);
   CPIAddVariable(CPI_INPUT, 10, 4, &one, 0);
   CPIAddVariable(CPI_INPUT, 10, 4, &one, 0);
   CPIEndDescriptor();
   ASSERT_EQ(CPIPrepare(k, d, 0), 0) << CPIStatusMessage();
-  EXPECT_EQ(CPIExecute(d), 0) << CPIStatusMessage();
+  EXPECT_EQ(CPIExecute(d), kNoCurrentSet) << CPIStatusMessage();
   EXPECT_EQ(CPIRelease(d), 0);
   EXPECT_EQ(SQLEndWork(), 0);
   ASSERT_EQ(SQLBeginWork(), 0);
@@ -122,14 +122,14 @@ TEST_F(AgentBackEndTest, StatementsAndTransactionsReachTheRemoteAgent) {
 
 TEST_F(AgentBackEndTest, TheRemoteSessionEndsAtTheGatewaysEnd) {
   startRemote();
-  CONNECT_REMOTE_OR_SKIP();
+  CONNECT_REMOTE();
   SQLTerminate();
   EXPECT_TRUE(agentEnded()) << daemon_.log();
 }
 
 TEST_F(AgentBackEndTest, AKilledRemoteAgentGivesTheLibrarysCode) {
   startRemote();
-  CONNECT_REMOTE_OR_SKIP();
+  CONNECT_REMOTE();
   ASSERT_TRUE(daemon_.waitForLog(" as process ")) << daemon_.log();
   long pid = daemon_.agentPid();
   ASSERT_GT(pid, 0);

@@ -28,7 +28,9 @@
 #include "record_cipher.h"
 #include "record_io.h"
 #include "record_store.h"
+#include "db_header.h"
 #include "storage_engine.h"
+#include "user_password.h"
 
 // What a run of vakinit left: its exit status (-1: killed) and its two output streams.
 struct InitRun {
@@ -202,6 +204,72 @@ class VakinitTest : public AgentTest {
     EIOClose(&f);
     XFCloseByName(defs.c_str());
     return *rc == 0 ? std::string(reinterpret_cast<char *>(buffer), size_t(length)) : "";
+  }
+
+  // The 27-byte record of a user without password.
+  static std::string userBytes(const std::string &name, int user, int group) {
+    char numbers[9];
+    std::snprintf(numbers, sizeof numbers, "\x01%3d\x01%3d", user, group);
+    return std::string("\x01", 1) + name + std::string(18 - name.size(), ' ') + numbers;
+  }
+
+  // Runs fill with the database's storage started as the agent keys it.
+  template <class Fill>
+  void withStorage(Fill fill) {
+    ScopedChdir cd(db_);
+    ScopedEnv vak("VAK", home_.c_str());
+    CNFResetForTests();
+    CNFReadConfigFile(root_.write("users.cfg", "work path " + root_.path() + "\nerror trace no\n").c_str(), 1);
+    std::string key = keyField(TempDir::read(dbFile("vak0099")));
+    XFSetSessionKey(reinterpret_cast<const uint8_t *>(key.data()));
+    RCCipherInit((key + std::string(1, '\0')).c_str());
+    ASSERT_EQ(BIOInitWith(BIOSettings{}), 0);
+    fill();
+    BIOTerm();
+    CNFResetForTests();
+  }
+
+  // Adds a record and its index entry to the users file.
+  void addUserRecord(std::string record) {
+    withStorage([&] {
+      std::string users = dbFile("vak0014");
+      ESFILE f;
+      ASSERT_EQ(EIOOpen(users.c_str(), 0, 2, &f), 0);
+      ValueDescriptor type{VAL_CHAR, VAL_STATE_VALUE, 0, 18, reinterpret_cast<uint8_t *>(record.data()) + 1};
+      BTHandle index;
+      ASSERT_EQ(BTOpen(users.c_str(), 20, type, 2, &index), 0);
+      RecordAddress a;
+      ASSERT_EQ(RCWriteRecord(&f, &a, reinterpret_cast<const uint8_t *>(record.data()), int32_t(record.size()),
+                              TR_NULL_HANDLE, 1),
+                0);
+      BTKey entry;
+      entry.value = type;
+      entry.address = a;
+      ASSERT_EQ(BTAdd(&index, entry, 1), 0);
+      ASSERT_EQ(BTClose(&index), 0);
+      ASSERT_EQ(EIOClose(&f), 0);
+    });
+  }
+
+  // The record of a user with the password in the salted hash form.
+  std::string hashFormBytes(const std::string &name, int user, int group, const std::string &password) {
+    uint8_t record[OBJ_USER_RECORD_ROOM] = {};
+    std::string plain = userBytes(name, user, group);
+    std::memcpy(record, plain.data(), plain.size());
+    uint8_t given[OBJ_PASSWORD_SIZE];
+    std::memset(given, ' ', sizeof given);
+    std::memcpy(given, password.data(), password.size());
+    int32_t length = OBJStorePassword(record, given);
+    EXPECT_GT(length, 46);
+    return std::string(reinterpret_cast<char *>(record), size_t(length > 0 ? length : 0));
+  }
+
+  // The 46-byte record of the older form: the password blank-padded to 18
+  // and enciphered with the record cipher of the database's key.
+  std::string cipherFormBytes(const std::string &name, int user, int group, const std::string &password) {
+    std::string field = password + std::string(18 - password.size(), ' ');
+    withStorage([&] { RCCipher(reinterpret_cast<uint8_t *>(field.data()), 18); });
+    return userBytes(name, user, group) + std::string("\x01", 1) + field;
   }
 
   bool storageStarted_ = false;

@@ -21,7 +21,8 @@ statement
       { $$ = PRSDeleteStatement(PRSRecordCountAll(), $3); }
   | delete_keyword ALL FROM delete_spec compute_clause find_target
       { $$ = PRSDeleteStatement(PRSRecordCountAll(), $4); }
-  | '!' delete_keyword count_one delete_spec { $$ = PRSDeleteStatement($3, $4); }
+  | '!' { PRS_ACT(PRSGeneratedCommandAllowed() ? PRS_CONTINUE : PRS_FAILED); }
+      delete_keyword count_one delete_spec { $$ = PRSDeleteStatement($4, $5); }
   ;
 
 add_keyword

@@ -31,6 +31,8 @@ enum : int {
   KW_WHILE = 338,
   KW_IF = 339,
   KW_INSERT = 363,
+  KW_LOGIN = 600,
+  KW_PASSWORD = 601,
   KW_CASE = 368,  // "case", "startcase", "when"
   KW_NEXT = 296,
   KW_PREVIOUS = 297,

@@ -111,7 +111,11 @@ struct LexerState {
   bool sqlStyle = false;
   bool deleteWaitsForFrom = false;
   bool localEvaluation = false;
-  bool gotoLabel = false;  // the statement begins with GOTO: its next word is a label
+  bool gotoLabel = false;
+  // The statement begins with LOGIN or PASSWORD: its other tokens are
+  // secrets, shown as "****" in errors and in the statement echo.
+  bool secretValues = false;
+  bool echoMasked = false;  // the statement begins with GOTO: its next word is a label
   // The local-procedure entry of a word found in the program's local-procedure tree.
   NameTreeNode *localProcedure = nullptr;
   int32_t statementStart = 0;  // program file position where the statement begins

@@ -34,6 +34,8 @@ void PRSResetStatement(int textBlock) {
   s.currentWord[0] = 0;
   s.currentWordToken = 0;
   s.tokenCount = 0;
+  s.secretValues = false;
+  s.echoMasked = false;
   s.readAfresh = true;
   s.level = -1;
   s.pushback = PRS_NO_PUSHBACK;

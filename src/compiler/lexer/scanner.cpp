@@ -241,6 +241,7 @@ int scan(LexerState &s) {
 int yylex() {
   LexerState &s = PRSLexer();
   int token = scan(s);
+  if (s.tokenCount == 1) s.secretValues = token == KW_LOGIN || token == KW_PASSWORD;
   if (!yylval.text && !yylval.object && !yylval.qualified) yylval.text = PRSTokenText();
   if (s.tokenCount >= 1) PRSDecideCapture();
   return token;

@@ -19,6 +19,7 @@
 #include "os_services.h"
 #include "program_context.h"
 #include "stmt_context.h"
+#include "user_login.h"
 
 TokenValue yylval;
 
@@ -55,12 +56,25 @@ enum : int {
   ERR_NAME_WHILE_COMPILING = 4051,
   ERR_CHANNEL_BROKEN = 1011,
   ERR_ARG_PATH = 5,
+  ERR_NOT_ADMINISTRATOR = 9985,
 };
+
+// The directives that change the system record or the override are
+// obeyed only in sessions of group 0; elsewhere they raise 9985.
+bool mayChangeSystem() {
+  if (OBJSessionUser().group == 0) return true;
+  ERRRaise(ERR_NOT_ADMINISTRATOR);
+  return false;
+}
 
 // The '@' directives of the data manager; the line then reads as empty.
 void runDirective(LexerState &s) {
   const char *text = s.line + 1;
-  if (std::strncmp(text, "setdm", 5) == 0) {
+  bool changes = std::strncmp(text, "setdm", 5) == 0 || std::strncmp(text, "setdlog", 7) == 0 ||
+                 std::strncmp(text, "syser", 5) == 0;
+  if (changes && !mayChangeSystem()) {
+    // Refused: the line reads as empty.
+  } else if (std::strncmp(text, "setdm", 5) == 0) {
     short number = 0;
     char word[64] = {};
     std::sscanf(text + 5, "%hd %63s", &number, word);
@@ -216,6 +230,10 @@ void echo(LexerState &s, int c) {
     PRSEchoFlush();
   } else if (c == PRS_END_OF_TEXT) {
     PRSEchoFlush();
+  } else if (s.secretValues) {
+    // The values of LOGIN and PASSWORD are never echoed.
+    if (!s.echoMasked) s.echo += " ****";
+    s.echoMasked = true;
   } else {
     s.echo += char(c);
   }

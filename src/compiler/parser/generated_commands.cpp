@@ -1,13 +1,32 @@
 // Generated dictionary commands run at once: the dictionary hands a text
-// ("! create$$ ...") to the parser as the next statement.
+// ("! create$$ ...") to the parser as the next statement. They bypass the
+// checks of the statements that generate them, so a client or a program
+// may type one only in a session of group 0.
 #include "errors.h"
 #include "lexer/lexer.h"
 #include "parser.h"
 #include "program_context.h"
+#include "user_login.h"
+
+namespace {
+
+constexpr int16_t kNotAdministrator = 9985;
+int systemDepth = 0;  // PRSParseCommand calls running
+
+}  // namespace
 
 int PRSParseCommand(const char *text) {
   PRSResetStatement(0);
   ERRResetArgs();
   RTRunner().pending = text ? text : "";
-  return yyparse(yylex());
+  ++systemDepth;
+  int result = yyparse(yylex());
+  --systemDepth;
+  return result;
+}
+
+bool PRSGeneratedCommandAllowed() {
+  if (systemDepth > 0 || OBJSessionUser().group == 0) return true;
+  ERRRaise(kNotAdministrator);
+  return false;
 }

@@ -80,6 +80,10 @@ int yyparse(int firstToken);
 // statement state and its error count reset, the text read as the next
 // line, its first token read and the statement parsed; the parser's result.
 int PRSParseCommand(const char *text);
+// Whether a generated command ("! ...") may run: its text comes from the
+// system itself (PRSParseCommand) or the session is of group 0. Otherwise
+// 9985 is raised and false given.
+bool PRSGeneratedCommandAllowed();
 
 // Reports the syntax error at the parser's lookahead (nothing once the
 // statement has an error).

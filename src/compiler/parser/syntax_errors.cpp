@@ -56,7 +56,10 @@ void PRSSyntaxError(int steps, int) {
   const LexerState &s = PRSLexer();
   if (steps == 1) ERRPushText(1, "");
   bool constant = s.currentWord[0] != 0 && s.currentWordToken == s.tokenCount;
-  ERRPushText(2, constant ? s.currentWord : PRSTokenText());
+  if (s.secretValues && s.tokenCount > 1)
+    ERRPushSecret(2);
+  else
+    ERRPushText(2, constant ? s.currentWord : PRSTokenText());
   ERRRaise(tokenCode(p.lastToken, p.lastValue));
   PRSEraseHalfMadeDefinition();
 }

@@ -1,0 +1,61 @@
+/* LOGIN user [password]; PASSWORD new, PASSWORD old new; ENCRYPT object,
+   DECRYPT object; PERMISSION object (OWNER | GROUP | OTHERWISE) rights
+   (OTHERWISE is the token of ELSE). The values of LOGIN and PASSWORD are secrets: the lexer
+   keeps their texts out of errors and traces. */
+statement
+  : LOGIN primary { $$ = GSLoginNode(XS_LOGIN, $2, TR_NULL_HANDLE); }
+  | LOGIN primary primary { $$ = GSLoginNode(XS_LOGIN, $2, $3); }
+  | PASSWORD primary { $$ = GSPasswordNode(XS_PASSWORD, $2, TR_NULL_HANDLE); }
+  | PASSWORD primary primary { $$ = GSPasswordNode(XS_PASSWORD, $2, $3); }
+  | ENCRYPT cipher_object { $$ = GSCipherNode(XS_ENCRYPT, $2); }
+  | DECRYPT cipher_object { $$ = GSCipherNode(XS_DECRYPT, $2); }
+  | PERMISSION cipher_object permission_class permission_rights {
+      PRS_GUARD();
+      PRS_ACT(GSPermission($2, $3, $4) == 0 ? PRS_CONTINUE : PRS_FAILED);
+      $$ = TR_NULL_HANDLE;
+    }
+  | SET cipher_object option_code primary {
+      PRS_GUARD();
+      PRS_ACT(GSObjectOption($2, $3, $4, false) == 0 ? PRS_CONTINUE : PRS_FAILED);
+      $$ = TR_NULL_HANDLE;
+    }
+  | SET cipher_object option_code '-' primary {
+      PRS_GUARD();
+      PRS_ACT(GSObjectOption($2, $3, $5, true) == 0 ? PRS_CONTINUE : PRS_FAILED);
+      $$ = TR_NULL_HANDLE;
+    }
+  | UNCOMPILE cipher_object {
+      PRS_GUARD();
+      PRS_ACT(GSUncompile($2) == 0 ? PRS_CONTINUE : PRS_FAILED);
+      $$ = TR_NULL_HANDLE;
+    }
+  ;
+
+/* SET object HEADINGS value, REQUIRED value, number value: the option code. */
+option_code
+  : REQUIRED { $$ = $1; }
+  | HEADINGS { $$ = OBJ_OPTION_HEADINGS; }
+  | NUMBER { $$ = $1; }
+  ;
+
+/* OWNER 0, GROUP 1, OTHERWISE 2; the rights ORed, none clears the class. */
+permission_class
+  : OWNER { $$ = 0; }
+  | GROUP { $$ = 1; }
+  | ELSE { $$ = 2; }
+  ;
+
+permission_rights
+  : %empty { $$ = 0; }
+  | permission_rights READ { $$ = $1 | GS_RIGHT_READ; }
+  | permission_rights UPDATE { $$ = $1 | GS_RIGHT_UPDATE; }
+  | permission_rights ADD { $$ = $1 | GS_RIGHT_ADD; }
+  | permission_rights CHANGE { $$ = $1 | GS_RIGHT_CHANGE; }
+  | permission_rights DELETE { $$ = $1 | GS_RIGHT_DELETE; }
+  ;
+
+cipher_object
+  : OBJECT_NAME { $$ = $1; }
+  | QUALIFIED_OBJECT { $$ = PRSMemberObject($1); }
+  | QUALIFIED_NAME { $$ = PRSMemberObject($1); }
+  ;

@@ -1,0 +1,227 @@
+// Object options and the compiled mark (see object_options.h).
+#include "object_options.h"
+
+#include <ctime>
+
+#include "bytes.h"
+#include "change_log.h"
+#include "creators.h"
+#include "dict_objects.h"
+#include "dir_table.h"
+#include "directory.h"
+#include "errors.h"
+#include "file_slots.h"
+#include "object_cache.h"
+#include "record_address.h"
+#include "string_utils.h"
+#include "user_login.h"
+
+namespace {
+
+constexpr int kTime = 4;
+constexpr int kRequired = FD_NULL_MODE, kRefusesRequired = FD_VIRTUAL, kNumberOption = FD_DISPLAY;
+constexpr uint8_t kRequiredOn = 2, kRequiredOff = 1;
+constexpr double kHighestNumber = 32762;
+constexpr int kCompiledMark = 28;
+constexpr int kChangeOptions = 3, kChangeUncompiled = 8;
+constexpr int kReadOnly = 1;
+constexpr int kArgName = 2, kArgObject = 3;
+
+// The exclusive dictionary lock around a change when the dictionary is
+// shared between agents.
+struct DictionaryLock {
+  bool held = false;
+  int16_t rc = 0;
+  explicit DictionaryLock(DictObject *object) {
+    DirTable &t = DIRTable();
+    if (!t.multiUserCreate) return;
+    rc = DIRLockExclusive(object);
+    held = true;
+    t.lockState = 1;
+  }
+  ~DictionaryLock() {
+    if (held) DIRReleaseExclusive();
+  }
+};
+
+// The descriptor that holds the owner user of the object, and where.
+DescriptorSlot *ownerRecord(DictObject *o, int *offset, int16_t *rc) {
+  DescriptorSlot *s = DIRReadDescriptor(o, 0, rc);
+  if (!s) return nullptr;
+  if (o->kind == DD_KIND_FIELD) {
+    *offset = FD_OWNER_USER;
+    return s;
+  }
+  *offset = SR_OWNER_USER;
+  if (o->kind == DD_KIND_ENTITY_SET) return s;
+  return DIRReadLinkedDescriptor(s, 0, rc);
+}
+
+// 0 when the session may change the object: group 0 or its owner.
+int16_t checkOwner(DictObject *o) {
+  const SessionUser &s = OBJSessionUser();
+  if (s.group == 0) return 0;
+  int offset = 0;
+  int16_t rc = 0;
+  DescriptorSlot *r = ownerRecord(o, &offset, &rc);
+  if (!r) return rc;
+  return s.group != OBJ_NO_USER && r->record[offset] == s.user ? int16_t(0) : int16_t(EC_NOT_OWNER);
+}
+
+int16_t failWith(int16_t code, const DictObject *o) {
+  ERRPushText(kArgObject, o->name);
+  ERRRaise(code);
+  return code;
+}
+
+// Replaces the auxiliary text at offset of the slot's record: the old one
+// is deleted, the new one (when not empty) added.
+int16_t replaceText(DescriptorSlot *slot, int offset, const std::string &text) {
+  RecordAddress old = RAGet(slot->record + offset);
+  int16_t rc = 0;
+  if (old.TblockNum != -1) rc = DDDeleteAuxRecord(slot, &old);
+  RAPut(slot->record + offset, RecordAddress{});
+  if (rc == 0 && !text.empty()) {
+    RecordAddress added;
+    std::string z = text + std::string(1, '\0');
+    rc = DDAddAuxRecord(slot, &added, reinterpret_cast<const uint8_t *>(z.data()), int(z.size()));
+    if (rc == 0) RAPut(slot->record + offset, added);
+  }
+  return rc;
+}
+
+// The change time now in the object's own descriptor, its directory's
+// descriptor file flushed, the change logged.
+int16_t stamp(DictObject *o, int changeKind) {
+  int16_t rc = 0;
+  DescriptorSlot *own = DIRReadDescriptor(o, 2, &rc);
+  if (!own) return rc;
+  BYTPut32LE(own->record + kTime, uint32_t(std::time(nullptr)));
+  rc = DIRWriteDescriptor(own);
+  DirEntry *e = DIREntryOf(o);
+  if (rc == 0 && e && e->descriptorFile.pfcb) rc = XFFlush(e->descriptorFile.pfcb);
+  if (rc == 0 && DIRChangeLogOn()) DIRLogChange(o, nullptr, changeKind);
+  return rc;
+}
+
+int16_t fieldOption(DictObject *field, int code, const OptionValue &v) {
+  if (!v.constant) return OBJ_ERR_NOT_CONSTANT;
+  bool on = false;
+  switch (code) {
+    case OBJ_OPTION_REQUIRED:
+      if (!v.text) return OBJ_ERR_ON_OFF_EXPECTED;
+      if (UTCompareNoCaseZ(v.chars.c_str(), "on") == 1)
+        on = true;
+      else if (UTCompareNoCaseZ(v.chars.c_str(), "off") != 1)
+        return OBJ_ERR_ON_OFF_EXPECTED;
+      break;
+    case OBJ_OPTION_HEADINGS:
+    case OBJ_OPTION_TEXT:
+    case OBJ_OPTION_SECOND_TEXT:
+      if (!v.text) return OBJ_ERR_TEXT_EXPECTED;
+      break;
+    case OBJ_OPTION_NUMBER:
+      if (v.text) return OBJ_ERR_NUMBER_EXPECTED;
+      break;
+    default:
+      return OBJ_ERR_FIELD_OPTION;
+  }
+  int16_t rc = 0;
+  DescriptorSlot *check = DIRReadDescriptor(field, 0, &rc);
+  if (!check) return rc;
+  double number = v.negative ? -v.number : v.number;
+  if (code == OBJ_OPTION_REQUIRED && on && check->record[kRefusesRequired] != 0) return OBJ_ERR_CANNOT_REQUIRE;
+  if (code == OBJ_OPTION_NUMBER && number > kHighestNumber) {
+    ERRPushText(kArgName, field->name);
+    return OBJ_ERR_NUMBER_TOO_BIG;
+  }
+  DescriptorSlot *slot = DIRReadDescriptor(field, 2, &rc);
+  if (!slot) return rc;
+  uint8_t *r = slot->record;
+  switch (code) {
+    case OBJ_OPTION_REQUIRED: r[kRequired] = on ? kRequiredOn : kRequiredOff; break;
+    case OBJ_OPTION_NUMBER:
+      if (number < 0) BYTPut16LE(r + kNumberOption, 0);
+      else if (number > 0) BYTPut16LE(r + kNumberOption, uint16_t(int16_t(number)));
+      break;
+    case OBJ_OPTION_HEADINGS: rc = replaceText(slot, FD_HEAD_TEXT, v.chars); break;
+    case OBJ_OPTION_TEXT: rc = replaceText(slot, FD_OPTION_TEXT, v.chars); break;
+    default: rc = replaceText(slot, FD_COLUMN_TEXT, v.chars); break;
+  }
+  int16_t written = DIRWriteDescriptor(slot);
+  if (rc == 0) rc = written;
+  return rc == 0 ? stamp(field, kChangeOptions) : rc;
+}
+
+int16_t setOption(DictObject *object, int code, const OptionValue &v) {
+  if (object->kind == DD_KIND_FIELD) return fieldOption(object, code, v);
+  if (code != OBJ_OPTION_FIRST_TEXT && code != OBJ_OPTION_SECOND_TEXT) return OBJ_ERR_OPTION_KIND;
+  if (object->kind != DD_KIND_ENTITY_SET && object->kind != DD_KIND_RELATIONSHIP_FILE) return OBJ_ERR_NO_SUCH_OPTION;
+  if (!v.constant) return OBJ_ERR_NOT_CONSTANT;
+  if (!v.text) return OBJ_ERR_TEXT_EXPECTED;
+  int16_t rc = 0;
+  DescriptorSlot *slot = nullptr;
+  if (object->kind == DD_KIND_ENTITY_SET) {
+    slot = DIRReadDescriptor(object, 2, &rc);
+  } else {
+    DescriptorSlot *base = DIRReadDescriptor(object, 0, &rc);
+    if (base) slot = DIRReadLinkedDescriptor(base, 2, &rc);
+  }
+  if (!slot) return rc;
+  rc = replaceText(slot, code == OBJ_OPTION_FIRST_TEXT ? SR_TEXT1 : SR_TEXT2, v.chars);
+  int16_t written = DIRWriteDescriptor(slot);
+  if (rc == 0) rc = written;
+  return rc == 0 ? stamp(object, kChangeOptions) : rc;
+}
+
+// A role stands for the object it names.
+DictObject *target(DictObject *object, int16_t *rc) {
+  if (object->kind != DD_KIND_ROLE) return object;
+  return DIRFindById(object, object->owner, rc);
+}
+
+}  // namespace
+
+void OBJSetOption(DictObject *object, int code, const OptionValue &value) {
+  if (!object) return;
+  DictionaryLock lock(object);
+  int16_t rc = lock.rc;
+  DictObject *o = object;
+  if (rc == 0 && DIRCompilingDisabled()) rc = OBJ_ERR_COMPILING_DISABLED;
+  if (rc == 0 && DIROpenMode(object) == kReadOnly) rc = OBJ_ERR_READ_ONLY;
+  if (rc == 0) {
+    o = target(object, &rc);
+    if (!o && rc == 0) rc = EC_NO_SUCH_OBJECT;
+  }
+  if (rc == 0 && o->kind == DD_KIND_DOCUMENT) rc = OBJ_ERR_NO_SUCH_OPTION;
+  if (rc == 0 && (o->kind == DD_KIND_FIELD || o->kind == DD_KIND_ENTITY_SET || o->kind == DD_KIND_RELATIONSHIP_FILE))
+    rc = checkOwner(o);
+  if (rc == 0) rc = setOption(o, code, value);
+  if (rc != 0) failWith(rc, object);
+}
+
+void OBJDropCompiled(DictObject *program) {
+  if (!program) return;
+  DictionaryLock lock(program);
+  int16_t rc = lock.rc;
+  if (rc == 0 && DIROpenMode(program) == kReadOnly) rc = OBJ_ERR_READ_ONLY_PROGRAM;
+  if (rc == 0) rc = checkOwner(program);
+  DescriptorSlot *slot = nullptr;
+  if (rc == 0) {
+    DescriptorSlot *check = DIRReadDescriptor(program, 0, &rc);
+    if (check && BYTGet16LE(check->record + kCompiledMark) == 0) {
+      ERRPushText(kArgName, program->name);
+      rc = OBJ_ERR_NOT_COMPILED;
+    } else if (check) {
+      slot = DIRReadDescriptor(program, 2, &rc);
+    }
+  }
+  if (slot) {
+    BYTPut16LE(slot->record + kCompiledMark, 0);
+    rc = DIRWriteDescriptor(slot);
+    DirEntry *e = DIREntryOf(program);
+    if (rc == 0 && e && e->descriptorFile.pfcb) rc = XFFlush(e->descriptorFile.pfcb);
+    if (rc == 0 && DIRChangeLogOn()) DIRLogChange(program, nullptr, kChangeUncompiled);
+  }
+  if (rc != 0) failWith(rc, program);
+}

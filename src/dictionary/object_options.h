@@ -1,0 +1,54 @@
+// SET object option value: options of fields (REQUIRED 33, HEADINGS 61,
+// the text options 113 and 49, the number option 99) and the auxiliary
+// texts of entity sets and relationships with a file (43, 49), changed at
+// once in the object's descriptor, stamped with the time of the change and
+// logged (change kind 3) for the other agents. Only the object's owner or a
+// session of group 0 may set them. UNCOMPILE drops a program's compiled
+// mark.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "dict_types.h"
+
+enum : int16_t {
+  OBJ_ERR_NUMBER_EXPECTED = 4802,
+  OBJ_ERR_ON_OFF_EXPECTED = 4803,
+  OBJ_ERR_NOT_CONSTANT = 4804,
+  OBJ_ERR_OPTION_KIND = 4805,
+  OBJ_ERR_TEXT_EXPECTED = 4812,
+  OBJ_ERR_FIELD_OPTION = 4813,
+  OBJ_ERR_NOT_COMPILED = 4408,
+  OBJ_ERR_READ_ONLY_PROGRAM = 4457,
+  OBJ_ERR_NO_SUCH_OPTION = 7036,
+  OBJ_ERR_READ_ONLY = 7037,
+  OBJ_ERR_COMPILING_DISABLED = 7038,
+  OBJ_ERR_CANNOT_REQUIRE = 7046,
+  OBJ_ERR_NUMBER_TOO_BIG = 7857,
+};
+
+// Option codes of the SET statement.
+enum : int {
+  OBJ_OPTION_REQUIRED = 33,
+  OBJ_OPTION_HEADINGS = 61,
+  OBJ_OPTION_TEXT = 113,
+  OBJ_OPTION_SECOND_TEXT = 49,
+  OBJ_OPTION_NUMBER = 99,
+  OBJ_OPTION_SERVER = 42,
+  OBJ_OPTION_FIRST_TEXT = 43,
+};
+
+// The value of the option as the statement gives it.
+struct OptionValue {
+  bool constant = false;  // a constant, with or without a leading minus
+  bool negative = false;
+  bool text = false;      // a text constant (else a number)
+  std::string chars;      // the text
+  double number = 0;
+};
+
+// Applies the option; errors are raised (the object's name argument 3).
+void OBJSetOption(DictObject *object, int code, const OptionValue &value);
+// UNCOMPILE: the program's compiled mark becomes 0; 4408 when it was not
+// compiled. Errors are raised.
+void OBJDropCompiled(DictObject *program);

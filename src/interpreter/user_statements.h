@@ -1,0 +1,6 @@
+// The executor's handlers of LOGIN (code 15), PASSWORD (11), ENCRYPT (12)
+// and DECRYPT (13): the values are evaluated and converted to char of 18
+// here, the users file and the file cipher are the dictionary's.
+#pragma once
+
+void XSInstallUserStatements();
