@@ -49,6 +49,20 @@ TEST_F(RelationshipTest, FindJoinsTheSetsThroughTheRelationship) {
   endSession(*c);
 }
 
+TEST_F(RelationshipTest, ChangeThroughTheRelationship) {
+  auto c = start();
+  expectSessionStarted(*c);
+  ASSERT_EQ(statusOf(run(*c, define())).code, 0) << serverLog();
+  EXPECT_EQ(statusOf(run(*c, "CHANGE ALL Emp DeptEmp Depts WHERE title = \"Sales\" LET age = 33")),
+            (Status{0, 0, 2}))
+      << serverLog();
+  EXPECT_EQ(statusOf(run(*c, "FIND Emp WHERE age = 33")).rows, 2);
+  EXPECT_EQ(run(*c, "LIST ALL Emp FORMAT name age").lines,
+            (std::vector<std::string>{"", "name            age", "", "Ann              33", "Bob              41",
+                                      "Cid              33"}));
+  endSession(*c);
+}
+
 TEST_F(RelationshipTest, ListShowsTheDepartmentWithoutPartnerUnderComplete) {
   auto c = start();
   expectSessionStarted(*c);
