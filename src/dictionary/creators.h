@@ -137,6 +137,10 @@ uint8_t FCValueType(int type);
 struct DefinitionState {
   uint16_t explicitId = 0;      // sequence of the next object made, 0 none
   int16_t requestedFile = 0;    // data file number asked for, 0 none
+  // A system data file number (below 100) for the next set made, taken
+  // without the allocator and kept off the used-number list; 0 none. Only
+  // the template generator sets it.
+  int16_t systemFile = 0;
   int16_t disposition = 1;      // 1 new file only, 2 made afresh, 3 an existing one kept
   int32_t pendingMember = 0;    // id of the field last created outside a member compilation
   bool compilingMembers = false;
@@ -200,6 +204,9 @@ enum : int {
 // (3013 for an object that keeps no expression: only fields,
 // relationships, roles and variables do).
 int16_t DIRSetMembers(DictObject *object, uint16_t expression, const int32_t *members, int count);
+// Whether the object's descriptor keeps a stored expression in its record
+// list (an entity set's list at 8 is the layout of its records instead).
+bool DIRStoresExpression(const DictObject *object);
 
 // Fills a new structure record (see above) for the object, creates its
 // lists and, for entity sets and relationships of kind 7, allocates and

@@ -12,9 +12,13 @@ namespace {
 
 constexpr int kForUpdate = 2;
 
-// The kinds whose descriptor keeps a stored expression in its record list
-// (an entity set's list at 8 is the layout of its records).
-bool storesExpression(const DictObject *o) {
+bool isRelationship(const DictObject *o) {
+  return o->kind == DD_KIND_RELATIONSHIP || o->kind == DD_KIND_RELATIONSHIP_FILE;
+}
+
+}  // namespace
+
+bool DIRStoresExpression(const DictObject *o) {
   switch (o->kind) {
     case DD_KIND_FIELD:
     case DD_KIND_RELATIONSHIP:
@@ -27,18 +31,12 @@ bool storesExpression(const DictObject *o) {
   }
 }
 
-bool isRelationship(const DictObject *o) {
-  return o->kind == DD_KIND_RELATIONSHIP || o->kind == DD_KIND_RELATIONSHIP_FILE;
-}
-
-}  // namespace
-
 int16_t DIRSetMembers(DictObject *object, uint16_t expression, const int32_t *members, int count) {
-  if (!object || !storesExpression(object)) return EC_NO_DESCRIPTOR;
+  if (!object || !DIRStoresExpression(object)) return EC_NO_DESCRIPTOR;
+  if (!DDHooks().storeExpression) return EC_SYNTAX;
   int16_t code = 0;
   DescriptorSlot *slot = DIRReadDescriptor(object, kForUpdate, &code);
   if (!slot) return code;
-  if (!DDHooks().storeExpression) return EC_SYNTAX;
   code = DDOpenRecordList(slot);
   if (code == 0) {
     code = DDHooks().storeExpression(slot, expression);

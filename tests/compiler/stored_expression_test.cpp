@@ -307,6 +307,7 @@ TEST_F(StoredExpressionTest, ARoleBringsItsCondition) {
   EXPECT_EQ(run({"! create$$ " + qualified("Senior") + " Emp.age > 40"}), PRS_FAILED);
   EXPECT_EQ(reportedCodes(), (std::vector<int>{3013}));
   EXPECT_EQ(descriptor(emp), before);
+  EXPECT_EQ(emp->state, DD_PRESENT);  // not taken for a half-made definition
   reports().clear();
 
   ASSERT_EQ(run({"find Senior where deptcode = \"A\""}), PRS_PARSED) << reportedCodes()[0];

@@ -16,12 +16,22 @@
 
 namespace {
 
+constexpr int kArgName = 2;
+
 SetSpecContext *definitionContext() { return GSContext(PRSParser().setContext); }
 
 }  // namespace
 
 int PRSDefinitionStart(DictObject *object) {
   if (!object) return PRS_FAILED;
+  // Only the objects whose definition this form completes are the
+  // statement's half-made object (erased again when it fails); any other
+  // object keeps no condition and is left alone.
+  if (!DIRStoresExpression(object)) {
+    ERRPushText(kArgName, object->name);
+    ERRRaise(EC_NO_DESCRIPTOR);
+    return PRS_FAILED;
+  }
   PRSSetDefinitionObject(object);
   if (PRSOpenSetContext() != PRS_CONTINUE) return PRS_FAILED;
   CMPFlags().definitionCompile = true;
@@ -40,7 +50,7 @@ int PRSStoreDefinition(TreePoolHandle condition) {
   }
   int16_t code = DIRSetMembers(first.named, condition, sets.data(), int(sets.size()));
   if (code) {
-    ERRPushText(2, first.named->name);
+    ERRPushText(kArgName, first.named->name);
     ERRRaise(code);
     return PRS_CONTINUE;
   }
