@@ -137,6 +137,10 @@ uint8_t FCValueType(int type);
 struct DefinitionState {
   uint16_t explicitId = 0;      // sequence of the next object made, 0 none
   int16_t requestedFile = 0;    // data file number asked for, 0 none
+  // A system data file number (below 100) for the next set made, taken
+  // without the allocator and kept off the used-number list; 0 none. Only
+  // the template generator sets it.
+  int16_t systemFile = 0;
   int16_t disposition = 1;      // 1 new file only, 2 made afresh, 3 an existing one kept
   int32_t pendingMember = 0;    // id of the field last created outside a member compilation
   bool compilingMembers = false;
@@ -178,6 +182,31 @@ struct VariableSpec {
   int16_t occurs = 1;
 };
 int16_t FCCreateVariable(const VariableSpec &definition, DictObject *directory, DictObject **variable);
+
+// The relationship descriptor (kinds 6 and 7), 80 bytes: 0 u8 origin |
+// 4 int32 time | 8 IdList stored records (its join condition) | 28 IdList
+// the ids of the sets it connects | 48 IdList memory only | 68 i16 their
+// count | 72 RecordAddress its structure record (block -1 without).
+enum : int {
+  RD_RECORD_LIST = 8,
+  RD_ROLES = 28,
+  RD_MEMORY_LIST = 48,
+  RD_ROLE_COUNT = 68,
+  RD_STRUCTURE = 72,
+  RD_SIZE = 80,
+};
+
+// Stores the condition or expression of a generated "! create$$" command
+// with the object: the tree node by node into its record list (offset 8,
+// through the definition compiler's hook); for a relationship (kind 6 or 7)
+// also the ids of the sets after the first of the command into its list at
+// 28, counted in the word at 68. The descriptor is written; 0 or the code
+// (3013 for an object that keeps no expression: only fields,
+// relationships, roles and variables do).
+int16_t DIRSetMembers(DictObject *object, uint16_t expression, const int32_t *members, int count);
+// Whether the object's descriptor keeps a stored expression in its record
+// list (an entity set's list at 8 is the layout of its records instead).
+bool DIRStoresExpression(const DictObject *object);
 
 // Fills a new structure record (see above) for the object, creates its
 // lists and, for entity sets and relationships of kind 7, allocates and

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 struct DictObject;
+struct DescriptorSlot;
 
 struct DictionaryHooks {
   // Coherence: take the exclusive dictionary lock and bring the cache up to
@@ -25,6 +26,10 @@ struct DictionaryHooks {
   // (reset the statement, read its first token, parse it); the parser's
   // result. Unset: 4001.
   int (*parseCommand)(const char *text) = nullptr;
+  // Definition compiler: store a compiled expression (a tree-pool handle)
+  // node by node into the open record list of a descriptor slot (0 or the
+  // code raised). Unset: 4001.
+  int16_t (*storeExpression)(DescriptorSlot *slot, uint16_t expression) = nullptr;
   // Definition records: move a form's, display's or menu's definition
   // records, or a window's, to a new name (0 or an error code).
   int16_t (*renameDefinition)(DictObject *object, const char *newName, int length) = nullptr;

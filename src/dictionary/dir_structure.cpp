@@ -51,7 +51,7 @@ int16_t DIRInitStructure(DescriptorSlot *structure, DictObject *o, double count)
     case DD_KIND_RELATIONSHIP_FILE: {
       sr[SR_SERVER] = 1;
       int16_t code = 0;
-      int16_t file = DDAllocFileNumber(&code, def.requestedFile);
+      int16_t file = def.systemFile > 0 ? def.systemFile : DDAllocFileNumber(&code, def.requestedFile);
       if (file == -1) return code;
       BYTPut16LE(sr + SR_FILE, uint16_t(file));
       if (file > LAST_CREATED_FILE) return 0;
@@ -77,6 +77,11 @@ int16_t DIRInitStructure(DescriptorSlot *structure, DictObject *o, double count)
     case DD_KIND_MENU:
     case DD_KIND_INCORE_ENTITY:
       BYTPut16LE(sr + SR_FILE, uint16_t(-1));
+      sr[SR_SERVER] = 1;
+      return 0;
+    case DD_KIND_RELATIONSHIP:
+      // Without records: no data file, this database.
+      BYTPut16LE(sr + SR_FILE, 0);
       sr[SR_SERVER] = 1;
       return 0;
     default:

@@ -40,6 +40,13 @@ int fromCounter(DirHeader &h) {
 
 void release(DescriptorSlot *slot) { slot->flags = uint8_t(slot->flags & ~DD_SLOT_FOR_UPDATE); }
 
+// Closes the database file of that number in the directory, when open.
+int16_t closeFile(int number, int directoryNumber) {
+  char name[AR_NAME_SIZE];
+  if (ARDbFileName(name, number, directoryNumber) == 0 && name[0]) return XFCloseByName(name);
+  return 0;
+}
+
 }  // namespace
 
 int16_t DDAllocFileNumber(int16_t *code, int requested) {
@@ -102,6 +109,8 @@ int16_t DDAllocFileNumber(int16_t *code, int requested) {
 }
 
 int16_t DDFreeFileNumber(int number, int directoryNumber) {
+  // The list holds user numbers only: a system number is not in it.
+  if (number < FIRST_USER_FILE) return closeFile(number, directoryNumber);
   DirTable &t = DIRTable();
   if (!t.rootObject) return EC_NO_SUCH_ID;
   int16_t code = 0;
@@ -122,9 +131,7 @@ int16_t DDFreeFileNumber(int number, int directoryNumber) {
   }
   code = DIRWriteDescriptor(slot);
   if (code) return code;
-  char name[AR_NAME_SIZE];
-  if (ARDbFileName(name, number, directoryNumber) == 0 && name[0]) return XFCloseByName(name);
-  return 0;
+  return closeFile(number, directoryNumber);
 }
 
 int16_t DDCreateFile(const char *name, int disposition) {

@@ -91,7 +91,8 @@ void DDResetNameNumber();
 // below 100 that is already in use: 3041, raised.
 int16_t DDAllocFileNumber(int16_t *code, int requested);
 // Gives a file number back (3019 when it is not in use) and closes the
-// database file of that number in that directory.
+// database file of that number in that directory; a system number (below
+// 100) is on no list: the file is closed and 0 given.
 int16_t DDFreeFileNumber(int number, int directoryNumber);
 // Creates a database file: disposition 1 refuses an existing file (1036),
 // 3 keeps one.

@@ -267,9 +267,10 @@ TEST_F(RetrievalTest, SetAlgebra) {
   EXPECT_EQ(BYTGet32LE(o + 36), 2147483647u);
   EXPECT_EQ(BYTGet32LE(o + 40), 0u);
   EXPECT_EQ(code(BYTGet16LE(o + 2)), 28);
-  // The result set is current; its members are the sets of the operands.
+  // The result set is current; its members are the operands' members.
   EXPECT_STREQ(CMPExprState().currentSetName, "U");
-  EXPECT_EQ(members(sessionSet("U")), (std::vector<int32_t>{sb->id}));
+  EXPECT_EQ(members(sessionSet("U")), (std::vector<int32_t>{emp->id}));
+  (void)sb;
   ASSERT_EQ(run({"find sa intersect sb minus sa"}), PRS_FAILED);
   expectRefused({{"find sa union sb minus sa", GS_ERR_MIXED_SET_OPERATORS},
                  {"find sa union sc", GS_ERR_OPERAND_SETS},
@@ -305,6 +306,10 @@ TEST_F(RetrievalTest, KeepCompactsTheTable) {
   ASSERT_EQ(run({"find dept keep dept"}), PRS_PARSED);
   ASSERT_NE(sessionSet("$DefaultSet"), nullptr);
   EXPECT_EQ(members(sessionSet("$DefaultSet")), (std::vector<int32_t>{dept->id}));
+  // Over a stored set: the kept member, not the stored set.
+  storedSet("DL", {dept, loc});
+  ASSERT_EQ(run({"find dl keep loc"}), PRS_PARSED);
+  EXPECT_EQ(members(sessionSet("$DefaultSet")), (std::vector<int32_t>{loc->id}));
   expectRefused({{"find emp keep dept", GS_ERR_KEEP_NOT_LISTED},
                  {"find emp keep emp emp", GS_ERR_KEEP_TWICE},
                  {"select deptcode, count(*) from emp group by deptcode keep emp", GS_ERR_KEEP_WITH_GROUPING},

@@ -394,11 +394,11 @@ TEST_F(SetTest, ResultSetsOfTheSession) {
   DictObject *first = sessionSet("S2");
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(members(first), (std::vector<int32_t>{emp->id}));
-  // Made anew with other members while option 104 is off (the sets named:
-  // a stored set of Dept and Emp).
-  DictObject *de = storedSet("DE", {dept, emp});
+  // Made anew with other members while option 104 is off (the sets of a
+  // member record: those of a stored set of Dept and Emp).
+  storedSet("DE", {dept, emp});
   ASSERT_EQ(run({"find de -> S2"}), PRS_PARSED);
-  EXPECT_EQ(members(sessionSet("S2")), (std::vector<int32_t>{de->id}));
+  EXPECT_EQ(members(sessionSet("S2")), (std::vector<int32_t>{dept->id, emp->id}));
   // Option 104 on: other members are refused, "$DefaultSet" never checked.
   CMPSwitches().checkSetMembers = true;
   reports().clear();

@@ -311,6 +311,42 @@ TEST_F(CreatorsTest, AnExistingDataFileUnderDisposition1) {
   EXPECT_EQ(TempDir::read(db.file("vak0100")), "taken");
 }
 
+// The template generator's sets take system data files below 100: no
+// allocation, no entry in the used-number list, and giving one back
+// leaves the list alone. A relationship without data gets a structure
+// record without a data file.
+TEST_F(CreatorsTest, SystemDataFilesAndRelationshipsWithoutData) {
+  DIRDefinition().systemFile = 4;
+  DictObject *o = nullptr;
+  DescriptorSlot *s = nullptr;
+  ASSERT_EQ(DIRAddObject("fields", DD_KIND_ENTITY_SET, root(), DD_LOOKUP_ENTER_NEW, &o, &s, nullptr), 0);
+  ASSERT_EQ(DIRInitStructure(s, o, 3000), 0);
+  DIRDefinition().systemFile = 0;
+  EXPECT_EQ(BYTGet16LE(s->record + SR_FILE), 4);
+  EXPECT_EQ(access(db.file("vak0004").c_str(), F_OK), 0);
+  int16_t code = 0;
+  auto used = [&] {
+    DescriptorSlot *d = DIRReadDescriptor(root(), 0, &code);
+    return d ? DDListCount(d->record + DD_DIRDESC_FILE_LIST) : -1;
+  };
+  EXPECT_EQ(used(), 0);
+  EXPECT_EQ(DDFreeFileNumber(4, 1), 0);
+  EXPECT_EQ(used(), 0);
+  // The next user set still takes the first user number.
+  ASSERT_EQ(DIRAddObject("Emp", DD_KIND_ENTITY_SET, root(), DD_LOOKUP_ENTER_NEW, &o, &s, nullptr), 0);
+  ASSERT_EQ(DIRInitStructure(s, o, 0), 0);
+  EXPECT_EQ(BYTGet16LE(s->record + SR_FILE), 100);
+  EXPECT_EQ(used(), 1);
+
+  ASSERT_EQ(DIRAddObject("entfields", DD_KIND_RELATIONSHIP, root(), DD_LOOKUP_ENTER_NEW, &o, &s, nullptr), 0);
+  DescriptorSlot *structure = DIRAddStructure(s, &code);
+  ASSERT_NE(structure, nullptr);
+  ASSERT_EQ(DIRInitStructure(structure, o, 0), 0);
+  EXPECT_EQ(BYTGet16LE(structure->record + SR_FILE), 0);
+  EXPECT_EQ(structure->record[SR_SERVER], 1);
+  EXPECT_EQ(used(), 1);
+}
+
 TEST_F(CreatorsTest, VariablesOfEveryTypeWord) {
   struct Case {
     const char *type;

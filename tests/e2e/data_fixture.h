@@ -27,6 +27,11 @@ inline void PrintTo(const DataStatus &s, std::ostream *os) {
 
 class DataAgentTest : public DocumentAgentTest {
  protected:
+  // Set before SetUp: Depts gets a field title alpha 10 (A Sales, B Tech,
+  // C Empty), and the relationship of kind 6 DeptEmp (roles and condition
+  // left to a "! create$$" command) is entered.
+  bool deptTitles = false;
+
   void SetUp() override {
     DocumentAgentTest::SetUp();
     writeFile(db_ + "/config.db", "multiuser create yes\n");
@@ -37,10 +42,23 @@ class DataAgentTest : public DocumentAgentTest {
       DictObject *emp = nullptr, *dept = nullptr;
       ASSERT_EQ(DWEntitySet("Emp", root, {name, DWField("dept", "char    ", 3), DWField("age", "int     ")}, 10, &emp),
                 0);
-      ASSERT_EQ(DWEntitySet("Depts", root, {DWField("code", "char    ", 3)}, 10, &dept), 0);
+      std::vector<FieldSpec> deptFields = {DWField("code", "char    ", 3)};
+      if (deptTitles) deptFields.push_back(DWField("title", "alpha   ", 10));
+      ASSERT_EQ(DWEntitySet("Depts", root, deptFields, 10, &dept), 0);
       for (const auto &r : std::vector<std::vector<std::string>>{{"Ann", "A", "30"}, {"Bob", "B", "41"}, {"Cid", "A", "25"}})
         ASSERT_EQ(DWAddRecord(emp, {{"name", r[0]}, {"dept", r[1]}, {"age", r[2]}}), 0);
-      for (const char *code : {"A", "B", "C"}) ASSERT_EQ(DWAddRecord(dept, {{"code", code}}), 0);
+      const char *titles[] = {"Sales", "Tech", "Empty"};
+      int t = 0;
+      for (const char *code : {"A", "B", "C"}) {
+        std::map<std::string, std::string> values = {{"code", code}};
+        if (deptTitles) values["title"] = titles[t];
+        ++t;
+        ASSERT_EQ(DWAddRecord(dept, values), 0);
+      }
+      if (deptTitles) {
+        ASSERT_EQ(DWRelationship("DeptEmp", root), 0);
+      }
+      rootName_ = root->name;
       int16_t code = 0;
       DescriptorSlot *structure = DIRReadDescriptor(emp, 0, &code);
       ASSERT_NE(structure, nullptr);
@@ -97,6 +115,7 @@ class DataAgentTest : public DocumentAgentTest {
   }
 
   int16_t empFile_ = 0, empDirectory_ = 0, nameIndex_ = 0;
+  std::string rootName_;
   static Status statusOf(const Outcome &o) {
     Status s;
     if (o.last.size() < 8) return s;

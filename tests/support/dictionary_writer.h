@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -123,6 +124,39 @@ inline int16_t DWDocument(const char *name, const char *path, DictObject *dir, D
   rc = DDAddAuxRecord(s, &at, reinterpret_cast<const uint8_t *>(path), int(std::strlen(path)) + 1);
   if (rc) return rc;
   RAPut(s->record + 16, at);
+  rc = DIRWriteObject(o, s);
+  if (rc == 0) rc = DIRWriteHeader(dir);
+  if (rc == 0 && out) *out = o;
+  return rc;
+}
+
+// A relationship without data (kind 6) as the definition compiler starts
+// one: its 80-byte descriptor with origin 2, the time, the stored-record
+// list (8) and the role list (28) stored, the list at 48 in memory only,
+// the role count 0, and its linked structure record (no data file). Its
+// condition and roles come from a "! create$$" command.
+inline int16_t DWRelationship(const char *name, DictObject *dir, DictObject **out = nullptr) {
+  DictObject *o = nullptr;
+  DescriptorSlot *s = nullptr;
+  int16_t rc = DIRAddObject(name, DD_KIND_RELATIONSHIP, dir, DD_LOOKUP_ENTER_NEW, &o, &s, nullptr);
+  if (rc) return rc;
+  o->subkind = DD_KIND_DIRECTORY;
+  o->owner = dir->id;
+  uint8_t *d = s->record;
+  d[0] = DD_ORIGIN_USER;
+  BYTPut32LE(d + 4, uint32_t(std::time(nullptr)));
+  BYTPut16LE(d + RD_ROLE_COUNT, 0);
+  for (int list : {int(RD_ROLES), int(RD_MEMORY_LIST), int(RD_RECORD_LIST)}) {
+    rc = DDListCreate(s, d + list, list == RD_MEMORY_LIST ? IDL_NO_STORAGE : 2);
+    if (rc == 0 && list != RD_MEMORY_LIST) rc = DDListClose(d + list);
+    if (rc) return rc;
+  }
+  int16_t code = 0;
+  DescriptorSlot *structure = DIRAddStructure(s, &code);
+  if (!structure) return code;
+  rc = DIRInitStructure(structure, o, 0);
+  if (rc == 0) rc = DIRWriteDescriptor(structure);
+  if (rc) return rc;
   rc = DIRWriteObject(o, s);
   if (rc == 0) rc = DIRWriteHeader(dir);
   if (rc == 0 && out) *out = o;

@@ -3,12 +3,14 @@
 
 #include "builders/expr_builders.h"
 #include "builders/set_contexts.h"
+#include "builders/stored_expressions.h"
 #include "bytes.h"
 #include "compiler_hooks.h"
 #include "compiler_switches.h"
 #include "creators.h"
 #include "dict_objects.h"
 #include "errors.h"
+#include "id_list.h"
 #include "names/object_descriptors.h"
 #include "nodes/compiler_flags.h"
 #include "nodes/expr_kinds.h"
@@ -21,6 +23,11 @@ namespace {
 constexpr uint8_t kNoIndex = 1;
 constexpr uint8_t kUniqueIndex = 3, kPrimaryKey = 4;
 constexpr uint8_t kNullsAllowed = 1;
+constexpr uint8_t kStoredList = 2;
+// Derived fields defined through other derived fields, nested at most so
+// deep (a definition that reaches itself ends there).
+constexpr int kMaxDerivedDepth = 16;
+int derivedDepth = 0;
 
 TreePoolHandle raise(int16_t code) {
   ERRRaise(code);
@@ -79,7 +86,6 @@ int16_t CMPFillFieldNode(TreePoolHandle node, DictObject *field, const uint8_t *
     f.keyMode = d[DD_FIELD_NULL_MODE] == kNullsAllowed ? FieldRefNode::kKeyOther : FieldRefNode::kKeyUnique;
     f.indexNumber = -1;
   }
-  // A derived field's stored expression comes with the stored expressions.
   f.expression = TR_NULL_HANDLE;
   f.objectId = field->id;
   if (document) {
@@ -109,6 +115,22 @@ TreePoolHandle CMPFieldRefNode(DictObject *field, int context, int position) {
   TreePoolHandle h = NDNew(blank);
   if (h == TR_NULL_HANDLE) return TR_NULL_HANDLE;
   if (CMPFillFieldNode(h, field, d, context, position) != 0) return TR_NULL_HANDLE;
+  // A derived field carries its defining expression, loaded for the same
+  // set (its list of stored records is a stored list, mode 2).
+  if (d[int(FD_RECORD_LIST) + int(IDL_MODE)] == kStoredList) {
+    if (++derivedDepth > kMaxDerivedDepth) {
+      --derivedDepth;
+      return raise(FC_ERR_NOT_STORABLE);
+    }
+    int16_t code = 0;
+    StoredBase base;
+    base.context = context;
+    base.position = position;
+    TreePoolHandle expression = GSLoadStoredExpression(GS_LOAD_FIELD, field, base, &code);
+    --derivedDepth;
+    if (expression == TR_NULL_HANDLE) return TR_NULL_HANDLE;
+    if (uint8_t *p = NDPeek(h, FieldRefNode::kSize)) BYTPut16LE(p + FieldRefNode::kExpression, expression);
+  }
   if (!CMPSwitches().serverSets && serverSetMode() && CMPHooks().sqlRegisterField) {
     int16_t rc = CMPHooks().sqlRegisterField(h);
     if (rc) return raise(rc);

@@ -31,15 +31,16 @@ int16_t raiseNamed(int16_t code, const char *name) {
   return code;
 }
 
-// The ids of the context's set items, in the order named.
+// The ids of the objects of the context's table entries, in their order:
+// one per set of a member record (a stored set named stands for its
+// members, a relationship without data for none; after KEEP only the kept
+// sets are left).
 std::vector<int32_t> memberIds(const SetSpecContext *members) {
   std::vector<int32_t> ids;
   if (!members) return ids;
-  for (TreePoolHandle h = members->firstItem; h != TR_NULL_HANDLE;) {
-    SetItemRecord r;
-    if (!GSGetItem(h, r)) break;
-    if (r.named) ids.push_back(r.named->id);
-    h = r.next;
+  for (int i = 0; i <= members->lastItem; ++i) {
+    SetTableEntry e;
+    if (GSGetEntry(members, i, e) && e.named) ids.push_back(e.named->id);
   }
   return ids;
 }

@@ -4,6 +4,7 @@
 
 #include "builders/set_contexts.h"
 #include "builders/set_descriptors.h"
+#include "builders/stored_expressions.h"
 #include "bytes.h"
 #include "compiler_hooks.h"
 #include "compiler_switches.h"
@@ -172,6 +173,14 @@ TreePoolHandle GSAddSet(DictObject *object, TreePoolHandle bindings, SetSpecCont
   } else if (resolved->kind != DD_KIND_RELATIONSHIP) {
     if (addEntry(context, item, object, resolved, bindings)) return TR_NULL_HANDLE;
     count = 1;
+    // A role brings its stored condition over its own entry.
+    if (object->kind == DD_KIND_ROLE) {
+      StoredBase base;
+      base.context = GSContextNumber(context);
+      base.position = r.firstEntry;
+      r.condition = GSLoadStoredExpression(GS_LOAD_ROLE, object, base, &code);
+      if (code) return TR_NULL_HANDLE;
+    }
   }
   r.entryCount = count;
   GSPutItem(item, r);

@@ -24,6 +24,7 @@
 //   6 u32 set's name object | 10 not set
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "dict_types.h"
 #include "tree_pool.h"
@@ -48,6 +49,10 @@ enum : int { GS_ADD_CURRENT = 1, GS_ADD_NAMED = 2 };
 
 enum : int16_t {
   GS_ERR_LATER_SET = 4498,
+  GS_ERR_ROLE_TWICE = 7001,
+  GS_ERR_ROLE_UNMATCHED = 7002,
+  GS_ERR_ROLE_GONE = 7022,
+  GS_ERR_NO_ROLES = 7042,
   GS_ERR_TOO_MANY_SETS = 7006,
   GS_ERR_MEMBER_MISSING = 7007,
   GS_ERR_SET_NOT_FOUND = 7014,
@@ -55,6 +60,8 @@ enum : int16_t {
   GS_ERR_TOO_MANY_CONTEXTS = 7029,
   GS_ERR_ALIAS_TWICE = 7030,
   GS_ERR_ALIAS_ON_SET = 7031,
+  GS_ERR_NOT_A_SET_ITEM = 7787,
+  GS_ERR_NOT_ROLE_OBJECT = 7879,
 };
 
 struct SetTableEntry {
@@ -142,6 +149,15 @@ void GSResetSetSpecs();
 // Adds a named set to the context (see set_add.cpp); the set item record's
 // handle, or 511 after the error was raised.
 TreePoolHandle GSAddSet(DictObject *object, TreePoolHandle bindings, SetSpecContext *context, int mode);
+// The sets of a definition being compiled (a generated "! create$$"
+// command): adds the object to the context's table entries (set item 511)
+// unless an entry holds it already (from the second entry on when the first
+// is a role); after the first, only an entity set, form, document,
+// relationship of kind 7, menu or in-core entity set (7787), and the role's
+// own object when the first is a role (7879). Its position, or -1 after the
+// error was raised.
+int CMPAddSetItem(DictObject *object, SetSpecContext *context);
+
 // Adds an alias for the set item (7030 twice, 7031 on a stored set); 0 or
 // the code raised.
 int16_t GSAddAlias(SetSpecContext *context, const char *name, int length, TreePoolHandle item);
@@ -160,6 +176,19 @@ TreePoolHandle GSBuildSetSpec(TreePoolHandle setList, TreePoolHandle condition, 
 // Appends a filter statement (code 27) for the condition to the chain
 // being built; its handle, or 511.
 TreePoolHandle GSFilterNode(TreePoolHandle setEval, TreePoolHandle condition);
+// The join of one relationship item (kind 6 or 7) of the context: its roles
+// (the ids of its list at 28, a role bound by the item's role bindings
+// replaced by the bound set) matched to the context's table entries in
+// order, and its stored join condition loaded over the matched positions.
+// *condition is 511 when the relationship joins nothing (no role matched
+// and it has data, or it is the context's only item, or some matched with
+// partial joins allowed, or it stores no condition); positions gets the
+// positions of the sets it connects. 0 or the
+// code raised: 7042 no roles, 7022 a role gone, 7020 a binding to another
+// set, 7001 a role matched twice, 7002 roles left unmatched.
+int16_t GSRelationshipJoin(SetSpecContext *context, DictObject *relationship, TreePoolHandle item, int position,
+                           bool partial, TreePoolHandle *condition, std::vector<int16_t> *positions);
+
 // 1 when the condition refers to a field of a set that a step after
 // lastStep retrieves (the set's and the field's names are then error
 // argument 2 as "set.field"); 0 otherwise. stepOfSlot gives, per slot of

@@ -9,6 +9,7 @@
 #include "builders/expr_builders.h"
 #include "builders/output_columns.h"
 #include "builders/set_contexts.h"
+#include "builders/stored_expressions.h"
 #include "dictionary_hooks.h"
 #include "dictionary_standin.h"
 #include "lexer.h"
@@ -93,6 +94,7 @@ void PRSInitPrompts() {
   RTHooks().currentPrompt = PRSCurrentPrompt;
   DDHooks().directoryError = PRSDirectoryError;
   DDHooks().parseCommand = PRSParseCommand;
+  DDHooks().storeExpression = FCStoreExpression;
 }
 
 const char *PRSCurrentPrompt() {

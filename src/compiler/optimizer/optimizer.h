@@ -78,8 +78,17 @@ double OPTLastCost();
 // A Role (kind 12) stands for the object it belongs to; any other object is
 // itself. Null with *code set when the role's object is missing.
 DictObject *OPTResolveRole(DictObject *object, int16_t *code);
-// Relationship joins: the first item unchanged.
+// Relationship joins: for each relationship item (kinds 6 and 7) of the
+// context whose list begins with firstItem, its roles are mapped to the
+// context's sets and its stored join condition loaded (GSRelationshipJoin);
+// the next OPTChooseOrder of that context distributes each condition over
+// the sets it connects with the pairs flag (their join links) and ANDs what
+// is left into the WHERE condition. The pending conditions are cleared
+// first; an error is raised. The first item unchanged.
 TreePoolHandle OPTMarkRelationships(TreePoolHandle firstItem, SetSpecContext *contexts);
+// Whether a relationship with data may join only some of its roles' sets
+// (off: 7002).
+bool &OPTPartialJoin();
 
 // Outer-join bookkeeping of one statement.
 void OPTResetOuterJoins();

@@ -32,6 +32,15 @@ struct OptLink {
   bool visited = false;
 };
 
+// The join condition of one relationship item, waiting for the order of
+// its context to be chosen.
+struct PendingJoin {
+  int context = 0;
+  TreePoolHandle condition = TR_NULL_HANDLE;
+  std::vector<int16_t> positions;  // the table positions of the sets it connects
+};
+std::vector<PendingJoin> &OPTPendingJoins();
+
 struct OptimizerState {
   std::vector<OptItem> items;
   std::vector<OptLink> links;

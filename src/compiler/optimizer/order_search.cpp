@@ -224,11 +224,10 @@ int16_t splitFor(TreePoolHandle *rest, const std::vector<int16_t> &slots, const 
   return 0;
 }
 
-// Distributes *predicate over the items (only the prescribed one when
-// given) and, with pairs, links the items through their join predicates.
-int16_t distribute(TreePoolHandle *predicate, int only, bool pairs) {
-  std::vector<int16_t> all;
-  for (const OptItem &i : state.items) all.insert(all.end(), i.slots.begin(), i.slots.end());
+// Distributes *predicate over the items of the list (only the prescribed
+// one when given) and, with pairs, links them through their join
+// predicates.
+int16_t distribute(TreePoolHandle *predicate, const std::vector<int> &which, int only, bool pairs) {
   auto othersOf = [&](std::initializer_list<int> skip) {
     std::vector<int16_t> out;
     for (size_t k = 0; k < state.items.size(); ++k)
@@ -236,23 +235,53 @@ int16_t distribute(TreePoolHandle *predicate, int only, bool pairs) {
         out.insert(out.end(), state.items[k].slots.begin(), state.items[k].slots.end());
     return out;
   };
-  for (size_t k = 0; k < state.items.size(); ++k) {
-    if (only >= 0 && int(k) != only) continue;
-    OptItem &item = state.items[k];
+  for (int k : which) {
+    if (only >= 0 && k != only) continue;
+    OptItem &item = state.items[size_t(k)];
     TreePoolHandle taken;
-    if (int16_t rc = splitFor(predicate, item.slots, othersOf({int(k)}), &taken)) return rc;
+    if (int16_t rc = splitFor(predicate, item.slots, othersOf({k}), &taken)) return rc;
     if (taken != TR_NULL_HANDLE) item.own = CMPAndConditions(item.own, taken);
   }
   if (!pairs) return 0;
-  for (size_t a = 0; a < state.items.size(); ++a)
-    for (size_t b = a + 1; b < state.items.size(); ++b) {
-      std::vector<int16_t> both = state.items[a].slots;
-      both.insert(both.end(), state.items[b].slots.begin(), state.items[b].slots.end());
+  for (size_t i = 0; i < which.size(); ++i)
+    for (size_t j = i + 1; j < which.size(); ++j) {
+      int a = which[i], b = which[j];
+      std::vector<int16_t> both = state.items[size_t(a)].slots;
+      both.insert(both.end(), state.items[size_t(b)].slots.begin(), state.items[size_t(b)].slots.end());
       TreePoolHandle join;
-      if (int16_t rc = splitFor(predicate, both, othersOf({int(a), int(b)}), &join)) return rc;
-      if (join != TR_NULL_HANDLE || state.items[a].links.empty() || state.items[b].links.empty())
-        if (!linkPair(int(a), int(b), join)) return 5002;
+      if (int16_t rc = splitFor(predicate, both, othersOf({a, b}), &join)) return rc;
+      if (join != TR_NULL_HANDLE || state.items[size_t(a)].links.empty() || state.items[size_t(b)].links.empty())
+        if (!linkPair(a, b, join)) return 5002;
     }
+  return 0;
+}
+
+// The item holding a table position, or -1.
+int itemAt(int position) {
+  for (size_t k = 0; k < state.items.size(); ++k) {
+    const SetItemRecord &r = state.items[k].record;
+    if (position >= r.firstEntry && position < r.firstEntry + r.entryCount) return int(k);
+  }
+  return -1;
+}
+
+// The join conditions of the context's relationship items: each over the
+// items it connects, with their links; what no item takes goes to the
+// WHERE condition.
+int16_t joinRelationships(TreePoolHandle *predicate, int context) {
+  std::vector<PendingJoin> joins;
+  joins.swap(OPTPendingJoins());
+  for (PendingJoin &j : joins) {
+    if (j.context != context) continue;
+    std::vector<int> which;
+    for (int16_t p : j.positions) {
+      int k = itemAt(p);
+      if (k >= 0 && std::find(which.begin(), which.end(), k) == which.end()) which.push_back(k);
+    }
+    TreePoolHandle rest = j.condition;
+    if (int16_t rc = distribute(&rest, which, -1, true)) return rc;
+    *predicate = CMPAndConditions(*predicate, rest);
+  }
   return 0;
 }
 
@@ -301,6 +330,8 @@ int16_t OPTChooseOrder(TreePoolHandle *predicate, TreePoolHandle firstItem, SetS
       first = int(state.items.size());
     }
     if (hasStep(item.object)) {
+      // The condition that comes with the item (a role's) is its own.
+      item.own = item.record.condition;
       for (int i = 0; i < item.record.entryCount; ++i)
         item.slots.push_back(int16_t(contextIndex * GS_SLOTS_PER_CONTEXT + item.record.firstEntry + i));
       state.items.push_back(item);
@@ -320,8 +351,11 @@ int16_t OPTChooseOrder(TreePoolHandle *predicate, TreePoolHandle firstItem, SetS
     }
     search.owners = owners;
   }
+  if (int16_t rc = joinRelationships(predicate, contextIndex)) return fail(rc, items, steps, true);
   bool pairs = PRSLexer().sqlStyle;
-  if (int16_t rc = distribute(predicate, first, pairs)) return fail(rc, items, steps, true);
+  std::vector<int> all;
+  for (size_t k = 0; k < state.items.size(); ++k) all.push_back(int(k));
+  if (int16_t rc = distribute(predicate, all, first, pairs)) return fail(rc, items, steps, true);
   for (OptLink &l : state.links) writeLink(l);
 
   int itemCount = int(state.items.size());

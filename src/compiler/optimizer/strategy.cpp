@@ -183,8 +183,6 @@ DictObject *OPTResolveRole(DictObject *object, int16_t *code) {
   return DIRFindById(object, object->owner, code);
 }
 
-TreePoolHandle OPTMarkRelationships(TreePoolHandle firstItem, SetSpecContext *) { return firstItem; }
-
 int16_t OPTStrategy(TreePoolHandle item, TreePoolHandle link, TreePoolHandle setEval, SetSpecContext *contexts,
                     int contextIndex) {
   SetSpecContext *context = &contexts[contextIndex];

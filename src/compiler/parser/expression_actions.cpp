@@ -12,6 +12,7 @@
 #include "bytes.h"
 #include "compiler_hooks.h"
 #include "compiler_switches.h"
+#include "definition_actions.h"
 #include "nodes/column_nodes.h"
 #include "dict_objects.h"
 #include "errors.h"
@@ -124,6 +125,7 @@ TreePoolHandle PRSNameOperand(const char *name) { return CMPResolveField(name); 
 
 TreePoolHandle PRSQualifiedOperand(const QualifiedName *name) {
   if (!name) return TR_NULL_HANDLE;
+  if (!PRSNoteDefinitionSet(name->qualifier)) return TR_NULL_HANDLE;
   std::string text = qualifierText(name);
   QualifiedNameRef ref{name->qualifier, name->member, text.c_str()};
   return CMPResolveQualified(ref);

@@ -2,6 +2,7 @@
 // its result, the syntax-error and stack-exhaustion reports, and yyparse.
 #include "dictionary_standin.h"
 #include "errors.h"
+#include "nodes/compiler_flags.h"
 #include "parser_state.h"
 #include "statement_actions.h"
 #include "statements.hpp"
@@ -90,5 +91,6 @@ int yyparse(int firstToken) {
   // object is the statement's only.
   if (ERRStatementErrorCount() > 0) PRSEraseHalfMadeDefinition();
   p.definition = nullptr;
+  CMPFlags().definitionCompile = false;
   return rc == 0 ? p.result : PRS_FAILED;
 }

@@ -129,6 +129,7 @@ TreePoolHandle PRSSetDescription(TreePoolHandle condition) {
   if (!c || PRSHalted()) return TR_NULL_HANDLE;
   SetSpecContext *contexts = GSSetSpecs().contexts;
   TreePoolHandle first = OPTMarkRelationships(c->firstItem, contexts);
+  if (PRSHalted()) return TR_NULL_HANDLE;
   TreePoolHandle outer = list.outerItem;
   if (outer == TR_NULL_HANDLE) outer = OPTOuterJoinItem();
   return GSBuildSetSpec(first, condition, c, outer, list.joinMode);

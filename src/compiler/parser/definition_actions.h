@@ -1,0 +1,19 @@
+// The grammar actions of the generated dictionary command "! create$$
+// directory.object condition": the object opens the statement's set
+// context as its first set, the condition's qualified names add their
+// qualifiers as further sets (CMPAddSetItem), and the compiled condition
+// is stored with the object (DIRSetMembers) with the sets after the first.
+// Internal to the parser.
+#pragma once
+
+#include "dict_types.h"
+#include "tree_pool.h"
+
+// PRS_CONTINUE, or PRS_FAILED after the error was raised.
+int PRSDefinitionStart(DictObject *object);
+// PRS_PARSED, or PRS_CONTINUE after the error was raised.
+int PRSStoreDefinition(TreePoolHandle condition);
+// While a definition's condition is compiled and definitions may be
+// changed: a qualifier that is not a directory becomes one of its sets.
+// False after the error was raised.
+bool PRSNoteDefinitionSet(DictObject *qualifier);
