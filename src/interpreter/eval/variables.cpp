@@ -7,6 +7,7 @@
 #include "eval.h"
 #include "eval_internal.h"
 #include "field_assign.h"
+#include "interpreter_hooks.h"
 #include "nodes/expr_nodes.h"
 #include "nodes/node_access.h"
 #include "pointer_table.h"
@@ -132,6 +133,19 @@ void EVStoredVariable(int16_t kind, uint8_t *p, TreePoolHandle, ValueDescriptor 
 
 void EVAssignField(TreePoolHandle, ValueDescriptor *target, const ValueDescriptor *value) {
   if (!target->data) return;
+  if (target->scale < EV_HOST_PARAMETER_SCALE) {
+    // A parameter bound to an output host variable: the client's null
+    // indicator, and the value in the host variable's own form.
+    int n = EV_HOST_PARAMETER_SCALE - target->scale;
+    if (XSHooks().setHostVarNull) XSHooks().setHostVarNull(n, value->state, 0);
+    target->state = value->state == VAL_STATE_VALUE ? VAL_STATE_VALUE : VAL_STATE_NULL;
+    if (value->state != VAL_STATE_VALUE) return;
+    ValueDescriptor into = *target;
+    into.state = VAL_STATE_VALUE;
+    into.scale = 0;
+    VALConvert(value, &into);
+    return;
+  }
   if (value->state != VAL_STATE_VALUE) {
     target->data[-1] = value->state == VAL_STATE_SPECIAL ? VAL_STATE_SPECIAL : VAL_STATE_NULL;
     target->state = target->data[-1];
@@ -161,6 +175,11 @@ void EVAssign(TreePoolHandle node, ValueDescriptor *r) {
   uint8_t *kept = r->data;
   EVEvalNode(targetNode, r);
   if (EVAssignMode() == 0) return;
+  const uint8_t *t = NDPeek(targetNode, 2);
+  if (t && (BYTGet16LE(t) == EK_ARG_NUMBER || BYTGet16LE(t) == EK_NAME_TREE)) {
+    EVAssignText(targetNode, r, &value);
+    return;
+  }
   const uint8_t *field = NDPeek(targetNode, FieldRefNode::kSize);
   if (field && BYTGet16LE(field) == EK_FIELD && EVFieldAssignActive()) {
     // A field of the record ADD or CHANGE builds.
