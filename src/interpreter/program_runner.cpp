@@ -440,6 +440,7 @@ int16_t RTStatementLoop(int lineMax, int16_t compilingProcedure, int16_t checkin
   while (!leaving) {
     CMPResetStatementPool();
     PRSResetStatement(textBlock);
+    RTPollQuit();
     RTSetBreakFlag(0);
     if (r.pending.empty()) ERRResetArgs();
     int16_t lineAtStart = TRCurrentContext()->lineNumber;

@@ -323,24 +323,17 @@ TEST_F(AgentControlFlowTest, AClientBreakEntersTheBreakHandler) {
   endSession(*c);
 }
 
-// SIGINT and SIGQUIT break the running statement: an endless loop ends,
-// the program with it, and the session answers the next command. SIGALRM
-// changes nothing.
+// SIGALRM changes nothing: a loop of 2000 passes runs to its last line
+// and $BreakFlag stays "0". SIGINT and SIGQUIT break the running
+// statement: an endless loop ends, the program with it, $BreakFlag is "1"
+// and the session answers the next command.
 TEST_F(AgentControlFlowTest, InterruptSignalsBreakAnEndlessLoop) {
   documents({{"PL", {"WHILE", "ENDWHILE", "OUTPUT \"after\""}},
              {"PA", {"LET v1 = 0", "WHILE v1 < 2000", "LET v1 = v1 + 1", "ENDWHILE", "OUTPUT \"last\""}}});
   auto c = start();
   expectSessionStarted(*c);
-  for (int signal : {SIGINT, SIGQUIT}) {
-    SCOPED_TRACE(signal);
-    ASSERT_TRUE(send(*c, "PL"));
-    std::vector<uint8_t> body;
-    while (!c->readReply(&body, 50)) ASSERT_EQ(::kill(c->child().pid(), signal), 0);
-    ProtoReader r(body);
-    r.i16();
-    EXPECT_NE(r.i16(), 1) << "an output block";
-    EXPECT_EQ(run(*c, "OUTPUT \"next\"").lines, std::vector<std::string>{"next"});
-  }
+  const std::vector<std::string> unbroken{"0"}, broken{"1"};
+  EXPECT_EQ(run(*c, "OUTPUT $BreakFlag").lines, unbroken);
   ASSERT_TRUE(send(*c, "PA"));
   std::vector<uint8_t> body;
   int sent = 0;
@@ -359,6 +352,16 @@ TEST_F(AgentControlFlowTest, InterruptSignalsBreakAnEndlessLoop) {
   ASSERT_TRUE(c->sendMessage(ProtoWriter().i16(51).data()));
   ASSERT_TRUE(c->readReply(&body));
   EXPECT_EQ(body, status(0, 0));
+  EXPECT_EQ(run(*c, "OUTPUT $BreakFlag").lines, unbroken);
+  for (int signal : {SIGINT, SIGQUIT}) {
+    SCOPED_TRACE(signal);
+    ASSERT_TRUE(send(*c, "PL"));
+    while (!c->readReply(&body, 50)) ASSERT_EQ(::kill(c->child().pid(), signal), 0);
+    ProtoReader b(body);
+    b.i16();
+    EXPECT_NE(b.i16(), 1) << "an output block";
+    EXPECT_EQ(run(*c, "OUTPUT $BreakFlag").lines, broken);
+  }
   endSession(*c);
 }
 
