@@ -129,7 +129,9 @@ void parameter(int16_t kind, uint8_t *p, TreePoolHandle node, ValueDescriptor *r
   r->length = BYTGet16LE(p + VarRefNode::kLength);
   r->scale = BYTGet16LE(p + VarRefNode::kDecimals);
   r->data = address + 1;
-  if (kind == EK_PARAMETER && r->scale >= -99)
+  // A scale below -99 marks an output host variable: no state byte of ours.
+  if (r->scale < -99) r->scale = 0;
+  else if (kind == EK_PARAMETER)
     r->state = address[0] == VAL_STATE_VALUE || address[0] == VAL_STATE_SPECIAL ? address[0] : VAL_STATE_NULL;
 }
 

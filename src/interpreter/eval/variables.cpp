@@ -86,6 +86,17 @@ bool subscriptOf(uint8_t *p, int16_t *subscript, bool *fromSlot) {
   return true;
 }
 
+// The number of the output host variable that the target of an
+// assignment or input node (its first operand) stands for as a bound
+// parameter (kind 5, scale -300 - n); 0 for any other target.
+int hostParameter(TreePoolHandle node) {
+  const uint8_t *p = NDPeek(node, BinaryNode::kSize);
+  const uint8_t *t = p ? NDPeek(TreePoolHandle(BYTGet16LE(p + BinaryNode::kLeft)), VarRefNode::kSize) : nullptr;
+  if (!t || BYTGet16LE(t) != EK_PARAMETER) return 0;
+  int16_t scale = int16_t(BYTGet16LE(t + VarRefNode::kDecimals));
+  return scale < EV_HOST_PARAMETER_SCALE ? EV_HOST_PARAMETER_SCALE - scale : 0;
+}
+
 }  // namespace
 
 void EVStoredVariable(int16_t kind, uint8_t *p, TreePoolHandle, ValueDescriptor *r) {
@@ -131,12 +142,11 @@ void EVStoredVariable(int16_t kind, uint8_t *p, TreePoolHandle, ValueDescriptor 
   r->state = element[0] == VAL_STATE_VALUE || element[0] == VAL_STATE_SPECIAL ? element[0] : VAL_STATE_NULL;
 }
 
-void EVAssignField(TreePoolHandle, ValueDescriptor *target, const ValueDescriptor *value) {
+void EVAssignField(TreePoolHandle node, ValueDescriptor *target, const ValueDescriptor *value) {
   if (!target->data) return;
-  if (target->scale < EV_HOST_PARAMETER_SCALE) {
+  if (int n = hostParameter(node)) {
     // A parameter bound to an output host variable: the client's null
     // indicator, and the value in the host variable's own form.
-    int n = EV_HOST_PARAMETER_SCALE - target->scale;
     if (XSHooks().setHostVarNull) XSHooks().setHostVarNull(n, value->state, 0);
     target->state = value->state == VAL_STATE_VALUE ? VAL_STATE_VALUE : VAL_STATE_NULL;
     if (value->state != VAL_STATE_VALUE) return;
