@@ -386,6 +386,10 @@ int16_t RTRunProgram(int16_t compilingProcedure, int16_t checkingCall, int16_t c
       if (local) {
         ctx->localProcedures = caller->localProcedures;
         if (CHNSeek(channel, int32_t(localEntry->value)) != 0) rc = RT_ERR_LOCAL_POSITION;
+        // Lines are counted from the LOCALPROCEDURE line on.
+        int16_t line = 0;
+        if (localEntry->payload1) std::memcpy(&line, localEntry->payload1, sizeof line);
+        TRCurrentContext()->lineNumber = int16_t(line - 1);
       }
     }
     if (rc == 0) {

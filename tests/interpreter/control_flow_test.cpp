@@ -227,7 +227,7 @@ TEST_F(ControlFlowTest, CompileModeEmitsTheControlNodes) {
     std::vector<int16_t> words{NDWord(h, 0), NDWord(h, 2)};
     int16_t code = words[0];
     if (code == XS_CODE_170 || code == XS_ENDON) words.push_back(NDWord(h, 4));
-    if (code == XS_LOCAL_PROCEDURE_NAME || code == XS_LABEL || code == XS_GOTO)
+    if (code == XS_LOCAL_PROCEDURE_NAME || code == XS_LABEL || code == XS_GOTO || code == XS_RETURN_VALUE)
       for (const char *c = reinterpret_cast<const char *>(NDPeek(h, 4 + 19) + 4); *c; ++c) words.push_back(*c);
     compiled.push_back(words);
     return int16_t(0);
@@ -236,7 +236,7 @@ TEST_F(ControlFlowTest, CompileModeEmitsTheControlNodes) {
   runMain({"LOCALPROCEDURE lp()", "ENDPROCEDURE"});
   CMPFlags().compileMode = true;
   runMain({"ON ERRORS", "GOTO PREVIOUS", "ENDON", "IF 1 = 1", "ELSEIF 1 = 2", "ELSE", "ENDIF", "WHILE", "BREAK",
-           "CONTINUE", "ENDWHILE", "top:", "GOTO top", "PAUSE", "RETURN"});
+           "CONTINUE", "ENDWHILE", "top:", "GOTO top", "PAUSE", "RETURN", "RETURN TO PB"});
   CMPFlags().compileMode = true;
   raised().clear();
   runMain({"LET <1> = 2"});
@@ -260,7 +260,8 @@ TEST_F(ControlFlowTest, CompileModeEmitsTheControlNodes) {
                                              plain(XS_ELSEIF), plain(XS_ELSE), plain(XS_ENDIF),
                                              plain(XS_WHILE_ALWAYS), plain(XS_BREAK), plain(XS_CONTINUE),
                                              plain(XS_ENDWHILE), named(XS_LABEL, "top"), named(XS_GOTO, "top"),
-                                             plain(XS_END_MARKER), plain(XS_RETURN)};
+                                             plain(XS_END_MARKER), plain(XS_RETURN),
+                                             named(XS_RETURN_VALUE, "PB")};
   EXPECT_EQ(compiled, expected);
   for (const Dispatched &d : dispatched()) ADD_FAILURE() << "ran code " << d.word(0);
   ASSERT_FALSE(raised().empty());

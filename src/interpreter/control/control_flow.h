@@ -100,6 +100,8 @@ int16_t RTOnResume(int code);
 // the class chosen from the error), or SET EXCEPTION with its class.
 int16_t RTOnRaise(int16_t code, int16_t errorClass, int breakFlag, int handlerClass);
 int16_t RTEmitEndMarker();
+// RETURN TO while compiling: a node {135, 511, the program's name}.
+int16_t RTReturnValue(const char *name);
 
 // Control nodes: {code, 511} dispatched (RTEmitNodeReset after resetting
 // the statement region), {code, 511, name of 19 bytes}.

@@ -77,6 +77,8 @@ int16_t RTEmitNamedNodeReset(int code, const char *name) {
 
 int16_t RTEmitEndMarker() { return RTChecking() ? 0 : RTEmitNode(XS_END_MARKER); }
 
+int16_t RTReturnValue(const char *name) { return RTEmitNamedNodeReset(XS_RETURN_VALUE, name); }
+
 TreePoolHandle RTConditionPlan(TreePoolHandle expression, TreePoolHandle setSpec, int context) {
   if (setSpec == TR_NULL_HANDLE || !CMPHasFieldRef(expression)) return TR_NULL_HANDLE;
   SetSpecContext *c = GSContext(context);
@@ -134,6 +136,7 @@ void RTInstallControlFlow() {
   c.rtEmitNode = RTEmitNode;
   c.rtEmitNamedNodeReset = RTEmitNamedNodeReset;
   c.rtEnterLocal = RTEnterLocal;
+  c.rtReturnValue = RTReturnValue;
   XSSetHandler(XS_IF, XSConditionStatement);
   XSSetHandler(XS_WHILE, XSConditionStatement);
   XSSetHandler(XS_ELSEIF, XSConditionStatement);
