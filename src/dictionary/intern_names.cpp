@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "allocator.h"
 #include "errors.h"
 #include "object_cache.h"
 #include "string_utils.h"
@@ -50,6 +51,7 @@ void DDFreeInternedNames() {
     stack.pop_back();
     if (n->lower) stack.push_back(n->lower);
     if (n->higher) stack.push_back(n->higher);
+    MEMFree(n->value);
     n->~DDNameNode();
     ::operator delete(n);
   }
