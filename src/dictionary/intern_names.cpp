@@ -4,7 +4,6 @@
 #include <new>
 #include <vector>
 
-#include "allocator.h"
 #include "errors.h"
 #include "object_cache.h"
 #include "string_utils.h"
@@ -51,7 +50,6 @@ void DDFreeInternedNames() {
     stack.pop_back();
     if (n->lower) stack.push_back(n->lower);
     if (n->higher) stack.push_back(n->higher);
-    MEMFree(n->value);
     n->~DDNameNode();
     ::operator delete(n);
   }

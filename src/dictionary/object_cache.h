@@ -71,7 +71,7 @@ void DDFreeRecordListBuffer();
 
 // The compiler's interned names.
 struct DDNameNode {
-  void *value = nullptr;  // the named parameter's text (MEMAlloc), freed with the node; null none
+  void *value = nullptr;
   DDNameNode *lower = nullptr;
   DDNameNode *higher = nullptr;
   int16_t length = 0;
