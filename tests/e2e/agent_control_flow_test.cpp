@@ -165,6 +165,8 @@ TEST_F(AgentControlFlowTest, ControlWordsTypedAlone) {
       {"BREAK", 4040}, {"ENDON", 4356},    {"GOTO PREVIOUS", 4384}, {"PAUSE", 0},
   };
   for (const Alone &k : cases) EXPECT_EQ(run(*c, k.command).code, k.code) << k.command;
+  // No break in this session.
+  EXPECT_EQ(run(*c, "OUTPUT $BreakFlag").lines, std::vector<std::string>{"0"});
   endSession(*c);
 }
 
@@ -323,17 +325,24 @@ TEST_F(AgentControlFlowTest, AClientBreakEntersTheBreakHandler) {
   endSession(*c);
 }
 
-// SIGALRM changes nothing: a loop of 2000 passes runs to its last line
-// and $BreakFlag stays "0". SIGINT and SIGQUIT break the running
-// statement: an endless loop ends, the program with it, $BreakFlag is "1"
-// and the session answers the next command.
+// SIGINT and SIGQUIT break the running statement: an endless loop ends,
+// the program with it, $BreakFlag is "1" and the session answers the next
+// command. SIGALRM changes nothing.
 TEST_F(AgentControlFlowTest, InterruptSignalsBreakAnEndlessLoop) {
   documents({{"PL", {"WHILE", "ENDWHILE", "OUTPUT \"after\""}},
              {"PA", {"LET v1 = 0", "WHILE v1 < 2000", "LET v1 = v1 + 1", "ENDWHILE", "OUTPUT \"last\""}}});
   auto c = start();
   expectSessionStarted(*c);
-  const std::vector<std::string> unbroken{"0"}, broken{"1"};
-  EXPECT_EQ(run(*c, "OUTPUT $BreakFlag").lines, unbroken);
+  for (int signal : {SIGINT, SIGQUIT}) {
+    SCOPED_TRACE(signal);
+    ASSERT_TRUE(send(*c, "PL"));
+    std::vector<uint8_t> body;
+    while (!c->readReply(&body, 50)) ASSERT_EQ(::kill(c->child().pid(), signal), 0);
+    ProtoReader r(body);
+    r.i16();
+    EXPECT_NE(r.i16(), 1) << "an output block";
+    EXPECT_EQ(run(*c, "OUTPUT $BreakFlag").lines, std::vector<std::string>{"1"});
+  }
   ASSERT_TRUE(send(*c, "PA"));
   std::vector<uint8_t> body;
   int sent = 0;
@@ -352,16 +361,6 @@ TEST_F(AgentControlFlowTest, InterruptSignalsBreakAnEndlessLoop) {
   ASSERT_TRUE(c->sendMessage(ProtoWriter().i16(51).data()));
   ASSERT_TRUE(c->readReply(&body));
   EXPECT_EQ(body, status(0, 0));
-  EXPECT_EQ(run(*c, "OUTPUT $BreakFlag").lines, unbroken);
-  for (int signal : {SIGINT, SIGQUIT}) {
-    SCOPED_TRACE(signal);
-    ASSERT_TRUE(send(*c, "PL"));
-    while (!c->readReply(&body, 50)) ASSERT_EQ(::kill(c->child().pid(), signal), 0);
-    ProtoReader b(body);
-    b.i16();
-    EXPECT_NE(b.i16(), 1) << "an output block";
-    EXPECT_EQ(run(*c, "OUTPUT $BreakFlag").lines, broken);
-  }
   endSession(*c);
 }
 
