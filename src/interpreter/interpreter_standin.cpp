@@ -50,42 +50,6 @@ void RTTestNoteStatement(const char *runTime, int16_t code) {
   }
 }
 
-// {code, 511, list, set}, dispatched at once.
-static int16_t runListNode(int code, TreePoolHandle list, TreePoolHandle setSpec = TR_NULL_HANDLE) {
-  constexpr int kSize = 8;
-  TreePool *pool = TRCurrentPool();
-  TreePoolHandle h = TRAlloc(1, kSize, &pool->front1);
-  uint8_t *p = h == TR_NULL_HANDLE ? nullptr : NDPeek(h, kSize);
-  if (!p) return 5001;
-  BYTPut16LE(p, uint16_t(code));
-  BYTPut16LE(p + 2, TR_NULL_HANDLE);
-  BYTPut16LE(p + 4, list);
-  BYTPut16LE(p + 6, setSpec);
-  TreePoolHandle kept = TR_NULL_HANDLE;
-  return CMPDispatchStatement(h, 0, &kept);
-}
-
-int16_t RTRunAssignNode(int code, TreePoolHandle list, TreePoolHandle setSpec, int) {
-  return runListNode(code, list, setSpec);
-}
-
-int16_t RTSetArguments(TreePoolHandle list) { return runListNode(XS_INPUT, list); }
-
-TreePoolHandle RTArgRefNode(int n) {
-  if (n < 1 || n > 9) {
-    ERRPushInt16(2, int16_t(n));
-    ERRRaise(4027);
-    return TR_NULL_HANDLE;
-  }
-  if (CMPFlags().compileMode) {
-    ERRRaise(4442);
-    return TR_NULL_HANDLE;
-  }
-  ArgNumberNode node;
-  node.argument = int16_t(n);
-  return NDNew(node);
-}
-
 void RTInstallCompilerServices() {
   CompilerHooks &h = CMPHooks();
   h.outputNode = RTOutputNode;

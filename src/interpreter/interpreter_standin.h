@@ -40,16 +40,9 @@ int16_t RTCallMessage(RTCallMsg *message);
 // The test hook VAK_TEST_STATEMENTS (above): "<runTime> <code>" appended.
 void RTTestNoteStatement(const char *runTime, int16_t code);
 
-// The runner's statement builders that the compiler's grammar calls
-// through its hooks (RTInstallCompilerServices fills them in, with the
-// output list's RTOutputNode). They build their nodes without a plan:
-//   assignments (16 LET, 35 arguments), INPUT (39), 8 bytes:
-//     {code, 511 next, n-ary list, set description (511 none)}
-//   argument reference: {7, n}, 4 bytes
-// RTRunAssignNode and RTSetArguments dispatch their node at once.
-int16_t RTRunAssignNode(int code, TreePoolHandle list, TreePoolHandle setSpec, int context);
-int16_t RTSetArguments(TreePoolHandle list);
-// 511 after 4027 (n outside 1 to 9) or 4442 (compile mode).
-TreePoolHandle RTArgRefNode(int n);
+// Fills the compiler's hooks of the runner's statement builders: the
+// output list's RTOutputNode, the assignments, INPUT and argument
+// references of the control-flow actions (control/control_flow.h), and the
+// control-flow hooks themselves.
 void RTInstallCompilerServices();
 

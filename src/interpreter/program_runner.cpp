@@ -19,7 +19,9 @@
 #include "dispatcher/dispatcher.h"
 #include "errors.h"
 #include "executor_dispatch.h"
+#include "frames/frames.h"
 #include "lexer/lexer.h"
+#include "names/local_names.h"
 #include "nodes/compiler_flags.h"
 #include "nodes/stmt_codes.h"
 #include "output_settings.h"
@@ -51,6 +53,9 @@ enum : int {
 };
 
 constexpr int16_t kNoSuchFile = 1015;
+// Program runs nested in one another (calls, local procedures, recursion).
+constexpr int kMaxNestedRuns = 100;
+int nestedRuns = 0;
 constexpr int kArgPath = 5;
 constexpr int kArgName = 2;
 
@@ -104,7 +109,11 @@ bool parseCallArguments(int16_t *count) {
   CallArgumentState &call = PRSCallArguments();
   call.inCall = true;
   call.count = 0;
+  // The callee's frame is current already: the caller's own parameters and
+  // locals are those of the calling frame.
+  CMPNames().parameterList = true;
   int parsed = yyparse('(');
+  CMPNames().parameterList = false;
   call.inCall = false;
   *count = int16_t(call.count);
   if (parsed != PRS_PARSED || ERRStatementErrorCount() > 0) return false;
@@ -288,6 +297,8 @@ void RTResetCommandState() {
   g.returnName[0] = 0;
   g.argumentCount = 0;
   PRSCallArguments().inCall = false;
+  CMPNames().parameterList = false;
+  XSResetFrames();
   g.echoLines = 0;
   g.echoStatements = 0;
   g.useCompiled = 1;
@@ -342,7 +353,9 @@ int16_t RTRunProgram(int16_t compilingProcedure, int16_t checkingCall, int16_t c
     // A nested run in syntax-check mode is not followed.
   } else if (rc == 0) {
     if (CMPFlags().parseOnly) checkingCall = 1;
-    ctx = new (std::nothrow) ProgramContext;
+    // A runaway recursion ends here, as a context that cannot be made,
+    // before it exhausts the process's stack.
+    ctx = nestedRuns < kMaxNestedRuns ? new (std::nothrow) ProgramContext : nullptr;
     if (!ctx) {
       rc = RT_ERR_NO_CONTEXT;
     } else {
@@ -373,11 +386,17 @@ int16_t RTRunProgram(int16_t compilingProcedure, int16_t checkingCall, int16_t c
       if (local) {
         ctx->localProcedures = caller->localProcedures;
         if (CHNSeek(channel, int32_t(localEntry->value)) != 0) rc = RT_ERR_LOCAL_POSITION;
+        // Lines are counted from the LOCALPROCEDURE line on.
+        int16_t line = 0;
+        if (localEntry->payload1) std::memcpy(&line, localEntry->payload1, sizeof line);
+        TRCurrentContext()->lineNumber = int16_t(line - 1);
       }
     }
     if (rc == 0) {
       r.current = ctx;
+      ++nestedRuns;
       *result = RTStatementLoop(RT_LINE_MAX, compilingProcedure, checkingCall);
+      --nestedRuns;
       if (r.halt && caller) {
         caller->echoLines = ctx->echoLines;
         caller->echoStatements = ctx->echoStatements;
@@ -425,6 +444,7 @@ int16_t RTStatementLoop(int lineMax, int16_t compilingProcedure, int16_t checkin
   while (!leaving) {
     CMPResetStatementPool();
     PRSResetStatement(textBlock);
+    RTPollQuit();
     RTSetBreakFlag(0);
     if (r.pending.empty()) ERRResetArgs();
     int16_t lineAtStart = TRCurrentContext()->lineNumber;
@@ -495,6 +515,11 @@ int16_t RTStatementLoop(int lineMax, int16_t compilingProcedure, int16_t checkin
       call = true;
       object = yylval.object;
       entry = PRSLexer().localProcedure;
+    } else if (token == QUALIFIED_OBJECT && yylval.qualified && yylval.qualified->member &&
+               yylval.qualified->member->kind == DD_KIND_DOCUMENT) {
+      // "directory.name", as PARSE queues its program.
+      call = true;
+      object = yylval.qualified->member;
     }
     if (ERRStatementErrorCount() > 0 && token != END_OF_TEXT) {
       // The statement failed already: nothing more is done for it.

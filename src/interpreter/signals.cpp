@@ -15,6 +15,7 @@ namespace {
 
 volatile sig_atomic_t breakEnabled = 1;
 volatile sig_atomic_t alarmPending = 0;
+volatile sig_atomic_t quitPending = 0;
 bool ignoredAtStart[3] = {};
 constexpr int kBreakSignals[3] = {SIGINT, SIGQUIT, SIGHUP};
 // The terminal of standard error, which the quit key opens again for
@@ -29,7 +30,7 @@ void noteQuitTerminal() {
   if (!isatty(2) || ttyname_r(2, quitTerminal, sizeof quitTerminal) != 0) quitTerminal[0] = 0;
 }
 
-// Only async-signal-safe calls: the terminal on descriptor 0 again.
+// The terminal on descriptor 0 again.
 void reopenQuitTerminal() {
   struct termios modes {};
   if (quitTerminal[0] == 0 || tcgetattr(2, &modes) != 0) return;
@@ -106,5 +107,11 @@ void RTOnSignal(int signal) {
     cell->state = SV_VALUE;
   }
   if (signal == SIGHUP) RTSetHangupPending(1);
-  if (signal == SIGQUIT) reopenQuitTerminal();
+  if (signal == SIGQUIT) quitPending = 1;
+}
+
+void RTPollQuit() {
+  if (!quitPending) return;
+  quitPending = 0;
+  reopenQuitTerminal();
 }

@@ -2,9 +2,10 @@
 // RTOnSignal and the break switch. The handler only sets flags: the break
 // flag for the interrupt and quit keys, `$BreakFlag`, the hang-up-pending
 // flag for a hang-up (acted on where it is polled), and an alarm flag (the
-// agent reads no keys, so the alarm never ends a key read). The quit key
-// also opens the terminal of standard error again for reading on
-// descriptor 0, unless descriptor 0 was a socket at start-up.
+// agent reads no keys, so the alarm never ends a key read). After the quit
+// key the next poll (RTPollQuit, before each statement) opens the terminal
+// of standard error again for reading on descriptor 0, when standard error
+// is a terminal and descriptor 0 was no socket at start-up.
 #pragma once
 #include <cstdint>
 
@@ -20,6 +21,8 @@ void RTEnableBreak();
 void RTDisableBreak();
 int16_t RTBreakEnabled();
 void RTOnSignal(int signal);
+// The terminal reopened after a quit key (see above); nothing otherwise.
+void RTPollQuit();
 // Set by SIGALRM.
 int16_t RTAlarmPending();
 void RTClearAlarm();

@@ -29,16 +29,15 @@ int16_t UTBufInit() {
 }
 
 int16_t UTBufNodeNew(RecordBufferNode *previous, RecordBufferNode **node) {
-  auto *n = static_cast<RecordBufferNode *>(MEMAlloc(sizeof(RecordBufferNode)));
+  auto *n = static_cast<RecordBufferNode *>(MEMTryAlloc(sizeof(RecordBufferNode)));
   size_t slots = size_t(slotCount);
-  void **buffers = static_cast<void **>(MEMAlloc(sizeof(void *) * (slots + 1)));
-  auto *owned = static_cast<uint8_t *>(MEMAlloc(slots + 1));
+  void **buffers = static_cast<void **>(MEMTryAlloc(sizeof(void *) * (slots + 1)));
+  auto *owned = static_cast<uint8_t *>(MEMTryAlloc(slots + 1));
   if (n == nullptr || buffers == nullptr || owned == nullptr) {
     MEMFree(n);
     MEMFree(buffers);
     MEMFree(owned);
     if (node != nullptr) *node = nullptr;
-    ERRRaise(EC_NO_RECORD_BUFFER);
     return EC_NO_RECORD_BUFFER;
   }
   for (size_t i = 0; i < slots; ++i) buffers[i] = nullptr;
@@ -59,10 +58,9 @@ int16_t UTBufNodeNew(RecordBufferNode *previous, RecordBufferNode **node) {
 
 int16_t UTBufAlloc(void **buffer) {
   size_t size = size_t(parameterSize) + 4;
-  auto *b = static_cast<uint8_t *>(MEMAlloc(size));
+  auto *b = static_cast<uint8_t *>(MEMTryAlloc(size));
   if (b == nullptr) {
     if (buffer != nullptr) *buffer = nullptr;
-    ERRRaise(EC_NO_RECORD_BUFFER);
     return EC_NO_RECORD_BUFFER;
   }
   std::memset(b, 0, size);

@@ -1,7 +1,9 @@
 // The record-buffer chain: a doubly linked list of nodes, each a row of slots
 // for parameter values (the frames of local procedures). A node has as many
 // slots as the session's "maximum parameters"; a record buffer holds the
-// session's "parameter size" plus 4 bytes.
+// session's "parameter size" plus 4 bytes. Nodes and buffers come from a
+// refusing allocation: a shortage is reported (6200, not raised; the caller
+// raises it) and the process goes on.
 #pragma once
 #include <cstdint>
 
@@ -26,11 +28,11 @@ int16_t UTBufInit();
 // The chain's first node (null before UTBufInit).
 RecordBufferNode *UTBufChain();
 // A new node with all slots empty, linked after previous (before previous's
-// old next): 0, or 6200 (raised) when memory runs out.
+// old next): 0, or 6200 when memory runs out.
 int16_t UTBufNodeNew(RecordBufferNode *previous, RecordBufferNode **node);
 // A new record buffer of "parameter size" + 4 bytes, zeroed, whose first byte
 // (the value state) is 2, null; *buffer receives the address of its second
-// byte. This address is what a slot holds. 0, or 6200 (raised).
+// byte. This address is what a slot holds. 0, or 6200.
 int16_t UTBufAlloc(void **buffer);
 // Releases the buffers the node owns (slots marked 1) and empties every slot.
 int16_t UTBufNodeClear(RecordBufferNode *node);

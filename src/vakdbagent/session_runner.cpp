@@ -55,7 +55,7 @@ int16_t VSVExecInit(const char *, const uint8_t *sessionKey) {
   if (rc == 0) rc = EVInitSysVars();
   if (rc != 0) return initFailure(rc);
   VALReadCollatingTable();
-  UTBufInit();
+  if ((rc = UTBufInit()) != 0) return initFailure(rc);
   SQLInitDefaults();
   BTSetPageUsage();
   rc = XSStartup();

@@ -165,6 +165,21 @@ TEST_F(AgentControlFlowTest, ControlWordsTypedAlone) {
       {"BREAK", 4040}, {"ENDON", 4356},    {"GOTO PREVIOUS", 4384}, {"PAUSE", 0},
   };
   for (const Alone &k : cases) EXPECT_EQ(run(*c, k.command).code, k.code) << k.command;
+  // No break in this session.
+  EXPECT_EQ(run(*c, "OUTPUT $BreakFlag").lines, std::vector<std::string>{"0"});
+  endSession(*c);
+}
+
+// PARSE of a Document checks its syntax and runs none of it: an IF left
+// open is reported, and the OUTPUT line writes nothing.
+TEST_F(AgentControlFlowTest, ParseOfADocumentReportsAnOpenIfAndRunsNothing) {
+  documents({{"PB", {"IF 1 = 1", "OUTPUT \"x\""}}});
+  auto c = start();
+  expectSessionStarted(*c);
+  Outcome o = run(*c, "PARSE PB");
+  EXPECT_EQ(o.lines, std::vector<std::string>{});
+  EXPECT_EQ(o.code, 4023);
+  EXPECT_EQ(run(*c, "OUTPUT \"next\"").lines, std::vector<std::string>{"next"});
   endSession(*c);
 }
 
@@ -195,6 +210,80 @@ TEST_F(AgentControlFlowTest, LocalProceduresWithoutParameters) {
       {"L4", {"LOCALPROCEDURE p()", "ENDPROCEDURE", "LOCALPROCEDURE p()", "ENDPROCEDURE"}, {}, 4333},
       {"L5", {"LOCALPROCEDURE p()", "OUTPUT \"x\""}, {}, 4331},
   });
+}
+
+// Parameters by reference (INOUT, OUTPUT) and by value (IN, no mode, an
+// expression), recursion through the calling frame, LOCAL names, and the
+// errors of local procedure definitions.
+TEST_F(AgentControlFlowTest, LocalProceduresWithParameters) {
+  auto inc = [](const std::string &mode, const std::string &argument) {
+    return std::vector<std::string>{"LOCALPROCEDURE inc(" + mode + "x)", "LET x = x + 1", "ENDPROCEDURE",
+                                    "LET v1 = 1", "inc(" + argument + ")", "OUTPUT $tocharacter(v1, 1)"};
+  };
+  runCases({
+      {"P1", inc("INOUT ", "v1"), {"2"}, 0},
+      {"P2", inc("IN ", "v1"), {"1"}, 0},
+      {"P3", inc("", "v1"), {"1"}, 0},
+      // OUTPUT clears the caller's value before the body runs.
+      {"P5",
+       {"LOCALPROCEDURE wipe(OUTPUT x)", "ENDPROCEDURE", "LET v1 = 1", "wipe(v1)", "IF v1 IS NULL",
+        "OUTPUT \"null\"", "ENDIF"},
+       {"null"},
+       0},
+      // Each call passes its own value of n and the caller's reference r on.
+      {"P6",
+       {"LOCALPROCEDURE fact(IN n, INOUT r)", "IF n > 1", "LET r = r * n", "fact(n - 1, r)", "ENDIF",
+        "ENDPROCEDURE", "LET v1 = 1", "fact(5, v1)", "OUTPUT $tocharacter(v1, 3)"},
+       {"120"},
+       0},
+      {"P7",
+       {"LOCALPROCEDURE p() LOCAL (c)", "IF c IS NULL", "OUTPUT \"null\"", "ENDIF", "LET c = \"set\"",
+        "OUTPUT c", "ENDPROCEDURE", "p()", "p()"},
+       {"null", "set", "null", "set"},
+       0},
+      // Two parameters by reference; the second call's frame is a new one.
+      {"P8",
+       {"LOCALPROCEDURE swap(INOUT a, INOUT b) LOCAL (t)", "LET t = a", "LET a = b", "LET b = t", "ENDPROCEDURE",
+        "LET v1 = 1",
+        "LET v2 = 2", "swap(v1, v2)", "OUTPUT $tocharacter(v1 * 10 + v2, 2)"},
+       {"21"},
+       0},
+      {"P9", {"LOCALPROCEDURE p()", "LOCALPROCEDURE q()", "ENDPROCEDURE", "ENDPROCEDURE"}, {}, 4332},
+  });
+}
+
+// A Document called as a command with a parenthesised list; a local
+// procedure that calls itself without end reports 4301 and the session
+// goes on.
+TEST_F(AgentControlFlowTest, ProcedureCallsAndRunawayRecursion) {
+  documents({{"PA", {"PROCEDURE PA(IN a, INOUT b)", "LET b = a + 1", "ENDPROCEDURE"}},
+             {"PR", {"LOCALPROCEDURE again()", "again()", "ENDPROCEDURE", "again()"}},
+             {"PI", {"LOCALPROCEDURE inc(INOUT x)", "ENDPROCEDURE", "inc(1 + 1)"}}});
+  auto c = start();
+  expectSessionStarted(*c);
+  EXPECT_EQ(run(*c, "PA(41, v1)").code, 0);
+  EXPECT_EQ(run(*c, "OUTPUT $tocharacter(v1, 2)").lines, std::vector<std::string>{"42"});
+  // An expression where a reference is required: the parameter's number.
+  EXPECT_EQ(run(*c, "PI").code, 6320);
+  EXPECT_EQ(lastErrorText(*c),
+            "Parameter 1 of the procedure must refer to a value of its caller, but it holds a value of its own.");
+  Outcome o = run(*c, "PR");
+  EXPECT_EQ(o.code, 4301);
+  EXPECT_EQ(run(*c, "OUTPUT \"next\"").lines, std::vector<std::string>{"next"});
+  endSession(*c);
+}
+
+// Argument references: '<n>' as a target gives program argument n a new
+// text, which "#<n>" on a later line reads.
+TEST_F(AgentControlFlowTest, ArgumentReferences) {
+  documents({{"PR", {"LET <2> = \"zz\"", "OUTPUT \"#<2>\""}}, {"PE", {"LET <10> = 1"}}});
+  auto c = start();
+  expectSessionStarted(*c);
+  Outcome o = run(*c, "PR a b");
+  EXPECT_EQ(o.lines, std::vector<std::string>{"zz"});
+  EXPECT_EQ(o.code, 0);
+  EXPECT_EQ(run(*c, "PE").code, 4027);
+  endSession(*c);
 }
 
 // The client breaks the first output block (answer 57): the loop's
@@ -237,8 +326,8 @@ TEST_F(AgentControlFlowTest, AClientBreakEntersTheBreakHandler) {
 }
 
 // SIGINT and SIGQUIT break the running statement: an endless loop ends,
-// the program with it, and the session answers the next command. SIGALRM
-// changes nothing.
+// the program with it, $BreakFlag is "1" and the session answers the next
+// command. SIGALRM changes nothing.
 TEST_F(AgentControlFlowTest, InterruptSignalsBreakAnEndlessLoop) {
   documents({{"PL", {"WHILE", "ENDWHILE", "OUTPUT \"after\""}},
              {"PA", {"LET v1 = 0", "WHILE v1 < 2000", "LET v1 = v1 + 1", "ENDWHILE", "OUTPUT \"last\""}}});
@@ -256,7 +345,7 @@ TEST_F(AgentControlFlowTest, InterruptSignalsBreakAnEndlessLoop) {
     ProtoReader r(body);
     r.i16();
     EXPECT_NE(r.i16(), 1) << "an output block";
-    EXPECT_EQ(run(*c, "OUTPUT \"next\"").lines, std::vector<std::string>{"next"});
+    EXPECT_EQ(run(*c, "OUTPUT $BreakFlag").lines, std::vector<std::string>{"1"});
   }
   ASSERT_TRUE(send(*c, "PA"));
   std::vector<uint8_t> body;

@@ -6,10 +6,14 @@
 // their real handler.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "control/control_flow.h"
+#include "dispatcher/dispatcher.h"
 #include "executor_dispatch.h"
 #include "interpreter_standin.h"
 #include "nodes/compiler_flags.h"
@@ -123,6 +127,15 @@ TEST_F(ControlFlowTest, EachErrorOfASourceTextIsReportedAtItsLine) {
       {{"GOTO nosuch", "ENDTRANSACTION"}, {4383, 2}, false},
       {{"GOTO PREVIOUS"}, {4384, 1}, false},
       {{"GOTO NEXT"}, {4384, 1}, false},
+      {{"ENDTRANSACTION", "LET <10> = 1"}, {4027, 2}, false},
+      {{"lbl:", "LOCALPROCEDURE p()", "ENDPROCEDURE"}, {4330, 2}, false},
+      {{"LOCALPROCEDURE p()", "ENDTRANSACTION"}, {4331, 2}, false},
+      {{"LOCALPROCEDURE p()", "PROCEDURE q()", "ENDPROCEDURE"}, {4332, 2}, false},
+      {{"LOCALPROCEDURE p()", "ENDPROCEDURE", "LOCALPROCEDURE p()", "ENDPROCEDURE"}, {4333, 3}, false},
+      {{"LOCALPROCEDURE 12()", "ENDPROCEDURE"}, {4334, 1}, false},
+      {{"ENDTRANSACTION", "LOCALPROCEDURE p()", "ENDPROCEDURE"}, {4482, 2}, false},
+      {{"ON ERRORS", "LOCALPROCEDURE p()", "ENDON"}, {4364, 2}, false},
+      {{"ON ERRORS", "ENDMETHOD", "ENDON"}, {4365, 2}, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.lines[c.expected.line - 1 < int(c.lines.size()) ? c.expected.line - 1 : 0]);
@@ -179,6 +192,100 @@ TEST_F(ControlFlowTest, ConditionStatementsLeaveTheirTruthInTheKeepFlag) {
     EXPECT_EQ(dispatched()[0].word(0), XS_IF);
     EXPECT_EQ(TRCurrentContext()->keepFlag, std::string(condition) == "1 = 2" ? 0 : 1);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A procedure header with more parameters and LOCAL names than "maximum
+// parameters" allows reports 4488 at the first one beyond.
+TEST_F(ControlFlowTest, MoreLocalsThanMaximumParameters) {
+  std::string names;
+  for (int i = 1; i <= 21; ++i) names += (i > 1 ? ", n" : "n") + std::to_string(i);
+  // A program called with a parenthesised list may begin with its header.
+  std::string path = db.write("main.vak", "PROCEDURE main() LOCAL (" + names + ")\nENDPROCEDURE\n");
+  RunnerGlobals &g = RTGlobals();
+  std::snprintf(g.name, sizeof g.name, "%s", "main");
+  std::snprintf(g.path, sizeof g.path, "%s", path.c_str());
+  RTRunner().current = nullptr;
+  char *arguments[PRG_ARGUMENTS] = {};
+  int16_t result = 0;
+  RTRunProgram(0, 0, 0, 1, arguments, &result, nullptr);
+  ASSERT_FALSE(raised().empty());
+  EXPECT_EQ(raised()[0], (Raised{4488, 1}));
+}
+
+// In compile mode the actions only emit their nodes, in source order, to
+// the code file (here a recorder); nothing runs.
+TEST_F(ControlFlowTest, CompileModeEmitsTheControlNodes) {
+  static std::vector<std::vector<int16_t>> compiled;
+  compiled.clear();
+  // Each node as its code and next handle, then the class of 170 and 171
+  // or the characters of a name.
+  CGSetCompileObserver([](TreePoolHandle h) {
+    std::vector<int16_t> words{NDWord(h, 0), NDWord(h, 2)};
+    int16_t code = words[0];
+    if (code == XS_CODE_170 || code == XS_ENDON) words.push_back(NDWord(h, 4));
+    if (code == XS_LOCAL_PROCEDURE_NAME || code == XS_LABEL || code == XS_GOTO || code == XS_RETURN_VALUE)
+      for (const char *c = reinterpret_cast<const char *>(NDPeek(h, 4 + 19) + 4); *c; ++c) words.push_back(*c);
+    compiled.push_back(words);
+    return int16_t(0);
+  });
+  CMPFlags().compileMode = true;
+  runMain({"LOCALPROCEDURE lp()", "ENDPROCEDURE"});
+  CMPFlags().compileMode = true;
+  runMain({"ON ERRORS", "GOTO PREVIOUS", "ENDON", "IF 1 = 1", "ELSEIF 1 = 2", "ELSE", "ENDIF", "WHILE", "BREAK",
+           "CONTINUE", "ENDWHILE", "top:", "GOTO top", "PAUSE", "RETURN", "RETURN TO PB"});
+  CMPFlags().compileMode = true;
+  raised().clear();
+  runMain({"LET <1> = 2"});
+  CMPFlags().compileMode = false;
+  CGSetCompileObserver(nullptr);
+  auto named = [](int16_t code, const std::string &name) {
+    std::vector<int16_t> w{code, int16_t(TR_NULL_HANDLE)};
+    for (char c : name) w.push_back(int16_t(c));
+    return w;
+  };
+  auto plain = [](int16_t code) { return std::vector<int16_t>{code, int16_t(TR_NULL_HANDLE)}; };
+  auto classed = [](int16_t code, int16_t handlerClass) {
+    return std::vector<int16_t>{code, int16_t(TR_NULL_HANDLE), handlerClass};
+  };
+  // The procedure bookkeeping's own nodes aside.
+  std::erase_if(compiled, [](const std::vector<int16_t> &w) {
+    return w[0] == XS_PROCEDURE_BEGIN || w[0] == XS_LOCAL_PROCEDURE_END || w[0] == XS_LOCAL_PROCEDURE_BEGIN;
+  });
+  std::vector<std::vector<int16_t>> expected{named(XS_LOCAL_PROCEDURE_NAME, "lp"), classed(XS_CODE_170, RT_ON_ERRORS),
+                                             plain(XS_GOTO_PREVIOUS), classed(XS_ENDON, -1), plain(XS_IF),
+                                             plain(XS_ELSEIF), plain(XS_ELSE), plain(XS_ENDIF),
+                                             plain(XS_WHILE_ALWAYS), plain(XS_BREAK), plain(XS_CONTINUE),
+                                             plain(XS_ENDWHILE), named(XS_LABEL, "top"), named(XS_GOTO, "top"),
+                                             plain(XS_END_MARKER), plain(XS_RETURN),
+                                             named(XS_RETURN_VALUE, "PB")};
+  EXPECT_EQ(compiled, expected);
+  for (const Dispatched &d : dispatched()) ADD_FAILURE() << "ran code " << d.word(0);
+  ASSERT_FALSE(raised().empty());
+  EXPECT_EQ(raised()[0].code, 4442);
+}
+
+}  // namespace
+
+namespace {
+
+// Every code that control flow and the frames raise has its line in the
+// installation's messages file.
+TEST(ControlFlowMessages, EveryCodeHasItsLine) {
+  std::ifstream in(std::string(VAK_TEST_SOURCE_DIR) + "/vakhome/errors.vak");
+  std::set<int> codes;
+  for (std::string line; std::getline(in, line);)
+    if (line.size() > 4) codes.insert(std::atoi(line.substr(0, 4).c_str()));
+  std::vector<int> raised = {4027, 4044, 4301, 4442, 4482, 4488, 5102, 6200, 6300, 6320, 6321, 6322};
+  for (int code : {4022, 4023, 4024, 4025, 4026, 4036, 4039, 4040, 4041, 4042}) raised.push_back(code);
+  for (int code = 4330; code <= 4335; ++code) raised.push_back(code);
+  for (int code = 4351; code <= 4365; ++code)
+    if (code != 4353) raised.push_back(code);
+  for (int code = 4380; code <= 4384; ++code) raised.push_back(code);
+  for (int code : raised) EXPECT_TRUE(codes.count(code)) << "no line for " << code;
 }
 
 }  // namespace

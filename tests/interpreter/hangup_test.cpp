@@ -127,9 +127,9 @@ TEST(Signals, ASignalIgnoredAtStartStaysIgnored) {
             0);
 }
 
-// The quit key opens the terminal of standard error again on descriptor 0
-// (a real pseudo-terminal here), unless descriptor 0 is a socket, as the
-// agent's client connection is.
+// After the quit key the next poll opens the terminal of standard error
+// again on descriptor 0 (a real pseudo-terminal here), unless descriptor 0
+// is a socket, as the agent's client connection is.
 int quitWithTerminalOnStandardError(bool socketInput) {
   int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return 10;
@@ -151,6 +151,10 @@ int quitWithTerminalOnStandardError(bool socketInput) {
   RTIgnoreSignals();
   raise(SIGQUIT);
   if (RTBreakFlag() != 1) return 13;
+  // The handler only notes the key; the next poll opens the terminal.
+  struct stat noted {};
+  if (fstat(0, &noted) != 0 || noted.st_ino != before.st_ino || noted.st_dev != before.st_dev) return 17;
+  RTPollQuit();
   struct stat after {};
   if (fstat(0, &after) != 0) return 14;
   bool onTerminal = S_ISCHR(after.st_mode) && after.st_rdev == terminal.st_rdev;

@@ -45,6 +45,10 @@ int16_t CGCompileStatement(TreePoolHandle statement);
 int16_t CGDeleteWorkFile();
 // The work file's path while it exists, else empty.
 const char *CGWorkFilePath();
+// TEST HOOK (tests only, never set in a real installation): while set,
+// every statement given to CGCompileStatement goes to the observer in its
+// place, and its result is CGCompileStatement's. Null: none.
+void CGSetCompileObserver(int16_t (*observer)(TreePoolHandle statement));
 
 // The query optimizer's start: default cost factors and config.str.
 int16_t OPTStartup();

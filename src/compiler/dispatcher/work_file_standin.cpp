@@ -28,6 +28,7 @@ enum : int16_t {
 
 std::string workFile;
 bool procedureOpen = false;
+int16_t (*compileObserver)(TreePoolHandle) = nullptr;
 
 int16_t failed(int16_t code) {
   ERRRaise(code);
@@ -51,7 +52,10 @@ int16_t CGOpenWorkFile(int) {
   return 0;
 }
 
+void CGSetCompileObserver(int16_t (*observer)(TreePoolHandle)) { compileObserver = observer; }
+
 int16_t CGCompileStatement(TreePoolHandle statement) {
+  if (compileObserver) return compileObserver(statement);
   TRCurrentContext()->errorCode = 0;
   int16_t code = NDWord(statement, 0);
   if (!procedureOpen) {

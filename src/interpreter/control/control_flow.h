@@ -50,6 +50,9 @@ enum : int16_t {
   RT_ERR_NO_LABEL = 4383,
   RT_ERR_RESUME_OUTSIDE = 4384,
   RT_ERR_NO_CONTEXT_NODE = 4301,
+  RT_ERR_ARGUMENT_NUMBER = 4027,
+  RT_ERR_ARGUMENT_COMPILED = 4442,
+  RT_ERR_TOO_MANY_LOCALS = 4488,
 };
 
 // Repositioning modes of RTSourceSeek.
@@ -97,6 +100,8 @@ int16_t RTOnResume(int code);
 // the class chosen from the error), or SET EXCEPTION with its class.
 int16_t RTOnRaise(int16_t code, int16_t errorClass, int breakFlag, int handlerClass);
 int16_t RTEmitEndMarker();
+// RETURN TO while compiling: a node {135, 511, the program's name}.
+int16_t RTReturnValue(const char *name);
 
 // Control nodes: {code, 511} dispatched (RTEmitNodeReset after resetting
 // the statement region), {code, 511, name of 19 bytes}.
@@ -106,12 +111,35 @@ int16_t RTEmitNamedNodeReset(int code, const char *name);
 // The condition node of codes 18 to 20 and 147: {code, 511 next,
 // condition, plan (511 none)}; 511 when the pool is full.
 TreePoolHandle RTConditionNode(TreePoolHandle condition, TreePoolHandle setSpec, int context, int code);
+// The plan of a statement over a set description: when the expression
+// refers to a record field and a set list is given, its relationships
+// marked and the set evaluation built in the set context (and, in
+// server-statement mode 2 or 3, its server sets resolved); else 511.
+TreePoolHandle RTConditionPlan(TreePoolHandle expression, TreePoolHandle setSpec, int context);
 // The executor's handler of codes 18 to 20: the truth of the condition
 // into the keep flag of the StmtContext.
 int16_t XSConditionStatement(TreePoolHandle node, TreePoolHandle *out);
 
+// Assignments, INPUT and a call's argument list: the node {code, 511,
+// list, plan} dispatched at once; outside compile and syntax-check modes
+// the texts given to program arguments and named text parameters are then
+// copied into those slots (RTCopyTextResults: an empty value leaves the
+// slot without text; 4301 when no copy can be made).
+int16_t RTRunAssignNode(int code, TreePoolHandle list, TreePoolHandle setSpec, int context);
+int16_t RTSetArguments(TreePoolHandle list);
+int16_t RTCopyTextResults(TreePoolHandle list);
+// The reference node {7, n} of program argument n; 511 after 4027 (n
+// outside 1 to 9) or 4442 (compile mode).
+TreePoolHandle RTArgRefNode(int n);
+// A parameter (kind 1) or LOCAL name (kind 2) of the running program: the
+// next local level, the name entered at it in the local names (4488 beyond
+// "maximum parameters", a duplicate raised) and a declaration node {34,
+// 511, mode, level - 1} dispatched (4044 when it cannot be made, which
+// takes the level back). 0 or the error.
+int16_t RTEnterLocal(int kind, const char *name, int mode);
+
 // Fills the compiler's control-flow hooks and the executor's condition
-// handlers.
+// and frame handlers.
 void RTInstallControlFlow();
 
 enum : int16_t {

@@ -3,14 +3,20 @@
 // control-flow hooks (see control_flow.h).
 #include <cstring>
 
+#include "builders/condition_tree.h"
+#include "builders/set_contexts.h"
 #include "bytes.h"
 #include "compiler_hooks.h"
+#include "compiler_switches.h"
 #include "control/control_flow.h"
 #include "control/control_internal.h"
 #include "dispatcher/dispatcher.h"
 #include "errors.h"
 #include "eval/eval.h"
 #include "executor_dispatch.h"
+#include "frames/frames.h"
+#include "optimizer/optimizer.h"
+#include "parser/set_actions.h"
 #include "nodes/node_access.h"
 #include "nodes/stmt_codes.h"
 #include "sets/set_eval.h"
@@ -71,12 +77,28 @@ int16_t RTEmitNamedNodeReset(int code, const char *name) {
 
 int16_t RTEmitEndMarker() { return RTChecking() ? 0 : RTEmitNode(XS_END_MARKER); }
 
-TreePoolHandle RTConditionNode(TreePoolHandle condition, TreePoolHandle setSpec, int, int code) {
+int16_t RTReturnValue(const char *name) { return RTEmitNamedNodeReset(XS_RETURN_VALUE, name); }
+
+TreePoolHandle RTConditionPlan(TreePoolHandle expression, TreePoolHandle setSpec, int context) {
+  if (setSpec == TR_NULL_HANDLE || !CMPHasFieldRef(expression)) return TR_NULL_HANDLE;
+  SetSpecContext *c = GSContext(context);
+  if (!c) return TR_NULL_HANDLE;
+  TreePoolHandle first = OPTMarkRelationships(setSpec, GSSetSpecs().contexts);
+  TreePoolHandle plan = GSBuildSetSpec(first, TR_NULL_HANDLE, c, OPTOuterJoinItem(), PRS_ROLE_NONE);
+  int16_t mode = RTCompiling() ? CMPSwitches().serverModeCompile : CMPSwitches().serverModeInterpret;
+  if (plan != TR_NULL_HANDLE && (mode == 2 || mode == 3) && CMPHooks().sqlResolveServerSets) {
+    TreePoolHandle serverStatement = TR_NULL_HANDLE;
+    if (CMPHooks().sqlResolveServerSets(&serverStatement) != 0) return TR_NULL_HANDLE;
+  }
+  return plan;
+}
+
+TreePoolHandle RTConditionNode(TreePoolHandle condition, TreePoolHandle setSpec, int context, int code) {
   uint8_t node[kConditionSize];
   BYTPut16LE(node, uint16_t(code));
   BYTPut16LE(node + 2, TR_NULL_HANDLE);
   BYTPut16LE(node + kCondition, condition);
-  BYTPut16LE(node + kPlan, setSpec);
+  BYTPut16LE(node + kPlan, RTConditionPlan(condition, setSpec, context));
   TreePoolHandle h = TRAllocCopy(node, sizeof node);
   if (h == TR_NULL_HANDLE) ERRRaise(RT_ERR_TREE_POOL_FULL);
   return h;
@@ -113,7 +135,10 @@ void RTInstallControlFlow() {
   c.rtEmitNodeReset = RTEmitNodeReset;
   c.rtEmitNode = RTEmitNode;
   c.rtEmitNamedNodeReset = RTEmitNamedNodeReset;
+  c.rtEnterLocal = RTEnterLocal;
+  c.rtReturnValue = RTReturnValue;
   XSSetHandler(XS_IF, XSConditionStatement);
   XSSetHandler(XS_WHILE, XSConditionStatement);
   XSSetHandler(XS_ELSEIF, XSConditionStatement);
+  XSInstallFrames();
 }

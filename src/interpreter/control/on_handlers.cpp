@@ -157,6 +157,7 @@ int16_t RTOnResume(int code) {
       return -2;
     }
   }
-  on->armed = 1;
+  // While compiling or checking, the handler's text goes on to its ENDON.
+  if (code == XS_ENDON || RTRunning()) on->armed = 1;
   return 0;
 }

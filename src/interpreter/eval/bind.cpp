@@ -11,6 +11,8 @@
 #include "bytes.h"
 #include "errors.h"
 #include "eval.h"
+#include "frames/frames.h"
+#include "interpreter_hooks.h"
 #include "eval_internal.h"
 #include "nodes/expr_nodes.h"
 #include "nodes/node_access.h"
@@ -195,8 +197,45 @@ void EVBindNary(TreePoolHandle node, ValueDescriptor *out, int context, uint8_t 
   EVBindNode(node, out, context, slots, marks, count);
 }
 
-void EVBindParam(TreePoolHandle, ValueDescriptor *out) {
-  if (out) out->state = VAL_STATE_NULL;
+void EVBindParam(TreePoolHandle node, ValueDescriptor *out) {
+  uint8_t *p = NDFetch(node, VarRefNode::kSize);
+  if (!p) return;
+  XSSlotView slot;
+  uint8_t *address = nullptr;
+  if (XSFrameSlot(int32_t(BYTGet32LE(p + VarRefNode::kObjectId)), &slot)) {
+    switch (slot.kind) {
+      case XS_SLOT_HOST: {
+        // The client's output host variable itself; its scale marks it.
+        ValueDescriptor host{};
+        if (XSHooks().hostVarValue) XSHooks().hostVarValue(&host, 2, slot.hostVariable, 0);
+        if (!host.data) break;
+        p[VarRefNode::kType] = host.type;
+        BYTPut16LE(p + VarRefNode::kLength, uint16_t(host.length));
+        BYTPut16LE(p + VarRefNode::kDecimals, uint16_t(int16_t(EV_HOST_PARAMETER_SCALE - slot.hostVariable)));
+        address = host.data - 1;
+        break;
+      }
+      case XS_SLOT_VARIABLE:
+      case XS_SLOT_ELEMENT:
+        p[VarRefNode::kType] = slot.type;
+        BYTPut16LE(p + VarRefNode::kDecimals, uint16_t(slot.decimals));
+        [[fallthrough]];
+      case XS_SLOT_OWNED:
+      case XS_SLOT_CALLER:
+        BYTPut16LE(p + VarRefNode::kLength, uint16_t(slot.length));
+        address = slot.state;
+        break;
+      default:
+        break;
+    }
+  }
+  BYTPut32LE(p + VarRefNode::kWord16,
+             address ? PTRegister(address, PT_SCOPE_STATEMENT, PT_KIND_OTHER, nullptr) : uint32_t(PT_NONE));
+  if (!out) return;
+  out->type = p[VarRefNode::kType];
+  out->length = int16_t(BYTGet16LE(p + VarRefNode::kLength));
+  out->scale = int16_t(BYTGet16LE(p + VarRefNode::kDecimals));
+  if (!address) out->state = VAL_STATE_NULL;
 }
 
 int16_t EVAllocResult(uint8_t *slot, int32_t length) {

@@ -67,8 +67,20 @@ void EVBindNode(TreePoolHandle node, ValueDescriptor *out, int context, uint8_t 
 // The n-ary part of EVBindNode.
 void EVBindNary(TreePoolHandle node, ValueDescriptor *out, int context, uint8_t *const *slots, uint8_t *marks,
                 int count);
-// Binds a parameter reference (kinds 5 and 6); without a parameter frame
-// the reference stays unbound and the descriptor's state is 2.
+// Binds a parameter reference (kinds 5 and 6) to its frame slot (ids from
+// 32200 the current frame, 32100 to 32199 the calling frame): the node
+// gets the address of the value's state byte (at word 16) and, for a
+// variable or host variable, its type, length and scale; a slot that
+// refers to output host variable n gets scale -300 - n. Without a slot the
+// reference stays unbound and the descriptor's state is 2.
+enum : int16_t { EV_HOST_PARAMETER_SCALE = -300 };
+
+// The texts that assignments gave program arguments and named text
+// parameters (targets of kinds 7 and 8): forgotten before a statement's
+// assignments run; afterwards the text of a target node (in the statement
+// region, length 0 for an empty value), or false when it got none.
+void EVClearTextResults();
+bool EVTextResult(TreePoolHandle target, const uint8_t **text, int16_t *length);
 void EVBindParam(TreePoolHandle node, ValueDescriptor *out);
 // Allocates a result buffer of length bytes into the 16-bit slot at *slot
 // when it holds 511; 0, or 6003 when the pool is full (the pool raised its

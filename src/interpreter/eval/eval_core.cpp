@@ -113,6 +113,28 @@ void variable(int16_t kind, uint8_t *p, TreePoolHandle node, ValueDescriptor *r)
   EVStoredVariable(kind, p, node, r);
 }
 
+// Kinds 5 and 6: the value at the bound address (the state byte), bound
+// now when the node has none yet.
+void parameter(int16_t kind, uint8_t *p, TreePoolHandle node, ValueDescriptor *r) {
+  auto *address = static_cast<uint8_t *>(PTGet(PtrIndex(BYTGet32LE(p + VarRefNode::kWord16))));
+  if (!address) {
+    EVBindParam(node, nullptr);
+    address = static_cast<uint8_t *>(PTGet(PtrIndex(BYTGet32LE(p + VarRefNode::kWord16))));
+  }
+  if (!address) {
+    ERRRaise(EV_ERR_PARAMETER);
+    return;
+  }
+  r->type = p[VarRefNode::kType];
+  r->length = BYTGet16LE(p + VarRefNode::kLength);
+  r->scale = BYTGet16LE(p + VarRefNode::kDecimals);
+  r->data = address + 1;
+  // A scale below -99 marks an output host variable: no state byte of ours.
+  if (r->scale < -99) r->scale = 0;
+  else if (kind == EK_PARAMETER)
+    r->state = address[0] == VAL_STATE_VALUE || address[0] == VAL_STATE_SPECIAL ? address[0] : VAL_STATE_NULL;
+}
+
 void operand(int16_t kind, uint8_t *p, TreePoolHandle node, ValueDescriptor *r) {
   switch (kind) {
     case EK_NULL:
@@ -128,9 +150,7 @@ void operand(int16_t kind, uint8_t *p, TreePoolHandle node, ValueDescriptor *r) 
       return variable(kind, p, node, r);
     case EK_PARAMETER:
     case EK_RESULT_VAR:
-      // Parameter frames of local procedures are not kept yet: nothing to bind.
-      ERRRaise(EV_ERR_PARAMETER);
-      return;
+      return parameter(kind, p, node, r);
     case EK_INDIRECT:
     case EK_INDIRECT_ALT:
       return EVEvalNode(TreePoolHandle(BYTGet16LE(p + IndirectNode::kOperand)), r);

@@ -24,5 +24,9 @@ void EVStoredVariable(int16_t kind, uint8_t *p, TreePoolHandle node, ValueDescri
 // target's type, length and scale, and its state written into the state
 // byte before the target's data.
 void EVAssignField(TreePoolHandle node, ValueDescriptor *target, const ValueDescriptor *value);
+// An assignment to a text slot (target kind 7 or 8): a copy of the value's
+// text (empty when it has none) becomes the target's data and is noted
+// under the target node.
+void EVAssignText(TreePoolHandle target, ValueDescriptor *r, const ValueDescriptor *value);
 // The assignment node (kind 76).
 void EVAssign(TreePoolHandle node, ValueDescriptor *result);

@@ -7,6 +7,7 @@
 #include "eval.h"
 #include "eval_internal.h"
 #include "field_assign.h"
+#include "interpreter_hooks.h"
 #include "nodes/expr_nodes.h"
 #include "nodes/node_access.h"
 #include "pointer_table.h"
@@ -85,6 +86,17 @@ bool subscriptOf(uint8_t *p, int16_t *subscript, bool *fromSlot) {
   return true;
 }
 
+// The number of the output host variable that the target of an
+// assignment or input node (its first operand) stands for as a bound
+// parameter (kind 5, scale -300 - n); 0 for any other target.
+int hostParameter(TreePoolHandle node) {
+  const uint8_t *p = NDPeek(node, BinaryNode::kSize);
+  const uint8_t *t = p ? NDPeek(TreePoolHandle(BYTGet16LE(p + BinaryNode::kLeft)), VarRefNode::kSize) : nullptr;
+  if (!t || BYTGet16LE(t) != EK_PARAMETER) return 0;
+  int16_t scale = int16_t(BYTGet16LE(t + VarRefNode::kDecimals));
+  return scale < EV_HOST_PARAMETER_SCALE ? EV_HOST_PARAMETER_SCALE - scale : 0;
+}
+
 }  // namespace
 
 void EVStoredVariable(int16_t kind, uint8_t *p, TreePoolHandle, ValueDescriptor *r) {
@@ -130,8 +142,20 @@ void EVStoredVariable(int16_t kind, uint8_t *p, TreePoolHandle, ValueDescriptor 
   r->state = element[0] == VAL_STATE_VALUE || element[0] == VAL_STATE_SPECIAL ? element[0] : VAL_STATE_NULL;
 }
 
-void EVAssignField(TreePoolHandle, ValueDescriptor *target, const ValueDescriptor *value) {
+void EVAssignField(TreePoolHandle node, ValueDescriptor *target, const ValueDescriptor *value) {
   if (!target->data) return;
+  if (int n = hostParameter(node)) {
+    // A parameter bound to an output host variable: the client's null
+    // indicator, and the value in the host variable's own form.
+    if (XSHooks().setHostVarNull) XSHooks().setHostVarNull(n, value->state, 0);
+    target->state = value->state == VAL_STATE_VALUE ? VAL_STATE_VALUE : VAL_STATE_NULL;
+    if (value->state != VAL_STATE_VALUE) return;
+    ValueDescriptor into = *target;
+    into.state = VAL_STATE_VALUE;
+    into.scale = 0;
+    VALConvert(value, &into);
+    return;
+  }
   if (value->state != VAL_STATE_VALUE) {
     target->data[-1] = value->state == VAL_STATE_SPECIAL ? VAL_STATE_SPECIAL : VAL_STATE_NULL;
     target->state = target->data[-1];
@@ -161,6 +185,11 @@ void EVAssign(TreePoolHandle node, ValueDescriptor *r) {
   uint8_t *kept = r->data;
   EVEvalNode(targetNode, r);
   if (EVAssignMode() == 0) return;
+  const uint8_t *t = NDPeek(targetNode, 2);
+  if (t && (BYTGet16LE(t) == EK_ARG_NUMBER || BYTGet16LE(t) == EK_NAME_TREE)) {
+    EVAssignText(targetNode, r, &value);
+    return;
+  }
   const uint8_t *field = NDPeek(targetNode, FieldRefNode::kSize);
   if (field && BYTGet16LE(field) == EK_FIELD && EVFieldAssignActive()) {
     // A field of the record ADD or CHANGE builds.
