@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "break_flag.h"
+#include "builtins/external_functions.h"
 #include "errors.h"
 #include "exec_start.h"
 #include "executor_dispatch.h"
