@@ -487,10 +487,16 @@ void beginLog(Finish &f) {
 }
 
 // A commit that logged nothing still fails when a restore ran since its
-// transaction began, or runs now.
+// transaction began, or runs now. An abort runs the same check: the error
+// that ended the transaction may come from the blocks of a dead agent's
+// half-done copy-back, which the check undoes, and the caller retries.
 void checkLog(Finish &f) {
-  if (!MU().opt.logManager || !f.journalled || f.logged || f.how != MU_COMMIT || !LOGIsOpen()) return;
-  if (LOGCommitCheck() != 0) f.abortCommit();
+  if (!MU().opt.logManager || !f.journalled || f.logged || !LOGIsOpen()) return;
+  if (f.how == MU_COMMIT) {
+    if (LOGCommitCheck() != 0) f.abortCommit();
+  } else if (f.how == MU_ABORT && f.n != 0 && !f.commitAborted && LOGCommitCheck() != 0) {
+    f.recoveredSinceBegin = true;
+  }
 }
 
 // Step 5: the journal blocks given back (rule 6), the locks released

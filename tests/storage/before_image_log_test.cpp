@@ -64,16 +64,15 @@ class BeforeImageLogTest : public TxTest {
     return file.size() >= 16 ? BYTGet32LE(reinterpret_cast<const uint8_t *>(file.data()) + 12) : 0;
   }
 
+  // width little-endian bytes of v at offset at.
+  static void putLE(std::string *bytes, int at, uint32_t v, int width) {
+    for (int i = 0; i < width; ++i) (*bytes)[size_t(at + i)] = char((v >> (8 * i)) & 0xFF);
+  }
   // The 32 header bytes written out by hand.
   static std::string headerBytes(int16_t state, int32_t count, int32_t beginBlock, int16_t beginSlot, int32_t restores) {
     std::string h(32, '\0');
-    auto put16 = [&](int at, uint16_t v) {
-      h[size_t(at)] = char(v & 0xFF);
-      h[size_t(at + 1)] = char(v >> 8);
-    };
-    auto put32 = [&](int at, uint32_t v) {
-      for (int i = 0; i < 4; ++i) h[size_t(at + i)] = char((v >> (8 * i)) & 0xFF);
-    };
+    auto put16 = [&](int at, uint32_t v) { putLE(&h, at, v, 2); };
+    auto put32 = [&](int at, uint32_t v) { putLE(&h, at, v, 4); };
     put16(0, 1);
     put16(4, 0xDDDD);
     put16(6, uint16_t(state));
@@ -88,14 +87,14 @@ class BeforeImageLogTest : public TxTest {
   static std::string recordBytes(uint16_t mark, int32_t count, int32_t time, int16_t event, int16_t slot, int16_t file,
                                  int32_t blockNumber, int32_t logBlock, int32_t top) {
     std::string r(84, '\0');
-    auto put16 = [&](int at, uint16_t v) {
+    // Each value is preceded by a byte 1.
+    auto put16 = [&](int at, uint32_t v) {
       r[size_t(at - 1)] = 1;
-      r[size_t(at)] = char(v & 0xFF);
-      r[size_t(at + 1)] = char(v >> 8);
+      putLE(&r, at, v, 2);
     };
     auto put32 = [&](int at, uint32_t v) {
       r[size_t(at - 1)] = 1;
-      for (int i = 0; i < 4; ++i) r[size_t(at + i)] = char((v >> (8 * i)) & 0xFF);
+      putLE(&r, at, v, 4);
     };
     put16(2, mark);
     put32(8, uint32_t(count));
@@ -183,9 +182,10 @@ TEST_F(BeforeImageLogTest, ADeadCopyBackIsUndoneByTheNextLoggedCommit) {
   const int rounds = envNumber("VAK_TEST_CRASH_ITERATIONS", 3);
   int seed = 10;
   for (int round = 0; round < rounds; ++round) {
-    // Killed after two before-images, or between two copied blocks (the
-    // first file copied, the files grown), or during the restore itself.
-    for (const char *spec : {"logimage:2", "block:3", "block:7"}) {
+    // Killed after the begin record, after two before-images, or between
+    // two copied blocks (the first file copied, the files grown); every
+    // other round the restore itself is killed and done again.
+    for (const std::string spec : {"logbegin", "logimage:2", "block:3", "block:7"}) {
       ++seed;
       SCOPED_TRACE("round " + std::to_string(round) + " " + spec);
       const auto before = images(db, files);
@@ -193,13 +193,13 @@ TEST_F(BeforeImageLogTest, ADeadCopyBackIsUndoneByTheNextLoggedCommit) {
       auto live = std::make_unique<Agent>(
           std::vector<Agent::Step>{startAgent, [] { return touchBlockZero("vak0007", true); }, stopAgent});
       ASSERT_EQ(live->run(0), 0);
-      const int status = inChild(db, [this, seed] { return commitIn(files, seed, 14); }, spec);
+      const int status = inChild(db, [this, seed] { return commitIn(files, seed, 14); }, spec.c_str());
       if (status == 0) continue;  // a commit of fewer blocks than the point
       ASSERT_EQ(status, 128 + SIGKILL);
       Log dead = readLog();
       LOGHeader busy = LOGDecodeHeader(reinterpret_cast<const uint8_t *>(dead.header.data()));
       ASSERT_EQ(busy.state, LOG_STATE_BUSY);
-      if (round % 2 == 1) {
+      if (round % 2 == 1 && spec != "logbegin") {
         // A restore killed between two blocks is done again by the next.
         EXPECT_EQ(inChild(db, [] { return int(MUStartup()) + touchBlockZero("vak0007", true); }, "restore:1"),
                   128 + SIGKILL);
@@ -269,6 +269,23 @@ TEST_F(BeforeImageLogTest, TransactionsThatBeganBeforeARestoreFail) {
   EXPECT_EQ(reader.run(4), 0);
   EXPECT_EQ(changer.run(3), 0);
   EXPECT_EQ(reader.run(5), 0);
+}
+
+TEST_F(BeforeImageLogTest, AnAbortUndoesADeadCopyBackToo) {
+  // A transaction that fails on the blocks of a half-done copy-back ends
+  // with an abort; the abort undoes the copy-back and asks for a retry.
+  const std::string db = path("");
+  const auto before = images(db, files);
+  ASSERT_EQ(inChild(db, [this] { return commitIn(files, 5, 14); }, "block:3"), 128 + SIGKILL);
+  EXPECT_EQ(inChild(db, [] { return int(MUStartup()) + (MUBegin(MU_UPDATE_TRANSACTION) > 0 ? int(MUAbort()) : 1); }),
+            kDeadlockStatus);
+  LOGHeader h = LOGDecodeHeader(reinterpret_cast<const uint8_t *>(readLog().header.data()));
+  EXPECT_EQ(h.state, LOG_STATE_IDLE);
+  const auto now = images(db, files);
+  for (const std::string &f : files)
+    EXPECT_TRUE(now.at(f).compare(1024, before.at(f).size() - 1024, before.at(f), 1024, before.at(f).size() - 1024) == 0)
+        << f;
+  EXPECT_EQ(checkIndexes(db, files), "");
 }
 
 TEST_F(BeforeImageLogTest, AWrongMarkUnknownEventsAndAnIdleEndAreRefused) {
