@@ -352,6 +352,7 @@ void XSFatalExit() {
   RTSetHangupPending(0);
   state.number = 0;
   XSCleanup();
+  if (XSHooks().fatalExit) XSHooks().fatalExit();
   EIOTerm();
   ERRSetSwitch('F', 1);
   ERRRaise(XS_ERR_FATAL);

@@ -3,6 +3,7 @@
 // byte: uploads in text and binary mode, downloads of a file, a folder and a
 // pattern, names that may not be transferred and requests that fail.
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <set>
@@ -268,6 +269,17 @@ TEST_F(AgentTransferTest, FailuresNeverReadAsSuccess) {
   EXPECT_EQ(ask(*c, 20, upload("old.txt", 'B', cat({chunk("new"), item(-1)}))), pair(0, 1));
   EXPECT_EQ(hiddenFiles(db_).size(), 1u);
   endSession(*c);
+  EXPECT_EQ(TempDir::read(db_ + "/old.txt"), "old contents\n");
+  EXPECT_TRUE(hiddenFiles(db_).empty());
+}
+
+TEST_F(AgentTransferTest, AHangupDuringAnUploadKeepsTheOldFile) {
+  writeFile(db_ + "/old.txt", "old contents\n");
+  auto c = start();
+  expectSessionStarted(*c);
+  EXPECT_EQ(ask(*c, 20, upload("old.txt", 'B', cat({chunk("new"), item(-1)}))), pair(0, 1));
+  ASSERT_EQ(::kill(c->child().pid(), SIGHUP), 0);
+  EXPECT_EQ(exitStatus(*c), 98) << output();
   EXPECT_EQ(TempDir::read(db_ + "/old.txt"), "old contents\n");
   EXPECT_TRUE(hiddenFiles(db_).empty());
 }

@@ -169,8 +169,12 @@ void EVCallExternal(TreePoolHandle node, ValueDescriptor *r) {
   ValueDescriptor first{};
   uint8_t *b = messageBuffer(node, &count, &size, &first);
   if (!b) return fail(r, 0);
-  const int16_t capacity = int16_t(BYTGet16LE(b + extmsg::kCapacity));
-  const uint8_t type = uint8_t(BYTGet16LE(b + extmsg::kCount));
+  // The first argument's static type and length declare the result (the
+  // binder wrote them into the buffer too; a call evaluated unbound has
+  // only these).
+  const int16_t capacity = first.length < 0 ? 0 : first.length;
+  const uint8_t type = isText(first.type) ? uint8_t(first.type & ~VAL_COUNTED_BIT) : first.type;
+  BYTPut16LE(b + extmsg::kCapacity, uint16_t(capacity));
   const int16_t kind = int16_t(NDWord(node, NaryNode::kKind));
   const int area = extmsg::dataArea(count);
   if (capacity < 0 || area + capacity + extmsg::kTail > size) return fail(r, E2BIG);
