@@ -64,6 +64,9 @@ struct InterpreterHooks {
   void (*screenSize)(int16_t *rows, int16_t *columns) = nullptr;
   // The editor that `$Editor` names. Unset: "vi".
   const char *(*editor)() = nullptr;
+  // The agent's part of a fatal exit, before the process ends (an unfinished
+  // file transfer given up). Unset: nothing.
+  void (*fatalExit)() = nullptr;
 };
 
 InterpreterHooks &XSHooks();

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "break_flag.h"
+#include "builtins/external_functions.h"
 #include "errors.h"
 #include "exec_start.h"
 #include "executor_dispatch.h"
@@ -351,6 +352,7 @@ void XSFatalExit() {
   RTSetHangupPending(0);
   state.number = 0;
   XSCleanup();
+  if (XSHooks().fatalExit) XSHooks().fatalExit();
   EIOTerm();
   ERRSetSwitch('F', 1);
   ERRRaise(XS_ERR_FATAL);

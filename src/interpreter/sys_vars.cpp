@@ -1,10 +1,13 @@
 // The system-variable cells and the window blocks (see sys_vars.h).
 #include "sys_vars.h"
 
+#include "builtins/external_functions.h"
+
 #include <cstring>
 #include <initializer_list>
 
 #include "allocator.h"
+#include "builtins/external_functions.h"
 #include "builtins/str_routines.h"
 
 namespace {
@@ -86,6 +89,9 @@ uint8_t *EVEventField(int number) {
 }
 
 int16_t EVInitSysVars() {
+  // No external-function program and no queue (one left by an earlier
+  // session of the process is ended).
+  EVKillExternal();
   STRInitCharClasses();
   for (SysVarCell &c : cells) c = SysVarCell{};
   EVSetCellInt32(SV_PAGE, 0);
@@ -116,4 +122,3 @@ int16_t EVInitSysVars() {
   return 0;
 }
 
-void EVKillExternal() {}

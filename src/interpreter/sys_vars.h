@@ -75,5 +75,3 @@ uint8_t *EVEventField(int number);
 // Session start of the system-variable storage (cells, event records and
 // window blocks); 0 or 6003.
 int16_t EVInitSysVars();
-// Session end (Part of the external functions: nothing to stop yet).
-void EVKillExternal();

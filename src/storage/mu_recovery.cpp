@@ -6,6 +6,7 @@
 #include "buffer_cache.h"
 #include "errors.h"
 #include "file_io.h"
+#include "log_manager.h"
 #include "mu_counters.h"
 #include "mu_lockfile.h"
 #include "mu_journal.h"
@@ -120,6 +121,15 @@ bool MURecoverDeadUsers(bool ownOpen) {
       MUReleaseAll(MU_COMMIT, 1);
       MUCloseJournal(&t.own);
       ownClosed = true;
+    }
+    if (s.opt.logManager) {
+      // The journal's after-images win: the dead user's logged copy-back
+      // is completed, never undone.
+      const bool open = LOGIsOpen();
+      if (open || LOGOpen(LOG_FILE_NAME, 0, 0, s.slot) == 0) {
+        LOGRecoveredUser(int16_t(u));
+        if (!open) LOGClose();
+      }
     }
     int16_t rc = MURecoverUser(u);
     if (rc && u == s.slot) t.ownRecovery = rc;

@@ -19,6 +19,7 @@
 #include "file_io.h"
 #include "file_names.h"
 #include "free_list.h"
+#include "log_manager.h"
 #include "mu_counters.h"
 #include "mu_journal.h"
 #include "mu_locklist.h"
@@ -217,6 +218,7 @@ int32_t MUBeginTransaction() {
   const int32_t n = s.lastBegun;
   if (s.opt.automaticRecovery && MUCounter(MU_COUNTER_READ, MU_COUNTER_COMMIT, &t.commitAtBegin) != 0)
     t.commitAtBegin = 2147483647;
+  if (s.opt.logManager) LOGStartTransaction();
   if (s.opt.lockTrace) MUTraceNoteBegin();
   if (s.opt.concurrentUsers && n != 1) {
     int16_t rc = MUTakeConcurrentSlot();
@@ -249,6 +251,7 @@ struct Finish {
   ESFILE *journalEs = nullptr;
   XFILE *journal = nullptr;
   bool listed = false;  // a lock list was present after the commit records
+  bool logged = false;  // the before-image log was begun for this commit
 
   void note(int16_t rc) {
     if (rc && !worst) worst = rc;
@@ -364,6 +367,33 @@ void writeCommitRecords(Finish &f) {
 // once before it is closed (rule 4); then the end record marked committed
 // and the table bit cleared (rule 2), or, after a failed write, sync or
 // extension, the commit left pending (rule 5).
+// With the before-image log: the current contents of the file's blocks of
+// the list from (node, i) on that lie below its size before the copy-back,
+// logged and put on disk before any of them is overwritten. 0 or the code.
+int16_t logImages(PINode *node, int i, const CopyFile &c) {
+  // The size on disk: the header of block 0 as the file holds it.
+  uint8_t header[DBH_FILE_TOP + 4];
+  int16_t rc = BIOPeek(c.file, 0, header, int(sizeof header));
+  if (rc) return rc;
+  const int32_t top = std::min(BYTGet32LE(header + DBH_FILE_TOP), physicalBlocks(c.file));
+  for (; node; node = node->next, i = 0)
+    for (; i < node->count; ++i) {
+      const PIEntry &e = node->entries[i];
+      if (e.Location == -1) continue;
+      if (e.FileNum != c.number || e.Dir != c.dir) return LOGSync();
+      if (e.BlockNum >= top) continue;
+      int16_t err = 0;
+      BIOSetReread(true);
+      BIOBuffer *b = BIORead(c.file, e.BlockNum, BIO_PIN, &err);
+      BIOSetReread(false);
+      if (!b) return err ? err : int16_t(EC_SHORT_READ);
+      err = LOGImage(e.FileNum, e.Dir, top, b);
+      BIOUnpin(b);
+      if (err) return err;
+    }
+  return LOGSync();
+}
+
 void copyBackAll(Finish &f) {
   MUTxState &t = MUTx();
   t.copyBack = true;
@@ -386,7 +416,18 @@ void copyBackAll(Finish &f) {
         }
         current = next < f.files.size() ? &f.files[next++] : nullptr;
         failed = false;
+        if (current && f.logged && !f.copyFailed) {
+          int16_t rc = logImages(node, i, *current);
+          if (rc) {
+            // Nothing of this file is copied; what was copied before is
+            // undone from the log.
+            ERRRaise(rc);
+            f.note(rc);
+            f.copyFailed = true;
+          }
+        }
       }
+      if (f.logged && f.copyFailed) continue;
       if (failed || !current) continue;
       int16_t rc = MUCopyBack(e, current->file, f.journal);
       if (rc) {
@@ -398,6 +439,17 @@ void copyBackAll(Finish &f) {
     }
   if (current) close(*current);
   for (; next < f.files.size(); ++next) releaseCopyFile(f.files[next].file);
+  if (f.logged) {
+    // The log ends before the commit is marked completed: an end after the
+    // locks were given back could undo a commit that others have read.
+    if (!f.copyFailed) {
+      int16_t rc = LOGEvent(LOG_END, 0, 0, nullptr);
+      f.note(rc);
+    } else {
+      LOGAbandon();
+      if (!MU().opt.automaticRecovery) f.abortCommit();
+    }
+  }
   t.copyBack = false;
   if (!MU().opt.automaticRecovery || f.end->TblockNum == -1 || !f.journalEs) return;
   if (!f.copyFailed) {
@@ -412,6 +464,38 @@ void copyBackAll(Finish &f) {
     // death during the copy-back.
     f.pending = true;
     if (f.journalled) MUUnlockCommitByte(f.user);
+  }
+}
+
+// With the before-image log, a commit that copies shadow copies back begins
+// the log first (its records and table bit are written only after that):
+// a begin that fails, or that undid a dead user's copy-back, makes the
+// commit an abort with 2010 before anything is written. A recovery
+// (journalled 0) is not logged: its journal holds every after-image.
+void beginLog(Finish &f) {
+  MUState &s = MU();
+  if (!s.opt.logManager || !f.journalled || f.how != MU_COMMIT || !LOGIsOpen()) return;
+  bool shadowed = false;
+  for (PINode *n = MULockListHead(); n && !shadowed; n = n->next)
+    for (int i = 0; i < n->count && !shadowed; ++i) shadowed = n->entries[i].Location != -1;
+  if (!shadowed) return;
+  if (LOGEvent(LOG_BEGIN, 0, 0, nullptr) != 0) {
+    f.abortCommit();
+    return;
+  }
+  f.logged = true;
+}
+
+// A commit that logged nothing still fails when a restore ran since its
+// transaction began, or runs now. An abort runs the same check: the error
+// that ended the transaction may come from the blocks of a dead agent's
+// half-done copy-back, which the check undoes, and the caller retries.
+void checkLog(Finish &f) {
+  if (!MU().opt.logManager || !f.journalled || f.logged || !LOGIsOpen()) return;
+  if (f.how == MU_COMMIT) {
+    if (LOGCommitCheck() != 0) f.abortCommit();
+  } else if (f.how == MU_ABORT && f.n != 0 && !f.commitAborted && LOGCommitCheck() != 0) {
+    f.recoveredSinceBegin = true;
   }
 }
 
@@ -455,11 +539,17 @@ int16_t MUFinishTransaction(int32_t n, int how, int journalled, int user, Record
   }
   checkRecovery(f);
   if (!openFiles(f)) return f.worst;
+  beginLog(f);
   writeCommitRecords(f);
   f.journalEs = MUActiveJournal();
   f.journal = f.journalEs ? f.journalEs->pfcb : nullptr;
   f.listed = MULockListHead() != nullptr;
   if (f.listed && f.how == MU_COMMIT) copyBackAll(f);
+  if (f.logged && f.how != MU_COMMIT && LOGBegun()) {
+    // The commit ended before its copy-back: the begun log has nothing to undo.
+    f.note(LOGEvent(LOG_END, 0, 0, nullptr));
+  }
+  checkLog(f);
   release(f);
   return f.commitAborted || f.recoveredSinceBegin ? int16_t(EC_DEADLOCK) : f.worst;
 }
@@ -516,6 +606,18 @@ int16_t layerCheckJournal() {
 }
 
 void layerCloseJournal() { MUCloseJournal(&MUTx().own); }
+
+int16_t layerStartLog() {
+  int16_t rc = LOGOpen(LOG_FILE_NAME, 0, 0, MU().slot);
+  if (rc == 0) rc = LOGEvent(LOG_SESSION_START, 0, 0, nullptr);
+  return rc;
+}
+
+void layerStopLog() {
+  if (!LOGIsOpen()) return;
+  LOGEvent(LOG_SESSION_END, 0, 0, nullptr);
+  LOGClose();
+}
 void layerAbort() { MUEndTransaction(MU().transNumber, MU_ABORT); }
 
 }  // namespace
@@ -527,6 +629,8 @@ void MUTransactionInstall() {
   layer.openJournal = layerOpenJournal;
   layer.checkJournal = layerCheckJournal;
   layer.closeJournal = layerCloseJournal;
+  layer.startLog = layerStartLog;
+  layer.stopLog = layerStopLog;
   layer.closeTransactionTable = MUCloseTransTable;
   layer.abortTransaction = layerAbort;
   MUSetBlockAccessPath(&MUTxPath());

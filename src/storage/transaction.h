@@ -56,6 +56,10 @@
 //   sync       after a file's last copy-back write, before the file's sync
 //   file       between the copy-back of two files
 //   clearbit   after the end record is rewritten, before the table bit is cleared
+// and, with "log manager" yes (log_manager.h):
+//   logbegin   after the log's begin record
+//   logimage   after a before-image, before its block is overwritten
+//   restore    between two blocks a restore writes back
 // MUSetFaultHook installs a function that runs at each point instead (tests
 // that need another action, e.g. a hangup during the copy-back).
 #pragma once

@@ -17,6 +17,7 @@
 #include "interpreter_hooks.h"
 #include "client_statements.h"
 #include "request_state.h"
+#include "file_transfer.h"
 #include "output_settings.h"
 #include "statement_exec.h"
 #include "jdb_backend.h"
@@ -71,6 +72,7 @@ void VSVInstallHooks() {
   CMPHooks().outputChannel = sessionOutput;
   CMPHooks().executeStatement = XSExecuteStatement;
   XSHooks().setFetchedRows = VSVSetFetchedRows;
+  XSHooks().fatalExit = VSVEndTransfers;
   XSHooks().hostVarCount = VSVHostVarCount;
   XSHooks().hostVarValue = VSVHostVarValue;
   XSHooks().setHostVarNull = VSVSetHostVarNull;

@@ -12,6 +12,7 @@
 #include "dispatcher/dispatcher.h"
 #include "dml/xs_cursor.h"
 #include "errors.h"
+#include "file_transfer.h"
 #include "message_buffer.h"
 #include "message_socket.h"
 #include "output_blocks.h"
@@ -289,6 +290,7 @@ char *VSVDispatchRequests() {
       else
         NETLog(NET_LOG_ERROR, 0, "Failure to read syntax.\n", nullptr);
       MsgFree(request);
+      VSVEndTransfers();
       return nullptr;
     }
     int16_t opcode = 0;
@@ -301,6 +303,7 @@ char *VSVDispatchRequests() {
     switch (opcode) {
       case OP_END_SESSION:
         MsgFree(request);
+        VSVEndTransfers();
         return nullptr;
       case OP_BEGIN_TRANSACTION:
       case OP_END_TRANSACTION:
@@ -330,6 +333,18 @@ char *VSVDispatchRequests() {
         break;
       case OP_ERROR_TEXT:
         errorText();
+        break;
+      case OP_UPLOAD:
+        VSVUploadStart(request);
+        break;
+      case OP_UPLOAD_MORE:
+        VSVUploadContinue(request);
+        break;
+      case OP_DOWNLOAD:
+        VSVDownloadStart(request);
+        break;
+      case OP_DOWNLOAD_MORE:
+        VSVDownloadContinue();
         break;
       default:
         // The connect request (opcode 1) and requests without a handler get

@@ -22,6 +22,7 @@
 #include "interpreter_standin.h"
 #include "program_runner.h"
 #include "signals.h"
+#include "statement_exec.h"
 #include "sys_vars.h"
 #include "user_login.h"
 #include "options.h"
@@ -144,6 +145,9 @@ int16_t VSVRunSession(const char *sessionKind, const char *terminalName, const c
   RTCallMsg endOfSession;
   endOfSession.code = 90;
   RTCallMessage(&endOfSession);
+  // The end-of-run clean-up (the external-function program among it) runs
+  // at every end of the session, whether the end-of-session call ran or not.
+  XSCleanup();
   CMPEndSession();
   DIRShutdown();
   EIOTerm();

@@ -9,6 +9,7 @@
 
 #include "builtins/date_functions.h"
 #include "builtins/edit_masks.h"
+#include "builtins/external_functions.h"
 #include "builtins/md5.h"
 #include "builtins/numeric_functions.h"
 #include "builtins/str_routines.h"
@@ -575,7 +576,10 @@ int resultSlot(int16_t kind) {
 
 }  // namespace
 
+uint8_t *EVBuiltinBuffer(TreePoolHandle node, int slotOffset, int need) { return buffer(node, slotOffset, need); }
+
 void EVBindBuiltin(int16_t kind, TreePoolHandle node) {
+  if (kind == EK_USERFUNCTION || kind == EK_PAINTFUNCTION || kind == EK_DDEFUNCTION) return EVBindExternal(node);
   if (kind == EK_MASK) {
     ValueDescriptor value{};
     CMPTypeOfNode(word(node, BinaryNode::kLeft), &value);

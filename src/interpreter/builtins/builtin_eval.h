@@ -22,3 +22,7 @@ void EVBindBuiltin(int16_t kind, TreePoolHandle node);
 bool EVEvalBuiltin(int16_t kind, TreePoolHandle node, ValueDescriptor *result);
 // The n-ary kinds $concat, $squeeze, $replace and $fill; false for others.
 bool EVEvalBuiltinNary(int16_t kind, TreePoolHandle node, ValueDescriptor *result);
+// The result buffer named by the slot at slotOffset of the node, holding at
+// least need bytes (made or made larger as needed); null when the pool
+// refuses it.
+uint8_t *EVBuiltinBuffer(TreePoolHandle node, int slotOffset, int need);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "builtins/builtin_eval.h"
+#include "builtins/external_functions.h"
 #include "bytes.h"
 #include "errors.h"
 #include "eval.h"
@@ -253,6 +254,10 @@ void EVEvalNary(TreePoolHandle node, ValueDescriptor *r) {
     case EK_IN_LIST:
       if (count > 0) return EVEvalNode(arg(0), r);
       return setNull(r);
+    case EK_USERFUNCTION:
+    case EK_PAINTFUNCTION:
+    case EK_DDEFUNCTION:
+      return EVCallExternal(node, r);
     case EK_SERVERFUNCTION:
       r->type = VAL_CHAR;
       r->length = 0;
