@@ -8,6 +8,7 @@
 #include "dml/dml_handlers.h"
 #include "eval/eval.h"
 #include "output/output_list.h"
+#include "output/xml_rows.h"
 #include "sets/set_eval.h"
 #include "compiler_hooks.h"
 #include "dispatcher/dispatcher.h"
@@ -87,6 +88,7 @@ void VSVInstallHooks() {
   XSInstallOutputList();
   XSInstallSetHandlers();
   XSInstallDataStatements();
+  XSInstallXmlOutput();
   XSInstallTransactionHooks();
   CMPHooks().runFormStatement = FMRunCodeStatement;
   RTInstallCompilerServices();
