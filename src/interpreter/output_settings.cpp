@@ -12,6 +12,7 @@
 #include "options.h"
 #include "mu_state.h"
 #include "storage_engine.h"
+#include "xml_output.h"
 #include "string_utils.h"
 
 namespace {
@@ -33,8 +34,8 @@ void handMessageSwitches(const OutputSettings &from, const OutputSettings *befor
 }  // namespace
 
 OutputSettings &XSSettings() { return settings; }
-const char *XSRowStartTag() { return "<row>"; }
-const char *XSRowEndTag() { return "</row>"; }
+const char *XSRowStartTag() { return XMLRowStartTag(); }
+const char *XSRowEndTag() { return XMLRowEndTag(); }
 TextChannel &RTOutputChannel() { return outputChannel; }
 TextChannel &XSTraceChannel() { return traceChannel; }
 char *XSConsoleName() { return consoleName; }

@@ -3,9 +3,17 @@
 // hook has a do-nothing default; the higher library or the program's
 // start-up fills it in. Every upward call of this layer is listed here.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 struct ValueDescriptor;
+
+// A position in the two XML column lists of a row (zeroed at the start).
+struct XmlColumnCursor {
+  const void *descriptor = nullptr;
+  const void *value = nullptr;
+  bool started = false;
+};
 
 struct RuntimeHooks {
   // Forms run time: drop every cached form and window definition.
@@ -71,6 +79,15 @@ struct RuntimeHooks {
   // (its data stay the evaluator's until the next evaluation); 0, or an
   // error code already raised. Unset: no operand can be evaluated.
   int16_t (*evalOperand)(uint16_t node, ValueDescriptor *value) = nullptr;
+  // Compiler: the XML column lists of the row being written: the next column
+  // descriptor and value text, as long as both lists have entries; and
+  // freeing the value texts once the row is written. Unset: no columns.
+  bool (*xmlNextColumn)(XmlColumnCursor *cursor, const char **descriptor, const char **value) = nullptr;
+  void (*xmlRowWritten)() = nullptr;
+  // Dictionary: the expanded file name of the Document of that name (name
+  // of length bytes) into path; false when there is no such Document or it
+  // names no file. Unset: none.
+  bool (*documentFile)(const char *name, int length, char *path, size_t room) = nullptr;
 };
 
 RuntimeHooks &RTHooks();

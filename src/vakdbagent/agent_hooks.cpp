@@ -9,6 +9,7 @@
 #include "user_statements.h"
 #include "eval/eval.h"
 #include "output/output_list.h"
+#include "output/xml_rows.h"
 #include "sets/set_eval.h"
 #include "compiler_hooks.h"
 #include "dispatcher/dispatcher.h"
@@ -91,6 +92,7 @@ void VSVInstallHooks() {
   XSInstallSetHandlers();
   XSInstallDataStatements();
   XSInstallUserStatements();
+  XSInstallXmlOutput();
   XSInstallTransactionHooks();
   CMPHooks().runFormStatement = FMRunCodeStatement;
   RTInstallCompilerServices();

@@ -130,6 +130,17 @@ int16_t GSGenNameDesc(const char *name, int length) {
   return appendDescriptor("NoSetName:" + n + ":CHAR:0:0:READONLY");
 }
 
+void GSFreeTrimmedTexts() {
+  ColumnBuildState &s = GSColumns();
+  for (TrimmedText *t = s.trimmedHead; t;) {
+    TrimmedText *next = t->next;
+    MEMFree(t->text);
+    MEMFree(t);
+    t = next;
+  }
+  s.trimmedHead = s.trimmedTail = nullptr;
+}
+
 void GSFreeConnectDescs() {
   ColumnBuildState &s = GSColumns();
   for (ColumnDescRecord *r = s.head; r;) {
@@ -137,14 +148,8 @@ void GSFreeConnectDescs() {
     MEMFree(r);
     r = next;
   }
-  for (TrimmedText *t = s.trimmedHead; t;) {
-    TrimmedText *next = t->next;
-    MEMFree(t->text);
-    MEMFree(t);
-    t = next;
-  }
+  GSFreeTrimmedTexts();
   s.head = s.tail = nullptr;
-  s.trimmedHead = s.trimmedTail = nullptr;
   s.columnCounter = 0;
   s.descriptorId = 0;
   s.columnName[0] = 0;

@@ -124,6 +124,8 @@ TreePoolHandle GSListItemNode(TreePoolHandle expression);
 TreePoolHandle GSDocumentLineColumn();
 // Frees both lists and resets both counters.
 void GSFreeConnectDescs();
+// Frees the trimmed-text list alone (once a row has been written).
+void GSFreeTrimmedTexts();
 // Appends a copy of the text without its leading and trailing blanks while
 // trimmed texts are collected; 0 or 6003 (raised).
 int16_t GSAddTrimmedText(const char *text, int length);

@@ -21,6 +21,8 @@
 #include "nodes/expr_kinds.h"
 #include "nodes/expr_nodes.h"
 #include "nodes/node_access.h"
+#include "output_settings.h"
+#include "xml_output.h"
 
 namespace {
 
@@ -243,11 +245,22 @@ bool unaryText(int16_t kind, TreePoolHandle node, Arg &a, ValueDescriptor *r) {
       setText(r, b, MD5_HEX_SIZE, false);
       return true;
     }
-    case EK_ESCAPEXML:
-      // The XML escape comes with the XML output; outside an XML output
-      // format the call is refused.
-      ERRRaise(BI_ERR_NOT_XML);
-      return setNull(r), true;
+    case EK_ESCAPEXML: {
+      // Only while the output format is XML or XMLSIMPLE.
+      if (!XSSettings().xmlOutput) {
+        ERRRaise(BI_ERR_NOT_XML);
+        return setNull(r), true;
+      }
+      if (a.null()) return setNull(r), true;
+      a.toText();
+      const char *escaped = escape_xml_counted(reinterpret_cast<const char *>(a.text), a.length);
+      int n = int(std::strlen(escaped));
+      uint8_t *b = buffer(node, slot, n > 0 ? n : 1);
+      if (!b) return setNull(r), true;
+      std::memcpy(b, escaped, size_t(n));
+      setText(r, b, n, true);
+      return true;
+    }
     case EK_ISUPPER:
     case EK_ISLOWER:
     case EK_ISALPHABETIC:

@@ -14,11 +14,13 @@
 #include "nodes/retrieval_nodes.h"
 #include "nodes/set_nodes.h"
 #include "output/line_layout.h"
+#include "output/xml_rows.h"
 #include "output_settings.h"
 #include "sets/set_eval.h"
 #include "sets/set_file.h"
 #include "sets/set_table.h"
 #include "sys_vars.h"
+#include "xml_output.h"
 
 namespace {
 
@@ -107,6 +109,8 @@ int16_t XSDocumentOutput(TreePoolHandle node, TreePoolHandle *) {
   char *heading = XSHeadingLine(n.columns, set.headings, set.columnSpacing, &headingLength, format);
   char *line = heading ? XSLineLayout(n.columns, set.headings, set.columnSpacing, &length, format, &info) : nullptr;
   if (!line) return XS_GROUP1;
+  bool xml = set.xmlOutput;
+  if (xml) XSXmlBeginColumns(n.columns, info);
 
   // Paging.
   bool document = documentFirst(root);
@@ -117,10 +121,16 @@ int16_t XSDocumentOutput(TreePoolHandle node, TreePoolHandle *) {
   int spareLines = set.outputTrim ? c : page.spareLines;
   int onPage = 0;
 
-  if (set.headings) writeHeadings(heading);
+  if (xml && set.xmlHeader)
+    write_xml_header(&RTOutputChannel(), set.xmlStyle);
+  else if (!xml && set.headings)
+    writeHeadings(heading);
   SetEntry entry;
   bool named = !n.name.empty();
-  if (named && XSBeginNamedSet(root, n.name.c_str(), &entry) != 0) return XS_GROUP1;
+  if (named && XSBeginNamedSet(root, n.name.c_str(), &entry) != 0) {
+    if (xml) XSXmlEndColumns();
+    return XS_GROUP1;
+  }
   uint8_t member[XS_SET_BLOCK];
   int32_t count = 0;
   if (int16_t rc = XSSetOpen(root)) {
@@ -138,7 +148,9 @@ int16_t XSDocumentOutput(TreePoolHandle node, TreePoolHandle *) {
         entry.lastMember += 1;
       }
       XSDataLine(n.columns, line, length, format, j, info);
-      if (set.pagePause && set.outputTrim) {
+      if (xml) {
+        write_xml_rows(&RTOutputChannel(), set.xmlStyle);
+      } else if (set.pagePause && set.outputTrim) {
         int lines = ceilDiv(usedLength(line), set.pageWidth);
         if (lines < 1) lines = 1;
         if (lines > spareLines) {
@@ -150,8 +162,8 @@ int16_t XSDocumentOutput(TreePoolHandle node, TreePoolHandle *) {
           spareLines -= lines;
         }
       }
-      write(line);
-      if (set.pagePause && !set.outputTrim && ++onPage == page.rowsPerPage) {
+      if (!xml) write(line);
+      if (!xml && set.pagePause && !set.outputTrim && ++onPage == page.rowsPerPage) {
         spare(spareLines);
         write(kPause);
         if (set.headings) writeHeadings(heading);
@@ -162,6 +174,10 @@ int16_t XSDocumentOutput(TreePoolHandle node, TreePoolHandle *) {
     }
   }
   XSMemberCounter() = count;
+  if (xml) {
+    XSXmlEndColumns();
+    if (set.xmlHeader) write_xml_footer(&RTOutputChannel(), set.xmlStyle);
+  }
   if (set.showProcessed) XSShowProcessed(true);
   if (named) {
     XSSetReleaseBlock();

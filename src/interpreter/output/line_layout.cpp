@@ -228,7 +228,16 @@ void XSDataLine(TreePoolHandle columns, char *line, int lineLength, int format, 
     if (v.state == VAL_STATE_VALUE) {
       ValueDescriptor t{VAL_CHAR, VAL_STATE_VALUE, -1, int16_t(width), reinterpret_cast<uint8_t *>(line + position)};
       if (width > 0) VALConvert(&v, &t);
-      GSAddTrimmedText(line + position, width);
+      int own = set.xmlOutput ? EVDisplayLength(&v) : 0;
+      if (own > width) {
+        // XML output takes the whole value, however wide its column.
+        std::string whole(size_t(own), ' ');
+        ValueDescriptor w{VAL_CHAR, VAL_STATE_VALUE, -1, int16_t(own), reinterpret_cast<uint8_t *>(whole.data())};
+        VALConvert(&v, &w);
+        GSAddTrimmedText(whole.data(), own);
+      } else {
+        GSAddTrimmedText(line + position, width);
+      }
     } else {
       int n = set.nullTextLength;
       place(line, position, width, set.nullText, n, !isText(ci[XS_INFO_TYPE]));

@@ -1,0 +1,114 @@
+// The XML column lists and the statements of XML output and memory sets
+// (see xml_rows.h).
+#include "xml_rows.h"
+
+#include <cstring>
+#include <string>
+
+#include "builders/output_columns.h"
+#include "builders/set_descriptors.h"
+#include "dict_objects.h"
+#include "executor_dispatch.h"
+#include "object_cache.h"
+#include "line_layout.h"
+#include "memory_set.h"
+#include "nodes/column_nodes.h"
+#include "nodes/node_access.h"
+#include "nodes/stmt_codes.h"
+#include "paths.h"
+#include "runtime_hooks.h"
+#include "xml_output.h"
+
+namespace {
+
+constexpr size_t kPathRoom = 600;
+
+bool nextColumn(XmlColumnCursor *cursor, const char **descriptor, const char **value) {
+  const ColumnBuildState &s = GSColumns();
+  const auto *d = static_cast<const ColumnDescRecord *>(cursor->descriptor);
+  const auto *v = static_cast<const TrimmedText *>(cursor->value);
+  if (!cursor->started) {
+    d = s.head;
+    v = s.trimmedHead;
+    cursor->started = true;
+  } else {
+    d = d ? d->next : nullptr;
+    v = v ? v->next : nullptr;
+  }
+  cursor->descriptor = d;
+  cursor->value = v;
+  if (!d || !v) return false;
+  *descriptor = d->text;
+  *value = v->text;
+  return true;
+}
+
+bool documentFile(const char *name, int length, char *path, size_t room) {
+  std::string n(name, size_t(length));
+  int16_t code = 0;
+  DictObject *object = DDLookupName(n.c_str(), 0, nullptr, DD_LOOKUP_FIND, DD_KIND_DOCUMENT, &code);
+  if (!object || object->kind != DD_KIND_DOCUMENT) return false;
+  SlotLayout layout;
+  if (GSReadSlotLayout(object, &layout) != 0 || layout.path.empty()) return false;
+  char expanded[kPathRoom];
+  ARExpandPath(layout.path.c_str(), object->id >> 16, expanded, sizeof expanded);
+  const char *p = expanded;
+  if (*p && uint8_t(*p) <= 16) ++p;  // a leading flag byte
+  if (std::strlen(p) + 1 > room) return false;
+  std::strcpy(path, p);
+  return true;
+}
+
+int16_t rowElement(TreePoolHandle node, TreePoolHandle *) {
+  set_xml_row_tag(node);
+  return XS_GROUP1;
+}
+int16_t connector(TreePoolHandle node, TreePoolHandle *) {
+  set_connector(node);
+  return XS_GROUP1;
+}
+int16_t memorySet(TreePoolHandle node, TreePoolHandle *) {
+  MSRunCreate(node);
+  return XS_GROUP1;
+}
+
+}  // namespace
+
+void XSInstallXmlOutput() {
+  RuntimeHooks &h = RTHooks();
+  h.xmlNextColumn = nextColumn;
+  h.xmlRowWritten = GSFreeTrimmedTexts;
+  h.documentFile = documentFile;
+  XSSetHandler(XS_XML_ROW_ELEMENT, rowElement);
+  XSSetHandler(XS_SET_CONNECTOR, connector);
+  XSSetHandler(XS_CREATE_MEMORY_SET, memorySet);
+}
+
+void XSXmlBeginColumns(TreePoolHandle columns, const int16_t *info) {
+  GSFreeConnectDescs();
+  int i = 0;
+  for (TreePoolHandle h = columns; h != TR_NULL_HANDLE; ++i) {
+    OutputColumn c;
+    if (NDLoad(h, c) != 0) break;
+    h = c.next;
+    if (info[i * XS_COLUMN_INFO + XS_INFO_WIDTH] == XS_NOT_PRINTED) continue;
+    if (c.marker == ND_COLUMN_MARKER && c.heading != TR_NULL_HANDLE && c.headingLength >= 0) {
+      int room = NDRoom(c.heading);
+      const uint8_t *p = NDPeek(c.heading, room);
+      int at = c.headingLength;
+      if (p && at + 1 < room && p[at] == 0 && p[at + 1] == 'w') {
+        const char *text = reinterpret_cast<const char *>(p + at + 2);
+        size_t n = strnlen(text, size_t(room - at - 2));
+        GSGenRuntimeConnectDesc(std::string(text, n).c_str());
+      }
+    } else if (c.width == ND_WIDTH_DOCUMENT_LINE && c.heading == TR_NULL_HANDLE) {
+      GSGenRuntimeConnectDesc(GS_DOCUMENT_LINE_DESC);
+    }
+  }
+  GSColumns().collectTrimmed = true;
+}
+
+void XSXmlEndColumns() {
+  GSColumns().collectTrimmed = false;
+  GSFreeConnectDescs();
+}
