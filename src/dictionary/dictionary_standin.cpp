@@ -1,5 +1,4 @@
-// STAND-IN for the dependency index and the erasing
-// of an object, and the test hook VAK_TEST_DICTIONARY_DOCUMENTS (see
+// STAND-IN for the erasing of an object, and the test hook VAK_TEST_DICTIONARY_DOCUMENTS (see
 // dictionary_standin.h).
 #include "dictionary_standin.h"
 
@@ -7,8 +6,6 @@
 #include <string>
 
 #include "dir_table.h"
-
-int16_t DEPOpen() { return 0; }
 
 void DDEnterTestDocuments() {
   const char *held = std::getenv("VAK_TEST_DICTIONARY_DOCUMENTS");
@@ -40,17 +37,13 @@ DDStandinRecord &DDStandin() {
 }
 
 // Keeps the last 64 notes only: a long session must not grow the list.
-static void note(std::string line) {
+void DDStandinNote(std::string line) {
   std::vector<std::string> &calls = DDStandin().calls;
   if (calls.size() >= 64) calls.erase(calls.begin());
   calls.push_back(std::move(line));
 }
 
-void DEPNoteObject(DictObject *object) {
-  if (object) note(std::string("note ") + object->name);
-}
-
 int16_t DIREraseObject(DictObject *object, int16_t reason) {
-  if (object) note(std::string("erase ") + object->name + " " + std::to_string(reason));
+  if (object) DDStandinNote(std::string("erase ") + object->name + " " + std::to_string(reason));
   return 0;
 }

@@ -1,8 +1,8 @@
-// STAND-IN for the parts of the data dictionary that are not built yet: the
-// dependency index (DEPOpen, DEPNoteObject) and the erasing of an object
-// (DIREraseObject), with their real names and arguments. Their own issues
-// replace them. DEPNoteObject and DIREraseObject note their
-// calls (DDStandinRecord), so that tests can see what reached them. The real
+// STAND-IN for the part of the data dictionary that is not built yet: the
+// erasing of an object (DIREraseObject), with its real name and arguments.
+// Its own issue replaces it. DIREraseObject and the dependency recorder's
+// DEPNoteObject note their calls (DDStandinRecord), so that tests can see
+// what reached them. The real
 // directory manager, object cache, dictionary lock, change log, statement
 // capture and session start are included here, so that the session's calls
 // find them through this header too.
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "change_log.h"
+#include "dependencies.h"
 #include "dict_types.h"
 #include "directory.h"
 #include "dm_directives.h"
@@ -24,13 +25,9 @@
 #include "session_init.h"
 #include "statement_capture.h"
 
-// Opens the program-dependency index; 0 or an error code.
-int16_t DEPOpen();
 // The test hook above; called at the end of DIRSessionInit.
 void DDEnterTestDocuments();
 
-// Program dependencies: notes the object's use (nothing else yet).
-void DEPNoteObject(DictObject *object);
 
 // Erases one object (reason 0 for ERASE, else the code of the failure that
 // undoes a creation): only notes the call; 0.
@@ -43,3 +40,5 @@ struct DDStandinRecord {
   std::vector<std::string> calls;
 };
 DDStandinRecord &DDStandin();
+// Adds a line to the record (the last 64 are kept).
+void DDStandinNote(std::string line);

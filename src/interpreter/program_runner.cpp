@@ -15,6 +15,7 @@
 #include "call_node.h"
 #include "control/control_flow.h"
 #include "compiler_switches.h"
+#include "dependencies.h"
 #include "dict_objects.h"
 #include "dispatcher/dispatcher.h"
 #include "errors.h"
@@ -273,6 +274,7 @@ void markStatement(int token) {
 void endParseOnly(bool queuedParse) {
   if (!queuedParse) return;
   CMPFlags().parseOnly = false;
+  DEPFlush();
 }
 
 }  // namespace
@@ -293,6 +295,7 @@ void RTResetCommandState() {
   r.pending.clear();
   CMPFlags().compileMode = false;
   CMPFlags().parseOnly = false;
+  if (DEPRecording()) DEPFlush();
   g.generate = false;
   g.returnName[0] = 0;
   g.argumentCount = 0;

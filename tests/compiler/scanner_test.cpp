@@ -217,6 +217,14 @@ TEST_F(LexerTest, StatementEcho) {
   EXPECT_EQ(lx.echoed(), "prog[1] list 'a' \\\n  x % the rest\nprog[3] find\n");
 }
 
+TEST_F(LexerTest, TheValuesOfLoginAreEchoedAsOneMask) {
+  lx.program.echoStatements = 1;
+  lx.fileSource(std::string(work.path()) + "/prog.vak", "login \"fred\" \"Pw9\"\nlogin\t\"fred\"\n");
+  LexerDriver::statement();
+  LexerDriver::statement();
+  EXPECT_EQ(lx.echoed(), "prog[1] login ****\nprog[2] login\t****\n");
+}
+
 TEST_F(LexerTest, SkippedSourceIsNeitherEchoedNorCaptured) {
   lx.program.echoLines = 1;
   lx.program.echoStatements = 1;

@@ -232,7 +232,8 @@ void echo(LexerState &s, int c) {
     PRSEchoFlush();
   } else if (s.secretValues) {
     // The values of LOGIN and PASSWORD are never echoed.
-    if (!s.echoMasked) s.echo += " ****";
+    bool blank = !s.echo.empty() && (s.echo.back() == ' ' || s.echo.back() == '\t');
+    if (!s.echoMasked) s.echo += blank ? "****" : " ****";
     s.echoMasked = true;
   } else {
     s.echo += char(c);
