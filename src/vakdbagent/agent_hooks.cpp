@@ -23,6 +23,7 @@
 #include "runtime_hooks.h"
 #include "agent_log.h"
 #include "server_log.h"
+#include "set_option.h"
 #include "sql_gateway.h"
 #include "storage_engine.h"
 #include "window_services.h"
@@ -85,6 +86,7 @@ void VSVInstallHooks() {
   XSHooks().setCursorId = VSVSetCursorId;
   EVInstallHooks();
   XSInstallOutputList();
+  XSInstallSetOption();
   XSInstallSetHandlers();
   XSInstallDataStatements();
   XSInstallTransactionHooks();
