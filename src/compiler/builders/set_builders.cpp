@@ -6,6 +6,7 @@
 #include <strings.h>
 #include <string>
 
+#include "builders/set_descriptors.h"
 #include "bytes.h"
 #include "compiler_hooks.h"
 #include "compiler_switches.h"
@@ -274,4 +275,58 @@ TreePoolHandle CMPSetByConstant(int32_t code, const char *name, TreePoolHandle v
   if (code == 31 || code == 32 || code < 0 || code > 32767 || kindOf(int(code)) == Kind::Unknown)
     return CMPSetUnknown(name);
   return CMPSetNode(int(code), value);
+}
+
+namespace {
+
+// A 257-byte text of the statement region holding text (cut to 256).
+TreePoolHandle fixedText(const std::string &text, int16_t *length) {
+  uint8_t room[XmlWordsNode::kTextRoom] = {};
+  size_t n = text.size() < size_t(XmlWordsNode::kTextRoom - 1) ? text.size() : size_t(XmlWordsNode::kTextRoom - 1);
+  std::memcpy(room, text.data(), n);
+  *length = int16_t(n);
+  return TRAllocCopy(room, XmlWordsNode::kTextRoom);
+}
+
+bool isDocument(DictObject *object, int16_t code) {
+  if (object && object->kind == DD_KIND_DOCUMENT) return true;
+  if (object) ERRPushText(kArgText, object->name);
+  ERRRaise(code);
+  return false;
+}
+
+}  // namespace
+
+TreePoolHandle CMPXmlRowElement(int code, TreePoolHandle value) {
+  XmlWordsNode n;
+  n.code = int16_t(code);
+  n.text = value;
+  return NDNew(n);
+}
+
+TreePoolHandle CMPSetConnector(DictObject *document, TreePoolHandle value) {
+  if (!isDocument(document, CMP_ERR_NOT_A_DOCUMENT)) return TR_NULL_HANDLE;
+  XmlWordsNode second;
+  second.code = XS_SET_CONNECTOR;
+  second.second = value;
+  second.text = fixedText(document->name, &second.length);
+  if (second.text == TR_NULL_HANDLE) return TR_NULL_HANDLE;
+  TreePoolHandle secondHandle = NDNew(second);
+  if (secondHandle == TR_NULL_HANDLE) return TR_NULL_HANDLE;
+  XmlWordsNode first;
+  first.code = XS_SET_CONNECTOR;
+  first.second = secondHandle;
+  first.flag = value == TR_NULL_HANDLE ? 1 : 0;
+  first.text = fixedText(GSDocumentPath(document), &first.length);
+  if (first.text == TR_NULL_HANDLE) return TR_NULL_HANDLE;
+  return NDNew(first);
+}
+
+TreePoolHandle CMPCreateMemorySet(DictObject *document) {
+  if (!isDocument(document, CMP_ERR_NOT_A_SET_OBJECT)) return TR_NULL_HANDLE;
+  XmlWordsNode n;
+  n.code = XS_CREATE_MEMORY_SET;
+  n.text = fixedText(document->name, &n.length);
+  if (n.text == TR_NULL_HANDLE) return TR_NULL_HANDLE;
+  return NDNew(n);
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "dict_types.h"
 #include "tree_pool.h"
 
 enum : int16_t {
@@ -79,3 +80,14 @@ void CMPApplySwitch(int option, bool on);
 // SET with a named numeric constant as the option word: its value is the
 // code; 31 and 32 (and an unknown code) raise 4805 with the constant's name.
 TreePoolHandle CMPSetByConstant(int32_t code, const char *name, TreePoolHandle value);
+
+// The XML statements' nodes (their layouts in nodes/set_option_nodes.h).
+// SET XML ROWELEMENT value: node 130.
+TreePoolHandle CMPXmlRowElement(int code, TreePoolHandle value);
+// SET CONNECTOR DOCUMENT doc TO value (value 511: RESET CONNECTOR): the two
+// 129 nodes; the object must be a Document (7505).
+TreePoolHandle CMPSetConnector(DictObject *document, TreePoolHandle value);
+// CREATE MEMORY SET FROM doc: node 127; the object must be a Document (7507).
+TreePoolHandle CMPCreateMemorySet(DictObject *document);
+
+enum : int16_t { CMP_ERR_NOT_A_DOCUMENT = 7505, CMP_ERR_NOT_A_SET_OBJECT = 7507 };

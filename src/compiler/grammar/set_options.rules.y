@@ -32,6 +32,10 @@ statement
   | SET FOR UPDATE set_value { $$ = CMPSetNode(SETOPT_FOR_UPDATE, $4); }
   | SET OUTPUT set_constant set_value { $$ = PRSSetOutputSwitch($3, PRSSetConstantName(), $4); }
   | SET OUTPUT set_word set_value { $$ = PRSSetOutputSwitch(CMPOptionWord($3), $3, $4); }
+  | SET XML ROWELEMENT set_value { $$ = CMPXmlRowElement(XS_XML_ROW_ELEMENT, $4); }
+  | SET CONNECTOR DOCUMENT object_name TO set_value { $$ = CMPSetConnector($4, $6); }
+  | RESET CONNECTOR DOCUMENT object_name { $$ = CMPSetConnector($4, TR_NULL_HANDLE); }
+  | CREATE MEMORY SET FROM object_name { $$ = CMPCreateMemorySet($5); }
   ;
 
 set_option_word
