@@ -98,6 +98,10 @@ struct CompilerHooks {
   // server statement that takes the statement over or 511. Unset: nothing
   // is taken over (0, 511).
   int16_t (*sqlResolveServerSets)(TreePoolHandle *serverStatement) = nullptr;
+  // The program runner: a program switch of SET (options 2 to 5 and 30 to
+  // 34) or a runner switch (100 STOP ERRORS, 103 halt after each statement)
+  // takes the value on (1) or off (0). Unset: the switch is not kept.
+  void (*applyRunnerSwitch)(int option, int on) = nullptr;
 };
 
 CompilerHooks &CMPHooks();

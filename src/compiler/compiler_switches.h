@@ -23,6 +23,13 @@ struct CompilerSwitches {
   bool serverSets = false;
   // SET option 113: listed fields go through their stored edit masks (off).
   bool fieldMasks = false;
+  // SET options 105 (cross-reference listing) and 106 (record program
+  // dependencies), both off; 101, 109 and 110 are kept and read by nothing.
+  bool crossReference = false;
+  bool recordDependencies = false;
+  bool option101 = false, option109 = false, option110 = false;
+  // SET BLOCKFACTOR (option 132): rows per server fetch, 1 to 100.
+  int16_t blockFactor = 20;
 };
 
 CompilerSwitches &CMPSwitches();

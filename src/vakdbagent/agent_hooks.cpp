@@ -26,6 +26,7 @@
 #include "runtime_hooks.h"
 #include "agent_log.h"
 #include "server_log.h"
+#include "set_option.h"
 #include "sql_gateway.h"
 #include "storage_engine.h"
 #include "window_services.h"
@@ -89,6 +90,7 @@ void VSVInstallHooks() {
   XSHooks().setCursorId = VSVSetCursorId;
   EVInstallHooks();
   XSInstallOutputList();
+  XSInstallSetOption();
   XSInstallSetHandlers();
   XSInstallDataStatements();
   XSInstallUserStatements();

@@ -52,17 +52,20 @@ int16_t GSReadSlotLayout(DictObject *object, SlotLayout *out) {
   }
   if (object->kind == DD_KIND_DOCUMENT) {
     out->membersCompiled = descriptor[GS_DOC_COMPILED] == GS_DOC_MEMBERS_COMPILED;
-    out->path.clear();
-    DescriptorSlot *d = DIRReadDescriptor(object, 0, &code);
-    RecordAddress at = d ? RAGet(d->record + GS_DOC_PATH) : RecordAddress{};
-    uint8_t text[kPathRoom + 1] = {};
-    int length = 0;
-    if (d && at.TblockNum != -1 && DDReadAuxRecord(d, &at, text, &length, &code)) {
-      if (length > kPathRoom) length = kPathRoom;
-      out->path.assign(reinterpret_cast<char *>(text), strnlen(reinterpret_cast<char *>(text), size_t(length)));
-    }
+    out->path = GSDocumentPath(object);
   }
   return 0;
+}
+
+std::string GSDocumentPath(DictObject *object) {
+  int16_t code = 0;
+  DescriptorSlot *d = DIRReadDescriptor(object, 0, &code);
+  RecordAddress at = d ? RAGet(d->record + GS_DOC_PATH) : RecordAddress{};
+  uint8_t text[kPathRoom + 1] = {};
+  int length = 0;
+  if (!d || at.TblockNum == -1 || !DDReadAuxRecord(d, &at, text, &length, &code)) return std::string();
+  if (length > kPathRoom) length = kPathRoom;
+  return std::string(reinterpret_cast<char *>(text), strnlen(reinterpret_cast<char *>(text), size_t(length)));
 }
 
 int GSObjectServer(DictObject *object) {

@@ -54,3 +54,5 @@ int16_t GSReadSlotLayout(DictObject *object, SlotLayout *out);
 // The server number of an entity set, relationship or document (1 when it
 // has none or its descriptor cannot be read).
 int GSObjectServer(DictObject *object);
+// The path text of a Document (empty when it has none).
+std::string GSDocumentPath(DictObject *object);

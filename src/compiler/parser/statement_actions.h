@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "builders/session_builders.h"
+#include "parser/set_option_actions.h"
 #include "compiler_hooks.h"
 #include "errors.h"
 #include "nodes/stmt_codes.h"

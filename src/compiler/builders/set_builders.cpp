@@ -1,0 +1,332 @@
+// The SET builders: option words, SET nodes, SET LOCAL, unknown words and
+// the switches that act while the statement is parsed.
+#include "set_builders.h"
+
+#include <cstring>
+#include <strings.h>
+#include <string>
+
+#include "builders/set_descriptors.h"
+#include "bytes.h"
+#include "compiler_hooks.h"
+#include "compiler_switches.h"
+#include "dir_table.h"
+#include "errors.h"
+#include "nodes/compiler_flags.h"
+#include "nodes/expr_nodes.h"
+#include "nodes/node_access.h"
+#include "nodes/set_option_nodes.h"
+#include "program_context.h"
+#include "values.h"
+
+namespace {
+
+constexpr int kArgText = 2;
+
+// The option words that are not keywords of the language; the SET grammar
+// looks them up itself, so a user's field or variable of the same name
+// keeps its meaning everywhere else.
+struct OptionWord {
+  const char *word;
+  int16_t code;
+};
+constexpr OptionWord kOptionWords[] = {
+    {"echo", 2},           {"compiled", 3},      {"echostatements", 5}, {"accounting", 34},
+    {"delimiter", 66},     {"information", 69},  {"nulltext", 78},      {"deadlockretry", 81},
+    {"progress", 82},      {"progressstep", 83}, {"changehooks", 86},   {"requiredcheck", 87},
+    {"terminator", 88},    {"enclosure", 89},    {"linefeed", 90},      {"escapes", 92},
+    {"linelength", 93},    {"locktimeout", 94},  {"derived", 98},       {"widths", 99},
+    {"barewords", 102},    {"singlestep", 103},  {"membercheck", 104},  {"servercompile", 107},
+    {"servermode", 108},   {"hexescapes", 112},  {"masks", 113},        {"readlocks", 116},
+    {"locklimit", 117},    {"changelog", 118},   {"statementtx", 119},  {"keytimeout", 120},
+    {"write", SETOPT_WRITE_WORD},
+};
+
+enum class Kind { None, Switch, Text, OnOff, Number, Session, ServerMode, ValueWord, BlockFactor, Unknown };
+
+Kind kindOf(int option) {
+  switch (option) {
+    case 79: case 80: case 85: case 125: case 128: return Kind::None;
+    case 66: case 78: case 88: case 89: case 90: return Kind::Text;
+    case 67: case 69: case 70: case 71: case 72: case 74: case 77: case 81: case 82: case 84: case 86:
+    case 87: case 92: case 95: case 98: case 99: case 114: case 119: case 133: case 134: case 135:
+    case 136: return Kind::OnOff;
+    case 68: case 75: case 76: case 83: case 91: case 93: case 94: case 96: case 97: case 116:
+    case 117: case 120: case SETOPT_DEFAULT_TYPE: return Kind::Number;
+    case 100: case 101: case 102: case 103: case 104: case 105: case 106: case 109: case 110:
+    case 111: case 112: case 113: case 118: return Kind::Session;
+    case 107: case 108: return Kind::ServerMode;
+    case 126: case 131: return Kind::ValueWord;
+    case SETOPT_BLOCKFACTOR: return Kind::BlockFactor;
+    default:
+      if ((option >= 2 && option <= 5) || (option >= 30 && option <= 34)) return Kind::Switch;
+      return Kind::Unknown;
+  }
+}
+
+// The value as a constant: false when it is an expression (or a host
+// variable); text receives a text constant's bytes, number a numeric one.
+struct Constant {
+  bool isConstant = false;
+  bool isText = false;
+  ConstNode node;
+  std::string text;
+  double number = 0;
+};
+
+Constant constantOf(TreePoolHandle value) {
+  Constant c;
+  if (value == TR_NULL_HANDLE || NDWord(value, 0) != EK_CONST) return c;
+  if (NDLoad(value, c.node) != 0 || c.node.isHostVariable()) return c;
+  const uint8_t *data = NDConstData(c.node);
+  if (!data && c.node.length > 0) return c;
+  c.isConstant = true;
+  if (c.node.type == VAL_DOUBLE && c.node.length == 8) {
+    c.number = BYTGetDoubleLE(data);
+  } else {
+    c.isText = true;
+    c.text.assign(reinterpret_cast<const char *>(data), size_t(c.node.length));
+  }
+  return c;
+}
+
+// A text constant's on/off reading: 1 on, 0 off, -1 anything else.
+int onOff(const Constant &c) {
+  if (!c.isText) return -1;
+  if (strcasecmp(c.text.c_str(), "on") == 0) return 1;
+  if (strcasecmp(c.text.c_str(), "off") == 0) return 0;
+  return -1;
+}
+
+TreePoolHandle fail(int16_t code, const Constant &c, TreePoolHandle value) {
+  std::string text = c.isText ? c.text : (c.isConstant ? std::to_string(int64_t(c.number)) : "");
+  if (value != TR_NULL_HANDLE) ERRPushText(kArgText, text.c_str());
+  ERRRaise(code);
+  return TR_NULL_HANDLE;
+}
+
+TreePoolHandle node(int option, TreePoolHandle expression, TreePoolHandle value, int length) {
+  SetOptionNode n;
+  n.option = int16_t(option);
+  n.expression = expression;
+  n.value = value;
+  n.length = int16_t(length);
+  return NDNew(n);
+}
+
+// The on/off text "1" or "0" as the node's constant value.
+TreePoolHandle onOffNode(int option, bool on) {
+  const char digit = on ? '1' : '0';
+  TreePoolHandle data = TRAllocCopy(&digit, 1);
+  if (data == TR_NULL_HANDLE) return TR_NULL_HANDLE;
+  return node(option, TR_NULL_HANDLE, data, 1);
+}
+
+bool optionPass() { return CMPFlags().parseOnly; }
+bool compiling() { return CMPFlags().compileMode; }
+
+void applySession(int option, bool on) {
+  CompilerSwitches &s = CMPSwitches();
+  bool later = option == 100 || option == 102 || option == 103 || option == 105 || option == 106 ||
+               option == 118;
+  if (later && (compiling() || optionPass())) return;
+  switch (option) {
+    case 100: case 103:
+      if (CMPHooks().applyRunnerSwitch) CMPHooks().applyRunnerSwitch(option, on);
+      break;
+    case 101: s.option101 = on; break;
+    case 102: s.bareWordWarning = on; break;
+    case 104: s.checkSetMembers = on; break;
+    case 105: s.crossReference = on; break;
+    case 106: s.recordDependencies = on; break;
+    case 109: s.option109 = on; break;
+    case 110: s.option110 = on; break;
+    case 111: s.skipCode67 = on; break;
+    case 112: s.hexEscapes = on; break;
+    case 113: s.fieldMasks = on; break;
+    case 118:
+      // The dictionary-change log is the dictionary's own between agents.
+      if (!DIRTable().multiUserCreate) DIRTable().changeLog = on ? 1 : 0;
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+int16_t CMPOptionWord(const char *word) {
+  if (!word) return 0;
+  for (const OptionWord &w : kOptionWords)
+    if (strcasecmp(w.word, word) == 0) return w.code;
+  return 0;
+}
+
+void CMPApplySwitch(int option, bool on) {
+  ProgramContext *p = PRSCurrentProgram();
+  int16_t v = on ? 1 : 0;
+  if (p) {
+    switch (option) {
+      case 2: case 30: p->echoLines = v; break;
+      case 3: case 31: p->useCompiled = v; break;
+      case 4: case 32: p->traceCalls = v; break;
+      case 5: case 33: p->echoStatements = v; break;
+      case 34: p->accounting = v; break;
+      default: break;
+    }
+    // The session forms are handed to the programs it calls.
+    switch (option) {
+      case 2: p->inherited[0] = uint8_t(v); break;
+      case 5: p->inherited[1] = uint8_t(v); break;
+      case 3: p->inherited[2] = uint8_t(v); break;
+      case 4: p->inherited[3] = uint8_t(v); break;
+      default: break;
+    }
+  }
+  if (CMPHooks().applyRunnerSwitch) CMPHooks().applyRunnerSwitch(option, on);
+}
+
+TreePoolHandle CMPSetNode(int option, TreePoolHandle value) {
+  Constant c = constantOf(value);
+  switch (kindOf(option)) {
+    case Kind::None:
+      return node(option, TR_NULL_HANDLE, TR_NULL_HANDLE, 0);
+    case Kind::Switch: {
+      if (!c.isConstant) return fail(CMP_ERR_SET_NOT_CONSTANT, c, value);
+      int on = onOff(c);
+      if (on < 0) return fail(CMP_ERR_SET_NOT_ON_OFF, c, value);
+      if (compiling()) return onOffNode(option, on == 1);
+      if (!optionPass()) CMPApplySwitch(option, on == 1);
+      return TR_NULL_HANDLE;
+    }
+    case Kind::Text: {
+      if (!c.isConstant || !c.isText) return node(option, value, TR_NULL_HANDLE, 0);
+      std::string text = c.text;
+      if ((option == 66 || option == 89) && text.empty()) text = " ";
+      TreePoolHandle data = TRAllocCopy(text.data(), int32_t(text.size()));
+      if (data == TR_NULL_HANDLE && !text.empty()) return TR_NULL_HANDLE;
+      return node(option, TR_NULL_HANDLE, data, int(text.size()));
+    }
+    case Kind::OnOff: {
+      if (!c.isConstant || !c.isText) return node(option, value, TR_NULL_HANDLE, 0);
+      int on = onOff(c);
+      if (on < 0) return fail(CMP_ERR_SET_NOT_ON_OFF, c, value);
+      return onOffNode(option, on == 1);
+    }
+    case Kind::Number: {
+      if (!c.isConstant || c.isText) return node(option, value, TR_NULL_HANDLE, 0);
+      if (c.number < -32768 || c.number > 32767) return fail(CMP_ERR_SET_RANGE, c, value);
+      uint8_t bytes[2];
+      BYTPut16LE(bytes, uint16_t(int16_t(c.number)));
+      TreePoolHandle data = TRAllocCopy(bytes, 2);
+      if (data == TR_NULL_HANDLE) return TR_NULL_HANDLE;
+      return node(option, TR_NULL_HANDLE, data, 0);
+    }
+    case Kind::Session: {
+      if (!c.isConstant) return fail(CMP_ERR_SET_NOT_CONSTANT, c, value);
+      int on = onOff(c);
+      if (on < 0) return fail(CMP_ERR_SET_NOT_ON_OFF, c, value);
+      applySession(option, on == 1);
+      return TR_NULL_HANDLE;
+    }
+    case Kind::ServerMode: {
+      if (!c.isConstant || c.isText || c.number < 1 || c.number > 3 || c.number != int(c.number))
+        return fail(CMP_ERR_SET_SERVER_MODE, c, value);
+      int16_t mode = int16_t(c.number);
+      CompilerSwitches &s = CMPSwitches();
+      if (option == 107) {
+        if (compiling() && mode != s.serverModeCompile) return fail(CMP_ERR_SET_SERVER_MODE_CHANGED, c, value);
+        s.serverModeCompile = mode;
+      } else {
+        s.serverModeInterpret = mode;
+      }
+      return TR_NULL_HANDLE;
+    }
+    case Kind::ValueWord: {
+      if (c.isConstant && onOff(c) < 0) return fail(CMP_ERR_SET_NOT_ON_OFF, c, value);
+      return node(option, value, TR_NULL_HANDLE, 0);
+    }
+    case Kind::BlockFactor: {
+      if (!c.isConstant || c.isText || c.number < 1 || c.number > 100) return fail(CMP_ERR_SET_RANGE, c, value);
+      CMPSwitches().blockFactor = int16_t(c.number);
+      return TR_NULL_HANDLE;
+    }
+    case Kind::Unknown:
+      break;
+  }
+  ERRRaise(CMP_ERR_SET_UNKNOWN);
+  return TR_NULL_HANDLE;
+}
+
+TreePoolHandle CMPSetLocal(int option, TreePoolHandle value) {
+  if (option < 2 || option > 5) {
+    ERRRaise(CMP_ERR_SET_NOT_LOCAL);
+    return TR_NULL_HANDLE;
+  }
+  return CMPSetNode(option - 2 + SETOPT_LOCAL_FIRST, value);
+}
+
+TreePoolHandle CMPSetUnknown(const char *word) {
+  ERRPushText(kArgText, word ? word : "");
+  ERRRaise(CMP_ERR_SET_UNKNOWN);
+  return TR_NULL_HANDLE;
+}
+
+TreePoolHandle CMPSetByConstant(int32_t code, const char *name, TreePoolHandle value) {
+  if (code == 31 || code == 32 || code < 0 || code > 32767 || kindOf(int(code)) == Kind::Unknown)
+    return CMPSetUnknown(name);
+  return CMPSetNode(int(code), value);
+}
+
+namespace {
+
+// A 257-byte text of the statement region holding text (cut to 256).
+TreePoolHandle fixedText(const std::string &text, int16_t *length) {
+  uint8_t room[XmlWordsNode::kTextRoom] = {};
+  size_t n = text.size() < size_t(XmlWordsNode::kTextRoom - 1) ? text.size() : size_t(XmlWordsNode::kTextRoom - 1);
+  std::memcpy(room, text.data(), n);
+  *length = int16_t(n);
+  return TRAllocCopy(room, XmlWordsNode::kTextRoom);
+}
+
+bool isDocument(DictObject *object, int16_t code) {
+  if (object && object->kind == DD_KIND_DOCUMENT) return true;
+  if (object) ERRPushText(kArgText, object->name);
+  ERRRaise(code);
+  return false;
+}
+
+}  // namespace
+
+TreePoolHandle CMPXmlRowElement(int code, TreePoolHandle value) {
+  XmlWordsNode n;
+  n.code = int16_t(code);
+  n.text = value;
+  return NDNew(n);
+}
+
+TreePoolHandle CMPSetConnector(DictObject *document, TreePoolHandle value) {
+  if (!isDocument(document, CMP_ERR_NOT_A_DOCUMENT)) return TR_NULL_HANDLE;
+  XmlWordsNode second;
+  second.code = XS_SET_CONNECTOR;
+  second.second = value;
+  second.text = fixedText(document->name, &second.length);
+  if (second.text == TR_NULL_HANDLE) return TR_NULL_HANDLE;
+  TreePoolHandle secondHandle = NDNew(second);
+  if (secondHandle == TR_NULL_HANDLE) return TR_NULL_HANDLE;
+  XmlWordsNode first;
+  first.code = XS_SET_CONNECTOR;
+  first.second = secondHandle;
+  first.flag = value == TR_NULL_HANDLE ? 1 : 0;
+  first.text = fixedText(GSDocumentPath(document), &first.length);
+  if (first.text == TR_NULL_HANDLE) return TR_NULL_HANDLE;
+  return NDNew(first);
+}
+
+TreePoolHandle CMPCreateMemorySet(DictObject *document) {
+  if (!isDocument(document, CMP_ERR_NOT_A_SET_OBJECT)) return TR_NULL_HANDLE;
+  XmlWordsNode n;
+  n.code = XS_CREATE_MEMORY_SET;
+  n.text = fixedText(document->name, &n.length);
+  if (n.text == TR_NULL_HANDLE) return TR_NULL_HANDLE;
+  return NDNew(n);
+}

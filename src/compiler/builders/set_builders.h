@@ -1,0 +1,93 @@
+// Builders of the SET statement: the option words the SET grammar looks up
+// itself, the SET node (code 40) of an option and its value, the
+// program-local variants, unknown words and the program switches that act
+// while the statement is parsed.
+#pragma once
+#include <cstdint>
+
+#include "dict_types.h"
+#include "tree_pool.h"
+
+enum : int16_t {
+  CMP_ERR_SET_NOT_NUMBER = 4802,
+  CMP_ERR_SET_NOT_ON_OFF = 4803,
+  CMP_ERR_SET_NOT_CONSTANT = 4804,
+  CMP_ERR_SET_UNKNOWN = 4805,
+  CMP_ERR_SET_NOT_LOCAL = 4806,
+  CMP_ERR_SET_SERVER_MODE = 4807,
+  CMP_ERR_SET_SERVER_MODE_CHANGED = 4808,
+  CMP_ERR_SET_RANGE = 4809,
+  CMP_ERR_SET_FORMAT = 4810,
+  CMP_ERR_SET_DOCUMENT_FORMAT = 4811,
+};
+
+// Option codes the grammar and the builders name.
+enum : int16_t {
+  SETOPT_ECHO = 2,
+  SETOPT_FLOW = 4,
+  SETOPT_ECHO_STATEMENTS = 5,
+  SETOPT_LOCAL_FIRST = 30,
+  SETOPT_ACCOUNTING = 34,
+  SETOPT_HEADINGS = 67,
+  SETOPT_COLUMN = 68,
+  SETOPT_ERRORS = 70,
+  SETOPT_WARNINGS = 71,
+  SETOPT_MESSAGES = 72,
+  SETOPT_PAUSE = 74,
+  SETOPT_PAGESIZE = 75,
+  SETOPT_PAGEWIDTH = 76,
+  SETOPT_BREAKABLE = 77,
+  SETOPT_SAVE = 79,
+  SETOPT_RESTORE = 80,
+  SETOPT_TRANSACTION_FLOW = 84,
+  SETOPT_RESET = 85,
+  SETOPT_DOCUMENT_FORMAT = 91,
+  SETOPT_OUTPUT_TRIM = 95,
+  SETOPT_OUTPUT_FORMAT = 96,
+  SETOPT_INPUT_FORMAT = 97,
+  SETOPT_STOP_ERRORS = 100,
+  SETOPT_XREF = 105,
+  SETOPT_DEPENDENCY = 106,
+  SETOPT_MESSAGES_WINDOW = 114,
+  SETOPT_DEFAULT_TYPE = 115,
+  SETOPT_XML = 125,
+  SETOPT_XML_HEADER = 126,
+  SETOPT_XML_SIMPLE = 128,
+  SETOPT_FOR_UPDATE = 131,
+  SETOPT_BLOCKFACTOR = 132,
+  SETOPT_VALIDDATE = 133,
+  SETOPT_SERVERSETS = 134,
+  SETOPT_NULLSLAST = 135,
+  SETOPT_JAVATRACE = 136,
+};
+
+// The word of SET TRANSACTION DEFAULTTYPE that names update transactions.
+constexpr int16_t SETOPT_WRITE_WORD = 31;
+
+// The option code of an option word that is not a keyword (case-insensitive;
+// ECHO, NULLTEXT, LOCKTIMEOUT and the rest), 0 when the word names none.
+int16_t CMPOptionWord(const char *word);
+
+// The SET node of an option and its value (an expression handle, 511 for
+// none); 511 when the option acted at once or failed (raised).
+TreePoolHandle CMPSetNode(int option, TreePoolHandle value);
+// SET LOCAL: options 2 to 5 become 30 to 33; any other raises 4806.
+TreePoolHandle CMPSetLocal(int option, TreePoolHandle value);
+// Raises 4805 with the word as argument 2; 511.
+TreePoolHandle CMPSetUnknown(const char *word);
+// Sets a program switch (2 to 5, 30 to 34) of the running program.
+void CMPApplySwitch(int option, bool on);
+// SET with a named numeric constant as the option word: its value is the
+// code; 31 and 32 (and an unknown code) raise 4805 with the constant's name.
+TreePoolHandle CMPSetByConstant(int32_t code, const char *name, TreePoolHandle value);
+
+// The XML statements' nodes (their layouts in nodes/set_option_nodes.h).
+// SET XML ROWELEMENT value: node 130.
+TreePoolHandle CMPXmlRowElement(int code, TreePoolHandle value);
+// SET CONNECTOR DOCUMENT doc TO value (value 511: RESET CONNECTOR): the two
+// 129 nodes; the object must be a Document (7505).
+TreePoolHandle CMPSetConnector(DictObject *document, TreePoolHandle value);
+// CREATE MEMORY SET FROM doc: node 127; the object must be a Document (7507).
+TreePoolHandle CMPCreateMemorySet(DictObject *document);
+
+enum : int16_t { CMP_ERR_NOT_A_DOCUMENT = 7505, CMP_ERR_NOT_A_SET_OBJECT = 7507 };

@@ -1,0 +1,43 @@
+// Codec of the SET node (code 40).
+#include "set_option_nodes.h"
+
+#include "codec_words.h"
+
+using namespace ndcodec;
+
+bool SetOptionNode::decode(const uint8_t *p, int room, SetOptionNode &out) {
+  if (room < kSize || g16(p, kCode) != XS_SET) return false;
+  out.code = XS_SET;
+  out.expression = gu16(p, kExpression);
+  out.option = g16(p, kOption);
+  out.value = gu16(p, kValue);
+  out.length = g16(p, kLength);
+  return true;
+}
+
+void SetOptionNode::encode(uint8_t *p) const {
+  p16(p, kCode, code);
+  p16(p, kExpression, expression);
+  p16(p, kOption, option);
+  p16(p, kValue, value);
+  p16(p, kLength, length);
+}
+
+bool XmlWordsNode::decode(const uint8_t *p, int room, XmlWordsNode &out) {
+  if (room < kSize) return false;
+  out.code = g16(p, kCode);
+  if (out.code != XS_CREATE_MEMORY_SET && out.code != XS_SET_CONNECTOR && out.code != XS_XML_ROW_ELEMENT) return false;
+  out.second = gu16(p, kSecond);
+  out.flag = g16(p, kFlag);
+  out.text = gu16(p, kText);
+  out.length = out.code == XS_XML_ROW_ELEMENT ? 0 : g16(p, kLength);
+  return true;
+}
+
+void XmlWordsNode::encode(uint8_t *p) const {
+  p16(p, kCode, code);
+  p16(p, kSecond, second);
+  p16(p, kFlag, flag);
+  p16(p, kText, text);
+  if (code != XS_XML_ROW_ELEMENT) p16(p, kLength, length);
+}

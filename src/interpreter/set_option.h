@@ -1,0 +1,36 @@
+// The executor's SET routine (statement code 40): applies an option code
+// with its value to the setting it changes (the output settings block, the
+// message switches, the program switches, the lock limits and time-outs,
+// the date check, the switches the SQL gateway reads), and the session
+// options that live nowhere else.
+#pragma once
+#include <cstdint>
+
+#include "tree_pool.h"
+
+enum : int16_t {
+  XS_ERR_SET_NOT_NUMBER = 4802,
+  XS_ERR_SET_NOT_ON_OFF = 4803,
+  XS_ERR_SET_RANGE = 4809,
+  XS_ERR_SET_FORMAT = 4810,
+  XS_ERR_SET_DOCUMENT_FORMAT = 4811,
+};
+
+// Session options of SET that only the SQL gateway reads.
+struct SessionOptions {
+  bool forUpdate = false;  // option 131: generated SELECTs carry FOR UPDATE
+  bool nullsLast = false;  // option 135: nulls sort last in generated ORDER BY
+};
+SessionOptions &XSSessionOptions();
+
+// The XML output styles of the settings block.
+enum : int16_t { XS_XML_FULL = 0, XS_XML_SIMPLE = 1 };
+
+// Applies the SET node; errors are raised. Always -1 (group 1).
+int16_t XSSetOption(TreePoolHandle node, TreePoolHandle *out);
+// Applies an option with an on/off, numeric or text value directly (the
+// node's decoded value): 0 or the raised code.
+int16_t XSApplyOption(int option, bool on, int16_t number, const char *text, int length);
+// Installs XSSetOption as the handler of code 40 and the program runner's
+// switch hook of the compiler.
+void XSInstallSetOption();
