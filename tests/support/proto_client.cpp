@@ -142,11 +142,12 @@ bool ProtoClient::sendRequest(int16_t opcode, const std::vector<uint8_t> &payloa
 bool ProtoClient::readExact(void *p, size_t n, int timeoutMs) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   uint8_t *q = static_cast<uint8_t *>(p);
-  size_t kept = std::min(n, partial_.size());
-  std::memcpy(q, partial_.data(), kept);
-  partial_.erase(partial_.begin(), partial_.begin() + std::ptrdiff_t(kept));
-  q += kept;
-  n -= kept;
+  if (size_t kept = std::min(n, partial_.size())) {
+    std::memcpy(q, partial_.data(), kept);
+    partial_.erase(partial_.begin(), partial_.begin() + std::ptrdiff_t(kept));
+    q += kept;
+    n -= kept;
+  }
   while (n > 0) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
