@@ -1,8 +1,10 @@
 // SET statements through the real vakdbagent on a database made by
 // vakinit: the column spacing saved, restored and reset, and the codes of
 // values out of range and of words that name no option, as the client
-// receives them.
-#include "document_fixture.h"
+// receives them; SET OUTPUT to a Document.
+#include <filesystem>
+
+#include "users_fixture.h"
 
 namespace {
 
@@ -39,6 +41,62 @@ TEST_F(AgentSetTest, ColumnSpacingSavedRestoredAndReset) {
     EXPECT_EQ(run(*c, "OUTPUT \"a\", \"b\"").lines, s.lines) << s.command;
   }
   endSession(*c);
+}
+
+// Emp and the users of the users fixture, and the Document Doc1 whose
+// file is doc1.txt in the database folder; Doc2's path starts a command,
+// which output to a Document does not run.
+class AgentSetOutputTest : public UsersAgentTest {
+ protected:
+  void SetUp() override {
+    UsersAgentTest::SetUp();
+    writeDictionary([&](DictObject *root) {
+      ASSERT_EQ(DWDocument("Doc1", "\"doc1.txt", root), 0);
+      ASSERT_EQ(DWDocument("Doc2", "|cat >> piped.txt", root), 0);
+    });
+  }
+};
+
+TEST_F(AgentSetOutputTest, OutputToDocumentWrittenAppendedAndReset) {
+  auto c = session();
+  ASSERT_EQ(run(*c, "LOGIN \"super\"").code, 0);
+  struct Step {
+    std::string command;
+    int code;
+    std::vector<std::string> lines;
+  };
+  const Step steps[] = {
+      {"OUTPUT \"old\"", 0, {"old"}},
+      {"SET OUTPUT Doc1", 0, {}},
+      {"OUTPUT \"x\"", 0, {}},
+      {"SET OUTPUT Doc1 APPEND", 0, {}},
+      {"OUTPUT \"y\"", 0, {}},
+      {"SET RESET", 0, {}},
+      {"OUTPUT \"z\"", 0, {"z"}},
+      {"SET OUTPUT Emp", 7505, {}},
+      {"OUTPUT \"w\"", 0, {"w"}},
+      {"SET OUTPUT Doc2", 8011, {}},
+      {"OUTPUT \"p\"", 0, {"p"}},
+  };
+  for (const Step &s : steps) {
+    Outcome o = run(*c, s.command);
+    EXPECT_EQ(o.code, s.code) << s.command;
+    EXPECT_EQ(o.lines, s.lines) << s.command;
+  }
+  endSession(*c);
+  EXPECT_EQ(TempDir::read(db_ + "/doc1.txt"), "x\ny\n");
+  EXPECT_FALSE(std::filesystem::exists(db_ + "/piped.txt"));
+}
+
+TEST_F(AgentSetOutputTest, SessionWithoutGroupKeepsOutputWithClient) {
+  auto c = session();
+  // A failed login leaves the session without user and group.
+  ASSERT_EQ(run(*c, "LOGIN \"super\" \"x\"").code, 9980);
+  EXPECT_EQ(run(*c, "SET OUTPUT Doc1").code, 9979);
+  EXPECT_EQ(run(*c, "SET OUTPUT Doc1 APPEND").code, 9979);
+  EXPECT_EQ(run(*c, "OUTPUT \"x\"").lines, std::vector<std::string>{"x"});
+  endSession(*c);
+  EXPECT_FALSE(std::filesystem::exists(db_ + "/doc1.txt"));
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include "nodes/node_access.h"
 #include "nodes/set_option_nodes.h"
 #include "program_context.h"
+#include "stmt_context.h"
+#include "tree_pool.h"
 #include "values.h"
 
 namespace {
@@ -329,4 +331,17 @@ TreePoolHandle CMPCreateMemorySet(DictObject *document) {
   n.text = fixedText(document->name, &n.length);
   if (n.text == TR_NULL_HANDLE) return TR_NULL_HANDLE;
   return NDNew(n);
+}
+
+TreePoolHandle CMPSetOutputDocument(int option, DictObject *document) {
+  if (!isDocument(document, CMP_ERR_NOT_A_DOCUMENT)) return TR_NULL_HANDLE;
+  if (TRCurrentContext()->group == 255) {
+    ERRRaise(EC_NOT_LOGGED_ON);
+    return TR_NULL_HANDLE;
+  }
+  std::string path = GSDocumentPath(document);
+  TreePoolHandle text = TRAllocCopy(path.c_str(), int32_t(path.size() + 1));
+  if (text == TR_NULL_HANDLE) return TR_NULL_HANDLE;
+  DirEntry *entry = DIREntryOf(document);
+  return node(option, TR_NULL_HANDLE, text, entry ? entry->header.directoryNumber : 1);
 }

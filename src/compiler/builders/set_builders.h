@@ -91,3 +91,10 @@ TreePoolHandle CMPSetConnector(DictObject *document, TreePoolHandle value);
 TreePoolHandle CMPCreateMemorySet(DictObject *document);
 
 enum : int16_t { CMP_ERR_NOT_A_DOCUMENT = 7505, CMP_ERR_NOT_A_SET_OBJECT = 7507 };
+
+// The options of SET OUTPUT to a Document: writing and appending.
+enum : int16_t { SETOPT_OUTPUT_DOCUMENT = 65, SETOPT_OUTPUT_APPEND = 73 };
+// SET OUTPUT document [APPEND] (option 65 or 73): the SET node with the
+// document's path and directory number; 511 after 7505 (not a Document) or
+// 9979 (a session without a user group: the output would write a file).
+TreePoolHandle CMPSetOutputDocument(int option, DictObject *document);

@@ -1,7 +1,7 @@
 /* SET SAVE, RESTORE, RESET; SET [LOCAL] option-word value, where the word is
    a keyword of the option table, an option word of the SET grammar or a
    named numeric constant; SET STOP ERRORS, TRANSACTION DEFAULTTYPE and FLOW,
-   OUTPUT TRIM, the formats, XMLHEADER, FOR UPDATE and the switches of the
+   OUTPUT TRIM, the formats, SET OUTPUT to a Document, XMLHEADER, FOR UPDATE and the switches of the
    server sets. */
 statement
   : SET SAVE { $$ = CMPSetNode(SETOPT_SAVE, TR_NULL_HANDLE); }
@@ -30,6 +30,8 @@ statement
   | SET DOCUMENT FORMAT set_value { $$ = CMPSetNode(SETOPT_DOCUMENT_FORMAT, $4); }
   | SET XMLHEADER set_value { $$ = CMPSetNode(SETOPT_XML_HEADER, $3); }
   | SET FOR UPDATE set_value { $$ = CMPSetNode(SETOPT_FOR_UPDATE, $4); }
+  | SET OUTPUT object_name { $$ = CMPSetOutputDocument(SETOPT_OUTPUT_DOCUMENT, $3); }
+  | SET OUTPUT object_name APPEND { $$ = CMPSetOutputDocument(SETOPT_OUTPUT_APPEND, $3); }
   | SET OUTPUT set_constant set_value { $$ = PRSSetOutputSwitch($3, PRSSetConstantName(), $4); }
   | SET OUTPUT set_word set_value { $$ = PRSSetOutputSwitch(CMPOptionWord($3), $3, $4); }
   | SET XML ROWELEMENT set_value { $$ = CMPXmlRowElement(XS_XML_ROW_ELEMENT, $4); }
