@@ -2,7 +2,8 @@
    a keyword of the option table, an option word of the SET grammar or a
    named numeric constant; SET STOP ERRORS, TRANSACTION DEFAULTTYPE and FLOW,
    OUTPUT TRIM, the formats, SET OUTPUT to a Document, XMLHEADER, FOR UPDATE and the switches of the
-   server sets. */
+   server sets; SET CURRENTSET, SET SEQUENCENUMBER and INITIALIZE
+   PERUSER. */
 statement
   : SET SAVE { $$ = CMPSetNode(SETOPT_SAVE, TR_NULL_HANDLE); }
   | SET RESTORE { $$ = CMPSetNode(SETOPT_RESTORE, TR_NULL_HANDLE); }
@@ -38,6 +39,10 @@ statement
   | SET CONNECTOR DOCUMENT object_name TO set_value { $$ = CMPSetConnector($4, $6); }
   | RESET CONNECTOR DOCUMENT object_name { $$ = CMPSetConnector($4, TR_NULL_HANDLE); }
   | CREATE MEMORY SET FROM object_name { $$ = CMPCreateMemorySet($5); }
+  | SET CURRENTSET object_name { $$ = PRSSetCurrentSet($3); }
+  | INITIALIZE PERUSER object_name { $$ = CMPInitPerUser($3); }
+  | SET SEQUENCENUMBER ALL set_value { $$ = CMPSetSequence(nullptr, $4); }
+  | SET SEQUENCENUMBER object_name set_value { $$ = CMPSetSequence($3, $4); }
   ;
 
 set_option_word
