@@ -21,6 +21,7 @@
 #include "nodes/set_option_nodes.h"
 #include "null_terminal.h"
 #include "output_settings.h"
+#include "paths.h"
 #include "program_runner.h"
 #include "signals.h"
 #include "statement_exec.h"
@@ -129,6 +130,24 @@ bool expressionNumber(const ValueDescriptor &v, int16_t *out) {
   if (!(d >= -32768 && d <= 32767)) return false;
   *out = int16_t(d);
   return true;
+}
+
+// SET OUTPUT to a Document: the output channel reopened on the document's
+// expanded path, for writing (65) or appending (73). A path that starts a
+// command is refused: the output stays where it was.
+void openOutputDocument(const SetOptionNode &node) {
+  int room = NDRoom(node.value);
+  const uint8_t *p = room > 0 ? NDFetch(node.value, room) : nullptr;
+  std::string path;
+  if (!p || !NDGetText(p, room, 0, path)) return;
+  if (!path.empty() && path[0] == '|') {
+    raise(XS_ERR_SHELL_COMMAND);
+    return;
+  }
+  char expanded[1024];
+  ARExpandPath(path.c_str(), node.length, expanded, sizeof expanded);
+  int mode = node.option == SETOPT_OUTPUT_APPEND ? CHN_APPEND : CHN_WRITE;
+  XSOpenOutput(expanded, mode, &RTOutputChannel(), true, nullptr);
 }
 
 }  // namespace
@@ -253,6 +272,10 @@ int16_t XSApplyOption(int option, bool on, int16_t number, const char *text, int
 int16_t XSSetOption(TreePoolHandle handle, TreePoolHandle *) {
   SetOptionNode node;
   if (NDLoad(handle, node) != 0) return XS_GROUP1;
+  if (node.option == SETOPT_OUTPUT_DOCUMENT || node.option == SETOPT_OUTPUT_APPEND) {
+    openOutputDocument(node);
+    return XS_GROUP1;
+  }
   Kind kind = kindOf(node.option);
   bool on = false;
   int16_t number = 0;

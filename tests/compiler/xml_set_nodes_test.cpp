@@ -1,10 +1,13 @@
 // The nodes of SET XML ROWELEMENT (130), SET and RESET CONNECTOR (the two
-// 129 nodes) and CREATE MEMORY SET (127) against hand-built bytes, and the
-// object kinds they refuse.
+// 129 nodes), CREATE MEMORY SET (127), SET OUTPUT to a Document (40 with
+// option 65 or 73) and SET SEQUENCENUMBER ALL (134) against hand-built
+// bytes, and the object kinds and values they refuse.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bytes.h"
 #include "nodes/expr_nodes.h"
@@ -34,6 +37,14 @@ class XmlSetNodesTest : public ParserTest {
         return std::string(reinterpret_cast<const char *>(p), size_t(i));
       }
     return "<no end>";
+  }
+  // The NUL-terminated text a node word points at.
+  static std::string text(TreePoolHandle h) {
+    int room = NDRoom(h);
+    const uint8_t *p = room > 0 ? NDPeek(h, room) : nullptr;
+    std::string out;
+    if (!p || !NDGetText(p, room, 0, out)) return "<none>";
+    return out;
   }
 };
 
@@ -83,10 +94,17 @@ TEST_F(XmlSetNodesTest, MemorySetNode) {
   EXPECT_EQ(d.word(4), 6);
 }
 
-TEST_F(XmlSetNodesTest, EntitySetInPlaceOfADocument) {
+TEST_F(XmlSetNodesTest, ObjectsOfTheWrongKindAndWrongValues) {
   for (auto [text, code] : {std::pair<const char *, int>{"set connector document Emp to \"x\"", 7505},
                             {"reset connector document Emp", 7505},
-                            {"create memory set from Emp", 7507}}) {
+                            {"create memory set from Emp", 7507},
+                            {"set output Emp", 7505},
+                            {"set output Emp append", 7505},
+                            {"set currentset Emp", 7507},
+                            {"set currentset PB", 7507},
+                            {"initialize peruser PB", 7502},
+                            {"set sequencenumber PB 1", 4815},
+                            {"set sequencenumber all \"x\"", 4814}}) {
     SCOPED_TRACE(text);
     dispatched().clear();
     reports().clear();
@@ -94,6 +112,36 @@ TEST_F(XmlSetNodesTest, EntitySetInPlaceOfADocument) {
     EXPECT_TRUE(dispatched().empty());
     EXPECT_EQ(reportedCodes(), std::vector<int>{code});
   }
+}
+
+TEST_F(XmlSetNodesTest, OutputToDocumentNodes) {
+  for (auto [statement, option] : {std::pair<const char *, int>{"set output PB", 65}, {"set output PB append", 73}}) {
+    SCOPED_TRACE(statement);
+    Dispatched d = only(statement);
+    EXPECT_EQ(d.word(0), 40);
+    EXPECT_EQ(d.word(1), 511);
+    EXPECT_EQ(d.word(2), option);
+    EXPECT_EQ(text(TreePoolHandle(uint16_t(d.word(3)))), "\"pb.vak");
+    EXPECT_EQ(d.word(4), 1);  // the root directory
+  }
+}
+
+TEST_F(XmlSetNodesTest, SequenceNumberOfAllSlots) {
+  Dispatched d = only("set sequencenumber all 5");
+  EXPECT_EQ(d.word(0), 134);
+  EXPECT_EQ(d.word(1), 511);
+  EXPECT_EQ(d.word(2), -1);
+  EXPECT_NE(uint16_t(d.word(3)), 511);  // the value 5
+  EXPECT_EQ(d.word(4), 0);
+}
+
+TEST_F(XmlSetNodesTest, SessionWithoutGroupWritesNoDocument) {
+  TRCurrentContext()->group = 255;
+  dispatched().clear();
+  reports().clear();
+  run({"set output PB"});
+  EXPECT_TRUE(dispatched().empty());
+  EXPECT_EQ(reportedCodes(), std::vector<int>{9979});
 }
 
 }  // namespace

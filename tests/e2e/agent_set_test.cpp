@@ -1,8 +1,15 @@
 // SET statements through the real vakdbagent on a database made by
 // vakinit: the column spacing saved, restored and reset, and the codes of
 // values out of range and of words that name no option, as the client
-// receives them.
-#include "document_fixture.h"
+// receives them; SET OUTPUT to a Document, SET CURRENTSET, INITIALIZE
+// PERUSER and SET SEQUENCENUMBER.
+#include <cstring>
+#include <filesystem>
+#include <utility>
+
+#include "dict_objects.h"
+#include "sequence_file.h"
+#include "users_fixture.h"
 
 namespace {
 
@@ -39,6 +46,118 @@ TEST_F(AgentSetTest, ColumnSpacingSavedRestoredAndReset) {
     EXPECT_EQ(run(*c, "OUTPUT \"a\", \"b\"").lines, s.lines) << s.command;
   }
   endSession(*c);
+}
+
+// Emp and the users of the users fixture, and the Document Doc1 whose
+// file is doc1.txt in the database folder; Doc2's path starts a command,
+// which output to a Document does not run.
+class AgentSetOutputTest : public UsersAgentTest {
+ protected:
+  void SetUp() override {
+    UsersAgentTest::SetUp();
+    writeDictionary([&](DictObject *root) {
+      ASSERT_EQ(DWDocument("Doc1", "\"doc1.txt", root), 0);
+      ASSERT_EQ(DWDocument("Doc2", "|cat >> piped.txt", root), 0);
+    });
+  }
+};
+
+TEST_F(AgentSetOutputTest, OutputToDocumentWrittenAppendedAndReset) {
+  auto c = session();
+  ASSERT_EQ(run(*c, "LOGIN \"super\"").code, 0);
+  struct Step {
+    std::string command;
+    int code;
+    std::vector<std::string> lines;
+  };
+  const Step steps[] = {
+      {"OUTPUT \"old\"", 0, {"old"}},
+      {"SET OUTPUT Doc1", 0, {}},
+      {"OUTPUT \"x\"", 0, {}},
+      {"SET OUTPUT Doc1 APPEND", 0, {}},
+      {"OUTPUT \"y\"", 0, {}},
+      {"SET RESET", 0, {}},
+      {"OUTPUT \"z\"", 0, {"z"}},
+      {"SET OUTPUT Emp", 7505, {}},
+      {"OUTPUT \"w\"", 0, {"w"}},
+      {"SET OUTPUT Doc2", 8011, {}},
+      {"OUTPUT \"p\"", 0, {"p"}},
+  };
+  for (const Step &s : steps) {
+    Outcome o = run(*c, s.command);
+    EXPECT_EQ(o.code, s.code) << s.command;
+    EXPECT_EQ(o.lines, s.lines) << s.command;
+  }
+  endSession(*c);
+  EXPECT_EQ(TempDir::read(db_ + "/doc1.txt"), "x\ny\n");
+  EXPECT_FALSE(std::filesystem::exists(db_ + "/piped.txt"));
+}
+
+TEST_F(AgentSetOutputTest, SessionWithoutGroupKeepsOutputWithClient) {
+  auto c = session();
+  // A failed login leaves the session without user and group.
+  ASSERT_EQ(run(*c, "LOGIN \"super\" \"x\"").code, 9980);
+  EXPECT_EQ(run(*c, "SET OUTPUT Doc1").code, 9979);
+  EXPECT_EQ(run(*c, "SET OUTPUT Doc1 APPEND").code, 9979);
+  EXPECT_EQ(run(*c, "OUTPUT \"x\"").lines, std::vector<std::string>{"x"});
+  endSession(*c);
+  EXPECT_FALSE(std::filesystem::exists(db_ + "/doc1.txt"));
+}
+
+TEST_F(AgentSetOutputTest, CurrentSetChosenByNameMovesWithTopAndNext) {
+  auto c = session();
+  ASSERT_EQ(run(*c, "FIND 2 Emp -> TWO").code, 0);
+  ASSERT_EQ(run(*c, "FIND Emp -> S3").code, 0);
+  ASSERT_EQ(run(*c, "BOTTOM").code, 0);
+  EXPECT_EQ(number(*c, "$currentmember(S3)"), "3");
+  EXPECT_EQ(run(*c, "SET CURRENTSET TWO").code, 0);
+  struct Case {
+    const char *command;
+    const char *position;
+  } moves[] = {{"BOTTOM", "2"}, {"TOP", "1"}, {"NEXT", "2"}};
+  for (const Case &k : moves) {
+    EXPECT_EQ(run(*c, k.command).code, 0) << k.command;
+    EXPECT_EQ(number(*c, "$currentmember(TWO)"), k.position) << k.command;
+    EXPECT_EQ(number(*c, "$currentmember(S3)"), "3") << k.command;
+  }
+  // Neither an entity set nor a Document is a Set: the current set stays.
+  EXPECT_EQ(run(*c, "SET CURRENTSET Emp").code, 7507);
+  EXPECT_EQ(run(*c, "SET CURRENTSET Doc1").code, 7507);
+  EXPECT_EQ(run(*c, "TOP").code, 0);
+  EXPECT_EQ(number(*c, "$currentmember(TWO)"), "1");
+  endSession(*c);
+}
+
+TEST_F(AgentSetOutputTest, PerUserWorkFileOnlyForDataSets) {
+  auto c = session();
+  // Emp's file is no work file: the statement reaches the work-file
+  // creation, which refuses its number.
+  EXPECT_EQ(run(*c, "INITIALIZE PERUSER Emp").code, 7512);
+  EXPECT_EQ(run(*c, "INITIALIZE PERUSER Doc1").code, 7502);
+  endSession(*c);
+}
+
+TEST_F(AgentSetOutputTest, SequenceNumberOfAnEntitySet) {
+  int16_t file = 0;
+  writeDictionary([&](DictObject *root) {
+    int16_t code = 0;
+    DictObject *emp = DIRFindByName("Emp", root, &code);
+    ASSERT_NE(emp, nullptr);
+    ASSERT_EQ(DIRFileNumber(emp, &file), 0);
+  });
+  auto c = session();
+  const std::pair<const char *, int> steps[] = {
+      {"SET SEQUENCENUMBER Emp 100", 0},   {"SET SEQUENCENUMBER Emp \"on\"", 0},
+      {"SET SEQUENCENUMBER ALL \"x\"", 4814}, {"SET SEQUENCENUMBER Emp 0", 4814},
+      {"SET SEQUENCENUMBER Doc1 1", 4815},  {"SET SEQUENCENUMBER Emp \"off\"", 0},
+  };
+  for (const auto &[command, code] : steps) EXPECT_EQ(run(*c, command).code, code) << command;
+  endSession(*c);
+  std::string bytes = TempDir::read(db_ + "/sequence.vak");
+  ASSERT_EQ(bytes.size(), size_t(SEQ_FILE_SIZE));
+  double value = 0;
+  std::memcpy(&value, bytes.data() + size_t(file) * SEQ_SLOT_SIZE, sizeof value);
+  EXPECT_EQ(value, 100.0);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include "nodes/node_access.h"
 #include "nodes/set_option_nodes.h"
 #include "program_context.h"
+#include "stmt_context.h"
+#include "tree_pool.h"
 #include "values.h"
 
 namespace {
@@ -328,5 +330,62 @@ TreePoolHandle CMPCreateMemorySet(DictObject *document) {
   n.code = XS_CREATE_MEMORY_SET;
   n.text = fixedText(document->name, &n.length);
   if (n.text == TR_NULL_HANDLE) return TR_NULL_HANDLE;
+  return NDNew(n);
+}
+
+TreePoolHandle CMPSetOutputDocument(int option, DictObject *document) {
+  if (!isDocument(document, CMP_ERR_NOT_A_DOCUMENT)) return TR_NULL_HANDLE;
+  if (TRCurrentContext()->group == 255) {
+    ERRRaise(EC_NOT_LOGGED_ON);
+    return TR_NULL_HANDLE;
+  }
+  std::string path = GSDocumentPath(document);
+  TreePoolHandle text = TRAllocCopy(path.c_str(), int32_t(path.size() + 1));
+  if (text == TR_NULL_HANDLE) return TR_NULL_HANDLE;
+  DirEntry *entry = DIREntryOf(document);
+  return node(option, TR_NULL_HANDLE, text, entry ? entry->header.directoryNumber : 1);
+}
+
+namespace {
+
+bool isDataSet(const DictObject *object) {
+  return object && (object->kind == DD_KIND_ENTITY_SET || object->kind == DD_KIND_RELATIONSHIP_FILE);
+}
+
+}  // namespace
+
+TreePoolHandle CMPSetSequence(DictObject *set, TreePoolHandle value) {
+  Constant c = constantOf(value);
+  if (c.isText && onOff(c) < 0) return fail(CMP_ERR_SEQUENCE_VALUE, c, value);
+  SlotWordsNode n;
+  n.code = XS_SET_SEQUENCE;
+  n.file = -1;
+  if (set) {
+    if (!isDataSet(set)) {
+      ERRPushText(kArgText, set->name);
+      ERRRaise(CMP_ERR_SEQUENCE_OBJECT);
+      return TR_NULL_HANDLE;
+    }
+    SlotLayout layout;
+    if (GSReadSlotLayout(set, &layout) != 0) return TR_NULL_HANDLE;
+    n.file = layout.fileNumber;
+  }
+  n.value = int16_t(value);
+  return NDNew(n);
+}
+
+TreePoolHandle CMPInitPerUser(DictObject *set) {
+  if (!set) return TR_NULL_HANDLE;
+  if (!isDataSet(set)) {
+    ERRPushText(kArgText, set->name);
+    ERRRaise(CMP_ERR_NOT_A_DATA_SET);
+    return TR_NULL_HANDLE;
+  }
+  SlotLayout layout;
+  if (GSReadSlotLayout(set, &layout) != 0) return TR_NULL_HANDLE;
+  SlotWordsNode n;
+  n.code = XS_INIT_PERUSER;
+  n.file = layout.fileNumber;
+  n.value = layout.indexCounter;
   return NDNew(n);
 }

@@ -91,3 +91,23 @@ TreePoolHandle CMPSetConnector(DictObject *document, TreePoolHandle value);
 TreePoolHandle CMPCreateMemorySet(DictObject *document);
 
 enum : int16_t { CMP_ERR_NOT_A_DOCUMENT = 7505, CMP_ERR_NOT_A_SET_OBJECT = 7507 };
+
+// The options of SET OUTPUT to a Document: writing and appending.
+enum : int16_t { SETOPT_OUTPUT_DOCUMENT = 65, SETOPT_OUTPUT_APPEND = 73 };
+// SET OUTPUT document [APPEND] (option 65 or 73): the SET node with the
+// document's path and directory number; 511 after 7505 (not a Document) or
+// 9979 (a session without a user group: the output would write a file).
+TreePoolHandle CMPSetOutputDocument(int option, DictObject *document);
+
+enum : int16_t {
+  CMP_ERR_SEQUENCE_VALUE = 4814,   // a text value other than "on" and "off"
+  CMP_ERR_SEQUENCE_OBJECT = 4815,  // not an entity set or relationship with data
+  CMP_ERR_NOT_A_DATA_SET = 7502,
+};
+// SET SEQUENCENUMBER set value (set null: ALL): node 134 with the set's data
+// file number (-1 for ALL) and the value expression.
+TreePoolHandle CMPSetSequence(DictObject *set, TreePoolHandle value);
+// INITIALIZE PERUSER set: node 300 with the set's data file number and
+// index counter; the set must be an entity set or a relationship with data
+// (7502 with its name).
+TreePoolHandle CMPInitPerUser(DictObject *set);

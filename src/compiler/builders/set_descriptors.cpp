@@ -37,6 +37,7 @@ int16_t GSReadSlotLayout(DictObject *object, SlotLayout *out) {
   out->fileNumber = int16_t(BYTGet16LE(sr + SR_FILE));
   out->recordLength = int16_t(BYTGet16LE(sr + SR_RECORD_LENGTH));
   out->offsetCounter = int16_t(BYTGet16LE(sr + SR_OFFSET_COUNTER));
+  out->indexCounter = int16_t(BYTGet16LE(sr + SR_INDEX_COUNTER));
   out->count = BYTGetDoubleLE(sr + SR_COUNT);
   out->ownerUser = sr[SR_OWNER_USER];
   out->ownerGroup = sr[SR_OWNER_GROUP];

@@ -37,6 +37,7 @@ struct SlotLayout {
   int16_t fileNumber = 0;
   int16_t recordLength = 0;   // structure word 88
   int16_t offsetCounter = 0;  // structure word 90
+  int16_t indexCounter = 0;   // structure word 102
   double count = 0;           // structure double 92: the record count
   uint8_t ownerUser = 0;
   uint8_t ownerGroup = 0;

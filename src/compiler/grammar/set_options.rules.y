@@ -1,8 +1,9 @@
 /* SET SAVE, RESTORE, RESET; SET [LOCAL] option-word value, where the word is
    a keyword of the option table, an option word of the SET grammar or a
    named numeric constant; SET STOP ERRORS, TRANSACTION DEFAULTTYPE and FLOW,
-   OUTPUT TRIM, the formats, XMLHEADER, FOR UPDATE and the switches of the
-   server sets. */
+   OUTPUT TRIM, the formats, SET OUTPUT to a Document, XMLHEADER, FOR UPDATE and the switches of the
+   server sets; SET CURRENTSET, SET SEQUENCENUMBER and INITIALIZE
+   PERUSER. */
 statement
   : SET SAVE { $$ = CMPSetNode(SETOPT_SAVE, TR_NULL_HANDLE); }
   | SET RESTORE { $$ = CMPSetNode(SETOPT_RESTORE, TR_NULL_HANDLE); }
@@ -30,12 +31,18 @@ statement
   | SET DOCUMENT FORMAT set_value { $$ = CMPSetNode(SETOPT_DOCUMENT_FORMAT, $4); }
   | SET XMLHEADER set_value { $$ = CMPSetNode(SETOPT_XML_HEADER, $3); }
   | SET FOR UPDATE set_value { $$ = CMPSetNode(SETOPT_FOR_UPDATE, $4); }
+  | SET OUTPUT object_name { $$ = CMPSetOutputDocument(SETOPT_OUTPUT_DOCUMENT, $3); }
+  | SET OUTPUT object_name APPEND { $$ = CMPSetOutputDocument(SETOPT_OUTPUT_APPEND, $3); }
   | SET OUTPUT set_constant set_value { $$ = PRSSetOutputSwitch($3, PRSSetConstantName(), $4); }
   | SET OUTPUT set_word set_value { $$ = PRSSetOutputSwitch(CMPOptionWord($3), $3, $4); }
   | SET XML ROWELEMENT set_value { $$ = CMPXmlRowElement(XS_XML_ROW_ELEMENT, $4); }
   | SET CONNECTOR DOCUMENT object_name TO set_value { $$ = CMPSetConnector($4, $6); }
   | RESET CONNECTOR DOCUMENT object_name { $$ = CMPSetConnector($4, TR_NULL_HANDLE); }
   | CREATE MEMORY SET FROM object_name { $$ = CMPCreateMemorySet($5); }
+  | SET CURRENTSET object_name { $$ = PRSSetCurrentSet($3); }
+  | INITIALIZE PERUSER object_name { $$ = CMPInitPerUser($3); }
+  | SET SEQUENCENUMBER ALL set_value { $$ = CMPSetSequence(nullptr, $4); }
+  | SET SEQUENCENUMBER object_name set_value { $$ = CMPSetSequence($3, $4); }
   ;
 
 set_option_word

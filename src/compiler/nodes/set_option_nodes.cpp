@@ -1,4 +1,5 @@
-// Codec of the SET node (code 40).
+// Codecs of the SET node (code 40), the XML statements' nodes and the
+// nodes of SET SEQUENCENUMBER and INITIALIZE PERUSER.
 #include "set_option_nodes.h"
 
 #include "codec_words.h"
@@ -40,4 +41,22 @@ void XmlWordsNode::encode(uint8_t *p) const {
   p16(p, kFlag, flag);
   p16(p, kText, text);
   if (code != XS_XML_ROW_ELEMENT) p16(p, kLength, length);
+}
+
+bool SlotWordsNode::decode(const uint8_t *p, int room, SlotWordsNode &out) {
+  if (room < kPerUserSize) return false;
+  out.code = g16(p, kCode);
+  if (out.code != XS_SET_SEQUENCE && out.code != XS_INIT_PERUSER) return false;
+  if (room < out.size()) return false;
+  out.file = g16(p, kFile);
+  out.value = g16(p, kValue);
+  return true;
+}
+
+void SlotWordsNode::encode(uint8_t *p) const {
+  p16(p, kCode, code);
+  p16(p, kNext, int16_t(TR_NULL_HANDLE));
+  p16(p, kFile, file);
+  p16(p, kValue, value);
+  if (code == XS_SET_SEQUENCE) p16(p, kValue + 2, 0);
 }

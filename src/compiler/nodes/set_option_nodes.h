@@ -54,3 +54,21 @@ struct XmlWordsNode {
   static bool decode(const uint8_t *p, int room, XmlWordsNode &out);  // codes 127, 129, 130
   void encode(uint8_t *p) const;
 };
+
+// SET SEQUENCENUMBER (134), 10 bytes of which 8 are used: 0 code 134 |
+//   2 511 | 4 the data file number of the entity set or relationship (-1
+//   for ALL) | 6 the value expression
+// INITIALIZE PERUSER (300), 8 bytes: 0 code 300 | 2 511 | 4 the data file
+//   number of the entity set or relationship | 6 the index counter of its
+//   structure record (word 102)
+struct SlotWordsNode {
+  static constexpr int kSize = 10, kPerUserSize = 8;
+  static constexpr int kCode = 0, kNext = 2, kFile = 4, kValue = 6;
+  int16_t code = XS_SET_SEQUENCE;
+  int16_t file = 0;
+  int16_t value = 0;  // 134: a handle; 300: the index counter
+
+  int size() const { return code == XS_INIT_PERUSER ? kPerUserSize : kSize; }
+  static bool decode(const uint8_t *p, int room, SlotWordsNode &out);  // codes 134, 300
+  void encode(uint8_t *p) const;
+};

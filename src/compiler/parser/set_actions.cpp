@@ -8,6 +8,7 @@
 #include "builders/expr_builders.h"
 #include "builders/local_sets.h"
 #include "builders/retrieval_builders.h"
+#include "builders/set_builders.h"
 #include "builders/set_contexts.h"
 #include "builders/set_algebra.h"
 #include "builders/set_descriptors.h"
@@ -82,6 +83,18 @@ DictObject *PRSCurrentSetObject() {
   }
   if (!set) ERRRaise(PRS_ERR_NO_CURRENT_SET);
   return set;
+}
+
+TreePoolHandle PRSSetCurrentSet(DictObject *set) {
+  if (!set) return TR_NULL_HANDLE;
+  if (set->kind != DD_KIND_SET) {
+    raiseNamed(CMP_ERR_NOT_A_SET_OBJECT, set->name);
+    return TR_NULL_HANDLE;
+  }
+  std::strncpy(currentSet, set->name, DD_NAME_MAX);
+  currentSet[DD_NAME_MAX] = 0;
+  CMPExprState().currentSetName = currentSet;
+  return TR_NULL_HANDLE;
 }
 
 void PRSRoleMode(int mode) { list.pendingMode = mode; }

@@ -23,6 +23,9 @@ int PRSOpenSetContext();
 // Window; CURRENTSET is the current set (7503 when there is none).
 DictObject *PRSSetName(DictObject *object);
 DictObject *PRSCurrentSetObject();
+// SET CURRENTSET set: the Set becomes the current set of later statements
+// (7507 with its name when it is no Set); builds nothing (511).
+TreePoolHandle PRSSetCurrentSet(DictObject *set);
 // A role of the parenthesised list: its mode; a role binding in front of
 // the chain.
 void PRSRoleMode(int mode);
