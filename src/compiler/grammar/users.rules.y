@@ -29,9 +29,9 @@ statement
       PRS_ACT(GSUncompile($2) == 0 ? PRS_CONTINUE : PRS_FAILED);
       $$ = TR_NULL_HANDLE;
     }
-  | DEPENDENCY dependency_kind dependency_for dependency_objects {
+  | DEPENDENCY { PRSNoConstantSubstitution(); } dependency_kind dependency_for dependency_objects {
       PRS_GUARD();
-      PRS_ACT(GSDependency($2) == 0 ? PRS_CONTINUE : PRS_FAILED);
+      PRS_ACT(GSDependency($3) == 0 ? PRS_CONTINUE : PRS_FAILED);
       $$ = TR_NULL_HANDLE;
     }
   ;
