@@ -2,7 +2,11 @@
 // of a program's entries with their marks, the whole index with and
 // without the system ids, and RESET with its rights and with "multiuser
 // create" no. The entries are entered by the test before the agent starts.
+#include <sys/stat.h>
+#include <utime.h>
+
 #include "btree.h"
+#include "file_names.h"
 #include "dependencies.h"
 #include "users_fixture.h"
 
@@ -128,6 +132,74 @@ TEST_F(AgentDependencyTest, WithDefinitionsFixedResetDeletesNothing) {
   writeFile(db_ + "/config.db", "multiuser create no\n");
   EXPECT_EQ(as("super", "DEPENDENCY RESET").code, 0);
   EXPECT_EQ(as("super", "DEPENDENCY SYSTEM").lines.size(), 4u);
+}
+
+// $compilestatus over programs in each state the check tells apart, and
+// $objstatus over an object.
+class AgentCompileStatusTest : public AgentDependencyTest {
+ protected:
+  // Compiled programs: mark 1, the compile time, the stamp; with a code
+  // file whose time is set against the source's.
+  struct Compiled {
+    const char *name;
+    bool codeFile;
+    bool codeNewer;
+    int32_t stamp;
+    int status;
+  };
+  const std::vector<Compiled> compiled = {
+      {"Gone", false, false, 0, 2},       {"NoCode", false, false, 0, 3},
+      {"Stale", true, false, 0, 4},       {"Unstamped", true, true, 0, 5},
+      {"Early", true, true, kCompileTime - 1, 6}, {"Payroll", true, true, kCompileTime, 8},
+  };
+  void SetUp() override {
+    AgentDependencyTest::SetUp();
+    documents({{"Fresh", {"LIST Emp"}}, {"NoCode", {"LIST Emp"}}, {"Stale", {"LIST Emp"}},
+               {"Unstamped", {"LIST Emp"}}, {"Early", {"LIST Emp"}}},
+              {"Gone"});
+    writeDictionary([&](DictObject *root) {
+      for (const Compiled &p : compiled) {
+        int16_t code = 0;
+        DictObject *o = DIRFindByName(p.name, root, &code);
+        ASSERT_NE(o, nullptr) << p.name;
+        DescriptorSlot *s = DIRReadDescriptor(o, 2, &code);
+        ASSERT_NE(s, nullptr);
+        BYTPut16LE(s->record + 28, 1);
+        BYTPut32LE(s->record + 8, kCompileTime);
+        BYTPut32LE(s->record + 12, p.stamp);
+        ASSERT_EQ(DIRWriteDescriptor(s), 0);
+        if (!p.codeFile) continue;
+        int16_t number = 1;
+        if (DIRFileNumber(o, &number) != 0) number = 1;
+        char path[AR_NAME_SIZE];
+        std::string source = std::string("\"") + p.name + ".vak";
+        ASSERT_EQ(ARWorkFolderPath(path, number, source.c_str(), DIREntryOf(o)->header.directoryNumber), 0);
+        std::string file = path;
+        ::mkdir(file.substr(0, file.rfind('/')).c_str(), 0755);
+        writeFile(file, "code\n");
+        // The source at a fixed time; the code file an hour after or before.
+        struct utimbuf sourceTime{kCompileTime, kCompileTime};
+        ASSERT_EQ(::utime((db_ + "/" + p.name + ".vak").c_str(), &sourceTime), 0);
+        time_t codeTime = p.codeNewer ? kCompileTime + 3600 : kCompileTime - 3600;
+        struct utimbuf codeTimes{codeTime, codeTime};
+        ASSERT_EQ(::utime(file.c_str(), &codeTimes), 0) << file;
+      }
+    });
+  }
+};
+
+TEST_F(AgentCompileStatusTest, TellsEachStateOfAProgram) {
+  auto c = session();
+  EXPECT_EQ(number(*c, "$compilestatus(Fresh)"), "1");
+  for (const Compiled &p : compiled)
+    EXPECT_EQ(number(*c, std::string("$compilestatus(") + p.name + ")"), std::to_string(p.status)) << p.name;
+  // Not a document: refused.
+  EXPECT_EQ(run(*c, "OUTPUT $compilestatus(Emp)").code, 5035);
+  // $objstatus of an object without entries, and of a program measured
+  // against its compile time (its source kind 2).
+  EXPECT_EQ(number(*c, "$objstatus(Emp)"), "0");
+  EXPECT_EQ(number(*c, "$objstatus(Payroll)"), "0");
+  endSession(*c);
 }
 
 }  // namespace
