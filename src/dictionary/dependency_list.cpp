@@ -157,7 +157,9 @@ void wholeIndex(Walk &w, int32_t firstKey) {
   probe.value = ValueDescriptor{VAL_LONGINT, VAL_STATE_VALUE, 0, 4, reinterpret_cast<uint8_t *>(&key)};
   probe.address.TblockNum = INT32_MIN;
   BTCursor cursor;
-  bool shown = w.kind == DEP_LIST_RESET || DEPOptionJ();
+  // Over the whole index, entries are listed or deleted only while
+  // recording is on.
+  bool shown = DEPOptionJ();
   int32_t current = 0;
   DictObject *recording = nullptr;
   int16_t rc = BTFind(index, probe, VAL_OP_GREATER_EQUAL, nullptr, &cursor);
