@@ -110,6 +110,10 @@ void DEPSetOptions(bool record, bool list) {
   state().optionI = list;
 }
 
+BTHandle *DEPIndexHandle() { return state().open ? &state().index : nullptr; }
+bool DEPWritable() { return state().open && state().writable && !DIRCompilingDisabled(); }
+bool DEPOptionJ() { return state().optionJ; }
+
 bool DEPRecording() { return state().current != 0; }
 
 void DEPSetProgram(int32_t id, int mode) {

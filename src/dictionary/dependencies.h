@@ -67,3 +67,20 @@ int DEPCheckProgram(DictObject *object, int recheck);
 // 0 or an error code.
 using DEPVisit = bool (*)(int32_t usedId, int mode, void *context);
 int16_t DEPEntries(int32_t id, DEPVisit visit, void *context);
+
+// Kinds of the DEPENDENCY statement.
+enum : int { DEP_LIST_PLAIN = 1, DEP_LIST_SYSTEM = 2, DEP_LIST_RESET = 3 };
+// Receives one listing line (with its line end).
+using DEPLineWriter = void (*)(const char *line, void *context);
+// DEPENDENCY [SYSTEM | RESET] [FOR] objects: lists the entries of the given
+// objects, or of the whole index (plain: without the ids up to 66535), or
+// deletes them (RESET: group 0, or with objects their owner, else 9985).
+// Errors are raised; 0 or the first error code.
+int16_t DEPList(DictObject *const *objects, int count, int kind, DEPLineWriter write, void *context);
+
+// The open index (nullptr before DEPOpen), whether entries may be deleted
+// (the index writable and compiling enabled), and the session option j.
+struct BTHandle;
+BTHandle *DEPIndexHandle();
+bool DEPWritable();
+bool DEPOptionJ();

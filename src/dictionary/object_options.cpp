@@ -57,17 +57,6 @@ DescriptorSlot *ownerRecord(DictObject *o, int *offset, int16_t *rc) {
   return DIRReadLinkedDescriptor(s, 0, rc);
 }
 
-// 0 when the session may change the object: group 0 or its owner.
-int16_t checkOwner(DictObject *o) {
-  const SessionUser &s = OBJSessionUser();
-  if (s.group == 0) return 0;
-  int offset = 0;
-  int16_t rc = 0;
-  DescriptorSlot *r = ownerRecord(o, &offset, &rc);
-  if (!r) return rc;
-  return s.group != OBJ_NO_USER && r->record[offset] == s.user ? int16_t(0) : int16_t(EC_NOT_OWNER);
-}
-
 int16_t failWith(int16_t code, const DictObject *o) {
   ERRPushText(kArgObject, o->name);
   ERRRaise(code);
@@ -182,6 +171,16 @@ DictObject *target(DictObject *object, int16_t *rc) {
 
 }  // namespace
 
+int16_t OBJCheckOwner(DictObject *o) {
+  const SessionUser &s = OBJSessionUser();
+  if (s.group == 0) return 0;
+  int offset = 0;
+  int16_t rc = 0;
+  DescriptorSlot *r = ownerRecord(o, &offset, &rc);
+  if (!r) return rc;
+  return s.group != OBJ_NO_USER && r->record[offset] == s.user ? int16_t(0) : int16_t(EC_NOT_OWNER);
+}
+
 void OBJSetOption(DictObject *object, int code, const OptionValue &value) {
   if (!object) return;
   DictionaryLock lock(object);
@@ -195,7 +194,7 @@ void OBJSetOption(DictObject *object, int code, const OptionValue &value) {
   }
   if (rc == 0 && o->kind == DD_KIND_DOCUMENT) rc = OBJ_ERR_NO_SUCH_OPTION;
   if (rc == 0 && (o->kind == DD_KIND_FIELD || o->kind == DD_KIND_ENTITY_SET || o->kind == DD_KIND_RELATIONSHIP_FILE))
-    rc = checkOwner(o);
+    rc = OBJCheckOwner(o);
   if (rc == 0) rc = setOption(o, code, value);
   if (rc != 0) failWith(rc, object);
 }
@@ -205,7 +204,7 @@ void OBJDropCompiled(DictObject *program) {
   DictionaryLock lock(program);
   int16_t rc = lock.rc;
   if (rc == 0 && DIROpenMode(program) == kReadOnly) rc = OBJ_ERR_READ_ONLY_PROGRAM;
-  if (rc == 0) rc = checkOwner(program);
+  if (rc == 0) rc = OBJCheckOwner(program);
   DescriptorSlot *slot = nullptr;
   if (rc == 0) {
     DescriptorSlot *check = DIRReadDescriptor(program, 0, &rc);

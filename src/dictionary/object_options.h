@@ -47,6 +47,9 @@ struct OptionValue {
   double number = 0;
 };
 
+// 0 when the session may change the object (group 0 or its owner), else
+// 9985 or the error of reading its descriptor.
+int16_t OBJCheckOwner(DictObject *o);
 // Applies the option; errors are raised (the object's name argument 3).
 void OBJSetOption(DictObject *object, int code, const OptionValue &value);
 // UNCOMPILE: the program's compiled mark becomes 0; 4408 when it was not

@@ -1,10 +1,11 @@
 // The functions the compiler computes at once into constants: the object
-// functions ($sysseqno, $sysdirid, $filenum, $filepath, $dirpath) and
-// "$exist$" over three constants.
+// functions ($compilestatus, $objstatus, $sysseqno, $sysdirid, $filenum,
+// $filepath, $dirpath) and "$exist$" over three constants.
 #include <cstring>
 #include <string>
 
 #include "bytes.h"
+#include "dependencies.h"
 #include "dict_objects.h"
 #include "directory.h"
 #include "errors.h"
@@ -144,6 +145,12 @@ TreePoolHandle CMPObjectFunction(int kind, DictObject *object) {
   }
   if (object == nullptr) return TR_NULL_HANDLE;
   switch (kind) {
+    case EK_COMPILESTATUS:
+    case EK_OBJSTATUS: {
+      if (kind == EK_COMPILESTATUS && object->kind != DD_KIND_DOCUMENT) return fail(CMP_ERR_OBJECT_FUNCTION);
+      int status = DEPCheckProgram(object, kind == EK_OBJSTATUS ? 1 : 0);
+      return status < 0 ? TR_NULL_HANDLE : int16Constant(status);
+    }
     case EK_SYSSEQNO:
       return int32Constant(object->id & 0xffff);
     case EK_SYSDIRID:

@@ -1,8 +1,12 @@
 // Builders of LOGIN, PASSWORD, ENCRYPT and DECRYPT (see user_builders.h).
 #include "user_builders.h"
 
+#include <vector>
+
 #include "bytes.h"
 #include "creators.h"
+#include "compiler_hooks.h"
+#include "dependencies.h"
 #include "dict_objects.h"
 #include "dir_table.h"
 #include "directory.h"
@@ -14,6 +18,7 @@
 #include "nodes/user_nodes.h"
 #include "object_options.h"
 #include "object_permission.h"
+#include "text_channel.h"
 #include "values.h"
 
 namespace {
@@ -121,4 +126,32 @@ int16_t GSUncompile(DictObject *program) {
   int before = ERRStatementErrorCount();
   OBJDropCompiled(program);
   return ERRStatementErrorCount() > before ? int16_t(1) : int16_t(0);
+}
+
+namespace {
+
+std::vector<DictObject *> &dependencyObjects() {
+  static std::vector<DictObject *> objects;
+  return objects;
+}
+
+void writeListingLine(const char *line, void *) {
+  TextChannel *out = CMPHooks().outputChannel ? CMPHooks().outputChannel() : nullptr;
+  if (out) CHNWriteLineFlush(out, line);
+}
+
+}  // namespace
+
+void GSDependencyBegin() { dependencyObjects().clear(); }
+
+void GSDependencyObject(DictObject *object) {
+  if (object) dependencyObjects().push_back(object);
+}
+
+int16_t GSDependency(int kind) {
+  std::vector<DictObject *> objects;
+  objects.swap(dependencyObjects());
+  if (CMPFlags().compileMode || CMPFlags().parseOnly) return 0;
+  int rc = DEPList(objects.data(), int(objects.size()), kind, writeListingLine, nullptr);
+  return rc == 0 ? int16_t(0) : int16_t(1);
 }

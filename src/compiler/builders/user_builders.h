@@ -37,3 +37,10 @@ int16_t GSObjectOption(DictObject *object, int option, TreePoolHandle value, boo
 // UNCOMPILE program, at once (nothing in compile mode): 0, or the code
 // after it was raised.
 int16_t GSUncompile(DictObject *program);
+// DEPENDENCY [SYSTEM | RESET] [FOR] objects, at once (nothing in compile or
+// parse-only mode): the objects are gathered one by one, then the
+// statement lists or deletes their entries. 0, or the code after it was
+// raised.
+void GSDependencyBegin();
+void GSDependencyObject(DictObject *object);
+int16_t GSDependency(int kind);

@@ -29,6 +29,28 @@ statement
       PRS_ACT(GSUncompile($2) == 0 ? PRS_CONTINUE : PRS_FAILED);
       $$ = TR_NULL_HANDLE;
     }
+  | DEPENDENCY { PRSNoConstantSubstitution(); } dependency_kind dependency_for dependency_objects {
+      PRS_GUARD();
+      PRS_ACT(GSDependency($3) == 0 ? PRS_CONTINUE : PRS_FAILED);
+      $$ = TR_NULL_HANDLE;
+    }
+  ;
+
+/* DEPENDENCY: plain 1, SYSTEM 2, RESET 3; FOR may stand before the objects. */
+dependency_kind
+  : %empty { $$ = DEP_LIST_PLAIN; }
+  | SYSTEM { $$ = DEP_LIST_SYSTEM; }
+  | RESET { $$ = DEP_LIST_RESET; }
+  ;
+
+dependency_for
+  : %empty
+  | FOR
+  ;
+
+dependency_objects
+  : %empty { GSDependencyBegin(); }
+  | dependency_objects cipher_object { GSDependencyObject($2); }
   ;
 
 /* SET object HEADINGS value, REQUIRED value, number value: the option code. */
