@@ -185,21 +185,21 @@ TEST_F(BeforeImageLogTest, ADeadCopyBackIsUndoneByTheNextLoggedCommit) {
     // Killed after the begin record, after two before-images, or between
     // two copied blocks (the first file copied, the files grown); every
     // other round the restore itself is killed and done again.
-    for (const std::string spec : {"logbegin", "logimage:2", "block:3", "block:7"}) {
+    for (const std::string point : {"logbegin", "logimage:2", "block:3", "block:7"}) {
       ++seed;
-      SCOPED_TRACE("round " + std::to_string(round) + " " + spec);
+      SCOPED_TRACE("round " + std::to_string(round) + " " + point);
       const auto before = images(db, files);
       const int32_t restoresBefore = LOGDecodeHeader(reinterpret_cast<const uint8_t *>(readLog().header.data())).restores;
       auto live = std::make_unique<Agent>(
           std::vector<Agent::Step>{startAgent, [] { return touchBlockZero("vak0007", true); }, stopAgent});
       ASSERT_EQ(live->run(0), 0);
-      const int status = inChild(db, [this, seed] { return commitIn(files, seed, 14); }, spec.c_str());
-      if (status == 0) continue;  // a commit of fewer blocks than the point
+      const int status = inChild(db, [this, seed] { return commitIn(files, seed, 14); }, point.c_str());
+      if (status == 0) continue;  // a commit of fewer blocks than the crash point
       ASSERT_EQ(status, 128 + SIGKILL);
       Log dead = readLog();
       LOGHeader busy = LOGDecodeHeader(reinterpret_cast<const uint8_t *>(dead.header.data()));
       ASSERT_EQ(busy.state, LOG_STATE_BUSY);
-      if (round % 2 == 1 && spec != "logbegin") {
+      if (round % 2 == 1 && point != "logbegin") {
         // A restore killed between two blocks is done again by the next.
         EXPECT_EQ(inChild(db, [] { return int(MUStartup()) + touchBlockZero("vak0007", true); }, "restore:1"),
                   128 + SIGKILL);
