@@ -120,20 +120,23 @@ static long gainFocus(WND *w, long wparam, long lparam) {
   return 1;
 }
 
+void AttachDialogItem(WND *w) {
+  auto *item = static_cast<DialogItem *>(w->createData);
+  w->createData = nullptr;
+  w->formItem = item;
+  if (item) {
+    item->window = w;
+    item->field = nullptr;
+  }
+}
+
 long DialogItemProc(WND *w, int message, long wparam, long lparam) {
   if (!WSIsLive(w)) return 0;
   WND *dialog = w->parent;
   switch (message) {
-    case WM_CREATE: {
-      auto *item = static_cast<DialogItem *>(w->createData);
-      w->createData = nullptr;
-      w->formItem = item;
-      if (item) {
-        item->window = w;
-        item->field = nullptr;
-      }
+    case WM_CREATE:
+      AttachDialogItem(w);
       break;
-    }
     case WM_DESTROY:
       if (w->formItem) w->formItem->window = nullptr;
       break;

@@ -7,6 +7,9 @@
 
 long DialogWndProc(WND *window, int message, long wparam, long lparam);
 long DialogItemProc(WND *window, int message, long wparam, long lparam);
+// WM_CREATE of an item window (dialog item or form item): takes the item
+// from the create data and links item and window; the item has no field yet.
+void AttachDialogItem(WND *window);
 
 // The notices an item sends its dialog with WM_COMMAND (lparam) when it
 // gains and loses the focus.

@@ -9,6 +9,7 @@
 #include "allocator.h"
 #include "string_utils.h"
 #include "window_device.h"
+#include "window_dialog.h"
 #include "window_formitems.h"
 #include "window_geometry.h"
 #include "window_hooks.h"
@@ -94,16 +95,9 @@ long focus(WND *w, long wparam, long lparam) {
 long FormItemProc(WND *w, int message, long wparam, long lparam) {
   if (!WSIsLive(w)) return 0;
   switch (message) {
-    case WM_CREATE: {
-      auto *item = static_cast<DialogItem *>(w->createData);
-      w->createData = nullptr;
-      w->formItem = item;
-      if (item) {
-        item->field = nullptr;
-        item->window = w;
-      }
+    case WM_CREATE:
+      AttachDialogItem(w);
       break;
-    }
     case WM_DESTROY:
       if (DialogItem *item = w->formItem) {
         MEMFree(item->dataText);
