@@ -1,6 +1,9 @@
 // LIST under the output settings (delimited values, paging) and the access
 // rights of ADD, CHANGE and DELETE, run in process over records of the
 // fixture writer.
+#include <cstdio>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,8 @@
 #include "dml/xs_change.h"
 #include "eval/field_assign.h"
 #include "file_names.h"
+#include "record_store.h"
+#include "names/local_names.h"
 #include "rights.h"
 #include "sequence_file.h"
 #include "stmt_context.h"
@@ -180,6 +185,80 @@ TEST_F(DataOutputTest, TheIndexBuildOfChangeFillsANewIndexAndWritesNoRecord) {
   };
   EXPECT_EQ(statement("LIST ALL Emp FORMAT name"), 0);
   EXPECT_EQ(lines(), (std::vector<std::string>{"", "name", "", "Cid", "Ann", "Bob"}));
+}
+
+
+// The block of a set's data file on disk that holds each mark.
+std::map<std::string, int64_t> blocksHolding(DictObject *set, const std::vector<std::string> &marks) {
+  std::map<std::string, int64_t> found;
+  int16_t code = 0;
+  DescriptorSlot *s = DIRReadDescriptor(set, 0, &code);
+  char file[AR_NAME_SIZE];
+  if (!s || ARDbFileName(file, BYTGet16LE(s->record + SR_FILE), DIREntryOf(set)->header.directoryNumber)) return found;
+  std::string bytes = TempDir::read(file);
+  for (const std::string &m : marks)
+    for (size_t at = bytes.find(m); at != std::string::npos; at = bytes.find(m, at + 1)) found[m] = int64_t(at / 1024);
+  return found;
+}
+
+TEST_F(DataOutputTest, AnAliasQualifiesTheFieldsOfItsItem) {
+  add({{"name", "Ann"}, {"age", "30"}});
+  add({{"name", "Bob"}, {"age", "41"}});
+  EXPECT_EQ(statement("SELECT a.name, b.name FROM Emp a, Emp b WHERE a.age < b.age"), 0);
+  EXPECT_EQ(lines(), (std::vector<std::string>{"", "name       name", "", "Ann        Bob"}));
+  EXPECT_EQ(statement("UPDATE Emp e SET age = 31 WHERE e.name = \"Ann\""), 0);
+  EXPECT_EQ(statement("LIST ALL Emp WHERE age = 31 FORMAT name"), 0);
+  EXPECT_EQ(lines(), (std::vector<std::string>{"", "name", "", "Ann"}));
+  // An alias of another statement, or none at all, qualifies nothing.
+  EXPECT_EQ(statement("SELECT z.name FROM Emp a"), CMP_ERR_UNKNOWN_ALIAS);
+  EXPECT_EQ(statement("LIST ALL Emp WHERE e.name = \"Ann\""), CMP_ERR_QUALIFIER);
+  EXPECT_EQ(statement("SELECT a.nosuch FROM Emp a"), 3003);
+}
+
+// The second of two records of one member that outgrow a full page shares
+// the page the first one took.
+TEST_F(DataOutputTest, TwoItemsOfOneSetGrowTheirRecordsIntoOneNewPage) {
+  // Memo: a short key and two counted texts, stored empty at first.
+  DictObject *memo = nullptr;
+  ASSERT_EQ(DWEntitySet("Memo", root(), {DWField("mkey", "char    ", 4), DWField("memo1", "varchar ", 300),
+                                         DWField("memo2", "varchar ", 300)},
+                        10, &memo),
+            0);
+  auto key = [](int i) {
+    char n[8];
+    std::snprintf(n, sizeof n, "K%03d", i);
+    return std::string(n);
+  };
+  // Keys only until the data file has a second page, which is then filled
+  // as the first: the file's fill page, with no room for either to grow.
+  std::vector<std::string> keys;
+  int perPage = 0;
+  for (int i = 0; perPage == 0; ++i) {
+    keys.push_back(key(i));
+    ASSERT_EQ(DWAddRecord(memo, {{"mkey", keys.back()}}), 0);
+    std::map<std::string, int64_t> at = blocksHolding(memo, {keys.front(), keys.back()});
+    if (at[keys.back()] != at[keys.front()]) perPage = i;
+  }
+  for (int i = perPage + 1; i < 2 * perPage; ++i) {
+    keys.push_back(key(i));
+    ASSERT_EQ(DWAddRecord(memo, {{"mkey", keys.back()}}), 0);
+  }
+  const std::string a = keys[size_t(2 * perPage - 2)], b = keys[size_t(2 * perPage - 1)];
+  std::map<std::string, int64_t> before = blocksHolding(memo, {keys.front(), a, b});
+  ASSERT_EQ(before[a], before[b]);
+  ASSERT_NE(before[a], before[keys.front()]);
+  // One member of two items of Memo, both records grown: the first takes a
+  // new page, which the change hands to the other item as its fill page.
+  const std::string xs(250, 'X'), zs(250, 'Z');
+  EXPECT_EQ(statement("UPDATE Memo x, Memo y SET x.memo1 = \"" + xs + "\", y.memo2 = \"" + zs + "\" WHERE x.mkey = \"" + a +
+                      "\" AND y.mkey = \"" + b + "\""),
+            0);
+  std::map<std::string, int64_t> after = blocksHolding(memo, {xs, zs});
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_NE(after[xs], before[a]);
+  EXPECT_EQ(after[zs], after[xs]);
+  EXPECT_EQ(statement("LIST ALL Memo WHERE memo1 = \"" + xs + "\" OR memo2 = \"" + zs + "\" FORMAT mkey"), 0);
+  EXPECT_EQ(lines(), (std::vector<std::string>{"", "mkey", "", a, b}));
 }
 
 }  // namespace

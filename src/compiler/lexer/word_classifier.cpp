@@ -4,6 +4,7 @@
 // values. Also the routines that report its failures.
 #include <cstring>
 
+#include "builders/set_contexts.h"
 #include "bytes.h"
 #include "constant_descriptor.h"
 #include "dict_objects.h"
@@ -86,6 +87,14 @@ void keepQualifierText(QualifiedName &q, const char *word, int length) {
   q.length = int16_t(length);
 }
 
+// Whether a word is an alias of an item of an open set description: its
+// member is then resolved against the aliased item.
+bool isAlias(const char *word, int length) {
+  for (int c = 0; c <= GSSetSpecs().depth; ++c)
+    if (GSFindAlias(GSContext(c), word, length, -1) >= 0) return true;
+  return false;
+}
+
 // Restarts the token text for the member of a qualified name.
 void restartToken(LexerState &s) {
   s.tokenLength[s.current] = 1;
@@ -149,7 +158,7 @@ int PRSClassifyWord(int first) {
       lockDictionary(s);
       object = DDLookupName(word, length, nullptr, DD_LOOKUP_FIND, DD_KIND_ANY, &code);
       if (!object && c == '.') {
-        if (CMPNames().deferral) {
+        if (CMPNames().deferral || isAlias(word, length)) {
           keepQualifierText(q, word, length);
           deferredQualifier = true;
         } else {
