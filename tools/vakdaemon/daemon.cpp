@@ -223,6 +223,7 @@ int DMNRun(const DaemonOptions &options) {
           answerNotice(p);
           break;
         case Verdict::Client:
+          DMNLog("connection from %s", p.peer.c_str());
           handOver(p, command, env);
           break;
         case Verdict::Closed:
@@ -243,8 +244,9 @@ int DMNRun(const DaemonOptions &options) {
         DMNLog("too many connections waiting; closing the one from %s", peerName(peer).c_str());
         ::close(fd);
       } else {
+        // Logged once its first bytes tell a client from an agent's exit
+        // notice, which is logged as such.
         pending.push_back({fd, Clock::now(), peerName(peer)});
-        DMNLog("connection from %s", pending.back().peer.c_str());
       }
     }
   }

@@ -1,0 +1,172 @@
+// vakclient: sends statements to an agent and prints what comes back.
+// Reaches the agent through the server daemon, or starts vakdbagent itself
+// on a socket pair (--agent FOLDER). Exit status: 0 when every statement
+// succeeded, 1 when one failed, 2 when no session could be had or the
+// connection broke.
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "client_session.h"
+#include "statement_reader.h"
+
+namespace {
+
+enum Exit { kExitOk = 0, kExitFailed = 1, kExitConnection = 2 };
+
+void usage(FILE *to) {
+  std::fputs(
+      "usage: vakclient [--host HOST] [--port PORT] [--database NAME] [--echo]\n"
+      "                 [--agent FOLDER [--agent-program PROGRAM]] [-c TEXT]... [FILE]\n"
+      "Sends each statement to an agent as a command and prints its output lines.\n"
+      "Statements come from -c (each TEXT one statement), else from FILE, else from\n"
+      "standard input: one per line, a line ending in \\ continued on the next.\n"
+      "  --host HOST       the machine of the server daemon (default 127.0.0.1)\n"
+      "  --port PORT       its port (default: \"Port number\" of zivaroro.cfg)\n"
+      "  --database NAME   the database name sent when connecting\n"
+      "  --agent FOLDER    start vakdbagent in FOLDER instead of using the daemon\n"
+      "  --agent-program P the agent program to start (default: the vakdbagent\n"
+      "                    beside vakclient, else from PATH)\n"
+      "  --echo            print each statement, led by \"> \", before its output\n"
+      "After a failed statement its message goes to standard error. Exit status:\n"
+      "0 every statement succeeded, 1 one failed, 2 no connection.\n",
+      to);
+}
+
+// The vakdbagent in this program's folder, else the bare name for PATH.
+std::string defaultAgent() {
+  char self[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) {
+    std::string path(self, size_t(n));
+    std::string beside = path.substr(0, path.rfind('/') + 1) + "vakdbagent";
+    if (::access(beside.c_str(), X_OK) == 0) return beside;
+  }
+  return "vakdbagent";
+}
+
+struct Options {
+  std::string host = "127.0.0.1", port, database, agentFolder, agentProgram, file;
+  std::vector<std::string> commands;
+  bool useAgent = false, echo = false;
+};
+
+// Parses the switches; false (after the message) on a bad one.
+bool parse(int argc, char **argv, Options &o, bool *help) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](std::string *to) {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "vakclient: %s needs a value\n", a.c_str());
+        return false;
+      }
+      *to = argv[++i];
+      return true;
+    };
+    if (a == "--help") {
+      *help = true;
+      return true;
+    }
+    if (a == "--host") {
+      if (!value(&o.host)) return false;
+    } else if (a == "--port") {
+      if (!value(&o.port)) return false;
+    } else if (a == "--database") {
+      if (!value(&o.database)) return false;
+    } else if (a == "--agent") {
+      if (!value(&o.agentFolder)) return false;
+      o.useAgent = true;
+    } else if (a == "--agent-program") {
+      if (!value(&o.agentProgram)) return false;
+    } else if (a == "-c") {
+      std::string text;
+      if (!value(&text)) return false;
+      o.commands.push_back(text);
+    } else if (a == "--echo") {
+      o.echo = true;
+    } else if (!a.empty() && a[0] == '-') {
+      std::fprintf(stderr, "vakclient: unknown switch %s\n", a.c_str());
+      return false;
+    } else if (o.file.empty()) {
+      o.file = a;
+    } else {
+      std::fprintf(stderr, "vakclient: more than one statement file\n");
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  Options o;
+  bool help = false;
+  if (!parse(argc, argv, o, &help)) {
+    usage(stderr);
+    return kExitConnection;
+  }
+  if (help) {
+    usage(stdout);
+    return kExitOk;
+  }
+  std::ifstream file;
+  std::istringstream commands;
+  std::istream *in = &std::cin;
+  if (!o.commands.empty()) {
+    std::string all;
+    for (const std::string &c : o.commands) {
+      // A -c text is one statement: its line ends join its lines.
+      std::string one;
+      for (char ch : c) one += ch == '\n' ? std::string("\\\n") : std::string(1, ch);
+      all += one + "\n";
+    }
+    commands.str(all);
+    in = &commands;
+  } else if (!o.file.empty()) {
+    file.open(o.file);
+    if (!file) {
+      std::fprintf(stderr, "vakclient: cannot read %s: %s\n", o.file.c_str(), std::strerror(errno));
+      return kExitConnection;
+    }
+    in = &file;
+  }
+
+  ClientSession session;
+  std::string reason;
+  bool open = o.useAgent ? CSStartAgent(session, o.agentProgram.empty() ? defaultAgent() : o.agentProgram,
+                                        o.agentFolder, &reason)
+                         : CSConnectDaemon(session, o.host, o.port, o.database, &reason);
+  if (!open) {
+    std::fprintf(stderr, "vakclient: %s\n", reason.c_str());
+    return kExitConnection;
+  }
+
+  int status = kExitOk;
+  std::string statement;
+  while (SRNextStatement(*in, &statement)) {
+    if (o.echo) std::cout << "> " << statement << std::endl;
+    CommandResult r = CSCommand(session, statement, [](const std::string &line) { std::cout << line << '\n'; });
+    std::cout.flush();
+    if (!r.sent) {
+      std::fprintf(stderr, "vakclient: %s\n", r.reason.c_str());
+      CSClose(session);
+      return kExitConnection;
+    }
+    if (r.code == 0) continue;
+    std::string text = CSMessageText(session);
+    if (text.empty()) text = "code " + std::to_string(r.code);
+    bool failed = r.statusClass == 0;
+    std::fprintf(stderr, "%s %d: %s\n", failed ? "error" : "warning", r.code, text.c_str());
+    if (failed) status = kExitFailed;
+  }
+  CSClose(session);
+  return status;
+}
