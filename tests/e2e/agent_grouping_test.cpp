@@ -78,6 +78,23 @@ TEST_F(GroupingAgentTest, UnionIntersectAndMinusOfNamedSets) {
   endSession(*c);
 }
 
+// The join of Emp and Depts is written through the relationship DeptEmp
+// (FIND over two sets needs one) or as a SELECT over both.
+TEST_F(GroupingAgentTest, KeepDeliversEachKeptRecordOnce) {
+  auto c = start();
+  expectSessionStarted(*c);
+  ASSERT_EQ(run(*c, "! create$$ " + rootName_ + ".DeptEmp Depts.code = Emp.dept").code, 0) << serverLog();
+  for (const char *keep : {"FIND Emp DeptEmp Depts KEEP Depts -> KD",
+                           "SELECT code FROM Emp, Depts WHERE dept = code KEEP Depts -> KD"}) {
+    Outcome o = run(*c, keep);
+    EXPECT_EQ(o.code, 0) << keep << serverLog();
+    EXPECT_EQ(number(*c, "$SetCount"), "2") << keep;
+    EXPECT_EQ(run(*c, "LIST ALL KD FORMAT code").lines, withHeading("code", {"A", "B"})) << keep;
+    EXPECT_EQ(run(*c, "LIST ALL KD WHERE code > \"A\" FORMAT code").lines, withHeading("code", {"B"})) << keep;
+  }
+  endSession(*c);
+}
+
 TEST_F(GroupingAgentTest, SubqueriesWithInAllAnyAndExists) {
   auto c = start();
   expectSessionStarted(*c);

@@ -60,6 +60,11 @@ TreePoolHandle XSGroupPrepare(TreePoolHandle group);
 TreePoolHandle XSDistinctPrepare(TreePoolHandle distinct);
 TreePoolHandle XSSetOperationPrepare(TreePoolHandle algebra);
 
+// Binds a statement's expression against a projection's view, its field
+// references naming the kept items by their places in the input; false
+// for other roots.
+bool XSProjectionBind(TreePoolHandle root, TreePoolHandle expression);
+
 // Executor handlers of codes 22, 23, 24 and 37.
 int16_t XSProjectionNext(TreePoolHandle node, TreePoolHandle *out);
 int16_t XSGroupNext(TreePoolHandle node, TreePoolHandle *out);

@@ -8,7 +8,9 @@
 
 #include "bytes.h"
 #include "errors.h"
+#include "eval/eval.h"
 #include "nodes/node_access.h"
+#include "nodes/retrieval_nodes.h"
 #include "nodes/set_nodes.h"
 #include "nodes/stmt_codes.h"
 #include "executor_dispatch.h"
@@ -21,6 +23,7 @@ namespace {
 struct ProjectionRun : OperatorRun {
   TreePoolHandle sort = TR_NULL_HANDLE;
   std::vector<int> kept;  // the kept items' indexes in the input
+  std::vector<int> offsets;  // where their items lie in the sort record
   std::vector<uint8_t> last;  // the kept items of the member delivered last
   void reset() override { last.clear(); }
 };
@@ -52,6 +55,8 @@ TreePoolHandle XSProjectionPrepare(TreePoolHandle compiled) {
   }
   run->sort = XSSortOver(input, keys);
   if (run->sort == TR_NULL_HANDLE) return TR_NULL_HANDLE;
+  for (TreePoolHandle h = keys; h != TR_NULL_HANDLE; h = TreePoolHandle(NDWord(h, SortKey::kNext)))
+    run->offsets.push_back(NDWord(h, SortKey::kOffset));
   TreePoolHandle view = XSViewNew(items);
   if (view == TR_NULL_HANDLE) return TR_NULL_HANDLE;
   return XSOperatorNew(XS_KEEP, run->sort, view, owned.release());
@@ -71,14 +76,14 @@ int16_t XSProjectionNext(TreePoolHandle node, TreePoolHandle *) {
       state = 2;
       return XS_GROUP1;
     }
-    SetView in;
-    if (!in.load(run->sort)) {
+    const uint8_t *record = XSSortCurrentRecord(run->sort);
+    if (!record || run->offsets.size() != run->kept.size()) {
       state = 2;
       return XS_GROUP1;
     }
     bool present = false;
     for (size_t i = 0; i < run->kept.size(); ++i) {
-      const uint8_t *item = in.item(run->kept[i]);
+      const uint8_t *item = record + run->offsets[i];
       std::memcpy(current.data() + XS_ITEM_BYTES * i, item, XS_ITEM_BYTES);
       present = present || item[1] == XS_ITEM_PRESENT;
     }
@@ -100,4 +105,22 @@ int16_t XSProjectionNext(TreePoolHandle node, TreePoolHandle *) {
     ERRRaise(rc);
   }
   return XS_GROUP1;
+}
+
+bool XSProjectionBind(TreePoolHandle root, TreePoolHandle expression) {
+  const uint8_t *p = XSOperatorBytes(root);
+  if (!p || BYTGet16LE(p) != XS_KEEP) return false;
+  auto *run = static_cast<ProjectionRun *>(XSOperatorRunOf(root));
+  SetView out, in;
+  if (!run || !out.load(root) || !in.load(run->sort)) return false;
+  // The statement's field references name the items by their places in
+  // the set description.
+  uint8_t *slots[XS_MAX_ITEMS] = {};
+  for (size_t i = 0; i < run->kept.size(); ++i) slots[run->kept[i]] = out.record(int(i));
+  uint8_t marks[XS_MAX_ITEMS] = {};
+  ValueDescriptor typed{};
+  EVBindNode(expression, &typed, XSContextOf(in), slots, marks, in.n);
+  for (size_t i = 0; i < run->kept.size(); ++i)
+    if (marks[run->kept[i]]) out.requested[i] = XS_FLAG_ON;
+  return true;
 }

@@ -298,6 +298,7 @@ bool XSSetParts(TreePoolHandle root, SetRunParts *run) {
 }
 
 void XSBindToMembers(TreePoolHandle expression, const SetRunParts &run) {
+  if (XSProjectionBind(run.root, expression)) return;
   SetView v;
   if (v.load(run.root)) XSBindWithMarks(expression, v, v.requested);
 }

@@ -461,6 +461,12 @@ int16_t XSSortStep(TreePoolHandle node, TreePoolHandle *) {
   return XS_GROUP1;
 }
 
+const uint8_t *XSSortCurrentRecord(TreePoolHandle node) {
+  uint8_t *p = XSBytes(node, SortNodeLayout::kSize);
+  SortRun *run = p && BYTGet16LE(p) == XS_SORT_STEP ? runOf(p) : nullptr;
+  return run && run->started && p[SortNodeLayout::kState] == 1 ? run->sort.current : nullptr;
+}
+
 void XSSortReset(TreePoolHandle root) {
   uint8_t *p = XSBytes(root, SortNodeLayout::kSize);
   if (!p || BYTGet16LE(p) != XS_SORT_STEP) return;
