@@ -23,6 +23,7 @@
 #include "pointer_table.h"
 #include "outer_join.h"
 #include "plan_ops.h"
+#include "value_lists.h"
 #include "runtime_hooks.h"
 #include "set_eval.h"
 #include "set_internal.h"
@@ -177,6 +178,7 @@ void XSInstallSetHandlers() {
   XSSetHandler(XS_GROUP, XSGroupNext);
   XSSetHandler(XS_DISTINCT, XSDistinctNext);
   XSSetHandler(XS_SORTED_RESULT, XSSortedResultNext);
+  XSInstallValueListHandlers();
   XSSetHandler(XS_DISPOSE, XSReleaseSets);
   XSSetHandler(XS_OPEN_QUERY, heldMember);
   XSSetHandler(XS_CLOSE_QUERY, releaseHeld);

@@ -48,6 +48,7 @@ struct SetOperationRun : OperatorRun {
   SetReadCursor cursor;
   std::vector<int32_t> ends;  // the arrival number reached at the end of each source
   int32_t arrived = 0;
+  bool missing = false;  // a source set was not found: no members at all
   std::vector<uint8_t> member;  // the member read last, in sort-record form
   // The two sorts.
   SortState bySet, byArrival;
@@ -62,6 +63,7 @@ struct SetOperationRun : OperatorRun {
     opened = false;
     ends.clear();
     arrived = 0;
+    missing = false;
     currentValid = false;
   }
   void release() {
@@ -91,6 +93,7 @@ bool readSource(SetOperationRun &run) {
         ERRPushText(kArgName, name.c_str());
         ERRRaise(rc ? rc : int16_t(XS_ERR_NO_SOURCE_SET));
         run.source = run.sources.size();
+        run.missing = true;
         return false;
       }
       if ((rc = XSSetOpenRead(run.entry, run.items, &run.cursor)) != 0) {
@@ -170,7 +173,7 @@ bool runSorts(SetOperationRun &run) {
   run.bySet.sortNumber = SRTNextSortNumber();
   run.startedBySet = true;
   if (SRTStart(&run.bySet) != 0) return false;
-  if (SRTFinish(&run.bySet, SortFeed{&run, buildBySet, advanceBySet}) != 0) return false;
+  if (SRTFinish(&run.bySet, SortFeed{&run, buildBySet, advanceBySet}) != 0 || run.missing) return false;
   run.current.assign(size_t(run.recordLength), 0);
   if (!nextSorted(run) || !nextKept(run)) return false;
   run.byArrival.sortNumber = SRTNextSortNumber();
