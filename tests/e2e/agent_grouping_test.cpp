@@ -92,6 +92,9 @@ TEST_F(GroupingAgentTest, KeepDeliversEachKeptRecordOnce) {
     EXPECT_EQ(run(*c, "LIST ALL KD FORMAT code").lines, withHeading("code", {"A", "B"})) << keep;
     EXPECT_EQ(run(*c, "LIST ALL KD WHERE code > \"A\" FORMAT code").lines, withHeading("code", {"B"})) << keep;
   }
+  // Over an ordering the kept records come in its order.
+  EXPECT_EQ(run(*c, "FIND Emp DeptEmp Depts ORDER BY code DESCENDING KEEP Depts -> KO").code, 0) << serverLog();
+  EXPECT_EQ(run(*c, "LIST ALL KO FORMAT code").lines, withHeading("code", {"B", "A"}));
   endSession(*c);
 }
 

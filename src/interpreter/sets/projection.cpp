@@ -39,6 +39,20 @@ TreePoolHandle XSProjectionPrepare(TreePoolHandle compiled) {
   std::unique_ptr<OperatorRun> owned(run);
   std::vector<ViewItem> all = XSViewItems(input), items;
   TreePoolHandle keys = TR_NULL_HANDLE;
+  // Over an ordering the kept items join its keys: the members come in
+  // its order, equal kept records together.
+  if (const uint8_t *sort = XSBytes(input, SortNodeLayout::kSize); sort && BYTGet16LE(sort) == XS_SORT_STEP) {
+    int guard = 0;
+    for (TreePoolHandle h = TreePoolHandle(BYTGet16LE(sort + SortNodeLayout::kKeys));
+         h != TR_NULL_HANDLE && guard++ < 4096; h = TreePoolHandle(NDWord(h, SortKey::kNext))) {
+      SortKey key;
+      if (NDLoad(h, key) != 0) break;
+      if ((key.direction == XS_KEY_ORDER || key.direction == XS_KEY_INVERTED) &&
+          !XSAppendKey(&keys, key.expression, key.direction))
+        return TR_NULL_HANDLE;
+    }
+    input = TreePoolHandle(BYTGet16LE(sort + SortNodeLayout::kNext));
+  }
   for (int i = 0; i <= k.keptMinus1; ++i) {
     int16_t position = 0;
     if (NDArrayWord(k.positions, i, &position) != 0 || position < 0 || position >= int(all.size())) {
@@ -55,8 +69,10 @@ TreePoolHandle XSProjectionPrepare(TreePoolHandle compiled) {
   }
   run->sort = XSSortOver(input, keys);
   if (run->sort == TR_NULL_HANDLE) return TR_NULL_HANDLE;
-  for (TreePoolHandle h = keys; h != TR_NULL_HANDLE; h = TreePoolHandle(NDWord(h, SortKey::kNext)))
-    run->offsets.push_back(NDWord(h, SortKey::kOffset));
+  for (TreePoolHandle h = keys; h != TR_NULL_HANDLE; h = TreePoolHandle(NDWord(h, SortKey::kNext))) {
+    SortKey key;
+    if (NDLoad(h, key) == 0 && key.direction == XS_KEY_MEMBER_COMPARED) run->offsets.push_back(key.offset);
+  }
   TreePoolHandle view = XSViewNew(items);
   if (view == TR_NULL_HANDLE) return TR_NULL_HANDLE;
   return XSOperatorNew(XS_KEEP, run->sort, view, owned.release());

@@ -324,7 +324,8 @@ TreePoolHandle XSSortNodeBuild(TreePoolHandle replaced, TreePoolHandle keys) {
       case XS_KEY_MEMBER_COMPARED:
         k.item = key.expression;
         k.valueLength = k.size = XS_ITEM_BYTES;
-        if (run->memberOffset == kNoOffset) run->memberOffset = offset;
+        // The carried items are the whole member, restored after the sort.
+        if (k.kind == XS_KEY_MEMBER && run->memberOffset == kNoOffset) run->memberOffset = offset;
         break;
       default: {
         ValueDescriptor typed{};
