@@ -67,6 +67,11 @@ struct InterpreterHooks {
   // The agent's part of a fatal exit, before the process ends (an unfinished
   // file transfer given up). Unset: nothing.
   void (*fatalExit)() = nullptr;
+  // Client requests: whether the current one came with parameters, and
+  // one output line of its reply (text, full length, length). Unset: no
+  // parameters.
+  bool (*parameterMode)() = nullptr;
+  int16_t (*putClientLine)(const char *text, int fullLength, int n) = nullptr;
 };
 
 InterpreterHooks &XSHooks();

@@ -75,6 +75,8 @@ void VSVInstallHooks() {
   CMPHooks().executeStatement = XSExecuteStatement;
   XSHooks().setFetchedRows = VSVSetFetchedRows;
   XSHooks().fatalExit = VSVEndTransfers;
+  XSHooks().parameterMode = VSVIsParameterMode;
+  XSHooks().putClientLine = VSVPutOutputLine;
   XSHooks().hostVarCount = VSVHostVarCount;
   XSHooks().hostVarValue = VSVHostVarValue;
   XSHooks().setHostVarNull = VSVSetHostVarNull;

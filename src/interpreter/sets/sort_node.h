@@ -61,6 +61,9 @@ int16_t XSSortStep(TreePoolHandle node, TreePoolHandle *out);
 // An ordering node (code 25) over a set evaluation prepared for a run:
 // the sort node that replaces it, 511 after the error was raised.
 TreePoolHandle XSPrepareOrder(TreePoolHandle order, SetRunParts *run);
+// The sorted record a sort node stands on (null before its first or
+// after its last).
+const uint8_t *XSSortCurrentRecord(TreePoolHandle node);
 // A sort node back to not started, its sort released (nothing for other
 // nodes).
 void XSSortReset(TreePoolHandle root);
