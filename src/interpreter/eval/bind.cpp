@@ -135,7 +135,8 @@ void bindTree(TreePoolHandle node, const Slots &s) {
     default:
       break;
   }
-  if (kind < EK_DEFERRED_NAME || kind == EK_SUBQUERY) return;
+  if (kind == EK_SUBQUERY) return EVBindSetExpression(node, s.context, s.slots, s.marks, s.count);
+  if (kind < EK_DEFERRED_NAME) return;
   if (kind >= EK_TEXT_ITEM + 1) {
     const uint8_t *q = NDFetch(node, NaryNode::kSize);
     int count = q ? BYTGet16LE(q + NaryNode::kCount) : 0;
@@ -151,7 +152,9 @@ void bindTree(TreePoolHandle node, const Slots &s) {
   if (!(p = NDFetch(node, size))) return;
   bindTree(word(p, 2), s);
   if (kind == EK_TOCHARACTER || kind == EK_TOALPHA) return bindToText(p, s);
-  if (kind == EK_TEXT_ITEM || (kind >= 98 && kind < 105)) return;
+  if (kind >= EK_FIRST_AGGREGATE && kind <= EK_LAST_AGGREGATE) return EVBindAggregate(kind, p);
+  if (kind == EK_TEXT_ITEM) return;
+  if (kind == EK_DISTINCT) return EVBindDistinct(p);
   if (kind < 98 || kind >= 205) bindTree(word(p, 4), s);
   if (kind == EK_TARGET_VALUE) bindTree(word(p, 4), s);
   if (kind == EK_ASSIGN) bindTree(word(p, BinaryNode::kResult), s);

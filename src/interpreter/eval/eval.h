@@ -95,6 +95,13 @@ uint8_t *EVStmtAlloc(const void *data, int32_t length);
 // pool is full.
 TreePoolHandle EVTextConstNode(TreePoolHandle node, const ValueDescriptor *value, char character);
 
+// Set expressions (kind 246, built with set evaluation): the binding
+// binds the left operand like any other and prepares the nested set; the
+// evaluation gives the value or truth into *result: 0, or the nested
+// set's open error.
+void EVBindSetExpression(TreePoolHandle node, int context, uint8_t *const *slots, uint8_t *marks, int count);
+int16_t EVSetExpression(TreePoolHandle node, ValueDescriptor *result);
+
 // The truth value a condition wrote (0 unless its state is 1, or 3 for the
 // int16 answer of an outer-join equality, and its int16 is not 0).
 int16_t EVTruth(const ValueDescriptor *value);

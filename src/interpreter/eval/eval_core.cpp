@@ -195,10 +195,7 @@ void EVEvalNode(TreePoolHandle node, ValueDescriptor *result) {
     return operand(kind, p, node, result);
   }
   if (kind == EK_SUBQUERY) {
-    // The quantified set predicate comes with set evaluation.
-    ERRPushInt16(2, kind);
-    ERRRaise(EV_ERR_UNSUPPORTED);
-    result->state = VAL_STATE_NULL;
+    if (int16_t rc = EVSetExpression(node, result)) ERRRaise(rc);
     return;
   }
   if (kind >= EK_TEXT_ITEM + 1) return EVEvalNary(node, result);

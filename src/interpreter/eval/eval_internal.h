@@ -30,3 +30,10 @@ void EVAssignField(TreePoolHandle node, ValueDescriptor *target, const ValueDesc
 void EVAssignText(TreePoolHandle target, ValueDescriptor *r, const ValueDescriptor *value);
 // The assignment node (kind 76).
 void EVAssign(TreePoolHandle node, ValueDescriptor *result);
+// The aggregates (kinds 98 to 104) and DISTINCT (173) under the aggregate
+// switch; their binding: the accumulators and the remembered value (p the
+// node's bytes).
+void EVAggregate(int16_t kind, TreePoolHandle node, ValueDescriptor *result);
+void EVDistinctValue(TreePoolHandle node, ValueDescriptor *result);
+void EVBindAggregate(int16_t kind, uint8_t *p);
+void EVBindDistinct(uint8_t *p);

@@ -203,10 +203,8 @@ uint8_t *EVResultBuffer(TreePoolHandle slot, int length) {
 void EVEvalOperator(int16_t kind, TreePoolHandle node, ValueDescriptor *r) {
   if (kind == EV_KIND_SET_NULL) return EVSetNullTarget(node, r);
   if (kind == EK_CURRENTMEMBER || kind == EK_LASTMEMBER) return memberPosition(kind, node, r);
-  if (kind >= 98 && kind <= 104) {
-    // Aggregates come with grouping and the sort-based plan operators.
-    return unsupported(kind, r);
-  }
+  if (kind >= EK_FIRST_AGGREGATE && kind <= EK_LAST_AGGREGATE) return EVAggregate(kind, node, r);
+  if (kind == EK_DISTINCT) return EVDistinctValue(node, r);
   if (EVEvalBuiltin(kind, node, r)) return;
   if (kind == EK_ASSIGN) return EVAssign(node, r);
   // Built-in functions of two operands other than these and the form field

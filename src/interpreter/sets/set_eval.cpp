@@ -19,6 +19,7 @@
 #include "set_internal.h"
 #include "index_lookup.h"
 #include "outer_join.h"
+#include "plan_ops.h"
 #include "set_table.h"
 #include "sort_node.h"
 #include "sys_vars.h"
@@ -191,7 +192,32 @@ void XSBindWithMarks(TreePoolHandle expression, const SetView &v, uint8_t *marks
 TreePoolHandle XSSetPrepare(TreePoolHandle chain, SetRunParts *run) {
   XSFreeEndedSorts();
   XSFreeEndedLookups();
-  if (codeOf(chain) == XS_ORDER) return XSPrepareOrder(chain, run);
+  XSFreeEndedOperators();
+  TreePoolHandle prepared = TR_NULL_HANDLE;
+  bool operatorNode = true;
+  switch (codeOf(chain)) {
+    case XS_ORDER:
+      return XSPrepareOrder(chain, run);
+    case XS_KEEP:
+      prepared = XSProjectionPrepare(chain);
+      break;
+    case XS_GROUP:
+      prepared = XSGroupPrepare(chain);
+      break;
+    case XS_DISTINCT:
+      prepared = XSDistinctPrepare(chain);
+      break;
+    case XS_SET_ALGEBRA:
+      prepared = XSSetOperationPrepare(chain);
+      break;
+    default:
+      operatorNode = false;
+      break;
+  }
+  if (operatorNode) {
+    if (prepared != TR_NULL_HANDLE && run) XSSetParts(prepared, run);
+    return prepared;
+  }
   SetEvalNode node;
   SetSpecHeader header;
   uint8_t *root = XSBytes(chain, SetEvalNode::kSize);
@@ -282,6 +308,8 @@ void XSRequestAll(TreePoolHandle root) {
 }
 
 void XSSetReset(TreePoolHandle root) {
+  XSOperatorReset(root);
+  if (TreePoolHandle input = XSPlanInput(root); input != TR_NULL_HANDLE) XSSetReset(input);
   SetView v;
   if (!v.load(root)) return;
   XSSortReset(root);
@@ -297,6 +325,8 @@ void XSSetReset(TreePoolHandle root) {
 }
 
 int16_t XSSetOpen(TreePoolHandle root) {
+  if (TreePoolHandle input = XSPlanInput(root); input != TR_NULL_HANDLE)
+    if (int16_t rc = XSSetOpen(input)) return rc;
   SetView v;
   if (!v.load(root)) return 0;
   for (int i = 0; i < v.n; ++i) {
@@ -312,6 +342,8 @@ int16_t XSSetOpen(TreePoolHandle root) {
 }
 
 void XSSetRelease(TreePoolHandle root) {
+  XSOperatorReset(root);
+  if (TreePoolHandle input = XSPlanInput(root); input != TR_NULL_HANDLE) XSSetRelease(input);
   SetView v;
   if (!v.load(root)) return;
   XSSortReset(root);
@@ -436,7 +468,10 @@ int16_t XSBeginNamedSet(TreePoolHandle root, const char *name, SetEntry *entry) 
     addresses[i] = XS_ADDRESS_BYTES;
     servers[i] = v.server(i);
   }
-  return XSSetBeginWrite(entry, name, int(strnlen(name, XS_KEY_ROOM)), v.n, files, lengths, addresses, servers);
+  int16_t rc = XSSetBeginWrite(entry, name, int(strnlen(name, XS_KEY_ROOM)), v.n, files, lengths, addresses, servers);
+  // The result of a set operation is laid out as its first source.
+  XSSetOperationSignatures(root, &entry->signatureA, &entry->signatureB);
+  return rc;
 }
 
 void XSSetRecordLimit(TreePoolHandle limit, int32_t byDefault) {

@@ -22,6 +22,7 @@
 #include "nodes/stmt_codes.h"
 #include "pointer_table.h"
 #include "outer_join.h"
+#include "plan_ops.h"
 #include "runtime_hooks.h"
 #include "set_eval.h"
 #include "set_internal.h"
@@ -172,6 +173,10 @@ void XSInstallSetHandlers() {
   XSSetHandler(XS_FILTER, filter);
   XSSetHandler(XS_SET_SCAN_STEP, namedSetScan);
   XSSetHandler(XS_SORT_STEP, XSSortStep);
+  XSSetHandler(XS_KEEP, XSProjectionNext);
+  XSSetHandler(XS_GROUP, XSGroupNext);
+  XSSetHandler(XS_DISTINCT, XSDistinctNext);
+  XSSetHandler(XS_SORTED_RESULT, XSSortedResultNext);
   XSSetHandler(XS_DISPOSE, XSReleaseSets);
   XSSetHandler(XS_OPEN_QUERY, heldMember);
   XSSetHandler(XS_CLOSE_QUERY, releaseHeld);

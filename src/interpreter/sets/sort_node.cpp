@@ -14,7 +14,9 @@
 #include "executor_dispatch.h"
 #include "nodes/node_access.h"
 #include "nodes/retrieval_nodes.h"
+#include "nodes/expr_nodes.h"
 #include "nodes/stmt_codes.h"
+#include "plan_ops.h"
 #include "pointer_table.h"
 #include "set_internal.h"
 #include "sort.h"
@@ -43,7 +45,7 @@ struct SortRun {
   TreePoolHandle input = TR_NULL_HANDLE;
   SortState sort;
   std::vector<KeySpec> keys;
-  int memberOffset = kNoOffset;
+  int memberOffset = kNoOffset;  // the first member item in the record (-1 none)
   bool started = false;
 };
 
@@ -102,6 +104,8 @@ void storedForm(const ValueDescriptor &typed, KeySpec *k) {
 // The value of a key, converted to its stored form at `at` (valueLength
 // bytes); false for a null.
 bool storeValue(const KeySpec &k, uint8_t *at) {
+  // Carried values keep their own bytes, to be restored.
+  bool carried = k.kind == XS_KEY_CARRIED || k.kind == XS_KEY_COMPUTED;
   alignas(8) uint8_t scratch[EV_SCRATCH];
   ValueDescriptor v{};
   v.data = scratch;
@@ -114,7 +118,7 @@ bool storeValue(const KeySpec &k, uint8_t *at) {
     EVTextOf(&v, &n, &bytes, text);
     if (!bytes || n < 0) n = 0;
     if (n > k.valueLength) n = k.valueLength;
-    const uint8_t *w = k.weights;
+    const uint8_t *w = carried ? nullptr : k.weights;
     if (w) {
       for (int i = 0; i < n; ++i) at[i] = w[bytes[i]];
       std::memset(at + n, w[uint8_t(' ')], size_t(k.valueLength - n));
@@ -184,9 +188,33 @@ void buildRecord(void *context, uint8_t *record) {
 
 bool advance(void *context) { return XSSetRunOnce(static_cast<SortRun *>(context)->input); }
 
+// A carried computed value back into the place its expression (a field
+// reference or computed column) was bound to.
+void restoreComputed(const KeySpec &k, const uint8_t *record) {
+  const uint8_t *e = NDPeek(k.expression, FieldRefNode::kSize);
+  int16_t kind = e ? int16_t(BYTGet16LE(e)) : int16_t(-1);
+  if (kind != EK_COMPUTED && kind != EK_FIELD) return;
+  auto *place = static_cast<uint8_t *>(PTGet(PtrIndex(BYTGet32LE(e + FieldRefNode::kAddress))));
+  if (!place) return;
+  const uint8_t *at = record + k.offset;
+  ValueDescriptor to{e[FieldRefNode::kType], VAL_STATE_VALUE, int16_t(BYTGet16LE(e + FieldRefNode::kDecimals)),
+                     int16_t(BYTGet16LE(e + FieldRefNode::kLength)), place};
+  place[-1] = at[0];
+  if (at[0] != VAL_STATE_VALUE) return;
+  if (to.type == VAL_DOUBLE && k.stored == VAL_DOUBLE) {
+    std::memcpy(place, at + 1, 8);
+    return;
+  }
+  ValueDescriptor from{k.stored, VAL_STATE_VALUE, to.scale, k.valueLength, const_cast<uint8_t *>(at + 1)};
+  VALConvert(&from, &to);
+}
+
 // The member of the current sorted record back in the input's buffer,
-// its records read again.
+// its records read again, and the computed values it carries back in
+// their places.
 int16_t restoreMember(SortRun *run) {
+  for (const KeySpec &k : run->keys)
+    if (k.kind == XS_KEY_COMPUTED) restoreComputed(k, run->sort.current);
   SetView v;
   if (!v.load(run->input) || run->memberOffset < 0) return 0;
   const uint8_t *from = run->sort.current + run->memberOffset;
@@ -218,6 +246,11 @@ TreePoolHandle newKey(TreePoolHandle expression, uint8_t kind, uint8_t type, int
   return NDNew(k);
 }
 
+int16_t codeOfNode(TreePoolHandle h) {
+  const uint8_t *p = XSBytes(h, 2);
+  return p ? int16_t(BYTGet16LE(p)) : int16_t(-1);
+}
+
 int16_t noMemory() {
   ERRRaise(XS_ERR_NO_MEMORY);
   return XS_ERR_NO_MEMORY;
@@ -226,8 +259,16 @@ int16_t noMemory() {
 }  // namespace
 
 TreePoolHandle XSSetEvalOf(TreePoolHandle root) {
-  const uint8_t *p = XSBytes(root, SortNodeLayout::kSize);
-  if (p && BYTGet16LE(p) == XS_SORT_STEP) return TreePoolHandle(BYTGet16LE(p + SortNodeLayout::kNext));
+  for (int depth = 0; depth < 32; ++depth) {
+    const uint8_t *p = XSBytes(root, OperatorNodeLayout::kSize);
+    int16_t code = p ? int16_t(BYTGet16LE(p)) : int16_t(-1);
+    if (code == XS_SORT_STEP)
+      root = TreePoolHandle(BYTGet16LE(p + SortNodeLayout::kNext));
+    else if (XSIsOperator(code))
+      root = TreePoolHandle(BYTGet16LE(p + OperatorNodeLayout::kView));
+    else
+      break;
+  }
   return root;
 }
 
@@ -306,6 +347,11 @@ TreePoolHandle XSSortNodeBuild(TreePoolHandle replaced, TreePoolHandle keys) {
         // The null marker, then the value.
         run->sort.compares.push_back(SortCompare{k.offset, 1, VAL_CHAR});
         run->sort.compares.push_back(SortCompare{int16_t(k.offset + 1), k.valueLength, k.stored});
+      } else if (k.kind == XS_KEY_MEMBER_COMPARED) {
+        // Items in address order: block, then slot, then the header.
+        run->sort.compares.push_back(SortCompare{int16_t(k.offset + 4), 4, VAL_LONGINT});
+        run->sort.compares.push_back(SortCompare{int16_t(k.offset + 8), 2, VAL_INT});
+        run->sort.compares.push_back(SortCompare{k.offset, 4, VAL_CHAR});
       } else if (k.size > 0) {
         run->sort.compares.push_back(SortCompare{k.offset, k.size, k.stored});
       }
@@ -315,7 +361,6 @@ TreePoolHandle XSSortNodeBuild(TreePoolHandle replaced, TreePoolHandle keys) {
   }
   int size = (offset + 3) / 4 * 4;
   run->sort.recordLength = size < 4 ? 4 : size;
-  if (computedOffset != kNoOffset) run->memberOffset = kComputedOnly;
   TreePoolHandle h = TRAllocCopy(nullptr, SortNodeLayout::kSize);
   uint8_t *p = XSBytes(h, SortNodeLayout::kSize);
   TreePoolHandle flags = p ? XSFlagsNew(v.n) : TR_NULL_HANDLE;
@@ -336,7 +381,8 @@ TreePoolHandle XSSortNodeBuild(TreePoolHandle replaced, TreePoolHandle keys) {
   BYTPut16LE(p + SortNodeLayout::kKeys, keys);
   BYTPut16LE(p + SortNodeLayout::kOrdering, uint16_t(ordering));
   BYTPut16LE(p + SortNodeLayout::kRecordSize, uint16_t(run->sort.recordLength));
-  BYTPut16LE(p + SortNodeLayout::kMemberOffset, uint16_t(run->memberOffset));
+  BYTPut16LE(p + SortNodeLayout::kMemberOffset,
+             uint16_t(computedOffset != kNoOffset ? kComputedOnly : run->memberOffset));
   BYTPut16LE(p + SortNodeLayout::kComputedOffset, uint16_t(computedOffset));
   run->sort.sortNumber = SRTNextSortNumber();
   BYTPut32LE(p + SortNodeLayout::kSortNumber, uint32_t(run->sort.sortNumber));
@@ -349,10 +395,11 @@ TreePoolHandle XSPrepareOrder(TreePoolHandle order, SetRunParts *run) {
   if (NDLoad(order, o) != 0) return TR_NULL_HANDLE;
   TreePoolHandle input = XSSetPrepare(o.setEval, nullptr);
   if (input == TR_NULL_HANDLE) return TR_NULL_HANDLE;
-  if (XSSetEvalOf(input) != input) {
+  while (codeOfNode(input) == XS_SORT_STEP) {
     // An ordering over an ordering: the outer one decides.
-    input = XSSetEvalOf(input);
+    input = TreePoolHandle(NDWord(input, SortNodeLayout::kNext));
   }
+  bool overGroups = codeOfNode(input) == XS_GROUP;
   // The keys are copied, so that the compiled chain stays as it was.
   TreePoolHandle keys = TR_NULL_HANDLE, last = TR_NULL_HANDLE;
   int guard = 0;
@@ -367,13 +414,12 @@ TreePoolHandle XSPrepareOrder(TreePoolHandle order, SetRunParts *run) {
     last = copy;
     h = key.next;
   }
+  // Rows of groups carry their group's values through the sort.
+  if (overGroups && !XSGroupCarrySlots(input, &keys)) return TR_NULL_HANDLE;
   int count = 0;
-  if (XSSortKeysAddMember(&keys, input, true, &count) != 0) return TR_NULL_HANDLE;
-  TreePoolHandle node = XSSortNodeBuild(order, keys);
+  if (XSSortKeysAddMember(&keys, input, !overGroups, &count) != 0) return TR_NULL_HANDLE;
+  TreePoolHandle node = XSSortOver(input, keys);
   if (node == TR_NULL_HANDLE) return TR_NULL_HANDLE;
-  // The sort reads its input from the node it replaces: make that the
-  // prepared input itself.
-  if (uint8_t *p = XSBytes(node, SortNodeLayout::kSize)) BYTPut16LE(p + SortNodeLayout::kNext, input);
   if (run) XSSetParts(node, run);
   return node;
 }

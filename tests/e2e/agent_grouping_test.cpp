@@ -1,0 +1,105 @@
+// Grouping with aggregates, DISTINCT, the set operations of FIND, KEEP and
+// subqueries through the real vakdbagent, over Emp (Ann A 30, Bob B 41,
+// Cid A 25) and Depts (A Sales, B Tech, C Empty).
+#include <string>
+
+#include "data_fixture.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::string blanks(int n) { return std::string(size_t(n), ' '); }
+
+Lines withHeading(const char *heading, Lines data) {
+  Lines lines = {"", heading, ""};
+  lines.insert(lines.end(), data.begin(), data.end());
+  return lines;
+}
+
+class GroupingAgentTest : public DataAgentTest {
+ protected:
+  void SetUp() override {
+    deptTitles = true;
+    DataAgentTest::SetUp();
+  }
+};
+
+TEST_F(GroupingAgentTest, GroupByWithCountsSumsHavingAndOrder) {
+  auto c = start();
+  expectSessionStarted(*c);
+  const std::string a2 = "A" + blanks(20) + "2", b1 = "B" + blanks(20) + "1";
+  struct Case {
+    const char *command;
+    Lines lines;
+  } cases[] = {
+      {"SELECT dept, COUNT(*) FROM Emp GROUP BY dept", withHeading("dept", {a2, b1})},
+      {"SELECT dept, COUNT(*) FROM Emp GROUP BY dept HAVING COUNT(*) > 1", withHeading("dept", {a2})},
+      {"SELECT dept, COUNT(*) FROM Emp GROUP BY dept ORDER BY 2", withHeading("dept", {b1, a2})},
+      {"SELECT dept, SUM(age), MAX(age) FROM Emp GROUP BY dept",
+       withHeading("dept", {"A" + blanks(19) + "55" + blanks(16) + "30", "B" + blanks(19) + "41" + blanks(16) + "41"})},
+      {"SELECT COUNT(DISTINCT dept) FROM Emp", withHeading("", {blanks(16) + "2"})},
+      // An aggregate over an empty set still answers one row.
+      {"SELECT COUNT(*) FROM Emp WHERE age > 100", withHeading("", {blanks(16) + "0"})},
+      {"SELECT COUNT(*) FROM Emp HAVING COUNT(*) > 5", withHeading("", {})},
+      {"SELECT DISTINCT dept FROM Emp", withHeading("dept", {"A", "B"})},
+  };
+  for (const Case &k : cases) {
+    Outcome o = run(*c, k.command);
+    EXPECT_EQ(o.lines, k.lines) << k.command << "\n" << serverLog();
+    EXPECT_EQ(o.code, 0) << k.command;
+  }
+  endSession(*c);
+}
+
+TEST_F(GroupingAgentTest, UnionIntersectAndMinusOfNamedSets) {
+  auto c = start();
+  expectSessionStarted(*c);
+  ASSERT_EQ(run(*c, "FIND Emp WHERE dept = \"A\" -> SA").code, 0) << serverLog();
+  ASSERT_EQ(run(*c, "FIND Emp WHERE age > 28 -> SB").code, 0);
+  Outcome o = run(*c, "FIND SA UNION SB -> U");
+  EXPECT_EQ(o.code, 0) << serverLog();
+  EXPECT_EQ(number(*c, "$SetCount"), "3");
+  EXPECT_EQ(run(*c, "LIST ALL U FORMAT name").lines, withHeading("name", {"Ann", "Cid", "Bob"})) << serverLog();
+  struct Case {
+    const char *find, *list;
+    Lines names;
+  } cases[] = {
+      {"FIND SA INTERSECT SB -> I", "LIST ALL I FORMAT name", {"Ann"}},
+      {"FIND SA MINUS SB -> M", "LIST ALL M FORMAT name", {"Cid"}},
+      {"FIND SB MINUS SA -> M2", "LIST ALL M2 FORMAT name", {"Bob"}},
+      // The result is scanned like its sources.
+      {"FIND SA UNION SB -> U", "LIST ALL U WHERE age > 26 FORMAT name", {"Ann", "Bob"}},
+  };
+  for (const Case &k : cases) {
+    EXPECT_EQ(run(*c, k.find).code, 0) << k.find << serverLog();
+    EXPECT_EQ(run(*c, k.list).lines, withHeading("name", k.names)) << k.find;
+  }
+  endSession(*c);
+}
+
+TEST_F(GroupingAgentTest, SubqueriesWithInAllAnyAndExists) {
+  auto c = start();
+  expectSessionStarted(*c);
+  struct Case {
+    const char *where;
+    Lines names;
+  } cases[] = {
+      {"dept IN (SELECT code FROM Depts WHERE title = \"Sales\")", {"Ann", "Cid"}},
+      {"age > ALL (SELECT age FROM Emp WHERE dept = \"A\")", {"Bob"}},
+      {"dept = (SELECT code FROM Depts WHERE title = \"Tech\")", {"Bob"}},
+      {"age > ALL (SELECT age FROM Emp WHERE age > 100)", {"Ann", "Bob", "Cid"}},
+      {"dept = (SELECT code FROM Depts WHERE title = \"None\")", {}},
+      {"EXISTS (SELECT code FROM Depts WHERE title = \"Empty\")", {"Ann", "Bob", "Cid"}},
+      {"age < ANY (SELECT age FROM Emp WHERE dept = \"A\")", {"Cid"}},
+  };
+  for (const Case &k : cases) {
+    std::string command = std::string("SELECT name FROM Emp WHERE ") + k.where;
+    Outcome o = run(*c, command);
+    EXPECT_EQ(o.lines, withHeading("name", k.names)) << command << "\n" << serverLog();
+    EXPECT_EQ(o.code, 0) << command;
+  }
+  endSession(*c);
+}
+
+}  // namespace
