@@ -71,14 +71,30 @@ TEST_F(ReportTest, XmlItemsAreEscapedAndUnlabelledOnesNamedNoItemName) {
   EXPECT_EQ(o.lines.back(), "</REPORT>");
 }
 
-TEST_F(ReportTest, RecordCountEmptySetAndFatalGeometry) {
-  Outcome o = report({"REPORT 2 FROM Emp PAGESIZE 12", "DETAIL LINE name", "REPORT FOOTING \"All\" $total(age)",
-                      "ENDREPORT"});
-  ASSERT_GE(o.lines.size(), 5u) << serverLog();
-  EXPECT_EQ(o.lines[0], "name");
-  EXPECT_EQ(o.lines[2], "Ann");
-  EXPECT_EQ(o.lines[3], "Cid");
-  EXPECT_EQ(o.lines[4], gap("All", 16, "55"));
+// A record count of 2 prints Ann and Cid and then the full end.
+TEST_F(ReportTest, RecordCountPrintsTheFullEnd) {
+  Outcome o = report({"REPORT 2 FROM Emp PAGESIZE 12", "BREAK 1 dept FOOTING \"Total\" $total(age)",
+                      "DETAIL LINE name", "REPORT FOOTING \"All\" $total(age)", "ENDREPORT"});
+  Lines expected = {"name", "", "Ann", "Cid", gap("Total", 17, "55"), gap("All", 17, "55"), "", "", "", "", "", ""};
+  EXPECT_EQ(o.lines, expected) << serverLog();
+}
+
+// The target keeps the reported members as a named set.
+TEST_F(ReportTest, TargetMakesANamedSetOfTheReportedMembers) {
+  documents({{"rep", {"REPORT 2 FROM Emp PAGESIZE 12 -> RS", "DETAIL LINE name", "ENDREPORT"}}});
+  auto c = start();
+  expectSessionStarted(*c);
+  run(*c, "rep");
+  Outcome o = run(*c, "LIST ALL RS FORMAT name");
+  EXPECT_EQ(o.lines, (Lines{"", "name", "", "Ann", "Cid"})) << serverLog();
+  endSession(*c);
+}
+
+// Pause interval 2: the pause line before pages 3 and 5, never page 1.
+TEST_F(ReportTest, PauseLineBeforeEverySecondPage) {
+  Outcome o = report({"REPORT FROM Emp PAGESIZE 1 PAUSE 2", "DETAIL LINE COLUMN HEADINGS OFF name", "ENDREPORT"});
+  Lines expected = {"Ann", "Cid", "!!VQUIT!!", "Bob", "Dan", "!!VQUIT!!", "Eve"};
+  EXPECT_EQ(o.lines, expected) << serverLog();
 }
 
 TEST_F(ReportTest, EmptySetPrintsNothing) {
