@@ -12,7 +12,7 @@
 
 namespace {
 
-char *rowAt(Report &r, int value) {
+char *rowAt(ReportState &r, int value) {
   int index = value - r.firstBody + 1;
   if (index < 0 || index >= r.pageLines) return nullptr;
   return r.pageBuffer.data() + 1 + size_t(index) * size_t(r.rowBytes());
@@ -21,7 +21,7 @@ char *rowAt(Report &r, int value) {
 // Places one line whose first row value is row; the row value after the
 // rows it used.
 int placeLine(RSection &s, const RLine &line, int row) {
-  Report &r = *RPTCurrent();
+  ReportState &r = *RPTCurrent();
   if (line.kind == RPT_LINE_EVAL_ONLY) {
     RPTEvalLine(s, line);
     return row;
@@ -75,7 +75,7 @@ int placeLine(RSection &s, const RLine &line, int row) {
 }
 
 void placeDown(RSection &s) {
-  Report &r = *RPTCurrent();
+  ReportState &r = *RPTCurrent();
   if (r.offset != 0 && r.pageRight) {
     r.offset = r.pageWidth - r.pageRight->widest;
     for (const RLine &l : r.pageRight->lines) placeLine(*r.pageRight, l, r.row);
@@ -101,7 +101,7 @@ void placeDown(RSection &s) {
 }
 
 void placeAcross(RSection &s) {
-  Report &r = *RPTCurrent();
+  ReportState &r = *RPTCurrent();
   int w = s.declaredWidth > 0 ? s.declaredWidth : s.widest;
   if (r.format > 0) {
     if (w > 0) ++r.blocks;
@@ -137,7 +137,7 @@ void placeAcross(RSection &s) {
 // Heights of a laid-out section: relative lines become offsets from its
 // top.
 void heights(RSection &s) {
-  Report &r = *RPTCurrent();
+  ReportState &r = *RPTCurrent();
   int used = 0;
   for (RLine &l : s.lines) {
     int h = 1;
@@ -170,7 +170,7 @@ void heights(RSection &s) {
 }
 
 void acrossColumnHeadings() {
-  Report &r = *RPTCurrent();
+  ReportState &r = *RPTCurrent();
   for (RSection *d = r.detail; d; d = d->next) {
     if (d->headingMode < 0) continue;
     for (const RLine &l : d->lines) {
@@ -193,7 +193,7 @@ void acrossColumnHeadings() {
 }  // namespace
 
 void RPTClearPage() {
-  Report &r = *RPTCurrent();
+  ReportState &r = *RPTCurrent();
   r.pageBuffer.assign(1 + size_t(r.pageLines) * size_t(r.rowBytes()), ' ');
   r.pageBuffer[0] = 0;
   for (int i = 0; i < r.pageLines; ++i) {
@@ -206,7 +206,7 @@ void RPTClearPage() {
 }
 
 void RPTWritePage() {
-  Report &r = *RPTCurrent();
+  ReportState &r = *RPTCurrent();
   RPTPause();
   for (int i = 0; i < r.firstBody - 1; ++i) RPTWrite("\n");
   int rows = r.bodyLimit - r.firstBody + 1;
@@ -230,7 +230,7 @@ void RPTPlaceSection(RSection *s) {
 }
 
 void RPTEndAcrossRow(RAcross *level) {
-  Report &r = *RPTCurrent();
+  ReportState &r = *RPTCurrent();
   if (r.pageRight) {
     r.offset = r.pageWidth - r.pageRight->widest;
     for (const RLine &l : r.pageRight->lines) placeLine(*r.pageRight, l, r.row);
@@ -246,7 +246,7 @@ void RPTEndAcrossRow(RAcross *level) {
 }
 
 void RPTNewAcrossPage() {
-  Report &r = *RPTCurrent();
+  ReportState &r = *RPTCurrent();
   r.row = r.highest = r.lastBody;
   r.offset = 0;
   if (r.pageFooting) {
@@ -263,7 +263,7 @@ void RPTNewAcrossPage() {
 }
 
 void RPTAcrossLayout() {
-  Report &r = *RPTCurrent();
+  ReportState &r = *RPTCurrent();
   r.pageLeft = r.pageLeft;
   for (RSection *s : {r.pageLeft, r.pageRight})
     if (s) RPTLayoutSection(*s);
@@ -290,7 +290,7 @@ void RPTAcrossLayout() {
 }
 
 void RPTAcrossStart() {
-  Report &r = *RPTCurrent();
+  ReportState &r = *RPTCurrent();
   RPTClearPage();
   r.row = r.highest = r.firstBody - 1;
   if (!r.reportHeading) {
@@ -310,7 +310,7 @@ void RPTAcrossStart() {
 }
 
 void RPTAcrossEnd() {
-  Report &r = *RPTCurrent();
+  ReportState &r = *RPTCurrent();
   if (r.offset != 0) {
     if (r.pageRight) {
       r.offset = r.pageWidth - r.pageRight->widest;
@@ -327,7 +327,7 @@ void RPTAcrossEnd() {
 }
 
 void RPTAcrossBreakHeadings(size_t changed) {
-  Report &r = *RPTCurrent();
+  ReportState &r = *RPTCurrent();
   for (size_t i = changed; i < r.groups.size(); ++i) {
     RGroup &g = r.groups[i];
     if (g.level == r.breakLevel && !g.changed) continue;
@@ -339,7 +339,7 @@ void RPTAcrossBreakHeadings(size_t changed) {
 }
 
 void RPTAcrossBreakFootings(size_t) {
-  Report &r = *RPTCurrent();
+  ReportState &r = *RPTCurrent();
   for (size_t k = r.groups.size(); k-- > 0;) {
     RGroup &g = r.groups[k];
     if (g.level < r.breakLevel) break;

@@ -3,7 +3,7 @@
 // the compiler's records of nodes/report_nodes.h), the break groups, the
 // page geometry and counters, the pending lines of the line forms and
 // their split points, and the across page buffer. Everything lives in one
-// Report object that the run owns, so that it is freed on every way out.
+// ReportState object that the run owns, so that it is freed on every way out.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -119,7 +119,7 @@ struct SplitPoint {
   int16_t kind = 0, level = -1;
 };
 
-struct Report {
+struct ReportState {
   ReportNode node;
   TreePoolHandle root = TR_NULL_HANDLE;
   SetRunParts run;
@@ -169,7 +169,7 @@ struct Report {
 };
 
 // The running report (null outside a run).
-Report *RPTCurrent();
+ReportState *RPTCurrent();
 
 // Output.
 void RPTWrite(const std::string &text);

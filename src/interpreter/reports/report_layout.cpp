@@ -1,4 +1,4 @@
-// Report sections: their layout into lines and item fields at report
+// ReportState sections: their layout into lines and item fields at report
 // start, and the formatting of one line in the line forms (masks, value
 // conversion into the field, word wrap and character span, underlining,
 // repeated-value suppression, the null text, the XML elements), the
@@ -175,7 +175,7 @@ void RPTXmlItem(const RItem &item, const char *field, int length) {
 
 RSection *RPTMakeSection(TreePoolHandle handle) {
   if (handle == TR_NULL_HANDLE) return nullptr;
-  Report &r = *RPTCurrent();
+  ReportState &r = *RPTCurrent();
   ReportSection rec;
   if (NDLoad(handle, rec) != 0) throw ReportAbort{ND_ERR_BAD_NODE};
   auto s = std::make_unique<RSection>();
@@ -206,7 +206,7 @@ RSection *RPTMakeSection(TreePoolHandle handle) {
 }
 
 void RPTLayoutSection(RSection &s) {
-  Report &r = *RPTCurrent();
+  ReportState &r = *RPTCurrent();
   s.evalOnly = true;
   if (s.placement == RPT_PLACE_UNSET) {
     bool chained = s.kind == RPT_DETAIL || s.kind == RPT_BREAK_HEADING || s.kind == RPT_BREAK_FOOTING;
@@ -330,7 +330,7 @@ RSection *RPTChoose(RSection *first) {
 void RPTEvalItem(const RItem &item, ValueDescriptor *v) { EVEvalNode(item.expression, v); }
 
 void RPTEvalLine(RSection &s, const RLine &line) {
-  Report &r = *RPTCurrent();
+  ReportState &r = *RPTCurrent();
   for (int i : line.items) {
     const RItem &it = s.items[size_t(i)];
     if (r.evalOnlyPass && !it.aggregate) continue;
@@ -342,7 +342,7 @@ void RPTEvalLine(RSection &s, const RLine &line) {
 }
 
 void RPTEvalSection(RSection &s) {
-  Report &r = *RPTCurrent();
+  ReportState &r = *RPTCurrent();
   if (s.lines.empty()) {
     for (const RItem &it : s.items) {
       if (r.evalOnlyPass && !it.aggregate) continue;
@@ -358,7 +358,7 @@ void RPTEvalSection(RSection &s) {
 
 void RPTAccumulate(RSection *s) {
   if (!s) return;
-  Report &r = *RPTCurrent();
+  ReportState &r = *RPTCurrent();
   EVSetAssignMode(0);
   bool was = r.evalOnlyPass;
   r.evalOnlyPass = true;
@@ -381,7 +381,7 @@ struct LineTexts {
 };
 
 void placeItem(RItem &it, const ValueDescriptor &v, bool suppressed, LineTexts at, bool xml) {
-  Report &r = *RPTCurrent();
+  ReportState &r = *RPTCurrent();
   std::string &text = r.pending[at.text].text;
   int field = it.column, length = it.width;
   if (field >= int(text.size())) return;
@@ -442,7 +442,7 @@ void placeItem(RItem &it, const ValueDescriptor &v, bool suppressed, LineTexts a
 }  // namespace
 
 void RPTEmitLine(RSection &s, const RLine &line, int split) {
-  Report &r = *RPTCurrent();
+  ReportState &r = *RPTCurrent();
   if (line.kind == RPT_LINE_EVAL_ONLY) {
     RPTEvalLine(s, line);
     return;
@@ -501,7 +501,7 @@ void RPTEmitLine(RSection &s, const RLine &line, int split) {
 }
 
 void RPTColumnHeadings(int split) {
-  Report &r = *RPTCurrent();
+  ReportState &r = *RPTCurrent();
   RSection *lastDetail = nullptr;
   for (RSection *d = r.detail; d; d = d->next) {
     lastDetail = d;

@@ -1,4 +1,4 @@
-// Report pages in the line forms: the pending lines with their placement
+// ReportState pages in the line forms: the pending lines with their placement
 // and predicted position, the split points that move a page break back to
 // the start of a section that does not fit, page breaks, and the page,
 // report and break headings and footings and the detail lines.
@@ -19,7 +19,7 @@ void advance(int &position, const PendingLine &p) {
     position += p.number;
 }
 
-void newPageNumber(Report &r) {
+void newPageNumber(ReportState &r) {
   ++r.page;
   EVSetCellInt32(SV_PAGE, r.page);
 }
@@ -40,7 +40,7 @@ void emitSection(RSection &s, int kind) {
 }  // namespace
 
 void RPTQueue(uint8_t kind, int16_t number, int width, char lineEnd, int split, int sectionKind) {
-  Report &r = *RPTCurrent();
+  ReportState &r = *RPTCurrent();
   if (split == 2) {
     if (r.splits.size() >= r.splitCapacity) RPTFail(RPT_ERR_SPLIT_FULL, true);
     SplitPoint p;
@@ -61,13 +61,13 @@ void RPTQueue(uint8_t kind, int16_t number, int width, char lineEnd, int split, 
 }
 
 void RPTRecomputePredicted() {
-  Report &r = *RPTCurrent();
+  ReportState &r = *RPTCurrent();
   r.predicted = r.firstBody - 1;
   for (const PendingLine &p : r.pending) advance(r.predicted, p);
 }
 
 void RPTWritePending(size_t stop) {
-  Report &r = *RPTCurrent();
+  ReportState &r = *RPTCurrent();
   if (stop > r.pending.size()) stop = r.pending.size();
   for (size_t i = 0; i < stop; ++i) {
     const PendingLine &p = r.pending[i];
@@ -111,7 +111,7 @@ void RPTWritePending(size_t stop) {
 }
 
 void RPTPageBreak(int newPage, int footingMode, int headingMode) {
-  Report &r = *RPTCurrent();
+  ReportState &r = *RPTCurrent();
   RPTPause();
   r.linesWritten = 0;
   RPTWritePending(r.pending.size());
@@ -123,7 +123,7 @@ void RPTPageBreak(int newPage, int footingMode, int headingMode) {
 }
 
 int RPTCheckFit(int footingMode, int headingMode) {
-  Report &r = *RPTCurrent();
+  ReportState &r = *RPTCurrent();
   if (r.predicted <= r.lastBody) return 1;
   if (r.splits.empty()) return 3;
   size_t i = r.splits.size() - 1;
@@ -148,7 +148,7 @@ int RPTCheckFit(int footingMode, int headingMode) {
 }
 
 void RPTPageFooting(int mode) {
-  Report &r = *RPTCurrent();
+  ReportState &r = *RPTCurrent();
   r.splits.clear();
   if (!r.pageFooting || r.linesWritten > r.lastBody || mode == 3) {
     emptyLines(r.pageSize - r.linesWritten);
@@ -180,7 +180,7 @@ void RPTPageFooting(int mode) {
 }
 
 void RPTPageHeading() {
-  Report &r = *RPTCurrent();
+  ReportState &r = *RPTCurrent();
   newPageNumber(r);
   if (r.pageHeading || r.columnHeadingsLevel == 0) {
     std::vector<PendingLine> aside;
@@ -193,7 +193,7 @@ void RPTPageHeading() {
 }
 
 void RPTPageHeadingWithBreaks() {
-  Report &r = *RPTCurrent();
+  ReportState &r = *RPTCurrent();
   int repeat = r.node.repeatLevel;
   if (repeat > 0 && !(r.splitKind == RPT_BREAK_HEADING && r.splitLevel <= repeat)) {
     std::vector<PendingLine> aside;
@@ -220,7 +220,7 @@ void RPTPageHeadingWithBreaks() {
 }
 
 void RPTReportHeading() {
-  Report &r = *RPTCurrent();
+  ReportState &r = *RPTCurrent();
   RSection &s = *r.reportHeading;
   if (s.evalOnly) {
     RPTEvalSection(s);
@@ -252,7 +252,7 @@ void RPTReportHeading() {
 }
 
 void RPTReportFooting() {
-  Report &r = *RPTCurrent();
+  ReportState &r = *RPTCurrent();
   RSection &s = *r.reportFooting;
   bool first = true, newPageMet = false;
   for (const RLine &l : s.lines) {
@@ -285,7 +285,7 @@ void RPTReportFooting() {
 }
 
 void RPTDetail() {
-  Report &r = *RPTCurrent();
+  ReportState &r = *RPTCurrent();
   RSection *s = RPTChoose(r.detail);
   if (!s) return;
   if (s->evalOnly) {
@@ -332,7 +332,7 @@ void RPTDetail() {
 }
 
 void RPTBreakHeadings(size_t changed) {
-  Report &r = *RPTCurrent();
+  ReportState &r = *RPTCurrent();
   if (r.acrossForm()) return RPTAcrossBreakHeadings(changed);
   int split = 2;
   bool columns = false;
@@ -387,7 +387,7 @@ void RPTBreakHeadings(size_t changed) {
 }
 
 void RPTBreakFootings(size_t changed) {
-  Report &r = *RPTCurrent();
+  ReportState &r = *RPTCurrent();
   (void)changed;
   if (r.acrossForm()) return RPTAcrossBreakFootings(changed);
   int lastWidth = -1;

@@ -21,7 +21,7 @@
 
 namespace {
 
-Report *current = nullptr;
+ReportState *current = nullptr;
 
 constexpr int kDefaults[ReportNode::SETTINGS] = {66, -1, 80, -1, -1, 0, 2, 0, -1};
 constexpr int kPageLinesMax = 180;
@@ -42,14 +42,14 @@ int setting(TreePoolHandle h, int which) {
   return n < -1 ? kDefaults[which] : n;
 }
 
-void copyLive(Report &r, std::vector<std::vector<uint8_t>> &to) {
+void copyLive(ReportState &r, std::vector<std::vector<uint8_t>> &to) {
   for (int i = 0; i < r.run.items; ++i) {
     uint8_t *live = XSRecordBuffer(r.root, i);
     if (live && !to[size_t(i)].empty()) std::memcpy(to[size_t(i)].data(), live, to[size_t(i)].size());
   }
 }
 
-void allocCopies(Report &r, std::vector<std::vector<uint8_t>> &copies, std::vector<uint8_t *> &slots) {
+void allocCopies(ReportState &r, std::vector<std::vector<uint8_t>> &copies, std::vector<uint8_t *> &slots) {
   copies.assign(size_t(r.run.items), {});
   slots.assign(size_t(r.run.items) + 1, nullptr);
   for (int i = 0; i < r.run.items; ++i) {
@@ -68,7 +68,7 @@ void keepValue(RGroup &g) {
   if (v.state != VAL_STATE_VALUE) g.saved.present = false;
 }
 
-void openOutput(Report &r) {
+void openOutput(ReportState &r) {
   const ReportNode &n = r.node;
   int values[ReportNode::SETTINGS];
   for (int i = 0; i < ReportNode::SETTINGS; ++i) values[i] = setting(n.settings[i], i);
@@ -172,7 +172,7 @@ void openOutput(Report &r) {
   if (r.leftMargin > 0) r.marginText.assign(size_t(r.leftMargin), ' ');
 }
 
-void startReport(Report &r) {
+void startReport(ReportState &r) {
   r.splits.clear();
   r.bodyFlag = r.headingFlag = r.footingFlag = 1;
   r.breakLevel = 0;
@@ -199,7 +199,7 @@ void startReport(Report &r) {
 }
 
 // The outermost changed group, or the group count.
-size_t detectBreak(Report &r) {
+size_t detectBreak(ReportState &r) {
   size_t changed = r.groups.size();
   for (size_t i = 0; i < r.groups.size(); ++i) {
     RGroup &g = r.groups[i];
@@ -232,7 +232,7 @@ size_t detectBreak(Report &r) {
   return changed;
 }
 
-void closeOutput(Report &r) {
+void closeOutput(ReportState &r) {
   r.ending = true;
   EVSetAggregateMode(0);
   r.modeInForce = 0;
@@ -254,7 +254,7 @@ void closeOutput(Report &r) {
   if (r.xml()) RPTWrite("</REPORT>\n");
 }
 
-void memberLoop(Report &r, SetEntry *entry, int32_t limit) {
+void memberLoop(ReportState &r, SetEntry *entry, int32_t limit) {
   uint8_t member[XS_SET_BLOCK];
   int32_t &processed = XSMemberCounter();
   const OutputSettings &set = XSSettings();
@@ -315,7 +315,7 @@ void memberLoop(Report &r, SetEntry *entry, int32_t limit) {
 }
 
 int16_t runReport(TreePoolHandle node, TreePoolHandle *) {
-  auto r = std::make_unique<Report>();
+  auto r = std::make_unique<ReportState>();
   if (int16_t rc = NDLoad(node, r->node)) return rc;
   r->root = XSSetPrepare(r->node.setEval, &r->run);
   if (r->root == TR_NULL_HANDLE) return XS_GROUP1;
@@ -364,7 +364,7 @@ int16_t runReport(TreePoolHandle node, TreePoolHandle *) {
 
 }  // namespace
 
-Report *RPTCurrent() { return current; }
+ReportState *RPTCurrent() { return current; }
 
 void RPTFail(int16_t code, bool fatal, int argument) {
   if (argument != -32768) ERRPushInt16(2, int16_t(argument));
@@ -375,12 +375,12 @@ void RPTFail(int16_t code, bool fatal, int argument) {
 void RPTWrite(const std::string &text) { CHNWriteLineFlush(&RTOutputChannel(), text.c_str()); }
 
 void RPTPause() {
-  Report &r = *current;
+  ReportState &r = *current;
   if (r.pause > 0 && r.page != 1 && (r.page - 1) % r.pause == 0) RPTWrite("!!VQUIT!!\n");
 }
 
 void RPTRestartAllSuppression() {
-  Report &r = *current;
+  ReportState &r = *current;
   for (RGroup &g : r.groups) {
     RPTRestartSuppression(g.headings);
     RPTRestartSuppression(g.footings);
