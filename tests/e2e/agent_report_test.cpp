@@ -1,6 +1,9 @@
 // The REPORT statement through the real vakdbagent: reports over Emp
 // holding (Ann, A, 30), (Cid, A, 25), (Bob, B, 41), (Dan, B, 33), (Eve, C,
 // 22), each run from a Document, the lines as the client receives them.
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -107,6 +110,45 @@ TEST_F(ReportTest, PageLinesZeroIsFatal) {
   Outcome o = report({"REPORT FROM Emp PAGELINES 0", "DETAIL LINE name", "REPORT FOOTING \"All\"", "ENDREPORT"});
   EXPECT_TRUE(o.lines.empty());
   EXPECT_EQ(statusOf(o).code, 6507) << serverLog();
+}
+
+// A member whose name holds "<" and the ISO-8859-1 letter e-acute: the XML
+// report escapes it, writes it in UTF-8, keeps the field's blanks and
+// names the element after the label; xmllint reads the document back.
+class XmlReportTest : public ReportTest {
+ protected:
+  void SetUp() override {
+    empRows = {{"Ann", "A", "30"}, {"Zo\xe9<b", "Z", "5"}};
+    DataAgentTest::SetUp();
+  }
+  static std::string lint(const std::string &args, const std::string &file) {
+    std::string command = "xmllint " + args + " '" + file + "' 2>&1";
+    std::string out;
+    FILE *p = popen(command.c_str(), "r");
+    if (!p) return "popen failed";
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int status = pclose(p);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) out = "status " + std::to_string(status) + ": " + out;
+    return out;
+  }
+};
+
+TEST_F(XmlReportTest, TheDocumentIsEscapedUtf8AndReadable) {
+  Outcome o = report({"REPORT FROM Emp WHERE dept = \"Z\" FORMAT XMLSIMPLE x PAGESIZE 4",
+                      "DETAIL LINE name : HEADINGS \"Full name\" : age", "ENDREPORT"});
+  ASSERT_GE(o.lines.size(), 7u) << serverLog();
+  EXPECT_EQ(o.lines[3], "<DETAILLINE>");
+  EXPECT_EQ(o.lines[4], "<Full_name>Zo\xc3\xa9&lt;b     </Full_name>");
+  EXPECT_EQ(o.lines[5], "<age>       5</age>");
+  EXPECT_EQ(o.lines[6], "</DETAILLINE>");
+  EXPECT_EQ(o.lines.back(), "</REPORT>");
+  std::string text;
+  for (const std::string &l : o.lines) text += l + "\n";
+  std::string file = root_.write("report.xml", text);
+  EXPECT_EQ(lint("--noout", file), "");
+  EXPECT_EQ(lint("--xpath 'string(/REPORT/DETAILLINE/Full_name)'", file), "Zo\xc3\xa9<b     \n");
 }
 
 }  // namespace
