@@ -227,3 +227,49 @@ TEST_F(ReportRunTest, AcrossRowsAndPages) {
 }
 
 }  // namespace
+
+namespace {
+
+// When a level-1 group changes, a second level-1 group prints its heading
+// only when its own value changed; every deeper group prints its heading.
+TEST_F(ReportRunTest, OnlyChangedGroupsOfTheBreakLevelAndEveryDeeperGroupPrint) {
+  add({{"name", "n1"}, {"deptcode", "X"}, {"age", "1"}});
+  add({{"name", "n2"}, {"deptcode", "Y"}, {"age", "1"}});
+  EXPECT_EQ(report({"REPORT FROM Emp PAGESIZE 10", "BREAK 1 deptcode HEADINGS \"D\" deptcode",
+                    "BREAK 1 age HEADINGS \"A\" age", "BREAK 2 name HEADINGS \"N\" name",
+                    "DETAIL LINE COLUMN HEADINGS OFF name", "ENDREPORT"}),
+            0);
+  EXPECT_EQ(lines(), join({"D  X", gap("A", 9, "1"), "N  n1", "n1", "D  Y", "N  n2", "n2"}, blanks(3)));
+}
+
+// With repeat level 1, a page break inside a group of level 2 repeats the
+// level-1 heading (and the level-2 one) after the page heading.
+TEST_F(ReportRunTest, APageBreakInsideAGroupRepeatsItsHeadings) {
+  people({{"a", "X"}, {"b", "X"}, {"c", "X"}});
+  EXPECT_EQ(report({"REPORT FROM Emp PAGESIZE 4", "PAGE HEADINGS \"P\"", "BREAK 1 deptcode HEADINGS \"D\" deptcode",
+                    "BREAK 2 age HEADINGS \"G\"", "DETAIL LINE COLUMN HEADINGS OFF name", "ENDREPORT"}),
+            0);
+  EXPECT_EQ(lines(), (Lines{"P", "D  X", "G", "a", "P", "D  X", "G", "b", "P", "D  X", "G", "c"}));
+}
+
+// A row that does not fit starts a new page: page footing, the page
+// written, the page heading.
+TEST_F(ReportRunTest, AcrossRowThatDoesNotFitStartsANewPage) {
+  people({{"a", "X"}, {"b", "X"}, {"c", "X"}, {"d", "X"}, {"e", "X"}});
+  EXPECT_EQ(report({"REPORT FROM Emp FORMAT ACROSS 2 PAGESIZE 3", "PAGE HEADINGS \"P\"", "PAGE FOOTING \"F\"",
+                    "DETAIL LINE COLUMN HEADINGS OFF name : WIDTH 5 :", "ENDREPORT"}),
+            0);
+  EXPECT_EQ(lines(), (Lines{"P", "a      b", "F", "P", "c      d", "F", "P", "e", "F"}));
+}
+
+// An overprint line inside a block goes to the row below the rows the line
+// before it used.
+TEST_F(ReportRunTest, AcrossOverprintLineGoesBelowThePreviousLine) {
+  add({{"name", "AB CD"}, {"deptcode", "X"}});
+  EXPECT_EQ(report({"REPORT FROM Emp FORMAT ACROSS 2 PAGESIZE 8",
+                    "DETAIL LINE COLUMN HEADINGS OFF name : WIDTH 3 WRAP : deptcode : OLDLINE :", "ENDREPORT"}),
+            0);
+  EXPECT_EQ(lines(), join({"AB", "CD", "X"}, blanks(5)));
+}
+
+}  // namespace

@@ -60,16 +60,29 @@ int placeLine(RSection &s, const RLine &line, int row) {
         MSKMaskNumber(&v, mask, n, MSKInfo(it.mask), out);
       value = ValueDescriptor{VAL_CHAR, VAL_STATE_VALUE, 0, int16_t(n), out};
     }
-    int at = row;
-    if (at + 1 > r.bodyLimit) {
-      RPTFail(RPT_ERR_LINE_PLACE, false, at + 1);
-      break;
+    if (!it.wraps) {
+      if (row + 1 > r.bodyLimit) {
+        RPTFail(RPT_ERR_LINE_PLACE, false, row + 1);
+        break;
+      }
+      char *target = rowAt(r, row);
+      if (!target) continue;
+      ValueDescriptor t{VAL_CHAR, VAL_STATE_VALUE, -1, int16_t(width), reinterpret_cast<uint8_t *>(target + start)};
+      VALConvert(&value, &t);
+      if (row + 1 > reached) reached = row + 1;
+      continue;
     }
-    char *target = rowAt(r, at);
-    if (!target) continue;
-    ValueDescriptor t{VAL_CHAR, VAL_STATE_VALUE, -1, int16_t(width), reinterpret_cast<uint8_t *>(target + start)};
-    VALConvert(&value, &t);
-    if (at + 1 > reached) reached = at + 1;
+    RPTWrapStart(it, value);
+    for (int at = row; !it.wrap.done; ++at) {
+      if (at + 1 > r.bodyLimit) {
+        RPTFail(RPT_ERR_LINE_PLACE, false, at + 1);
+        break;
+      }
+      char *target = rowAt(r, at);
+      if (!target) break;
+      RPTWrapNext(it, target + start, width);
+      if (at + 1 > reached) reached = at + 1;
+    }
   }
   return reached;
 }
@@ -146,11 +159,7 @@ void heights(RSection &s) {
       if (!it.prints) continue;
       int ih = 1;
       if (it.wraps && it.width > 0) {
-        alignas(8) uint8_t scratch[EV_SCRATCH * 4];
-        ValueDescriptor v{};
-        v.data = scratch;
-        int L = it.width, w = it.width;
-        (void)v;
+        int L = it.display, w = it.width;
         ih = it.a.flow == RPT_FLOW_SPAN ? (L + w - 1) / w : ((L / w) * (w > 9 ? 8 : w - 1) + L + w - 1) / w;
       }
       it.height = ih;

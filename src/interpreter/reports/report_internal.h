@@ -62,6 +62,7 @@ struct RItem {
   std::string label;
   uint8_t type = VAL_CHAR;     // the value type found at layout
   int column = 0, width = 0;
+  int display = 0;  // the value's display length (the mask's length under a mask)
   TreePoolHandle mask = TR_NULL_HANDLE;  // compiled mask
   std::string maskText;
   bool wraps = false;
@@ -189,6 +190,10 @@ void RPTRestartSuppression(RSection *s);
 void RPTRestartAllSuppression();
 // Evaluates an item into v (scratch given by the caller).
 void RPTEvalItem(const RItem &item, ValueDescriptor *v);
+// The wrap state of an item over its value, and its next segment into a
+// field of width characters.
+void RPTWrapStart(RItem &it, const ValueDescriptor &value);
+void RPTWrapNext(RItem &it, char *field, int width);
 // The XML element of a section kind.
 const char *RPTXmlSectionName(int kind);
 void RPTXmlItem(const RItem &item, const char *field, int length);

@@ -97,6 +97,17 @@ void wrapNext(WrapState &w, char *field, int width, int mode, bool headings) {
   if (w.position >= w.buffer.size()) w.done = true;
 }
 
+}  // namespace
+
+void RPTWrapStart(RItem &it, const ValueDescriptor &value) {
+  it.wrap.text = isText(value.type);
+  wrapStart(it.wrap, wrapText(value, it.wrap.text));
+}
+
+void RPTWrapNext(RItem &it, char *field, int width) { wrapNext(it.wrap, field, width, it.a.flow, false); }
+
+namespace {
+
 bool suppressCheck(RItem &it, const ValueDescriptor &v) {
   if (it.suppressFirst == 1) {
     it.last.keep(v);
@@ -262,9 +273,10 @@ void RPTLayoutSection(RSection &s) {
     }
     int labelLength = 0;
     if (!it.label.empty() && s.kind == RPT_DETAIL && r.columnHeadingsLevel >= 0) labelLength = int(it.label.size());
+    it.display = !it.maskText.empty() ? int(it.maskText.size()) : EVDisplayLength(&t);
     int width = a.width;
     if (width < 0) {
-      int own = !it.maskText.empty() ? int(it.maskText.size()) : EVDisplayLength(&t);
+      int own = it.display;
       width = labelLength > own ? labelLength : own;
       if (across && width > r.pageWidth) width = r.pageWidth;
     }
@@ -414,9 +426,8 @@ void placeItem(RItem &it, const ValueDescriptor &v, bool suppressed, LineTexts a
                              reinterpret_cast<uint8_t *>(text.data() + field)};
       if (length > 0) VALConvert(&value, &target);
     } else {
-      it.wrap.text = isText(value.type);
-      wrapStart(it.wrap, wrapText(value, it.wrap.text));
-      wrapNext(it.wrap, text.data() + field, length, it.a.flow, false);
+      RPTWrapStart(it, value);
+      RPTWrapNext(it, text.data() + field, length);
     }
     if (at.underline && it.a.underline == RPT_ON) {
       std::string &under = r.pending[at.under].text;
