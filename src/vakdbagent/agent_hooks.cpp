@@ -10,6 +10,7 @@
 #include "eval/eval.h"
 #include "output/output_list.h"
 #include "output/xml_rows.h"
+#include "reports/reports.h"
 #include "sets/set_eval.h"
 #include "compiler_hooks.h"
 #include "dispatcher/dispatcher.h"
@@ -95,6 +96,7 @@ void VSVInstallHooks() {
   XSInstallSetOption();
   XSInstallSetHandlers();
   XSInstallDataStatements();
+  XSInstallReports();
   XSInstallUserStatements();
   XSInstallXmlOutput();
   XSInstallTransactionHooks();

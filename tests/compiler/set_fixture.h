@@ -34,6 +34,8 @@ class SetTest : public ExpressionTest {
   // Emp gets a fourth field, pay numeric 8 with 2 decimals, when set
   // before SetUp.
   bool payField = false;
+  // Emp's age has the stored heading "Years" and the edit mask "ZZ9".
+  bool describedAge = false;
 
   SetTest() { sampleObjects = false; }
 
@@ -55,6 +57,10 @@ class SetTest : public ExpressionTest {
     std::vector<FieldSpec> empFields = {nonNull(DWField("name", "char    ", 10, "unique")),
                                         DWField("deptcode", "char    ", 3), DWField("age", "int     ")};
     if (payField) empFields.push_back(DWField("pay", "numeric ", 8, "no    ", 2));
+    if (describedAge) {
+      empFields[2].headText = "Years";
+      empFields[2].optionText = "ZZ9";
+    }
     ASSERT_EQ(DWEntitySet("Emp", r, empFields, 100, &emp), 0);
     ASSERT_EQ(DWEntitySet("Dept", r, {DWField("code", "char    ", 3), DWField("title", "alpha   ", 10)}, 10, &dept),
               0);

@@ -31,6 +31,8 @@ class DataAgentTest : public DocumentAgentTest {
   // C Empty), and the relationship of kind 6 DeptEmp (roles and condition
   // left to a "! create$$" command) is entered.
   bool deptTitles = false;
+  // Set before SetUp: the records of Emp, added in this order.
+  std::vector<std::vector<std::string>> empRows = {{"Ann", "A", "30"}, {"Bob", "B", "41"}, {"Cid", "A", "25"}};
 
   void SetUp() override {
     DocumentAgentTest::SetUp();
@@ -45,7 +47,7 @@ class DataAgentTest : public DocumentAgentTest {
       std::vector<FieldSpec> deptFields = {DWField("code", "char    ", 3)};
       if (deptTitles) deptFields.push_back(DWField("title", "alpha   ", 10));
       ASSERT_EQ(DWEntitySet("Depts", root, deptFields, 10, &dept), 0);
-      for (const auto &r : std::vector<std::vector<std::string>>{{"Ann", "A", "30"}, {"Bob", "B", "41"}, {"Cid", "A", "25"}})
+      for (const auto &r : empRows)
         ASSERT_EQ(DWAddRecord(emp, {{"name", r[0]}, {"dept", r[1]}, {"age", r[2]}}), 0);
       const char *titles[] = {"Sales", "Tech", "Empty"};
       int t = 0;

@@ -13,6 +13,7 @@
 #include "expr_nodes.h"
 #include "node_access.h"
 #include "pointer_table.h"
+#include "report_nodes.h"
 #include "retrieval_nodes.h"
 #include "session_nodes.h"
 #include "set_nodes.h"
@@ -340,6 +341,56 @@ class Dumper {
     if (u.field != TR_NULL_HANDLE) expression(u.field, depth + 1, "field: ");
     return u.next;
   }
+  // The records of a report.
+  TreePoolHandle chainItem(const ReportItem &i, TreePoolHandle h, int depth, const std::string &r) {
+    line(depth, r + "report-item " + NDHandleText(h) + " prints=" + num(i.prints) + " aggregate=" +
+                    num(i.aggregate) + " heading-length=" + num(i.headingLength));
+    expr(i.expression, depth + 1, "expression: ");
+    expr(i.heading, depth + 1, "heading: ");
+    if (i.attrs != TR_NULL_HANDLE) {
+      const uint8_t *p = NDPeek(i.attrs, ReportItemAttrs::kSize);
+      if (p == nullptr) {
+        outside(i.attrs, depth + 1, "attributes: ");
+      } else {
+        ReportItemAttrs a;
+        ReportItemAttrs::decode(p, NDRoom(i.attrs), a);
+        line(depth + 1, "attributes: report-attributes " + NDHandleText(i.attrs) + " line-mode=" + num(a.lineMode) +
+                            " column-mode=" + num(a.columnMode) + " flow=" + num(a.flow) + " suppress=" +
+                            num(a.suppress) + " underline=" + num(a.underline) + " value-type=" + num(a.valueType) +
+                            " newpage=" + num(a.newPage) + " line=" + num(a.lineNumber) + " column=" + num(a.column) +
+                            " width=" + num(a.width) + " wrap=" + NDHandleText(a.wrapState) +
+                            " compiled-mask=" + NDHandleText(a.compiledMask) +
+                            " suppression=" + NDHandleText(a.suppressState));
+        expr(a.mask, depth + 2, "mask: ");
+      }
+    }
+    return i.next;
+  }
+  TreePoolHandle chainItem(const ReportSection &s, TreePoolHandle h, int depth, const std::string &r) {
+    line(depth, r + "report-section " + NDHandleText(h) + " kind=" + num(s.kind) + " first-line=" +
+                    NDHandleText(s.firstLine) + " suppression=" + NDHandleText(s.suppress) + " heading-mode=" +
+                    num(s.headingMode) + " placement=" + num(s.placement) + " evaluate-only=" + num(s.evalOnly) +
+                    " widest=" + num(s.widest) + " declared-width=" + num(s.declaredWidth) +
+                    " breakable-level=" + num(s.breakLevel));
+    expr(s.condition, depth + 1, "condition: ");
+    simpleChain<ReportItem>(s.firstItem, depth + 1, "items: ", "report item");
+    return s.next;
+  }
+  TreePoolHandle chainItem(const ReportBreak &b, TreePoolHandle h, int depth, const std::string &r) {
+    line(depth, r + "break-group " + NDHandleText(h) + " level=" + num(b.level) + " previous=" +
+                    NDHandleText(b.previous) + " changed=" + num(b.changed) + " across=" + NDHandleText(b.across));
+    expr(b.expression, depth + 1, "expression: ");
+    simpleChain<ReportSection>(b.headings, depth + 1, "headings: ", "report section");
+    simpleChain<ReportSection>(b.footings, depth + 1, "footings: ", "report section");
+    return b.next;
+  }
+  TreePoolHandle chainItem(const ReportBreakExpr &a, TreePoolHandle h, int depth, const std::string &r) {
+    line(depth, r + "across-level " + NDHandleText(h) + " level=" + num(a.operand));
+    simpleChain<ReportSection>(a.headings, depth + 1, "row heading: ", "report section");
+    simpleChain<ReportSection>(a.footings, depth + 1, "row footing: ", "report section");
+    return a.next;
+  }
+
   TreePoolHandle chainItem(const DocPathRecord &d, TreePoolHandle h, int depth, const std::string &r) {
     line(depth, r + "document-path " + NDHandleText(h) + " slot=" + num(d.slot) + " path=" + quoted(d.path));
     return d.next;
@@ -566,6 +617,36 @@ class Dumper {
         if (!load(h, p, depth, role, n)) break;
         line(depth, t + " set-evaluation=" + NDHandleText(n.setEval));
         expr(n.condition, d, "condition: ");
+        break;
+      }
+      case XS_REPORT: {
+        ReportNode n;
+        if (!load(h, p, depth, role, n)) break;
+        TreePoolHandle format = n.settings[ReportNode::FORMAT];
+        std::string formatText = format == RPT_FORMAT_XML     ? "xml"
+                                 : format == RPT_FORMAT_GRAPH ? "graph"
+                                 : format == TR_NULL_HANDLE   ? "down"
+                                                              : "across";
+        line(depth, t + " previous-copies=" + num(long(n.prevCopies)) + " current-copies=" +
+                        num(long(n.curCopies)) + " format=" + formatText + " repeat-level=" + num(n.repeatLevel) +
+                        " last-break=" + NDHandleText(n.lastBreak) + " target=" + quoted(n.name));
+        static const char *const kSettings[] = {"page-size: ",     "page-lines: ",  "page-width: ",
+                                                "top-margin: ",    "bottom-margin: ", "left-margin: ",
+                                                "column-spacing: ", "pause: ",       "format: "};
+        for (int i = 0; i < ReportNode::SETTINGS; ++i)
+          if (i != ReportNode::FORMAT || formatText == "across") expr(n.settings[i], d, kSettings[i]);
+        expr(n.count, d, "count: ");
+        simpleChain<ComputeItem>(n.compute, d, "compute: ", "compute");
+        simpleChain<ReportSection>(n.reportHeading, d, "report heading: ", "report section");
+        simpleChain<ReportSection>(n.pageHeading, d, "page heading: ", "report section");
+        simpleChain<ReportSection>(n.pageLeft, d, "page left: ", "report section");
+        simpleChain<ReportSection>(n.pageRight, d, "page right: ", "report section");
+        simpleChain<ReportBreak>(n.firstBreak, d, "break groups: ", "break group");
+        simpleChain<ReportSection>(n.detail, d, "detail: ", "report section");
+        simpleChain<ReportSection>(n.pageFooting, d, "page footing: ", "report section");
+        simpleChain<ReportSection>(n.reportFooting, d, "report footing: ", "report section");
+        simpleChain<ReportBreakExpr>(n.across, d, "across levels: ", "across level");
+        stmt(n.setEval, d, "set evaluation: ");
         break;
       }
       case XS_DISPOSE: {

@@ -446,6 +446,11 @@ uint8_t *XSRecordBuffer(TreePoolHandle root, int item) {
   return v.load(root) && item >= 0 && item < v.n ? v.record(item) : nullptr;
 }
 
+int XSRecordBufferLength(TreePoolHandle root, int item) {
+  SetView v;
+  return v.load(root) && item >= 0 && item < v.n && v.record(item) ? v.bufferLength(item) : 0;
+}
+
 int XSMemberBytes(TreePoolHandle root, uint8_t *out) {
   SetView v;
   if (!v.load(root)) return 0;

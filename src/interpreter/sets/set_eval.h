@@ -83,6 +83,8 @@ int XSAlignPad(int offset, uint8_t type);
 // The member's pieces: item i's 12 bytes and its record buffer.
 uint8_t *XSMemberItem(TreePoolHandle root, int item);
 uint8_t *XSRecordBuffer(TreePoolHandle root, int item);
+// The length of item's record buffer (0 without one).
+int XSRecordBufferLength(TreePoolHandle root, int item);
 // The current member in the set work file's form (per item the 4-byte
 // header and the 8-byte address), for the writers of named sets; its size.
 int XSMemberBytes(TreePoolHandle root, uint8_t *out);
