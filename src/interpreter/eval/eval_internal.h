@@ -30,3 +30,6 @@ void EVAssignField(TreePoolHandle node, ValueDescriptor *target, const ValueDesc
 void EVAssignText(TreePoolHandle target, ValueDescriptor *r, const ValueDescriptor *value);
 // The assignment node (kind 76).
 void EVAssign(TreePoolHandle node, ValueDescriptor *result);
+// Notes that a document field was delivered with its line-end sequences
+// turned into newlines (EVLineEndsConverted).
+void EVNoteLineEndsConverted();
