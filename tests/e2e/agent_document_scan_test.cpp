@@ -126,4 +126,17 @@ TEST_F(DocumentScanTest, TheConsoleIsAtItsEndAndDescriptorZeroIsNeverRead) {
   endSession(*c);
 }
 
+// ADD from a set of the database: one record per member, up to the
+// record limit.
+TEST_F(DocumentScanTest, AddFromASetOfTheDatabaseAddsOneRecordPerMember) {
+  auto c = start();
+  expectSessionStarted(*c);
+  EXPECT_EQ(statusOf(run(*c, "ADD Depts FROM Emp LET code = dept")), (Status{0, 0, 3})) << serverLog();
+  EXPECT_EQ(number(*c, "$MemberCount"), "3");
+  EXPECT_EQ(statusOf(run(*c, "ADD 1 Depts FROM Emp LET code = \"Z\"")), (Status{0, 0, 1}));
+  EXPECT_EQ(statusOf(run(*c, "FIND Depts")), (Status{0, 0, 7}));
+  EXPECT_EQ(statusOf(run(*c, "FIND Depts WHERE code = \"A\"")), (Status{0, 0, 3}));
+  endSession(*c);
+}
+
 }  // namespace
