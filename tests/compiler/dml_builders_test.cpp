@@ -596,6 +596,7 @@ TEST_F(DmlTest, PromptAndFormatOverADocumentSource) {
 TEST_F(DmlTest, DocumentItemsCarryTheirDescriptors) {
   DictObject *doc3 = nullptr;
   ASSERT_EQ(DWDocument("Doc3", "\"doc3.txt", root(), &doc3), 0);
+  ASSERT_EQ(documentField(doc3, DWField("t3", "char    ", 20)), 0);
   ASSERT_EQ(DWDocument("Kbd", "$console", root()), 0);
   std::string tooLong(300, 'p');
   ASSERT_EQ(DWDocument("Doc4", tooLong.c_str(), root()), 0);
@@ -628,6 +629,12 @@ TEST_F(DmlTest, DocumentItemsCarryTheirDescriptors) {
   std::vector<DocPathRecord> three = descriptors("list all doc3");
   ASSERT_EQ(three.size(), 1u);
   EXPECT_EQ(three[0].path, "./doc3.txt");
+  // Two documents of one set description: two descriptors.
+  std::vector<DocPathRecord> both = descriptors("select txt from doc1, doc3 where txt = t3");
+  ASSERT_EQ(both.size(), 2u);
+  for (const DocPathRecord &d : both)
+    EXPECT_EQ(d.path, d.item == 1 ? std::string("./doc3.txt") : expanded("doc1.txt", doc1)) << d.item;
+  EXPECT_EQ(both[0].item + both[1].item, 1);
   std::vector<DocPathRecord> console = descriptors("list all kbd");
   ASSERT_EQ(console.size(), 1u);
   EXPECT_EQ(console[0].path, "$console");
