@@ -29,6 +29,7 @@
 #include "set_option.h"
 #include "sql_gateway.h"
 #include "options.h"
+#include "definition_records.h"
 #include "os_command.h"
 #include "stmt_context.h"
 #include "storage_engine.h"
@@ -108,6 +109,7 @@ void VSVInstallHooks() {
   XSInstallOutputList();
   XSInstallSetOption();
   XSInstallOSCommand();
+  XSInstallDefinitionRecords();
   XSInstallSetHandlers();
   XSInstallDataStatements();
   XSInstallUserStatements();
