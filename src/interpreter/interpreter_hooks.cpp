@@ -45,4 +45,9 @@ void XSScreenSize(int16_t *rows, int16_t *columns) {
   *rows = 24;
   *columns = 80;
 }
+WindowState XSWindowState() {
+  WindowState w;
+  if (XSHooks().windowState) XSHooks().windowState(&w);
+  return w;
+}
 const char *XSEditorName() { return XSHooks().editor ? XSHooks().editor() : "vi"; }

@@ -10,6 +10,17 @@
 
 struct ValueDescriptor;
 
+// What the window manager tells of the current window and the window page.
+struct WindowState {
+  int16_t height = 0, width = 0, row = 0, column = 0, state = 0, number = 0;
+  char name[19] = {};  // blank-padded to 18 (blanks: none)
+  char tag[19] = {};
+  int16_t pageHeight = 24, pageWidth = 80;
+  WindowState() {
+    for (int i = 0; i < 18; ++i) name[i] = tag[i] = ' ';
+  }
+};
+
 struct InterpreterHooks {
   // Server transactions: begin (all: on every connection), commit, rollback; error codes.
   int16_t (*sqlBeginTransaction)(int all) = nullptr;
@@ -62,6 +73,10 @@ struct InterpreterHooks {
   // screen's size. Unset: no window screen, 24 rows of 80 columns.
   bool (*windowScreen)() = nullptr;
   void (*screenSize)(int16_t *rows, int16_t *columns) = nullptr;
+  // The language's window manager: the current window (its height, width,
+  // row, column, state, number, name and tag) and the window page size.
+  // Unset: no current window, a page of 24 rows of 80 columns.
+  void (*windowState)(struct WindowState *state) = nullptr;
   // The editor that `$Editor` names. Unset: "vi".
   const char *(*editor)() = nullptr;
   // The agent's part of a fatal exit, before the process ends (an unfinished
@@ -90,4 +105,5 @@ int32_t XSSqlLastStatus(const char **message, int *length);
 int16_t XSJavaCallStatic(uint16_t node, ValueDescriptor *out);
 bool XSWindowScreenActive();
 void XSScreenSize(int16_t *rows, int16_t *columns);
+WindowState XSWindowState();
 const char *XSEditorName();

@@ -21,6 +21,7 @@
 #include "nodes/node_access.h"
 #include "nodes/set_option_nodes.h"
 #include "null_terminal.h"
+#include "os_services.h"
 #include "output_settings.h"
 #include "paths.h"
 #include "program_runner.h"
@@ -134,21 +135,28 @@ bool expressionNumber(const ValueDescriptor &v, int16_t *out) {
 }
 
 // SET OUTPUT to a Document: the output channel reopened on the document's
-// expanded path, for writing (65) or appending (73). A path that starts a
-// command is refused: the output stays where it was.
+// expanded path, for writing (65) or appending (73). Only a stored path that
+// begins with "|" starts a command, and only where the session may run
+// one; a refused command leaves the output where it was. A prefixed path
+// is a file, also when its expansion begins with "|".
 void openOutputDocument(const SetOptionNode &node) {
   int room = NDRoom(node.value);
   const uint8_t *p = room > 0 ? NDFetch(node.value, room) : nullptr;
   std::string path;
   if (!p || !NDGetText(p, room, 0, path)) return;
+  int mode = node.option == SETOPT_OUTPUT_APPEND ? CHN_APPEND : CHN_WRITE;
   if (!path.empty() && path[0] == '|') {
-    raise(XS_ERR_SHELL_COMMAND);
+    if (!OSShellCommandAllowed()) {
+      raise(XS_ERR_SHELL_COMMAND);
+      return;
+    }
+    XSOpenOutput(path.c_str(), mode, &RTOutputChannel(), true, nullptr);
     return;
   }
   char expanded[1024];
   ARExpandPath(path.c_str(), node.length, expanded, sizeof expanded);
-  int mode = node.option == SETOPT_OUTPUT_APPEND ? CHN_APPEND : CHN_WRITE;
-  XSOpenOutput(expanded, mode, &RTOutputChannel(), true, nullptr);
+  std::string name = expanded[0] == '|' ? std::string("./") + expanded : std::string(expanded);
+  XSOpenOutput(name.c_str(), mode, &RTOutputChannel(), true, nullptr);
 }
 
 }  // namespace

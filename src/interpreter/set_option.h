@@ -14,7 +14,7 @@ enum : int16_t {
   XS_ERR_SET_RANGE = 4809,
   XS_ERR_SET_FORMAT = 4810,
   XS_ERR_SET_DOCUMENT_FORMAT = 4811,
-  XS_ERR_SHELL_COMMAND = 8011,  // output to a command is not allowed
+  XS_ERR_SHELL_COMMAND = 8011,  // the session may not run shell commands
 };
 
 // Session options of SET that only the SQL gateway reads.

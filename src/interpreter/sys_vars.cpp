@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "allocator.h"
+#include "bytes.h"
 #include "builtins/external_functions.h"
 #include "builtins/str_routines.h"
 
@@ -61,6 +62,17 @@ void EVSetCellNull(int id) {
   if (SysVarCell *c = EVSysCell(id)) c->state = SV_NULL;
 }
 
+void EVSetSqlStatus(int32_t code, const char *message, int length) {
+  constexpr int kMessageRoom = 256;
+  EVSetCellInt32(SV_SQL_ERR_CODE, code);
+  SysVarCell *c = EVSysCell(SV_SQL_ERR_MSG);
+  if (length < 0 || !message) length = 0;
+  if (length > kMessageRoom) length = kMessageRoom;
+  c->state = SV_VALUE;
+  BYTPut16LE(c->data, uint16_t(length));
+  std::memcpy(c->data + 2, message, size_t(length));
+}
+
 int32_t EVCellInt32(int id) {
   const SysVarCell *c = EVSysCell(id);
   int32_t v = 0;
@@ -96,10 +108,8 @@ int16_t EVInitSysVars() {
   for (SysVarCell &c : cells) c = SysVarCell{};
   EVSetCellInt32(SV_PAGE, 0);
   EVSetCellInt32(SV_LAST_ERR_CODE, 0);
-  EVSetCellInt32(SV_SQL_ERR_CODE, 0);
   EVSetCellInt16(SV_LAST_ERR_LEVEL, 0);
-  const int16_t empty = 0;
-  EVSetCellText(SV_SQL_ERR_MSG, reinterpret_cast<const char *>(&empty), sizeof empty);
+  EVSetSqlStatus(0, "", 0);
   EVSetCellText(SV_IN_TRANSACTION, "0", 1);
   EVSetCellText(SV_BREAK_FLAG, "0", 1);
   for (int id : {SV_SET_COUNT, SV_MEMBER_COUNT, SV_LOCATED, SV_FORM_NUM, SV_MENU_NUM, SV_MENU_ITEM_NUM, SV_OBJ_ERR_CODE,

@@ -53,6 +53,9 @@ void EVSetCellInt32(int id, int32_t value);
 void EVSetCellInt16(int id, int16_t value);
 void EVSetCellText(int id, const char *text, int length);
 void EVSetCellNull(int id);
+// The SQL gateway's status: $SQLErrCode and $SQLErrMsg (a varalpha of 256;
+// a longer message is cut).
+void EVSetSqlStatus(int32_t code, const char *message, int length);
 // Readers for the tests and the owners: the value (0 when not a value).
 int32_t EVCellInt32(int id);
 int16_t EVCellInt16(int id);

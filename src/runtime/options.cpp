@@ -145,6 +145,7 @@ const OptionEntry kOptions[OPT_COUNT] = {
     {"maximum concurrent users %", "10000", 2, 1, 10000},
     {"index page usage %", "100", 2, 30, 100},
     {"java options %", "-Xmx16M", 1, 0, 0},
+    {"shell commands %", "0", 2, 0, 2},
 };
 
 // The values and origins; a value is the default text until a file sets it.
@@ -159,7 +160,7 @@ bool firstFileRead = false;
 bool refusedInFirstFile(int n) {
   switch (n) {
     case 21: case 27: case 38: case 39: case 40: case 42: case 47:
-    case 54: case 65: case 71: case 106: case 107: case 120: case 121:
+    case 54: case 65: case 71: case 106: case 107: case 120: case 121: case 124:
       return true;
     default:
       return false;

@@ -1,4 +1,4 @@
-// The option table: 124 configuration options filled at start-up from the
+// The option table: 125 configuration options filled at start-up from the
 // configuration files config.vak, config.db, config.def and #config.def, and
 // read by number by every subsystem afterwards.
 #pragma once
@@ -130,7 +130,10 @@ enum OptionNumber : int {
   OPT_MAXIMUM_CONCURRENT_USERS = 121,
   OPT_INDEX_PAGE_USAGE = 122,
   OPT_JAVA_OPTIONS = 123,
-  OPT_COUNT = 124
+  // Who may run shell commands in the agent: 0 no session, 1 sessions of
+  // group 0, 2 every session with a group.
+  OPT_SHELL_COMMANDS = 124,
+  OPT_COUNT = 125
 };
 
 // Option kinds and origins.

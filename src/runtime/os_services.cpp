@@ -14,6 +14,7 @@
 
 #include "errors.h"
 #include "options.h"
+#include "runtime_hooks.h"
 
 int64_t OSTime() { return int64_t(std::time(nullptr)); }
 
@@ -74,6 +75,8 @@ char *OSWorkPathName(const char *name, char *buffer, size_t size) {
   if (p) std::memcpy(p, result.c_str(), result.size() + 1);
   return p;
 }
+
+bool OSShellCommandAllowed() { return RTHooks().shellCommandAllowed ? RTHooks().shellCommandAllowed() : true; }
 
 int OSDefaultTerminal(char *field) {
   std::memset(field, 0, 20);

@@ -29,6 +29,10 @@ const char *OSWorkPath();
 // there (null when it does not fit); without one it is in new memory
 // (release with MEMFree; null when memory runs out).
 char *OSWorkPathName(const char *name, char *buffer, size_t size);
+// Whether the current session may start a shell command (SYSTEM and its
+// relatives, pipes named by a Document); true where no program has said
+// who may.
+bool OSShellCommandAllowed();
 // Writes "/dev/tty" into a 20-character field; result 1.
 int OSDefaultTerminal(char *field);
 

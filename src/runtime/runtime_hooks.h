@@ -88,6 +88,9 @@ struct RuntimeHooks {
   // of length bytes) into path; false when there is no such Document or it
   // names no file. Unset: none.
   bool (*documentFile)(const char *name, int length, char *path, size_t room) = nullptr;
+  // Agent frame: whether the current session may start a shell command
+  // (the "shell commands" option and the session's group). Unset: allowed.
+  bool (*shellCommandAllowed)() = nullptr;
 };
 
 RuntimeHooks &RTHooks();

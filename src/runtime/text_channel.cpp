@@ -15,8 +15,63 @@
 #include "null_terminal.h"
 #include "os_services.h"
 #include "runtime_hooks.h"
+#include "shell_process.h"
 #include "term_mode.h"
 #include "text_channel.h"
+
+namespace {
+
+constexpr int16_t kShellRefused = 8011;
+
+// A pipe to (written) or from (read) the command. The agent's end is closed
+// on exec, so that no later child holds it.
+int16_t openPipe(const char *command, int mode, TextChannel *channel) {
+  int m = mode & 0x7f;
+  if (m == CHN_UPDATE) {
+    errno = EINVAL;
+    return OSErrnoToCode();
+  }
+  if (!OSShellCommandAllowed()) return kShellRefused;
+  bool reading = m == CHN_READ;
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return OSErrnoToCode();
+  int mine = reading ? ends[0] : ends[1], theirs = reading ? ends[1] : ends[0];
+  std::fflush(nullptr);
+  pid_t pid = OSStartShell(command, reading ? -1 : theirs, reading ? theirs : -1);
+  int e = errno;
+  close(theirs);
+  if (pid < 0) {
+    close(mine);
+    errno = e ? e : EAGAIN;
+    return OSErrnoToCode();
+  }
+  channel->stream = fdopen(mine, reading ? "r" : "w");
+  if (!channel->stream) {
+    e = errno;
+    close(mine);
+    OSWaitChild(pid);
+    errno = e;
+    return OSErrnoToCode();
+  }
+  channel->kind = CHN_PIPE;
+  channel->ownsStream = true;
+  channel->child = pid;
+  return 0;
+}
+
+// Closes a stream of the channel; for a pipe also waits for its command.
+int closeStream(TextChannel *channel, std::FILE *f) {
+  int rc = std::fclose(f);
+  if (channel->kind == CHN_PIPE && channel->child > 0) {
+    int e = errno;
+    OSWaitChild(channel->child);
+    errno = e;
+  }
+  channel->child = 0;
+  return rc;
+}
+
+}  // namespace
 
 ChnState &CHNState() {
   static ChnState state;
@@ -160,20 +215,7 @@ int16_t CHNOpen(const char *name, int mode, TextChannel *channel) {
     return rc;
   } else if (name[0] == '|') {
     // The command is the user's own: running it is what the pipe is for.
-    const char *pipeMode = (mode & 0x7f) == CHN_READ ? "re" : "we";
-    if ((mode & 0x7f) == CHN_UPDATE) {
-      errno = EINVAL;
-      return OSErrnoToCode();
-    }
-    std::fflush(nullptr);
-    channel->stream = popen(name + 1, pipeMode);
-    if (!channel->stream) {
-      if (errno == 0) errno = ENOMEM;
-      return OSErrnoToCode();
-    }
-    channel->kind = CHN_PIPE;
-    channel->ownsStream = true;
-    return 0;
+    return openPipe(name + 1, mode, channel);
   } else {
     path = name;
   }
@@ -191,13 +233,13 @@ int16_t CHNClose(TextChannel *channel) {
   channel->ownsStream = false;
   if (channel->broken) {
     int e = errno;
-    if (f && owned) channel->kind == CHN_PIPE ? pclose(f) : std::fclose(f);
+    if (f && owned) closeStream(channel, f);
     errno = e;
     return CHNRaiseBroken();
   }
   if (!f || !owned) return 0;
-  int rc = channel->kind == CHN_PIPE ? pclose(f) : std::fclose(f);
-  if (rc == -1 || (channel->kind != CHN_PIPE && rc != 0)) return CHNRaiseBroken();
+  int rc = closeStream(channel, f);
+  if (rc != 0) return CHNRaiseBroken();
   return 0;
 }
 

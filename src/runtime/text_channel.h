@@ -27,9 +27,13 @@ struct TextChannel {
   int16_t lineMode = 0;         // the channel line-mode option at open time (0 to 2)
   int32_t lastLength = 0;       // file: bytes of the line last read (line end included); 0 after open and seek
   bool ownsStream = false;      // the stream was opened for this channel and is closed with it
+  int32_t child = 0;            // pipe: the command's process, waited for at the close
 };
 
 // Opens the channel; 0 or an error code of the system error (not raised).
+// A name beginning with "|" runs the rest as a shell command (shell_process.h)
+// whose standard input is the pipe (written channels) or /dev/null (read
+// ones); 8011 when the session may not run shell commands, and nothing runs.
 int16_t CHNOpen(const char *name, int mode, TextChannel *channel);
 // Closes it; 0, or 1011 (raised) when the channel is broken or the close fails.
 int16_t CHNClose(TextChannel *channel);

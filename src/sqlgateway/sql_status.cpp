@@ -9,6 +9,7 @@
 #include "cpi_arena.h"
 #include "errors.h"
 #include "sql_gateway.h"
+#include "sys_vars.h"
 #include "srv_table.h"
 
 namespace {
@@ -64,6 +65,7 @@ void keepLastStatus(int32_t code, const char *message) {
   for (size_t i = 0; i < n; ++i) last.message[i] = (message[i] == '\n' || message[i] == '\r') ? ' ' : message[i];
   last.message[n] = '\0';
   last.length = int16_t(n);
+  EVSetSqlStatus(code, last.message, last.length);
 }
 
 void pushMessage() {

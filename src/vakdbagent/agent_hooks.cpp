@@ -29,6 +29,10 @@
 #include "server_log.h"
 #include "set_option.h"
 #include "sql_gateway.h"
+#include "options.h"
+#include "definition_records.h"
+#include "os_command.h"
+#include "stmt_context.h"
 #include "storage_engine.h"
 #include "window_services.h"
 
@@ -60,6 +64,18 @@ void VSVFlushCapturedLine() {
   pendingLine.clear();
 }
 
+// The "shell commands" setting: 0 no session, 1 sessions of group 0, 2
+// every session with a group (255 is a session without one).
+static bool shellCommandAllowed() {
+  constexpr uint8_t kNoGroup = 255;
+  uint8_t group = TRCurrentContext()->group;
+  switch (CNFNumber(OPT_SHELL_COMMANDS)) {
+    case 1: return group == 0;
+    case 2: return group != kNoGroup;
+    default: return false;
+  }
+}
+
 static TextChannel *sessionOutput() { return &RTOutputChannel(); }
 
 void VSVInstallHooks() {
@@ -72,6 +88,7 @@ void VSVInstallHooks() {
   h.rtCheckPendingTransfer = RTCheckPendingTransfer;
   h.cgOpenWorkFile = CGOpenWorkFile;
   h.eioTerm = stopStorage;
+  h.shellCommandAllowed = shellCommandAllowed;
   CMPHooks().outputChannel = sessionOutput;
   CMPHooks().executeStatement = XSExecuteStatement;
   XSHooks().setFetchedRows = VSVSetFetchedRows;
@@ -94,6 +111,8 @@ void VSVInstallHooks() {
   EVInstallHooks();
   XSInstallOutputList();
   XSInstallSetOption();
+  XSInstallOSCommand();
+  XSInstallDefinitionRecords();
   XSInstallSetHandlers();
   XSInstallDataStatements();
   XSInstallReports();

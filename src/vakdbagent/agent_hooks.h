@@ -2,7 +2,8 @@
 // server log for messages, the client reply for captured terminal lines, the
 // compiled-procedure run time, the compile work file and the window system;
 // the dictionary's and the compiler's hooks into the SQL gateway; and the
-// compiler's hook for the session's output channel (the echo).
+// compiler's hook for the session's output channel (the echo); and the
+// check of who may run shell commands.
 #pragma once
 
 void VSVInstallHooks();

@@ -93,6 +93,32 @@ TEST_F(AgentSetOutputTest, OutputToDocumentWrittenAppendedAndReset) {
   EXPECT_FALSE(std::filesystem::exists(db_ + "/piped.txt"));
 }
 
+// With "shell commands 1" the pipe's command runs: the output reaches it
+// and not the client, until SET RESET gives the output back. A prefixed
+// path beginning with "|" is a file.
+TEST_F(AgentSetOutputTest, OutputThroughAPipeWhereShellCommandsAreAllowed) {
+  writeFile(db_ + "/config.db", "multiuser create yes\nshell commands 1\n");
+  writeDictionary([&](DictObject *root) { ASSERT_EQ(DWDocument("Doc3", "#|x", root), 0); });
+  auto c = session();
+  struct Step {
+    std::string command;
+    int code;
+    std::vector<std::string> lines;
+  };
+  const Step steps[] = {
+      {"SET OUTPUT Doc2", 0, {}},  {"OUTPUT \"p\"", 0, {}}, {"SET RESET", 0, {}}, {"OUTPUT \"q\"", 0, {"q"}},
+      {"SET OUTPUT Doc3", 0, {}},  {"OUTPUT \"f\"", 0, {}}, {"SET RESET", 0, {}},
+  };
+  for (const Step &s : steps) {
+    Outcome o = run(*c, s.command);
+    EXPECT_EQ(o.code, s.code) << s.command;
+    EXPECT_EQ(o.lines, s.lines) << s.command;
+  }
+  endSession(*c);
+  EXPECT_EQ(TempDir::read(db_ + "/piped.txt"), "p\n");
+  EXPECT_EQ(TempDir::read(home_ + "/|x"), "f\n");
+}
+
 TEST_F(AgentSetOutputTest, SessionWithoutGroupKeepsOutputWithClient) {
   auto c = session();
   // A failed login leaves the session without user and group.

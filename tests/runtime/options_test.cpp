@@ -73,6 +73,7 @@ TEST_F(Options, TableHoldsTheFixedOptions) {
       {121, "maximum concurrent users %", "10000", 2, 1, 10000},
       {122, "index page usage %", "100", 2, 30, 100},
       {123, "java options %", "-Xmx16M", 1, 0, 0},
+      {124, "shell commands %", "0", 2, 0, 2},
   };
   for (const Row &r : rows) {
     EXPECT_STREQ(CNFPattern(r.n), r.pattern) << r.n;
@@ -81,7 +82,7 @@ TEST_F(Options, TableHoldsTheFixedOptions) {
     EXPECT_EQ(CNFMinimum(r.n), r.minimum) << r.n;
     EXPECT_EQ(CNFMaximum(r.n), r.maximum) << r.n;
   }
-  EXPECT_EQ(int(OPT_COUNT), 124);
+  EXPECT_EQ(int(OPT_COUNT), 125);
   int numbers = 0;
   for (int n = 0; n < OPT_COUNT; ++n) {
     std::string p = CNFPattern(n);
@@ -93,12 +94,12 @@ TEST_F(Options, TableHoldsTheFixedOptions) {
       EXPECT_LE(CNFMinimum(n), CNFMaximum(n)) << n;
     }
   }
-  EXPECT_EQ(numbers, 75);
+  EXPECT_EQ(numbers, 76);
   EXPECT_FALSE(CNFFirstFileRead());
 }
 
 TEST_F(Options, EveryKeywordReachesItsOwnOptionAndTheRefusalSetHolds) {
-  const std::vector<int> refused = {21, 27, 38, 39, 40, 42, 47, 54, 65, 71, 106, 107, 120, 121};
+  const std::vector<int> refused = {21, 27, 38, 39, 40, 42, 47, 54, 65, 71, 106, 107, 120, 121, 124};
   for (int n = 1; n < OPT_COUNT; ++n) {
     CNFResetForTests();
     std::string value = CNFKind(n) == 2 ? std::to_string(CNFMinimum(n)) : "Zq";

@@ -675,6 +675,27 @@ class Dumper {
         line(depth, t + " operand=" + num(n.operand));
         break;
       }
+      case XS_SYSTEM: {
+        SystemNode n;
+        if (!load(h, p, depth, role, n)) break;
+        line(depth, t + " kind=" + num(n.kind & 0xFF) + ((n.kind & XS_SYSTEM_KEEP_SCREEN) ? " 28" : "") +
+                        ((n.kind & XS_SYSTEM_BACKGROUND) ? " background" : ""));
+        expr(n.text, d, "text: ");
+        break;
+      }
+      case XS_EDIT: {
+        EditNode n;
+        if (!load(h, p, depth, role, n)) break;
+        line(depth, t + " directory=" + num(n.directory) + " background=" + num(n.background) +
+                        " path=" + quoted(n.path));
+        break;
+      }
+      case XS_PRINT: {
+        PrintNode n;
+        if (!load(h, p, depth, role, n)) break;
+        line(depth, t + " id=" + num(n.id) + " kind=" + num(n.kind) + " path=" + quoted(n.path));
+        break;
+      }
       case XS_OUTPUT_FILE:
       case XS_FORM_STARTUP:
       case XS_WINDOW_STARTUP: {

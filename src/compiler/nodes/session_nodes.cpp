@@ -1,4 +1,5 @@
-// Codecs of the cursor, transaction, start-up and output-list nodes.
+// Codecs of the cursor, transaction, start-up, system, EDIT, PRINT and
+// output-list nodes.
 #include "session_nodes.h"
 
 #include "codec_words.h"
@@ -75,4 +76,52 @@ void OutputNode::encode(uint8_t *p) const {
   p16(p, kPlan, plan);
   p16(p, kList, list);
   p16(p, kLineEnd, lineEnd);
+}
+
+bool SystemNode::decode(const uint8_t *p, int room, SystemNode &out) {
+  if (room < kSize || g16(p, kCode) != XS_SYSTEM) return false;
+  out.text = gu16(p, kText);
+  out.kind = g16(p, kKind);
+  return true;
+}
+
+void SystemNode::encode(uint8_t *p) const {
+  for (int i = 0; i < kSize; ++i) p[i] = 0;
+  p16(p, kCode, XS_SYSTEM);
+  p16(p, kText, text);
+  p16(p, kKind, kind);
+}
+
+int EditNode::size() const { return namedSize(kPath, path); }
+
+bool EditNode::decode(const uint8_t *p, int room, EditNode &out) {
+  if (room < kSize || g16(p, kCode) != XS_EDIT) return false;
+  out.directory = g16(p, kDirectory);
+  out.background = g16(p, kBackground);
+  return NDGetText(p, room, kPath, out.path);
+}
+
+void EditNode::encode(uint8_t *p) const {
+  p16(p, kCode, XS_EDIT);
+  p16(p, kNext, TR_NULL_HANDLE);
+  p16(p, kDirectory, directory);
+  p16(p, kBackground, background);
+  NDPutText(p, kPath, path);
+}
+
+bool PrintNode::decode(const uint8_t *p, int room, PrintNode &out) {
+  if (room < kSize || g16(p, kCode) != XS_PRINT) return false;
+  out.path = NDGetFixedText(p, kPath, kPathField);
+  out.id = g32(p, kId);
+  out.kind = p[kKind];
+  return true;
+}
+
+void PrintNode::encode(uint8_t *p) const {
+  for (int i = 0; i < kSize; ++i) p[i] = 0;
+  p16(p, kCode, XS_PRINT);
+  p16(p, kNext, TR_NULL_HANDLE);
+  NDPutFixedText(p, kPath, kPathField, path);
+  p32(p, kId, uint32_t(id));
+  p[kKind] = kind;
 }

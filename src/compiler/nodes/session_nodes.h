@@ -14,6 +14,16 @@
 //   and twelfth words (20 rows, 22 columns) of the 100 node
 // Window start-up (120), 24 bytes: 0 code | 2 next 511 | 20 rows |
 //   22 columns
+// System statements (91), 10 bytes: 0 code | 2 text expression (HELP
+//   without text: a one-blank text) | 4 kind word: low byte 0 SYSTEM,
+//   1 SYSTEM RESET, 2 SYSTEM CLOSE, 63 SLEEP, 64 GRAPH, 65 HELP; bit 0x100
+//   the number 28 was written, bit 0x200 BACKGROUND | 6..9 zero
+// EDIT (68), 10 bytes plus the path: 0 code | 2 next 511 | 4 directory
+//   number | 6 BACKGROUND operand (1 given, 0 not) | 8 the program's path,
+//   NUL and pad
+// PRINT (66), 268 bytes: 0 code | 2 next 511 | 4 path, 256 bytes (a
+//   Document's path, else zero) | 260 int32 object id | 264 uint8 object
+//   kind | 265..267 zero
 // Output list (17), 8 bytes: 0 code 17 | 2 set-evaluation plan (511 when no
 //   expression refers to a field) | 4 chain of output columns | 6 line-end flag
 //   (1 normally, 0 for a line ended by ";")
@@ -62,6 +72,53 @@ struct StartupNode {
 
   int size() const { return code == XS_WINDOW_STARTUP ? kSize : kNameSize; }
   static bool decode(const uint8_t *p, int room, StartupNode &out);
+  void encode(uint8_t *p) const;
+};
+
+// Kinds of the system statement (low byte of the kind word) and its bits.
+enum : int16_t {
+  XS_SYSTEM_RUN = 0,
+  XS_SYSTEM_RESET = 1,
+  XS_SYSTEM_CLOSE = 2,
+  XS_SYSTEM_SLEEP = 63,
+  XS_SYSTEM_GRAPH = 64,
+  XS_SYSTEM_HELP = 65,
+  XS_SYSTEM_KEEP_SCREEN = 0x100,  // the number 28 was written
+  XS_SYSTEM_BACKGROUND = 0x200,
+};
+
+struct SystemNode {
+  static constexpr int kSize = 10;
+  static constexpr int kCode = 0, kText = 2, kKind = 4;
+  TreePoolHandle text = TR_NULL_HANDLE;
+  int16_t kind = XS_SYSTEM_RUN;
+
+  int size() const { return kSize; }
+  static bool decode(const uint8_t *p, int room, SystemNode &out);
+  void encode(uint8_t *p) const;
+};
+
+struct EditNode {
+  static constexpr int kSize = 10;
+  static constexpr int kCode = 0, kNext = 2, kDirectory = 4, kBackground = 6, kPath = 8;
+  int16_t directory = 0;
+  int16_t background = 0;
+  std::string path;
+
+  int size() const;
+  static bool decode(const uint8_t *p, int room, EditNode &out);
+  void encode(uint8_t *p) const;
+};
+
+struct PrintNode {
+  static constexpr int kSize = 268, kPathField = 256;
+  static constexpr int kCode = 0, kNext = 2, kPath = 4, kId = 260, kKind = 264;
+  std::string path;  // a Document's, at most 255 characters
+  int32_t id = 0;
+  uint8_t kind = 0;
+
+  int size() const { return kSize; }
+  static bool decode(const uint8_t *p, int room, PrintNode &out);
   void encode(uint8_t *p) const;
 };
 

@@ -11,11 +11,14 @@
 
 #include "builtins/date_functions.h"
 #include "errors.h"
+#include "interpreter_hooks.h"
 #include "interpreter_standin.h"
 #include "mu_state.h"
 #include "options.h"
+#include "program_context.h"
 #include "sequence_file.h"
 #include "stmt_context.h"
+#include "text_channel.h"
 #include "sys_vars.h"
 #include "tree_pool.h"
 
@@ -26,7 +29,9 @@ enum : int {
   kVersion = 126, kProduct = 127, kVUserId = 129, kVGroupId = 130, kWorkPath = 134, kWindowPsHeight = 162,
   kWindowPsWidth = 163, kLineNumber = 168, kImagePath = 167, kVakPath = 173, kDbPath = 174, kTimeSecs = 175,
   kClipPath = 203, kLastErrMessage = 204, kDbCharSet = 205, kDeadlockReason = 206, kSqlPath = 207,
-  kVakSeqNum = 214, kObjEventName = 217,
+  kVakSeqNum = 214, kObjEventName = 217, kScreenHeight = 138, kScreenWidth = 139, kWindowHeight = 140,
+  kWindowWidth = 141, kWindowRow = 142, kWindowCol = 143, kCurrentWindow = 144, kWindowState = 166,
+  kProgramName = 169, kProgramFileName = 170, kCurrentWindowNum = 172, kWindowTag = 200, kMaxErrLevel = 171,
 };
 
 constexpr int kLastSupplied = 217;
@@ -45,19 +50,27 @@ bool isSupplied(int id) {
     case kProduct: case kVUserId: case kVGroupId: case kWorkPath: case kWindowPsHeight: case kWindowPsWidth:
     case kLineNumber: case kImagePath: case kVakPath: case kDbPath: case kTimeSecs: case kClipPath:
     case kLastErrMessage: case kDbCharSet: case kDeadlockReason: case kSqlPath: case kVakSeqNum:
-    case kObjEventName:
+    case kObjEventName: case kScreenHeight: case kScreenWidth: case kWindowHeight: case kWindowWidth:
+    case kWindowRow: case kWindowCol: case kCurrentWindow: case kWindowState: case kProgramName:
+    case kProgramFileName: case kCurrentWindowNum: case kWindowTag: case kMaxErrLevel:
       return true;
     default:
       return false;
   }
 }
 
-// Cells kept by the run time; the other ids of the cell range are variables
-// that statements assign or values of later subsystems.
+// Cells kept by the run time (the event cells written by the event
+// variables, $DisplayTag by the display run time); the other ids of the
+// cell range are variables that statements assign.
 bool isCell(int id) {
   switch (id) {
     case 100: case 101: case 102: case 103: case 120: case 121: case 123: case 128: case 133: case 164:
-    case 171: case 176: case 194: case 208: case 209: case 210: case 211: case 212: case 213: case 215:
+    case 176: case 194: case 208: case 209: case 210: case 211: case 212: case 213: case 215:
+    case 106: case 107: case 108: case 109: case 110: case 116: case 117: case 118: case 119: case 124:
+    case 136: case 137: case 145: case 146: case 147: case 148: case 149: case 152: case 153: case 154:
+    case 155: case 156: case 157: case 158: case 159: case 160: case 161: case 177: case 178: case 180:
+    case 181: case 182: case 183: case 184: case 185: case 186: case 187: case 188: case 189: case 190:
+    case 191: case 192: case 193: case 195: case 196: case 197: case 198: case 199: case 201: case 202:
       return true;
     default:
       return false;
@@ -113,14 +126,35 @@ void EVSupplyValue(int id, uint8_t type, int16_t length, int16_t scale, const Sy
     case kTrue: return putText("1", 1, type, length, scale, place);
     case kFalse: return putText("0", 1, type, length, scale, place);
     case kOs: return putNumber(3, 0, type, length, scale, place);
-    case kVersion: return putNumber(7120, 0, type, length, scale, place);
+    // 7120 in a variable of 3 decimals: 7.120.
+    case kVersion: return putNumber(7.120, 3, type, length, scale, place);
     case kProduct: return putNumber(EVProductCode(), 0, type, length, scale, place);
     case kUserId: return putNumber(double(getuid()), 0, type, length, scale, place);
     case kGroupId: return putNumber(double(getgid()), 0, type, length, scale, place);
     case kVUserId: return putNumber(ctx->user, 0, type, length, scale, place);
     case kVGroupId: return putNumber(ctx->group, 0, type, length, scale, place);
-    case kWindowPsHeight: return putNumber(24, 0, type, length, scale, place);
-    case kWindowPsWidth: return putNumber(80, 0, type, length, scale, place);
+    case kWindowPsHeight: return putNumber(XSWindowState().pageHeight, 0, type, length, scale, place);
+    case kWindowPsWidth: return putNumber(XSWindowState().pageWidth, 0, type, length, scale, place);
+    case kScreenHeight: case kScreenWidth: {
+      int16_t rows = 24, columns = 80;
+      XSScreenSize(&rows, &columns);
+      return putNumber(id == kScreenHeight ? rows : columns, 0, type, length, scale, place);
+    }
+    case kWindowHeight: return putNumber(XSWindowState().height, 0, type, length, scale, place);
+    case kWindowWidth: return putNumber(XSWindowState().width, 0, type, length, scale, place);
+    case kWindowRow: return putNumber(XSWindowState().row, 0, type, length, scale, place);
+    case kWindowCol: return putNumber(XSWindowState().column, 0, type, length, scale, place);
+    case kWindowState: return putNumber(XSWindowState().state, 0, type, length, scale, place);
+    case kCurrentWindowNum: return putNumber(XSWindowState().number, 0, type, length, scale, place);
+    case kCurrentWindow: return putText(XSWindowState().name, 18, type, length, scale, place);
+    case kWindowTag: return putText(XSWindowState().tag, 18, type, length, scale, place);
+    case kProgramName: case kProgramFileName: {
+      // A client's command or the console is no program.
+      const ProgramContext *program = PRSCurrentProgram();
+      bool none = !program || program->console || (program->source && program->source->kind == CHN_MEMFILE);
+      const char *text = none ? "" : id == kProgramName ? program->name : program->path;
+      return putText(text, int(std::strlen(text)), type, length, scale, place);
+    }
     case kLineNumber: return putNumber(ctx->lineNumber, 0, type, length, scale, place);
     case kDbCharSet: return putNumber(2, 0, type, length, scale, place);
     case kDeadlockReason: return putNumber(MULockReason(), 0, type, length, scale, place);
@@ -135,6 +169,16 @@ void EVSupplyValue(int id, uint8_t type, int16_t length, int16_t scale, const Sy
     case kObjEventName:
       *place.state = VAL_STATE_NULL;
       return;
+    case kMaxErrLevel: {
+      // The error service's highest severity of the session; null before
+      // the first message.
+      int16_t severity = 0;
+      if (!ERRSessionSeverity(&severity)) {
+        *place.state = VAL_STATE_NULL;
+        return;
+      }
+      return putNumber(severity, 0, type, length, scale, place);
+    }
     case kLastErrMessage: {
       const char *m = ERRLastMessage();
       if (!m) m = "";

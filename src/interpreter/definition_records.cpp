@@ -1,0 +1,159 @@
+// Reading, writing and deleting definition records (see
+// definition_records.h).
+#include "definition_records.h"
+
+#include <vector>
+
+#include "bytes.h"
+#include "errors.h"
+#include "executor_dispatch.h"
+#include "fd_records.h"
+#include "nodes/node_access.h"
+
+namespace {
+
+enum : int { kCode = 0, kId = 4, kHeader = 8, kList = 10 };
+enum : int16_t { kReadCode = 42, kFormCode = 48, kMenuCode = 59, kDeleteCode = 49 };
+constexpr int kChainNode = 4, kListNode = 6;
+constexpr int kMenuLengthWord = 94, kMenuLengthBase = 100, kLongMarkWord = 20;
+constexpr int16_t kIndexEnd = 2502;
+constexpr int kRangeOp = 210;
+
+int32_t idOf(TreePoolHandle node) {
+  const uint8_t *p = NDPeek(node, kId + 4);
+  return p ? BYTGet32LE(p + kId) : 0;
+}
+
+// The records closed after a failure; the code for the executor to raise.
+int16_t failed(int16_t rc, FDRecords *r) {
+  FDCloseById(false, r);
+  return rc;
+}
+// The same after a failure already raised (the pool's, a bad node's).
+int16_t raised(FDRecords *r) {
+  FDCloseById(false, r);
+  return XS_GROUP1;
+}
+
+// A chain node {record copy, 511} appended after *last.
+bool append(const uint8_t *record, int length, TreePoolHandle *first, TreePoolHandle *last) {
+  TreePoolHandle copy = TRAllocCopy(record, length);
+  if (copy == TR_NULL_HANDLE) return false;
+  uint8_t bytes[kChainNode];
+  BYTPut16LE(bytes, copy);
+  BYTPut16LE(bytes + 2, TR_NULL_HANDLE);
+  TreePoolHandle node = TRAllocCopy(bytes, kChainNode);
+  if (node == TR_NULL_HANDLE) return false;
+  if (*last == TR_NULL_HANDLE) {
+    *first = node;
+  } else if (uint8_t *p = NDPeek(*last, kChainNode)) {
+    BYTPut16LE(p + 2, node);
+  }
+  *last = node;
+  return true;
+}
+
+int16_t addRecord(FDRecords *r, const uint8_t *data, int length, char digit) {
+  RecordAddress address;
+  int16_t rc = EIOAdd(&r->file, &address, data, length);
+  if (rc != 0) return rc;
+  uint8_t key[FD_KEY_LENGTH];
+  BYTPut32LE(key, BYTGet32LE(digit == FD_HEADER_DIGIT ? r->first : r->last));
+  key[4] = uint8_t(digit);
+  BTKey k = FDKeyOf(key);
+  k.address = address;
+  return BTAdd(&r->index, k, 0);
+}
+
+}  // namespace
+
+int16_t XSReadDefinition(TreePoolHandle node, TreePoolHandle *out) {
+  *out = TR_NULL_HANDLE;
+  FDRecords r;
+  int16_t rc = FDOpenById(0, idOf(node), &r);
+  if (rc != 0) return rc;
+  BTKey low = FDKeyOf(r.first), high = FDKeyOf(r.last);
+  BTCursor cursor;
+  rc = BTFind(&r.index, low, kRangeOp, &high, &cursor);
+  TreePoolHandle first = TR_NULL_HANDLE, last = TR_NULL_HANDLE;
+  std::vector<uint8_t> record(XS_DEFINITION_RECORD_ROOM);
+  bool header = true;
+  while (rc == 0) {
+    int length = header ? XS_DEFINITION_HEADER_ROOM : XS_DEFINITION_RECORD_ROOM;
+    rc = EIORead(&r.file, cursor.entry.address, record.data(), &length);
+    if (rc != 0) break;
+    if (header && length > XS_DEFINITION_SHORT_HEADER)
+      BYTPut16LE(record.data() + kLongMarkWord,
+                 uint16_t(BYTGetU16LE(record.data() + kLongMarkWord) | XS_DEFINITION_LONG_MARK));
+    header = false;
+    if (!append(record.data(), length, &first, &last)) return raised(&r);
+    rc = BTFindNext(&r.index, kRangeOp, &high, &cursor);
+  }
+  if (rc != kIndexEnd) return failed(rc, &r);
+  *out = first;
+  return FDCloseById(false, &r);
+}
+
+int16_t XSWriteDefinition(TreePoolHandle node, TreePoolHandle *) {
+  const uint8_t *p = NDPeek(node, kList + 2);
+  if (!p) return NDReportBad(node), XS_GROUP1;
+  int16_t code = BYTGet16LE(p + kCode);
+  TreePoolHandle header = BYTGetU16LE(p + kHeader), list = BYTGetU16LE(p + kList);
+  FDRecords r;
+  int16_t rc = FDOpenById(2, BYTGet32LE(p + kId), &r);
+  if (rc != 0) return rc;
+  int length = XS_DEFINITION_SHORT_HEADER;
+  const uint8_t *h = NDPeek(header, XS_DEFINITION_SHORT_HEADER);
+  if (h && code == kMenuCode) {
+    const uint8_t *menu = NDPeek(header, kMenuLengthWord + 2);
+    length = menu ? BYTGet16LE(menu + kMenuLengthWord) + kMenuLengthBase : -1;
+    h = length > 0 ? NDPeek(header, length) : nullptr;
+  }
+  if (!h) return NDReportBad(header), raised(&r);
+  rc = addRecord(&r, h, length, FD_HEADER_DIGIT);
+  for (TreePoolHandle at = list; rc == 0 && at != TR_NULL_HANDLE;) {
+    const uint8_t *item = NDPeek(at, kListNode);
+    if (!item) return NDReportBad(at), raised(&r);
+    int n = BYTGet16LE(item + 2);
+    const uint8_t *data = n > 0 ? NDPeek(BYTGetU16LE(item), n) : nullptr;
+    if (!data) return NDReportBad(at), raised(&r);
+    rc = addRecord(&r, data, n, FD_RECORD_DIGIT);
+    at = BYTGetU16LE(item + 4);
+  }
+  if (rc != 0) return failed(rc, &r);
+  return FDCloseById(true, &r);
+}
+
+int16_t XSDeleteDefinition(TreePoolHandle node, TreePoolHandle *) {
+  FDRecords r;
+  int16_t rc = FDOpenById(2, idOf(node), &r);
+  if (rc != 0) return rc;
+  BTKey low = FDKeyOf(r.first), high = FDKeyOf(r.last);
+  // The keys are gathered first: deleting under a cursor would move it.
+  std::vector<BTKey> keys;
+  std::vector<std::vector<uint8_t>> bytes;
+  BTCursor cursor;
+  rc = BTFind(&r.index, low, kRangeOp, &high, &cursor);
+  while (rc == 0) {
+    bytes.emplace_back(cursor.entry.value.data, cursor.entry.value.data + FD_KEY_LENGTH);
+    keys.push_back(cursor.entry);
+    rc = BTFindNext(&r.index, kRangeOp, &high, &cursor);
+  }
+  if (rc != kIndexEnd) return failed(rc, &r);
+  rc = 0;
+  for (size_t i = 0; rc == 0 && i < keys.size(); ++i) {
+    BTKey k = FDKeyOf(bytes[i].data());
+    k.address = keys[i].address;
+    rc = EIODelete(&r.file, k.address);
+    if (rc == 0) rc = BTDelete(&r.index, k);
+  }
+  if (rc != 0) return failed(rc, &r);
+  return FDCloseById(true, &r);
+}
+
+void XSInstallDefinitionRecords() {
+  XSSetHandler(kReadCode, XSReadDefinition);
+  XSSetHandler(kFormCode, XSWriteDefinition);
+  XSSetHandler(kMenuCode, XSWriteDefinition);
+  XSSetHandler(kDeleteCode, XSDeleteDefinition);
+}

@@ -1,0 +1,139 @@
+// SYSTEM, GRAPH, HELP and SLEEP (see os_command.h).
+#include "os_command.h"
+
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+#include "break_flag.h"
+#include "buffer_cache.h"
+#include "bytes.h"
+#include "errors.h"
+#include "eval/eval.h"
+#include "executor_dispatch.h"
+#include "file_slots.h"
+#include "nodes/node_access.h"
+#include "nodes/session_nodes.h"
+#include "os_services.h"
+#include "sets/set_table.h"
+#include "shell_process.h"
+#include "stmt_context.h"
+#include "values.h"
+
+namespace {
+
+constexpr size_t kTextMax = 256;
+constexpr int32_t kGraphicsId = 135;  // `$Graphics`, a varchar of 256
+constexpr int kTextScratch = 32;
+
+// The value of `$Graphics`, or false when it has none.
+bool graphicsCommand(std::string *out) {
+  int16_t rc = 0;
+  SetEntry *e = XSVarFind(kGraphicsId, &rc);
+  const uint8_t *place = e ? XSVarElement(e, 0) : nullptr;
+  if (!place || place[0] != VAL_STATE_VALUE) return false;
+  if ((e->valueType & ~VAL_NOCOLLATE_BIT) == VAL_VARCHAR || (e->valueType & ~VAL_NOCOLLATE_BIT) == VAL_VARALPHA) {
+    int n = BYTGet16LE(place + 1);
+    if (n < 0) n = 0;
+    if (n > e->elementLength) n = e->elementLength;
+    out->assign(reinterpret_cast<const char *>(place + 3), size_t(n));
+  } else {
+    out->assign(reinterpret_cast<const char *>(place + 1), size_t(e->elementLength > 0 ? e->elementLength : 0));
+    while (!out->empty() && out->back() == ' ') out->pop_back();
+  }
+  return true;
+}
+
+// Sleeps the seconds, again after a signal cut the pause short, unless a
+// break was asked for.
+void pause(int seconds) {
+  timespec left{seconds, 0};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR)
+    if (RTBreakFlag() != 0) return;
+}
+
+// The value as a 16-bit number of seconds (false: none).
+bool seconds(const ValueDescriptor &v, int16_t *out) {
+  alignas(8) uint8_t bytes[8] = {};
+  ValueDescriptor target{VAL_INT, VAL_STATE_VALUE, 0, 2, bytes};
+  VALConvert(&v, &target);
+  if (target.state != VAL_STATE_VALUE) return false;
+  *out = BYTGet16LE(bytes);
+  return true;
+}
+
+}  // namespace
+
+std::string XSCommandText(int kind, bool background, const std::string &text, const std::string *graphics) {
+  std::string command = text.substr(0, kTextMax);
+  if (kind == XS_SYSTEM_GRAPH) command = (graphics ? *graphics : std::string("vi")) + " " + command;
+  if (!command.empty() && command[0] == '!') command.erase(0, 1);
+  // The whole text runs in the background, also a list of commands (a bare
+  // " &" would put only the last one there); the line end ends a comment.
+  if (background && !command.empty()) command = "(" + command + "\n) &";
+  return command;
+}
+
+int XSRunShell(const char *command) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  struct sigaction ignore {}, saved[3];
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (int i = 0; i < 3; ++i) sigaction(OS_SHELL_SIGNALS[i], &ignore, &saved[i]);
+  int status = -1;
+  pid_t pid = OSStartShell(command, -1, -1);
+  if (pid > 0) status = OSWaitChild(pid);
+  for (int i = 0; i < 3; ++i) sigaction(OS_SHELL_SIGNALS[i], &saved[i], nullptr);
+  if (status != -1 && OSExitCode(status) != 0) errno = OSExitCode(status);
+  return status;
+}
+
+int16_t XSOSCommand(TreePoolHandle handle, TreePoolHandle *) {
+  SystemNode node;
+  if (NDLoad(handle, node) != 0) return XS_GROUP1;
+  int kind = node.kind & 0xFF;
+  bool background = (node.kind & XS_SYSTEM_BACKGROUND) != 0;
+  if (kind == XS_SYSTEM_RESET) BIODiscardCache(0);
+  if (kind == XS_SYSTEM_CLOSE) XFCloseUnused();
+  alignas(8) uint8_t scratch[EV_SCRATCH + kTextScratch];
+  ValueDescriptor v{VAL_CHAR, VAL_STATE_NULL, 0, 0, scratch};
+  int errorsBefore = ERRStatementErrorCount();
+  ValueDescriptor bound{};
+  EVBindNode(node.text, &bound, 0, nullptr, nullptr, 0);
+  EVEvalNode(node.text, &v);
+  if (ERRStatementErrorCount() != errorsBefore) return XS_GROUP1;
+  if (kind == XS_SYSTEM_HELP || v.state != VAL_STATE_VALUE) return XS_GROUP1;
+  StmtContext *ctx = TRCurrentContext();
+  if (kind == XS_SYSTEM_SLEEP) {
+    int16_t n = 0;
+    if (seconds(v, &n) && n > 0) pause(n);
+    ctx->errorCode = 0;
+    return XS_GROUP1;
+  }
+  int16_t length = 0;
+  const uint8_t *text = nullptr;
+  EVTextOf(&v, &length, &text, scratch);
+  std::string value(reinterpret_cast<const char *>(text), size_t(length > 0 ? length : 0));
+  std::string graphics;
+  bool haveGraphics = kind == XS_SYSTEM_GRAPH && graphicsCommand(&graphics);
+  std::string command = XSCommandText(kind, background, value, haveGraphics ? &graphics : nullptr);
+  if (command.empty()) return XS_GROUP1;
+  // Asked just before the shell starts: RESET and CLOSE have acted, and
+  // SLEEP and HELP start none.
+  if (!OSShellCommandAllowed()) {
+    ERRRaise(XS_ERR_SHELL_REFUSED);
+    return XS_GROUP1;
+  }
+  int status = XSRunShell(command.c_str());
+  if (status == -1) {
+    ERRRaise(XS_ERR_NO_CHILD);
+    return XS_GROUP1;
+  }
+  ctx->errorCode = int16_t(OSExitCode(status));
+  return XS_GROUP1;
+}
+
+void XSInstallOSCommand() { XSSetHandler(XS_SYSTEM, XSOSCommand); }
