@@ -161,6 +161,9 @@ struct FieldSpec {
   std::string indexKind = "no    ";
   double selRange = 1.0, selBetween = 1.0, selEqual = 1.0;
   std::string headText, optionText, columnText;  // empty: none
+  // The derivation of a virtual field, run as "! create$$ dir.owner.field
+  // text"; empty: none (a given empty text is "''").
+  std::string derivation;
 };
 
 // Creates one field of the owner (entity set, relationship of kind 7 or
@@ -182,6 +185,42 @@ struct VariableSpec {
   int16_t occurs = 1;
 };
 int16_t FCCreateVariable(const VariableSpec &definition, DictObject *directory, DictObject **variable);
+
+// The definitions of the other kinds, as CREATE reads them from the
+// dictionary's own sets. Words keep their field's full padded width; an
+// empty text is none, an empty server alias this database.
+struct DirectorySpec {
+  int16_t number = 0;             // 0: the allocated file number
+  std::string linkWord = "no ";   // "no " or "yes"
+  std::string accessWord = "update";
+};
+struct EntitySetSpec {
+  double estimatedCount = 0;
+  std::string serverAlias;
+  std::string serverOwner, serverTable;  // the two auxiliary texts
+};
+struct RelationshipSpec {
+  double estimatedCount = 0;
+  std::string serverAlias;
+  std::string fieldText;                 // run as "! create$$ dir.rel text"
+  std::string serverOwner, serverTable;
+};
+struct NamedSetSpec {
+  double estimatedCount = 0;
+  std::string setText;                   // run as "! create$$ 16 text in dir"
+};
+struct DocumentSpec {
+  std::string serverAlias;
+  std::string path;                      // the path text
+};
+struct RoleSpec {
+  std::string target;                    // the object's name, up to its first blank
+  std::string text;                      // run as "! create$$ dir.role text"
+};
+struct ConstantSpec {
+  std::string type;                      // "char    " or "numeric "; empty: as the value scans
+  std::string value;                     // the value text
+};
 
 // The relationship descriptor (kinds 6 and 7), 80 bytes: 0 u8 origin |
 // 4 int32 time | 8 IdList stored records (its join condition) | 28 IdList

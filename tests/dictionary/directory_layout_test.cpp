@@ -1,5 +1,6 @@
 // The stored records of a directory file against hand-built bytes, and the
-// root directory template as the generator writes it.
+// root directory template as the generator's first stage writes it (the
+// build's template, with the definition sets, in definition_sets_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -157,13 +158,4 @@ TEST_F(RootTemplateTest, RecordsOfTheTemplate) {
   BTHandle index;
   ASSERT_EQ(BTOpen("vak0001", 20, key, 0, &index), 0);
   EXPECT_EQ(BTClose(&index), 0);
-}
-
-TEST_F(RootTemplateTest, BuildHomeHoldsTheSameTemplate) {
-  std::string built = TempDir::read(std::string(VAK_TEST_HOME_DIR) + "/init/vak0001");
-  std::string made = TempDir::read(db.file("vak0001"));
-  ASSERT_FALSE(built.empty());
-  ASSERT_EQ(built.size(), made.size());
-  // Block 0 holds the session's key field; the blocks after it are the same.
-  EXPECT_EQ(built.substr(1024), made.substr(1024));
 }

@@ -34,8 +34,9 @@ class AgentDependencyTest : public UsersAgentTest {
       ASSERT_EQ(DEPOpen(), 0);
       enter(payroll->id, emp->id, DEP_MODE_PROGRAM);
       enter(payroll->id, age->id, DEP_MODE_PROGRAM);
-      // Objects of the root directory have system ids; a user object's id
-      // is above them (the recording object need not exist).
+      // The root's own id is a system id; the objects users make (from
+      // sequence 1001) and kUserId are above them (the recording object
+      // need not exist).
       enter(root->id, emp->id, DEP_MODE_DEFINITION);
       enter(kUserId, emp->id, DEP_MODE_DEFINITION);
       ASSERT_EQ(XFFlush(DEPIndexHandle()->file), 0);
@@ -98,7 +99,9 @@ TEST_F(AgentDependencyTest, TheWholeIndexLeavesOutSystemIdsUnlessAsked) {
   while (user.back() == ' ') user.pop_back();
   Outcome plain = as("super", "DEPENDENCY");
   EXPECT_EQ(plain.code, 0);
-  EXPECT_EQ(plain.lines, std::vector<std::string>{user});
+  std::vector<std::string> userLines = payrollLines();
+  userLines.push_back(user);
+  EXPECT_EQ(plain.lines, userLines);
   Outcome system = as("super", "DEPENDENCY SYSTEM");
   EXPECT_EQ(system.code, 0);
   ASSERT_EQ(system.lines.size(), 4u);

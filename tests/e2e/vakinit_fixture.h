@@ -1,8 +1,9 @@
 // Fixture of the end-to-end tests of vakinit: a VAK home of the test's own
-// (errors.vak and the init folder of the build's home, zivaroro.cfg for the
-// agent), an empty database folder, the real vakinit run with given
-// arguments and typed input (standard output and standard error kept apart),
-// and readers of the files it made through the project's storage code.
+// (errors.vak, the init and services folders of the build's home,
+// zivaroro.cfg for the agent), an empty database folder, the real vakinit
+// run with given arguments and typed input (standard output and standard
+// error kept apart), and readers of the files it made through the
+// project's storage code.
 #pragma once
 #include <fcntl.h>
 #include <signal.h>
@@ -57,6 +58,7 @@ class VakinitTest : public AgentTest {
     fs::remove_all(db_);
     ::mkdir(db_.c_str(), 0770);
     fs::copy(std::string(VAK_TEST_HOME_DIR) + "/init", home_ + "/init", fs::copy_options::recursive);
+    fs::copy(std::string(VAK_TEST_HOME_DIR) + "/services", home_ + "/services", fs::copy_options::recursive);
   }
   ~VakinitTest() override {
     if (storageStarted_) {

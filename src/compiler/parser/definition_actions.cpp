@@ -6,6 +6,7 @@
 
 #include "builders/set_contexts.h"
 #include "creators.h"
+#include "directory.h"
 #include "errors.h"
 #include "lexer/lexer.h"
 #include "nodes/compiler_flags.h"
@@ -58,7 +59,11 @@ int PRSStoreDefinition(TreePoolHandle condition) {
 }
 
 bool PRSNoteDefinitionSet(DictObject *qualifier) {
-  if (!qualifier || !CMPFlags().definitionCompile || !PRSLexer().multiUserCreate) return true;
+  // Definitions may be changed under the option "multiuser create" or,
+  // where no option is read (the template generator), the dictionary's
+  // create switch.
+  bool changeable = PRSLexer().multiUserCreate || DIRCreateSwitch();
+  if (!qualifier || !CMPFlags().definitionCompile || !changeable) return true;
   if (qualifier->kind == DD_KIND_DIRECTORY || qualifier->kind == DD_KIND_DIRECTORY_LINK) return true;
   return CMPAddSetItem(qualifier, definitionContext()) >= 0;
 }
