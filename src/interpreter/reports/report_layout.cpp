@@ -17,6 +17,8 @@
 
 namespace {
 
+constexpr size_t kMaxSections = 4096;
+
 bool isText(uint8_t type) { return (type & 0x1F) == VAL_CHAR; }
 
 std::string constText(TreePoolHandle h) {
@@ -187,6 +189,8 @@ void RPTXmlItem(const RItem &item, const char *field, int length) {
 RSection *RPTMakeSection(TreePoolHandle handle) {
   if (handle == TR_NULL_HANDLE) return nullptr;
   ReportState &r = *RPTCurrent();
+  // A chain read from a code file may loop: a report holds far fewer.
+  if (r.sections.size() >= kMaxSections) throw ReportAbort{NDReportBad(handle)};
   ReportSection rec;
   if (NDLoad(handle, rec) != 0) throw ReportAbort{ND_ERR_BAD_NODE};
   auto s = std::make_unique<RSection>();
@@ -207,7 +211,7 @@ RSection *RPTMakeSection(TreePoolHandle handle) {
     if (item.heading != TR_NULL_HANDLE) it.label = constText(item.heading);
     if (it.a.mask != TR_NULL_HANDLE) it.maskText = constText(it.a.mask);
     s->items.push_back(std::move(it));
-    if (s->items.size() > 4096) throw ReportAbort{ND_ERR_BAD_NODE};
+    if (s->items.size() > 4096) throw ReportAbort{NDReportBad(h)};
     h = item.next;
   }
   RSection *p = s.get();
