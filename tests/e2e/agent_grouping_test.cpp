@@ -1,6 +1,10 @@
 // Grouping with aggregates, DISTINCT, the set operations of FIND, KEEP and
 // subqueries through the real vakdbagent, over Emp (Ann A 30, Bob B 41,
 // Cid A 25) and Depts (A Sales, B Tech, C Empty).
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <string>
 
 #include "data_fixture.h"
@@ -23,6 +27,31 @@ class GroupingAgentTest : public DataAgentTest {
     deptTitles = true;
     DataAgentTest::SetUp();
   }
+  // The work path of the agents, with "sort buffers" as given.
+  void configure(int sortBuffers) {
+    work_ = root_.path() + "/work";
+    ::mkdir(work_.c_str(), 0770);
+    writeFile(db_ + "/config.vak",
+              "banner no\nwork path " + work_ + "\nsort buffers " + std::to_string(sortBuffers) + "\n");
+  }
+  int sortFilesLeft() const {
+    int left = 0;
+    if (DIR *d = ::opendir(work_.c_str())) {
+      while (dirent *e = ::readdir(d))
+        if (std::string(e->d_name).rfind("vakst", 0) == 0 && std::string(e->d_name).rfind("vakstats", 0) != 0) ++left;
+      ::closedir(d);
+    }
+    return left;
+  }
+  // Big (n int): 300 records with n from 1 to 300.
+  void addBig() {
+    writeDictionary([&](DictObject *root) {
+      DictObject *big = nullptr;
+      ASSERT_EQ(DWEntitySet("Big", root, {DWField("n", "int     ")}, 300, &big), 0);
+      for (int n = 1; n <= 300; ++n) ASSERT_EQ(DWAddRecord(big, {{"n", std::to_string(n)}}), 0);
+    });
+  }
+  std::string work_;
 };
 
 TEST_F(GroupingAgentTest, GroupByWithCountsSumsHavingAndOrder) {
@@ -75,6 +104,39 @@ TEST_F(GroupingAgentTest, UnionIntersectAndMinusOfNamedSets) {
     EXPECT_EQ(run(*c, k.find).code, 0) << k.find << serverLog();
     EXPECT_EQ(run(*c, k.list).lines, withHeading("name", k.names)) << k.find;
   }
+  endSession(*c);
+}
+
+// Sets larger than the sort memory: both sorts of a set operation merge on
+// work files, which are gone afterwards.
+TEST_F(GroupingAgentTest, LargeSetOperationsLeaveNoWorkFiles) {
+  addBig();
+  configure(1);
+  auto c = start();
+  expectSessionStarted(*c);
+  ASSERT_EQ(run(*c, "FIND Big -> B1").code, 0) << serverLog();
+  ASSERT_EQ(run(*c, "FIND Big WHERE n > 100 -> B2").code, 0);
+  struct Case {
+    const char *find;
+    const char *count;
+    const char *first;
+  } cases[] = {
+      {"FIND B1 MINUS B2 -> R", "100", "1"},
+      {"FIND B2 UNION B1 -> R", "300", "101"},
+      {"FIND B1 INTERSECT B2 -> R", "200", "101"},
+  };
+  for (const Case &k : cases) {
+    EXPECT_EQ(run(*c, k.find).code, 0) << k.find << serverLog();
+    EXPECT_EQ(number(*c, "$SetCount"), k.count) << k.find;
+    Outcome o = run(*c, "LIST 1 R FORMAT n");
+    EXPECT_EQ(o.lines.size(), 4u) << k.find;
+    if (o.lines.size() == 4) EXPECT_EQ(trimmed(o.lines[3]), k.first) << k.find;
+    EXPECT_EQ(sortFilesLeft(), 0) << k.find;
+  }
+  // Grouping over the large set sorts on files too.
+  Outcome o = run(*c, "SELECT COUNT(*), SUM(n) FROM Big");
+  EXPECT_EQ(o.lines, withHeading("", {blanks(14) + "300" + blanks(13) + "45150"})) << serverLog();
+  EXPECT_EQ(sortFilesLeft(), 0);
   endSession(*c);
 }
 

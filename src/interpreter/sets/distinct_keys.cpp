@@ -21,51 +21,13 @@ namespace {
 
 constexpr int kMaxList = 4096;
 
-struct PreviousKey {
-  TreePoolHandle expression = TR_NULL_HANDLE;
-  ValueDescriptor value{};
-  std::vector<uint8_t> bytes;
-};
-
 struct DistinctRun : OperatorRun {
   TreePoolHandle sort = TR_NULL_HANDLE;
-  std::vector<PreviousKey> keys;
-};
-
-void store(PreviousKey &k, const ValueDescriptor &v) {
-  k.value = v;
-  int n = v.state == VAL_STATE_VALUE && v.data ? v.length : 0;
-  if (n > 0 && (v.type & VAL_COUNTED_BIT)) n = 2 + BYTGet16LE(v.data);
-  if (n < 0) n = 0;
-  k.bytes.assign(v.data, v.data + n);
-  k.value.data = k.bytes.data();
-}
-
-// Evaluates the keys in order against the stored values, storing the new
-// values from the first difference on; true when every key was equal.
-bool sameKeys(DistinctRun &run, bool first) {
-  bool same = !first;
-  for (PreviousKey &k : run.keys) {
-    alignas(8) uint8_t scratch[EV_SCRATCH];
-    ValueDescriptor v{};
-    v.data = scratch;
-    EVEvalNode(k.expression, &v);
-    if (same) {
-      bool a = v.state == VAL_STATE_VALUE, b = k.value.state == VAL_STATE_VALUE;
-      bool equal = !a && !b;
-      if (a && b) {
-        alignas(8) uint8_t truth[EV_SCRATCH];
-        ValueDescriptor t{VAL_INT, VAL_STATE_VALUE, 0, 2, truth};
-        VALCompare(VAL_OP_EQUAL, &t, &v, &k.value);
-        equal = EVTruth(&t) != 0;
-      }
-      if (equal) continue;
-      same = false;
-    }
-    store(k, v);
+  std::vector<StoredKey> keys;
+  void reset() override {
+    for (StoredKey &k : keys) k.stored = false;
   }
-  return same;
-}
+};
 
 }  // namespace
 
@@ -80,7 +42,7 @@ TreePoolHandle XSDistinctPrepare(TreePoolHandle compiled) {
   int guard = 0;
   for (TreePoolHandle c = d.list; c != TR_NULL_HANDLE && guard++ < kMaxList;
        c = TreePoolHandle(NDWord(c, OutputColumn::kNext))) {
-    PreviousKey k;
+    StoredKey k;
     k.expression = TreePoolHandle(NDWord(c, OutputColumn::kExpression));
     run->keys.push_back(k);
     if (!XSAppendKey(&keys, k.expression, XS_KEY_ORDER)) return TR_NULL_HANDLE;
@@ -92,7 +54,7 @@ TreePoolHandle XSDistinctPrepare(TreePoolHandle compiled) {
   // The keys read the restored members.
   SetView v;
   if (!v.load(run->sort)) return TR_NULL_HANDLE;
-  for (const PreviousKey &k : run->keys) XSBindWithMarks(k.expression, v, v.requested);
+  for (const StoredKey &k : run->keys) XSBindWithMarks(k.expression, v, v.requested);
   return XSOperatorNew(XS_DISTINCT, run->sort, XSSetEvalOf(run->sort), owned.release());
 }
 
@@ -102,13 +64,12 @@ int16_t XSDistinctNext(TreePoolHandle node, TreePoolHandle *) {
   if (!p || !run) return XS_GROUP1;
   uint8_t &state = p[OperatorNodeLayout::kState];
   if (state == 2) return XS_GROUP1;
-  bool first = state == 0;
   for (;;) {
     if (!XSSetRunOnce(run->sort)) {
       state = 2;
       return XS_GROUP1;
     }
-    if (!sameKeys(*run, first)) break;
+    if (!XSSameKeys(run->keys)) break;
   }
   state = 1;
   return XS_GROUP1;

@@ -41,19 +41,11 @@ struct Slot {
   int offset = 0;  // the value's; its state byte lies before it
 };
 
-// A group key's value as it was last stored.
-struct KeyValue {
-  TreePoolHandle expression = TR_NULL_HANDLE;
-  ValueDescriptor value{};
-  std::vector<uint8_t> bytes;
-  bool stored = false;
-};
-
 struct GroupRun : OperatorRun {
   TreePoolHandle input = TR_NULL_HANDLE;
   TreePoolHandle view = TR_NULL_HANDLE;
   std::vector<Slot> slots;
-  std::vector<KeyValue> keys;
+  std::vector<StoredKey> keys;
   TreePoolHandle having = TR_NULL_HANDLE;
   uint8_t *record = nullptr;
   bool pending = false;  // the input holds a member not yet accumulated
@@ -61,7 +53,7 @@ struct GroupRun : OperatorRun {
   void reset() override {
     pending = false;
     emptyDone = false;
-    for (KeyValue &k : keys) k.stored = false;
+    for (StoredKey &k : keys) k.stored = false;
   }
 };
 
@@ -177,37 +169,6 @@ bool havingHolds(const GroupRun &run) {
   return EVTruth(&v) != 0;
 }
 
-// Compares the keys with their stored values, storing the new ones from
-// the first difference on; true when all were equal.
-bool sameKeys(GroupRun &run) {
-  bool same = true;
-  for (KeyValue &k : run.keys) {
-    alignas(8) uint8_t scratch[EV_SCRATCH];
-    ValueDescriptor v{};
-    evaluate(k.expression, &v, scratch);
-    if (same && k.stored) {
-      bool bothNull = v.state != VAL_STATE_VALUE && k.value.state != VAL_STATE_VALUE;
-      bool equal = bothNull;
-      if (!bothNull && v.state == VAL_STATE_VALUE && k.value.state == VAL_STATE_VALUE) {
-        alignas(8) uint8_t truth[EV_SCRATCH];
-        ValueDescriptor t{VAL_INT, VAL_STATE_VALUE, 0, 2, truth};
-        VALCompare(VAL_OP_EQUAL, &t, &v, &k.value);
-        equal = EVTruth(&t) != 0;
-      }
-      if (equal) continue;
-    }
-    same = false;
-    // From the first difference on the new values are stored.
-    k.stored = true;
-    k.value = v;
-    int n = v.state == VAL_STATE_VALUE && v.data ? v.length : 0;
-    if (n > 0 && (v.type & VAL_COUNTED_BIT)) n = 2 + BYTGet16LE(v.data);
-    k.bytes.assign(v.data && n > 0 ? v.data : nullptr, v.data && n > 0 ? v.data + n : nullptr);
-    k.value.data = k.bytes.data();
-  }
-  return same;
-}
-
 GroupRun *runOf(TreePoolHandle node) { return static_cast<GroupRun *>(XSOperatorRunOf(node)); }
 
 // The aggregate switch held for one call and set back afterwards.
@@ -240,7 +201,7 @@ TreePoolHandle XSGroupPrepare(TreePoolHandle compiled) {
   TreePoolHandle keys = TR_NULL_HANDLE;
   for (TreePoolHandle k = g.groupBy; k != TR_NULL_HANDLE && guardCount++ < kMaxList;
        k = TreePoolHandle(NDWord(k, SortKey::kNext))) {
-    KeyValue kv;
+    StoredKey kv;
     kv.expression = TreePoolHandle(NDWord(k, SortKey::kExpression));
     run->keys.push_back(kv);
     if (!XSAppendKey(&keys, kv.expression, XS_KEY_ORDER)) return TR_NULL_HANDLE;
@@ -278,7 +239,7 @@ TreePoolHandle XSGroupPrepare(TreePoolHandle compiled) {
   }
   run->having = g.having;
   XSBindWithMarks(g.having, v, v.requested);
-  for (KeyValue &k : run->keys) XSBindWithMarks(k.expression, v, v.requested);
+  for (StoredKey &k : run->keys) XSBindWithMarks(k.expression, v, v.requested);
   // The view: one item, always null, whose record is the computed record.
   ViewItem item;
   item.length = item.room = int16_t(offset < 2 ? 2 : offset);
@@ -331,7 +292,7 @@ int16_t XSGroupNext(TreePoolHandle node, TreePoolHandle *) {
       state = holds ? 1 : 2;
       return XS_GROUP1;
     }
-    sameKeys(*run);
+    XSSameKeys(run->keys);
   }
   while (run->pending) {
     bool holds = true;
@@ -340,7 +301,7 @@ int16_t XSGroupNext(TreePoolHandle node, TreePoolHandle *) {
       groupStep(*run, true);
       if (run->having != TR_NULL_HANDLE) holds = havingHolds(*run);
       run->pending = XSSetRunOnce(run->input);
-      if (!run->pending || !sameKeys(*run)) break;
+      if (!run->pending || !XSSameKeys(run->keys)) break;
     }
     EVSetAggregateMode(0);
     closeAggregates(*run);

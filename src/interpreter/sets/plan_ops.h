@@ -84,6 +84,18 @@ bool XSSetOperationSignatures(TreePoolHandle root, int32_t *a, int32_t *b);
 void XSFreeEndedOperators();
 int XSLiveOperatorCount();
 
+// A key's value as it was last stored (grouping and distinct keys).
+struct StoredKey {
+  TreePoolHandle expression = TR_NULL_HANDLE;
+  ValueDescriptor value{};
+  std::vector<uint8_t> bytes;
+  bool stored = false;
+};
+// Evaluates the keys in order and compares each with its stored value
+// (two nulls are equal); from the first difference on (or a key never
+// stored) the new values are stored. True when every key was equal.
+bool XSSameKeys(std::vector<StoredKey> &keys);
+
 // What the operator files share: the operator node made over its input
 // and view with a run registered for it; 511 after 6003 was raised.
 struct OperatorRun {

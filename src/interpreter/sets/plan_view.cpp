@@ -6,6 +6,7 @@
 
 #include "bytes.h"
 #include "errors.h"
+#include "eval/eval.h"
 #include "nodes/node_access.h"
 #include "nodes/retrieval_nodes.h"
 #include "nodes/set_nodes.h"
@@ -181,4 +182,34 @@ bool XSAppendKey(TreePoolHandle *chain, TreePoolHandle expression, uint8_t kind)
   }
   if (uint8_t *p = NDPeek(last, SortKey::kSize)) BYTPut16LE(p + SortKey::kNext, h);
   return true;
+}
+
+bool XSSameKeys(std::vector<StoredKey> &keys) {
+  bool same = true;
+  for (StoredKey &k : keys) {
+    alignas(8) uint8_t scratch[EV_SCRATCH];
+    ValueDescriptor v{};
+    v.data = scratch;
+    EVEvalNode(k.expression, &v);
+    if (same && k.stored) {
+      bool a = v.state == VAL_STATE_VALUE, b = k.value.state == VAL_STATE_VALUE;
+      bool equal = !a && !b;
+      if (a && b) {
+        alignas(8) uint8_t truth[EV_SCRATCH];
+        ValueDescriptor t{VAL_INT, VAL_STATE_VALUE, 0, 2, truth};
+        VALCompare(VAL_OP_EQUAL, &t, &v, &k.value);
+        equal = EVTruth(&t) != 0;
+      }
+      if (equal) continue;
+    }
+    same = false;
+    k.stored = true;
+    k.value = v;
+    int n = v.state == VAL_STATE_VALUE && v.data ? v.length : 0;
+    if (n > 0 && (v.type & VAL_COUNTED_BIT)) n = 2 + BYTGet16LE(v.data);
+    if (n < 0) n = 0;
+    k.bytes.assign(v.data, v.data + n);
+    k.value.data = k.bytes.data();
+  }
+  return same;
 }
