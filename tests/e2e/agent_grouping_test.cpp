@@ -130,7 +130,9 @@ TEST_F(GroupingAgentTest, LargeSetOperationsLeaveNoWorkFiles) {
     EXPECT_EQ(number(*c, "$SetCount"), k.count) << k.find;
     Outcome o = run(*c, "LIST 1 R FORMAT n");
     EXPECT_EQ(o.lines.size(), 4u) << k.find;
-    if (o.lines.size() == 4) EXPECT_EQ(trimmed(o.lines[3]), k.first) << k.find;
+    if (o.lines.size() == 4) {
+      EXPECT_EQ(trimmed(o.lines[3]), k.first) << k.find;
+    }
     EXPECT_EQ(sortFilesLeft(), 0) << k.find;
   }
   // Grouping over the large set sorts on files too.

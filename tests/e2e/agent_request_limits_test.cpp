@@ -34,8 +34,9 @@ class AgentRequestLimitTest : public AgentTest {
 };
 
 // An execute request of 16 bytes (opcode 9, no text, 32767 input variables
-// declared, none sent) is refused each time, and 2,000 of them leave the
-// agent's resident memory below 64 MB. The growth is watched as they go,
+// declared, none sent) is refused each time, and 2,000 of them grow the
+// agent's resident memory by less than 64 MB and leave it below 128 MB (the
+// agent of the sanitizer build holds some 64 MB before the first request). The growth is watched as they go,
 // so that a leaking agent is stopped long before it takes gigabytes.
 TEST_F(AgentRequestLimitTest, RequestsDeclaringHostVariablesTheyDoNotCarryKeepNoMemory) {
   auto c = start();
@@ -58,7 +59,7 @@ TEST_F(AgentRequestLimitTest, RequestsDeclaringHostVariablesTheyDoNotCarryKeepNo
   long after = residentKb(c->child().pid());
   growth = after - before;
   EXPECT_LT(growth, limitKb) << "resident memory grew by " << growth << " kB";
-  EXPECT_LT(after, limitKb) << "resident memory " << after << " kB";
+  EXPECT_LT(after, 2 * limitKb) << "resident memory " << after << " kB";
   expectServed(*c, 2);
   endSession(*c);
 }

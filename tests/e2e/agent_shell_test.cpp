@@ -115,8 +115,12 @@ TEST_F(AgentShellTest, SettingsAndGroups) {
     shellSetting(k.setting);
     auto c = session();
     std::string login = k.login;
-    if (login == "clerk") ASSERT_EQ(run(*c, "LOGIN \"clerk\"").code, 0);
-    if (login == "fail") ASSERT_EQ(run(*c, "LOGIN \"super\" \"x\"").code, 9980);
+    if (login == "clerk") {
+      ASSERT_EQ(run(*c, "LOGIN \"clerk\"").code, 0);
+    }
+    if (login == "fail") {
+      ASSERT_EQ(run(*c, "LOGIN \"super\" \"x\"").code, 9980);
+    }
     std::string file = "t" + std::to_string(++n);
     EXPECT_EQ(run(*c, "SYSTEM \"touch " + file + "\"").code, k.code);
     endSession(*c);

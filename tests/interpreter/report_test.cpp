@@ -95,7 +95,9 @@ TEST_F(ReportRunTest, FatalAndNonFatalErrors) {
     report(k.text);
     std::vector<int> codes = reportedCodes();
     EXPECT_FALSE(codes.empty()) << k.text[0];
-    if (!codes.empty()) EXPECT_EQ(codes[0], k.code) << k.text[0] << " " << k.text[1];
+    if (!codes.empty()) {
+      EXPECT_EQ(codes[0], k.code) << k.text[0] << " " << k.text[1];
+    }
     Lines out = lines();
     if (!k.output) {
       EXPECT_TRUE(k.code == 6510 || out.empty()) << k.code << " " << out.size();
