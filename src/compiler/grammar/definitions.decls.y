@@ -1,4 +1,5 @@
-/* The generated dictionary commands that store a definition's condition. */
+/* The generated dictionary commands that store a definition's condition
+   or a derived field's expression. */
 %code {
 #include "parser/definition_actions.h"
 }

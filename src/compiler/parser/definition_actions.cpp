@@ -6,6 +6,7 @@
 
 #include "builders/set_contexts.h"
 #include "creators.h"
+#include "dict_objects.h"
 #include "errors.h"
 #include "lexer/lexer.h"
 #include "nodes/compiler_flags.h"
@@ -51,6 +52,33 @@ int PRSStoreDefinition(TreePoolHandle condition) {
   int16_t code = DIRSetMembers(first.named, condition, sets.data(), int(sets.size()));
   if (code) {
     ERRPushText(kArgName, first.named->name);
+    ERRRaise(code);
+    return PRS_CONTINUE;
+  }
+  return PRS_PARSED;
+}
+
+int PRSDerivationStart(DictObject *object) {
+  if (!object) return PRS_FAILED;
+  PRSSetDefinitionObject(object);
+  if (PRSOpenSetContext() != PRS_CONTINUE) return PRS_FAILED;
+  if (object->kind != DD_KIND_FIELD) return PRS_CONTINUE;
+  int16_t code = 0;
+  DictObject *owner = DIRFindById(object, object->owner, &code);
+  if (!owner) {
+    ERRPushText(kArgName, object->name);
+    ERRRaise(code);
+    return PRS_FAILED;
+  }
+  return CMPAddSetItem(owner, definitionContext()) < 0 ? PRS_FAILED : PRS_CONTINUE;
+}
+
+int PRSStoreDerivation(TreePoolHandle expression) {
+  DictObject *object = PRSParser().definition;
+  if (!object || expression == TR_NULL_HANDLE) return PRS_CONTINUE;
+  int16_t code = DIRSetMembers(object, expression, nullptr, 0);
+  if (code) {
+    ERRPushText(kArgName, object->name);
     ERRRaise(code);
     return PRS_CONTINUE;
   }

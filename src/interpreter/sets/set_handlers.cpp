@@ -15,6 +15,7 @@
 
 #include "break_flag.h"
 #include "dictionary_hooks.h"
+#include "dml/xs_definition_rows.h"
 #include "bytes.h"
 #include "errors.h"
 #include "executor_dispatch.h"
@@ -164,6 +165,7 @@ void releaseVariable(int32_t id) {
 
 void XSInstallSetHandlers() {
   DDHooks().releaseVariable = releaseVariable;
+  XSInstallDefinitionRows();
   RTHooks().outerJoinMarkMatched = XSOuterMarkMatched;
   XSSetHandler(XS_MEMBER_RESULT, firstMember);
   XSSetHandler(XS_LET, XSConditionList);
