@@ -145,6 +145,8 @@ struct DefinitionState {
   int32_t pendingMember = 0;    // id of the field last created outside a member compilation
   int32_t fieldOwner = 0;       // owner id of the last CREATE or ERASE FIELD
   int16_t peruser = 0;          // PERUSER of the last CREATE
+  std::string creating;         // the name a user's CREATE is making
+  bool qualify = false;         // the definition query names the directory (a user's CREATE)
   bool compilingMembers = false;
   bool memberCreated = false;
   bool nested = false;
@@ -163,9 +165,8 @@ struct FieldSpec {
   std::string indexKind = "no    ";
   double selRange = 1.0, selBetween = 1.0, selEqual = 1.0;
   std::string headText, optionText, columnText;  // empty: none
-  // The derivation text, run as "! create$$ dir.owner.field text" once the
-  // field is made (an empty one stands for ''); none unless derived.
-  bool derived = false;
+  // The derivation of a virtual field, run as "! create$$ dir.owner.field
+  // text"; empty: none (a given empty text is "''").
   std::string derivation;
 };
 
@@ -201,18 +202,48 @@ struct VariableSpec {
 };
 int16_t FCCreateVariable(const VariableSpec &definition, DictObject *directory, DictObject **variable);
 
-// One constant definition: the value text and the type word ("char    " or
-// "numeric "; empty: the kind the text scans as).
-struct ConstantSpec {
-  std::string name;
-  std::string type;
-  std::string value;
+// The definitions of the other kinds, as CREATE reads them from the
+// dictionary's own sets. Words keep their field's full padded width; an
+// empty text is none, an empty server alias this database.
+struct DirectorySpec {
+  int16_t number = 0;             // 0: the allocated file number
+  std::string linkWord = "no ";   // "no " or "yes"
+  std::string accessWord = "update";
 };
-// A constant (kind 18): its value text as an auxiliary record, its leading
-// digits as the integer value, numeric when the text is digits with at
-// most one point and decimals after them (blanks before them allowed).
-// 7851 for another type word, 7895 for a numeric one whose text is not.
-int16_t FCCreateTypedObject(const ConstantSpec &definition, DictObject *directory, DictObject **constant);
+struct EntitySetSpec {
+  double estimatedCount = 0;
+  std::string serverAlias;
+  std::string serverOwner, serverTable;  // the two auxiliary texts
+};
+struct RelationshipSpec {
+  double estimatedCount = 0;
+  std::string serverAlias;
+  std::string fieldText;                 // run as "! create$$ dir.rel text"
+  std::string serverOwner, serverTable;
+};
+struct NamedSetSpec {
+  double estimatedCount = 0;
+  std::string setText;                   // run as "! create$$ 16 text in dir"
+};
+struct DocumentSpec {
+  std::string serverAlias;
+  std::string path;                      // the path text
+};
+struct RoleSpec {
+  std::string target;                    // the object's name, up to its first blank
+  std::string text;                      // run as "! create$$ dir.role text"
+};
+struct ConstantSpec {
+  std::string type;                      // "char    " or "numeric "; empty: as the value scans
+  std::string value;                     // the value text
+};
+// A constant (kind 18) of that name: its value text as an auxiliary
+// record, its leading digits as the integer value, numeric when the text
+// is digits with at most one point and decimals after them (blanks before
+// them allowed). 7851 for another type word, 7895 for a numeric one whose
+// text is not.
+int16_t FCCreateTypedObject(const char *name, const ConstantSpec &definition, DictObject *directory,
+                            DictObject **constant);
 // How a constant's value text scans: 2 numeric, else 1; *value its
 // leading digits.
 int FCScanConstant(const char *text, int32_t *value);

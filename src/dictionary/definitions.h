@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dict_types.h"
 
@@ -40,6 +41,17 @@ std::string DIRCreateCommandText(int kind, const char *name, int length, DictObj
 // DIRCheckNewName, then the query above becomes the pending generated
 // command. 0 or the code (raised by the caller).
 int16_t DIRBuildCreateCommand(int kind, const char *name, int length, DictObject *directory, int qualify);
+
+// The "! create$$ kind query in directory" command: the query (a compiled
+// set description) is run, its first record is the definition and, for
+// entity sets, relationships and documents, the member records follow in
+// order (sets[0] the definition set, sets[1] the member set). Without a
+// record the query is tried again without the directory part of the key
+// when DIRDefinition().qualify is set, else warning 7782 and 0. The object
+// is made by kind (3, 4, 5, 6 and 7, 9, 12, 13, 18, 20), written, logged
+// (change 1) and the directory's header written; after a failure nothing
+// of it is left.
+int16_t DIRCompileDefinition(int kind, uint16_t query, DictObject *directory, const std::vector<DictObject *> &sets);
 
 // ERASE: the object must be of the kind (6 also matches 7, 3 also 2), of
 // the directory and, outside group 0, the session user's. Logged and the

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "change_log.h"
+#include "definition_reader.h"
 #include "dictionary_hooks.h"
 #include "dictionary_standin.h"
 #include "dir_entries.h"
@@ -188,6 +189,7 @@ int16_t DIRShutdown() {
     if (rc && !first) first = rc;
   }
   closeAll();
+  DIRForgetAllDefinitionFields();
   bool broken = DDHooks().setFileBroken && DDHooks().setFileBroken();
   if (!broken && !t.sessionFileName.empty()) {
     int16_t rc = XFDelete(t.sessionFileName.c_str());

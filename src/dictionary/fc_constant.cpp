@@ -35,11 +35,12 @@ int FCScanConstant(const char *text, int32_t *value) {
   return *p == 0 && p > text ? DD_CONST_NUMERIC_TYPE : DD_CONST_TEXT_TYPE;
 }
 
-int16_t FCCreateTypedObject(const ConstantSpec &definition, DictObject *directory, DictObject **out) {
+int16_t FCCreateTypedObject(const char *constantName, const ConstantSpec &definition, DictObject *directory,
+                            DictObject **out) {
   DefinitionState &def = DIRDefinition();
   DictionaryHooks &hooks = DDHooks();
   char name[DD_NAME_MAX + 1];
-  FCCopyName(definition.name.c_str(), name);
+  FCCopyName(constantName, name);
   DictObject *c = nullptr;
   DescriptorSlot *slot = nullptr;
   int16_t rc = DIRAddObject(name, DD_KIND_CONSTANT, directory, DD_LOOKUP_ENTER_NEW, &c, &slot, &def.explicitId);

@@ -58,13 +58,13 @@ void putFactor(uint8_t *at, double value) {
 }
 
 // Compiles a derived field's text as "! create$$ dir.owner.field text" at
-// once, the new field its statement's object. A text holding a line end or
+// once, the new field its statement's object (a given empty text is "''"). A text holding a line end or
 // another control character would run its rest as further statements: 4001.
 constexpr int kCommandRoom = 320;  // the prefix and a text of at most 256 characters
 
 int16_t runDerivation(const std::string &derivation, DictObject *f, DictObject *owner, DictObject *directory) {
   DefinitionState &def = DIRDefinition();
-  std::string text = derivation.empty() ? "''" : derivation;
+  const std::string &text = derivation;
   for (char c : text)
     if (uint8_t(c) < 32 || c == 127) {
       ERRPushText(ERR_SLOT_NAME, f->name);
@@ -142,7 +142,8 @@ int16_t FCCreateField(const FieldSpec &definition, DictObject *owner, DictObject
   if (!virtualWord) return ERR_VIRTUAL_WORD;
   bool isVirtual = virtualWord == 2;
   d[FD_VIRTUAL] = isVirtual ? 1 : 0;
-  rc = DDListCreate(slot, d + FD_RECORD_LIST, definition.derived ? 2 : 3);
+  bool derived = !definition.derivation.empty();
+  rc = DDListCreate(slot, d + FD_RECORD_LIST, derived ? 2 : 3);
   if (rc == 0) rc = DDListClose(d + FD_RECORD_LIST);
   if (rc) return rc;
 
@@ -220,7 +221,7 @@ int16_t FCCreateField(const FieldSpec &definition, DictObject *owner, DictObject
   rc = DIRWriteObject(f, slot);
   if (rc) return rc;
   if (out) *out = f;
-  if (definition.derived) return runDerivation(definition.derivation, f, owner, directory);
+  if (derived) return runDerivation(definition.derivation, f, owner, directory);
   return 0;
 }
 

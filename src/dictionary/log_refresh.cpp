@@ -11,6 +11,7 @@
 #include "bytes.h"
 #include "change_log.h"
 #include "creators.h"
+#include "definition_reader.h"
 #include "dict_objects.h"
 #include "dictionary_hooks.h"
 #include "dir_table.h"
@@ -119,6 +120,10 @@ int16_t apply(const uint8_t *r, DictObject **touched) {
   DictObject *d = DIRFindDirForLog(reinterpret_cast<const char *>(r + CR_DIR_NAME), BYTGet16LE(r + CR_DIR_NUMBER), &code);
   if (!d) return code == ERR_NOT_OPEN ? 0 : code;
   *touched = d;
+  // A definition set read before is looked up afresh once it or a member changed.
+  int number = BYTGet16LE(r + CR_DIR_NUMBER);
+  DIRForgetDefinitionFields(idIn(number, BYTGet32LE(r + CR_OBJECT_SEQ)));
+  DIRForgetDefinitionFields(idIn(number, BYTGet32LE(r + CR_OWNER_SEQ)));
   char name[DD_NAME_MAX + 1];
   FCCopyName(reinterpret_cast<const char *>(r + CR_NAME), name);
   int change = BYTGet16LE(r + CR_KIND);

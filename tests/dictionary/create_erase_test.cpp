@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bytes.h"
+#include "constant_descriptor.h"
 #include "creators.h"
 #include "definitions.h"
 #include "dictionary_fixture.h"
@@ -312,6 +313,55 @@ TEST_F(CreateEraseTest, MakingAndDroppingAFieldsIndex) {
   DictObject *v = nullptr;
   ASSERT_EQ(DWVariable("Var", "char    ", 4, root(), &v), 0);
   EXPECT_EQ(FCChangeAllCommand(v, true, nullptr, 0, false), 7884);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConstantScan, NumericWhenDigitsWithOnePointEndTheText) {
+  struct Case {
+    const char *text;
+    int type;
+    int32_t value;
+  } cases[] = {
+      {" 12.50", 2, 12}, {"12a", 1, 12}, {"7.", 2, 7}, {".5", 2, 0}, {"", 1, 0}, {"1.2.3", 1, 1}, {"abc", 1, 0},
+  };
+  for (const Case &c : cases) {
+    int32_t value = -1;
+    EXPECT_EQ(FCScanConstant(c.text, &value), c.type) << c.text;
+    EXPECT_EQ(value, c.value) << c.text;
+  }
+}
+
+class ConstantTest : public DictionaryTest {};
+
+TEST_F(ConstantTest, TypeWordsAndValueText) {
+  struct Case {
+    const char *name, *type, *value;
+    int16_t code;
+  } cases[] = {
+      {"Price", "", " 12.50", 0},        {"Word", "", "12a", 0},          {"Typed", "char    ", "5", 0},
+      {"BadNum", "numeric ", "12a", 7895}, {"BadType", "date    ", "1", 7851},
+  };
+  for (const Case &c : cases) {
+    ConstantSpec spec;
+    spec.type = c.type;
+    spec.value = c.value;
+    DictObject *o = nullptr;
+    EXPECT_EQ(FCCreateTypedObject(c.name, spec, root(), &o), c.code) << c.name;
+    if (c.code) continue;
+    int16_t code = 0;
+    DescriptorSlot *s = DIRReadDescriptor(o, 0, &code);
+    ASSERT_NE(s, nullptr);
+    int32_t value = 0;
+    EXPECT_EQ(s->record[DD_CONST_TYPE], c.type[0] == 'c' ? 1 : FCScanConstant(c.value, &value)) << c.name;
+    RecordAddress at = RAGet(s->record + DD_CONST_TEXT);
+    uint8_t text[260] = {};
+    int length = 0;
+    ASSERT_NE(DDReadAuxRecord(s, &at, text, &length, &code), nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(text)), c.value);
+  }
 }
 
 }  // namespace

@@ -25,6 +25,18 @@ inline void PrintTo(const DataStatus &s, std::ostream *os) {
   *os << "{code " << s.code << ", class " << s.cls << ", rows " << s.rows << "}";
 }
 
+// The status reply of a command's outcome.
+template <class Outcome>
+DataStatus DataStatusOf(const Outcome &o) {
+  DataStatus s;
+  if (o.last.size() < 8) return s;
+  ProtoReader r(o.last);
+  s.code = r.i16();
+  s.cls = r.i16();
+  s.rows = r.i32();
+  return s;
+}
+
 class DataAgentTest : public DocumentAgentTest {
  protected:
   // Set before SetUp: Depts gets a field title alpha 10 (A Sales, B Tech,
@@ -118,15 +130,7 @@ class DataAgentTest : public DocumentAgentTest {
 
   int16_t empFile_ = 0, empDirectory_ = 0, nameIndex_ = 0;
   std::string rootName_;
-  static Status statusOf(const Outcome &o) {
-    Status s;
-    if (o.last.size() < 8) return s;
-    ProtoReader r(o.last);
-    s.code = r.i16();
-    s.cls = r.i16();
-    s.rows = r.i32();
-    return s;
-  }
+  static Status statusOf(const Outcome &o) { return DataStatusOf(o); }
   // The one output line of a command ("" when it gave none or several).
   static std::string value(ProtoClient &c, const std::string &expression) {
     Outcome o = run(c, "OUTPUT " + expression);

@@ -163,6 +163,31 @@ inline int16_t DWRelationship(const char *name, DictObject *dir, DictObject **ou
   return rc;
 }
 
+// The packer's field list of a set (empty when it keeps no counted
+// fields): the stored-record list {offset, length} with -1 for a counted
+// field, whose capacity sizes gives by offset.
+inline int16_t DWPackList(DescriptorSlot *s, uint8_t *sr, std::map<int, int> &sizes, std::vector<uint8_t> *list) {
+  std::vector<int16_t> pack;
+  uint8_t *stored = sr + SR_RECORD_LIST;
+  int16_t code = DDListOpen(s, stored);
+  if (code) return code;
+  for (uint8_t *p = DDListNext(stored, &code); p; p = DDListNext(stored, &code)) {
+    uint32_t entry = uint32_t(DDListValue(p));
+    int offset = int(entry & 0xFFFF);
+    int16_t size = int16_t(entry >> 16);
+    pack.push_back(int16_t(offset));
+    pack.push_back(size == -1 ? int16_t(-sizes[offset]) : size);
+  }
+  DDListClose(stored);
+  list->clear();
+  if (pack.empty()) return 0;
+  list->resize(2 + pack.size() * 2);
+  int16_t count = int16_t(pack.size() / 2);
+  std::memcpy(list->data(), &count, 2);
+  std::memcpy(list->data() + 2, pack.data(), pack.size() * 2);
+  return 0;
+}
+
 // Adds one record to an entity set: values by field name, as text (numbers
 // in decimal); fields not named are null. Every indexed field's key goes
 // into its index.
@@ -222,20 +247,9 @@ inline int16_t DWAddRecord(DictObject *set, const std::map<std::string, std::str
   }
   DDListClose(members);
   if (code && code != 3017) return code;
-  // The packer's field list is the stored-record list: {offset, length}
-  // with -1 for a counted field.
-  std::vector<int16_t> pack;
-  uint8_t *stored = sr + SR_RECORD_LIST;
-  code = DDListOpen(s, stored);
+  std::vector<uint8_t> list;
+  code = DWPackList(s, sr, sizes, &list);
   if (code) return code;
-  for (uint8_t *p = DDListNext(stored, &code); p; p = DDListNext(stored, &code)) {
-    uint32_t entry = uint32_t(DDListValue(p));
-    int offset = int(entry & 0xFFFF);
-    int16_t size = int16_t(entry >> 16);
-    pack.push_back(int16_t(offset));
-    pack.push_back(size == -1 ? int16_t(-sizes[offset]) : size);
-  }
-  DDListClose(stored);
   int16_t file = BYTGet16LE(sr + SR_FILE);
   char name[AR_NAME_SIZE];
   code = ARDbFileName(name, file, DIREntryOf(set)->header.directoryNumber);
@@ -245,13 +259,7 @@ inline int16_t DWAddRecord(DictObject *set, const std::map<std::string, std::str
   if (code) return code;
   std::vector<uint8_t> packed = image;
   int32_t storedLength = int32_t(packed.size());
-  if (!pack.empty()) {
-    std::vector<uint8_t> list(2 + pack.size() * 2);
-    int16_t count = int16_t(pack.size() / 2);
-    std::memcpy(list.data(), &count, 2);
-    std::memcpy(list.data() + 2, pack.data(), pack.size() * 2);
-    code = RCPack(packed.data(), storedLength, list.data(), &storedLength);
-  }
+  if (!list.empty()) code = RCPack(packed.data(), storedLength, list.data(), &storedLength);
   RecordAddress address;
   if (code == 0) code = EIOAdd(&es, &address, packed.data(), storedLength);
   EIOClose(&es);
@@ -267,6 +275,52 @@ inline int16_t DWAddRecord(DictObject *set, const std::map<std::string, std::str
     BTClose(&h);
   }
   return code;
+}
+
+// The records of an entity set in scan order, each unpacked into an image
+// of the set's record length as a fetch hands it over.
+inline int16_t DWReadRecords(DictObject *set, std::vector<std::vector<uint8_t>> *records) {
+  int16_t code = 0;
+  DescriptorSlot *s = DIRReadDescriptor(set, 0, &code);
+  if (!s) return code;
+  uint8_t sr[DD_STRUCTURE_SIZE];
+  std::memcpy(sr, s->record, sizeof sr);
+  int length = BYTGet16LE(sr + SR_RECORD_LENGTH);
+  std::map<int, int> sizes;
+  uint8_t *members = sr + SR_MEMBERS;
+  code = DDListOpen(s, members);
+  if (code) return code;
+  for (uint8_t *p = DDListNext(members, &code); p; p = DDListNext(members, &code)) {
+    DictObject *f = DIRFindById(set, DDListValue(p), &code);
+    DescriptorSlot *fs = f ? DIRReadDescriptor(f, 0, &code) : nullptr;
+    if (!fs) break;
+    int type = fs->record[FD_TYPE];
+    if (type == FC_VARCHAR || type == FC_VARALPHA) sizes[BYTGet16LE(fs->record + FD_OFFSET)] = BYTGet16LE(fs->record + FD_LENGTH);
+  }
+  DDListClose(members);
+  if (code && code != 3017) return code;
+  std::vector<uint8_t> list;
+  code = DWPackList(s, sr, sizes, &list);
+  if (code) return code;
+  char name[AR_NAME_SIZE];
+  code = ARDbFileName(name, BYTGet16LE(sr + SR_FILE), DIREntryOf(set)->header.directoryNumber);
+  if (code) return code;
+  ESFILE es;
+  code = EIOOpen(name, 0, 0, &es);
+  if (code) return code;
+  records->clear();
+  for (;;) {
+    std::vector<uint8_t> image(size_t(length), RC_FILLER);
+    RecordAddress at;
+    int n = length;
+    code = EIONext(&es, &at, image.data(), &n);
+    if (code) break;
+    if (!list.empty()) code = RCUnpack(image.data(), length, n, list.data());
+    if (code) break;
+    records->push_back(std::move(image));
+  }
+  EIOClose(&es);
+  return code == 2003 ? 0 : code;
 }
 
 // Writes every directory's files through.

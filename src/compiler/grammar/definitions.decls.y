@@ -2,5 +2,8 @@
    or a derived field's expression. */
 %code {
 #include "parser/definition_actions.h"
+#include "nodes/expr_kinds.h"
 }
 %token CREATE 266
+%type <number> definition_kind
+%type <handle> definition_condition definition_test definition_field definition_text definition_order

@@ -6,7 +6,10 @@
 
 #include "builders/set_contexts.h"
 #include "creators.h"
+#include "definitions.h"
+#include "retrieval_actions.h"
 #include "dict_objects.h"
+#include "directory.h"
 #include "errors.h"
 #include "lexer/lexer.h"
 #include "nodes/compiler_flags.h"
@@ -85,8 +88,36 @@ int PRSStoreDerivation(TreePoolHandle expression) {
   return PRS_PARSED;
 }
 
+TreePoolHandle PRSDefinitionQuery(TreePoolHandle condition, TreePoolHandle order) {
+  TreePoolHandle query = PRSSetDescription(condition);
+  if (query == TR_NULL_HANDLE || order == TR_NULL_HANDLE) return query;
+  return PRSOrderBy(query, order);
+}
+
+int PRSCompileDefinition(int kind, TreePoolHandle query, DictObject *directory) {
+  SetSpecContext *c = definitionContext();
+  if (!c || query == TR_NULL_HANDLE) return PRS_FAILED;
+  // The sets with records, in the order of the query: the definition set,
+  // then the member set (a relationship of kind 6 adds no item).
+  std::vector<DictObject *> sets;
+  for (int i = 0; i <= c->lastItem; ++i) {
+    SetTableEntry e;
+    if (GSGetEntry(c, i, e) && e.named && e.named->kind != DD_KIND_RELATIONSHIP) sets.push_back(e.named);
+  }
+  int16_t code = DIRCompileDefinition(kind, query, directory, sets);
+  if (code) {
+    ERRRaise(code);
+    return PRS_FAILED;
+  }
+  return ERRStatementErrorCount() > 0 ? PRS_FAILED : PRS_PARSED;
+}
+
 bool PRSNoteDefinitionSet(DictObject *qualifier) {
-  if (!qualifier || !CMPFlags().definitionCompile || !PRSLexer().multiUserCreate) return true;
+  // Definitions may be changed under the option "multiuser create" or,
+  // where no option is read (the template generator), the dictionary's
+  // create switch.
+  bool changeable = PRSLexer().multiUserCreate || DIRCreateSwitch();
+  if (!qualifier || !CMPFlags().definitionCompile || !changeable) return true;
   if (qualifier->kind == DD_KIND_DIRECTORY || qualifier->kind == DD_KIND_DIRECTORY_LINK) return true;
   return CMPAddSetItem(qualifier, definitionContext()) >= 0;
 }

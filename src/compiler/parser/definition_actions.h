@@ -16,6 +16,11 @@ int PRSDefinitionStart(DictObject *object);
 // compiled over it and stored with the field or variable.
 int PRSDerivationStart(DictObject *object);
 int PRSStoreDerivation(TreePoolHandle expression);
+// "! create$$ kind query in directory": the query's set description (with
+// its order) and the definition compiler run over it; PRS_PARSED, or
+// PRS_FAILED after the error was raised.
+TreePoolHandle PRSDefinitionQuery(TreePoolHandle condition, TreePoolHandle order);
+int PRSCompileDefinition(int kind, TreePoolHandle query, DictObject *directory);
 // PRS_PARSED, or PRS_CONTINUE after the error was raised.
 int PRSStoreDefinition(TreePoolHandle condition);
 // While a definition's condition is compiled and definitions may be

@@ -129,12 +129,21 @@ int PRSCreateObject(int kind, const char *name, DictObject *named) {
   def.disposition = o.disposition;
   def.peruser = o.peruser ? 1 : 0;
   def.fieldOwner = o.fieldOwner ? o.fieldOwner->id : 0;
-  int16_t code = DIRBuildCreateCommand(kind, name, 0, directory, 1);
+  def.creating = name;
+  def.qualify = true;
+  // The whole creation, with the commands it generates, runs under the
+  // exclusive dictionary lock with the cache brought up to date.
+  bool locked = DIRMultiUserCreate() != 0;
+  int16_t code = locked ? DIRLockExclusive(nullptr) : int16_t(0);
+  if (code == 0) code = DIRBuildCreateCommand(kind, name, 0, directory, 1);
   if (code == 0) DIRParseCommand();
   else ERRRaise(code);
+  if (locked) DIRReleaseExclusive();
   // $FN and $SN hold for this command only.
   def.explicitId = 0;
   def.requestedFile = 0;
+  def.creating.clear();
+  def.qualify = false;
   DIRSetGeneratedCommand(nullptr);
   return result();
 }
@@ -180,7 +189,9 @@ int PRSAccessDirectory(DictObject *link, int mode) {
   if (CMPFlags().compileMode) return raise(PRS_ERR_COMPILE_ACCESS);
   if (!link || link->kind != DD_KIND_DIRECTORY_LINK) return raiseNamed(PRS_ERR_NOT_DIRECTORY, link);
   if (DIREntryOf(link) == DIRSessionEntry()) return raiseNamed(PRS_ERR_SESSION_DIRECTORY, link);
-  int16_t code = DIROpen(link, 0, mode);
+  int16_t fileNumber = 0;
+  int16_t code = DIRFileNumber(link, &fileNumber);
+  if (code == 0) code = DIROpen(link, fileNumber, mode);
   if (code) return raise(code);
   return result();
 }

@@ -5,15 +5,14 @@
 
 #include "dictionary_hooks.h"
 #include "errors.h"
+#include "nodes/stmt_codes.h"
+#include "statement_exec.h"
 #include "sets/set_eval.h"
 #include "sets/set_internal.h"
 
 namespace {
 
-int16_t definitionRows(uint16_t setEval, std::vector<std::vector<std::string>> *rows) {
-  SetRunParts run;
-  TreePoolHandle root = XSSetPrepare(TreePoolHandle(setEval), &run);
-  if (root == TR_NULL_HANDLE) return EC_STATEMENT_FAILED;
+int16_t readRows(TreePoolHandle root, std::vector<std::vector<std::string>> *rows) {
   XSRequestAll(root);
   if (int16_t rc = XSSetOpen(root)) {
     ERRRaise(rc);
@@ -33,6 +32,20 @@ int16_t definitionRows(uint16_t setEval, std::vector<std::vector<std::string>> *
   }
   XSSetRelease(root);
   return 0;
+}
+
+// The query reads as a FIND does: in the open transaction, or in one of
+// its own, so that the definition records added in this transaction count.
+int16_t definitionRows(uint16_t setEval, std::vector<std::vector<std::string>> *rows) {
+  SetRunParts run;
+  TreePoolHandle root = XSSetPrepare(TreePoolHandle(setEval), &run);
+  if (root == TR_NULL_HANDLE) return EC_STATEMENT_FAILED;
+  bool owns = false;
+  TreePoolHandle out = TR_NULL_HANDLE;
+  if (XSTransactionControl(XS_FIND, root, &owns, &out) != XS_TC_EXECUTE) return EC_STATEMENT_FAILED;
+  int16_t rc = readRows(root, rows);
+  XSEndStatement(owns);
+  return rc;
 }
 
 }  // namespace
