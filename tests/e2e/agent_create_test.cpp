@@ -20,12 +20,22 @@ class CreateTest : public DocumentAgentTest {
     DocumentAgentTest::SetUp();
     writeDictionary([&](DictObject *root) {
       ASSERT_EQ(DWLoadCollatingTable(), 0);
+      // A database whose installation ships the definition sets has them
+      // already; otherwise they are made here and their joins get their
+      // conditions in the session.
       for (const MKTSetRow &row : MKTDefinitionSets()) {
+        int16_t code = 0;
+        if (DIRFindByName(row.name, root, &code)) continue;
         DictObject *set = nullptr;
         const char *step = "";
         ASSERT_EQ(MKTCreateDefinitionSet(row, root, &set, &step), 0) << row.name << " " << step;
       }
-      for (const MKTJoinRow &join : MKTJoinRelationships()) ASSERT_EQ(DWRelationship(join.name, root), 0);
+      for (const MKTJoinRow &join : MKTJoinRelationships()) {
+        int16_t code = 0;
+        if (DIRFindByName(join.name, root, &code)) continue;
+        ASSERT_EQ(DWRelationship(join.name, root), 0);
+        joinsMade_ = true;
+      }
       // The makers leave explicit ids and system files behind them.
       DIRDefinition() = DefinitionState();
     });
@@ -33,10 +43,12 @@ class CreateTest : public DocumentAgentTest {
 
   using Status = DataStatus;
   static Status statusOf(const Outcome &o) { return DataStatusOf(o); }
+  bool joinsMade_ = false;
   // A session whose join relationships have their conditions.
   std::unique_ptr<ProtoClient> session() {
     auto c = start();
     expectSessionStarted(*c);
+    if (!joinsMade_) return c;
     for (const MKTJoinRow &join : MKTJoinRelationships())
       EXPECT_EQ(run(*c, std::string("! create$$ VAK.") + join.name + " " + join.condition).code, 0) << join.name;
     return c;
