@@ -143,6 +143,10 @@ struct DefinitionState {
   int16_t systemFile = 0;
   int16_t disposition = 1;      // 1 new file only, 2 made afresh, 3 an existing one kept
   int32_t pendingMember = 0;    // id of the field last created outside a member compilation
+  int32_t fieldOwner = 0;       // owner id of the last CREATE or ERASE FIELD
+  int16_t peruser = 0;          // PERUSER of the last CREATE
+  std::string creating;         // the name a user's CREATE is making
+  bool qualify = false;         // the definition query names the directory (a user's CREATE)
   bool compilingMembers = false;
   bool memberCreated = false;
   bool nested = false;
@@ -172,6 +176,18 @@ struct FieldSpec {
 // counter (structure word 90) and index counter (word 102) are advanced.
 int16_t FCCreateField(const FieldSpec &definition, DictObject *owner, DictObject *directory, DescriptorSlot *ownerStructure,
                       DictObject **field);
+// Creates index n of the owner's data file, empty, for the keys of the field
+// whose descriptor is given (an old index of that number is dropped).
+int16_t FCCreateIndex(DictObject *owner, int n, const uint8_t *fieldDescriptor);
+// Makes (on) or drops the index of a field of an entity set or relationship
+// of kind 7. Making it: the kind given (2 to 4), else the index-kind word of
+// the text (empty: 2); the field takes the owner's next index number, and
+// the command that rewrites every record ("change all dir.owner let f = f")
+// becomes the pending generated command, to be run with the index-build
+// flag so that it fills the new index. 7884 other owners, 7899 a key too
+// long, 7887 a kind word not 2 to 4, 7885 already indexed, 7886 dropping
+// an index the field has not. Logged as change 10 or 11 unless nested.
+int16_t FCChangeAllCommand(DictObject *field, bool on, const char *kindText, int kind, bool nested);
 // Places the owner's virtual fields behind its stored ones and writes the
 // record length (structure word 88).
 int16_t FCLayoutFields(DictObject *owner, DescriptorSlot *ownerStructure);
@@ -221,6 +237,16 @@ struct ConstantSpec {
   std::string type;                      // "char    " or "numeric "; empty: as the value scans
   std::string value;                     // the value text
 };
+// A constant (kind 18) of that name: its value text as an auxiliary
+// record, its leading digits as the integer value, numeric when the text
+// is digits with at most one point and decimals after them (blanks before
+// them allowed). 7851 for another type word, 7895 for a numeric one whose
+// text is not.
+int16_t FCCreateTypedObject(const char *name, const ConstantSpec &definition, DictObject *directory,
+                            DictObject **constant);
+// How a constant's value text scans: 2 numeric, else 1; *value its
+// leading digits.
+int FCScanConstant(const char *text, int32_t *value);
 
 // The relationship descriptor (kinds 6 and 7), 80 bytes: 0 u8 origin |
 // 4 int32 time | 8 IdList stored records (its join condition) | 28 IdList

@@ -22,7 +22,8 @@ enum : int {
 int16_t DIRAddObject(const char *name, int kind, DictObject *dirObject, int mode, DictObject **object,
                      DescriptorSlot **slot, uint16_t *explicitId);
 // Rewrites the index entry and the descriptor of a new object; counts it in
-// the directory header.
+// the directory header the first time only. An explicit id at or above the
+// directory's next sequence moves the next sequence past it.
 int16_t DIRWriteObject(DictObject *object, DescriptorSlot *slot);
 
 DictObject *DIRFindById(DictObject *hint, int32_t id, int16_t *code);
@@ -45,6 +46,12 @@ DescriptorSlot *DIRAddStructure(DescriptorSlot *slot, int16_t *code);
 int16_t DIRDeleteStructure(DescriptorSlot *slot);
 
 int16_t DIRDeleteObject(DictObject *object);
+// 0 when the session may change the object: group 0, or a kind that records
+// no owner, or the owner recorded (a directory's descriptor, a field's
+// descriptor, an entity set's or a linked structure record) is the session
+// user. A session without a user owns nothing. 9985 otherwise; a read
+// failure gives its code.
+int16_t DIRCheckOwner(DictObject *object);
 // RENAME: kind code, the object, the new name and its length, the directory.
 int16_t DIRRenameObject(int kind, DictObject *object, const char *newName, int newLength, DictObject *directory);
 int16_t DIRFileNumber(DictObject *object, int16_t *fileNumber);

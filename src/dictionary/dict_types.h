@@ -67,6 +67,9 @@ struct DictObject {
   DictObject *idLeft = nullptr;    // id tree
   DictObject *idRight = nullptr;
   uint8_t state = DD_PRESENT;
+  // Counted in its directory's object count: an object read from its
+  // directory is; a new one is once DIRWriteObject first wrote it.
+  bool counted = true;
   // The image of the ObjectIndexEntry.
   uint8_t kind = 0;
   uint8_t subkind = 0;

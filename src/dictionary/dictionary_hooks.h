@@ -7,6 +7,8 @@
 // of the dictionary core is listed here.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct DictObject;
 struct DescriptorSlot;
@@ -53,6 +55,11 @@ struct DictionaryHooks {
   // gateway (see DDFindServerAlias and DDIsAgentServer).
   int16_t (*findServerAlias)(int optional, const char *alias, char *serverName, uint8_t *number) = nullptr;
   int (*isAgentServer)(int number) = nullptr;
+  // Set execution: runs a definition query (a compiled set description,
+  // a tree-pool handle) to its end; each member as the record image of
+  // each of its items (a missing member of a COMPLETE set comes as bytes
+  // of 3). 0 or the code raised. Unset: 4001.
+  int16_t (*definitionRows)(uint16_t setEval, std::vector<std::vector<std::string>> *rows) = nullptr;
 };
 
 DictionaryHooks &DDHooks();

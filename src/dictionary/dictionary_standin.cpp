@@ -1,4 +1,4 @@
-// STAND-IN for the erasing of an object, and the test hook VAK_TEST_DICTIONARY_DOCUMENTS (see
+// The record of what reached the stand-ins, and the test hook VAK_TEST_DICTIONARY_DOCUMENTS (see
 // dictionary_standin.h).
 #include "dictionary_standin.h"
 
@@ -41,9 +41,4 @@ void DDStandinNote(std::string line) {
   std::vector<std::string> &calls = DDStandin().calls;
   if (calls.size() >= 64) calls.erase(calls.begin());
   calls.push_back(std::move(line));
-}
-
-int16_t DIREraseObject(DictObject *object, int16_t reason) {
-  if (object) DDStandinNote(std::string("erase ") + object->name + " " + std::to_string(reason));
-  return 0;
 }

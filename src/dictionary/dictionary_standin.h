@@ -1,8 +1,5 @@
-// STAND-IN for the part of the data dictionary that is not built yet: the
-// erasing of an object (DIREraseObject), with its real name and arguments.
-// Its own issue replaces it. DIREraseObject and the dependency recorder's
-// DEPNoteObject note their calls (DDStandinRecord), so that tests can see
-// what reached them. The real
+// The record of what reached the dependency recorder's DEPNoteObject
+// (DDStandinRecord), so that tests can see what reached it. The real
 // directory manager, object cache, dictionary lock, change log, statement
 // capture and session start are included here, so that the session's calls
 // find them through this header too.
@@ -17,6 +14,7 @@
 #include <vector>
 
 #include "change_log.h"
+#include "definitions.h"
 #include "dependencies.h"
 #include "dict_types.h"
 #include "directory.h"
@@ -29,13 +27,8 @@
 void DDEnterTestDocuments();
 
 
-// Erases one object (reason 0 for ERASE, else the code of the failure that
-// undoes a creation): only notes the call; 0.
-int16_t DIREraseObject(DictObject *object, int16_t reason);
-
 // What reached the stand-ins: one line per directive or noted object
-// ("note NAME", "erase NAME 0";
-// the last 64).
+// ("note NAME"; the last 64).
 struct DDStandinRecord {
   std::vector<std::string> calls;
 };

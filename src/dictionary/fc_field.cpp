@@ -1,12 +1,14 @@
 // Creating one field of an entity set, relationship or document from its
 // definition, and laying out the owner's virtual fields behind the stored
 // ones.
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "btree.h"
 #include "bytes.h"
 #include "creators.h"
+#include "generated_command.h"
 #include "dict_objects.h"
 #include "dictionary_hooks.h"
 #include "dir_table.h"
@@ -55,8 +57,32 @@ void putFactor(uint8_t *at, double value) {
   BYTPut32LE(at, bits);
 }
 
-// Creates index n of the owner's data file for the field's keys.
-int16_t createIndex(DictObject *owner, int n, const uint8_t *d) {
+// Compiles a derived field's text as "! create$$ dir.owner.field text" at
+// once, the new field its statement's object (a given empty text is "''"). A text holding a line end or
+// another control character would run its rest as further statements: 4001.
+constexpr int kCommandRoom = 320;  // the prefix and a text of at most 256 characters
+
+int16_t runDerivation(const std::string &derivation, DictObject *f, DictObject *owner, DictObject *directory) {
+  DefinitionState &def = DIRDefinition();
+  const std::string &text = derivation;
+  for (char c : text)
+    if (uint8_t(c) < 32 || c == 127) {
+      ERRPushText(ERR_SLOT_NAME, f->name);
+      return EC_SYNTAX;
+    }
+  char command[kCommandRoom];
+  std::snprintf(command, sizeof command, "! create$$ %s.%s.%-.*s %-.*s", directory->name, owner->name, DD_NAME_MAX,
+                f->name, int(text.size()), text.c_str());
+  def.pendingMember = f->id;
+  DIRSetGeneratedCommand(command);
+  int result = DIRParseCommand();
+  if (def.compilingMembers) def.pendingMember = 0;
+  return result == 0 ? int16_t(0) : int16_t(EC_SYNTAX);
+}
+
+}  // namespace
+
+int16_t FCCreateIndex(DictObject *owner, int n, const uint8_t *d) {
   int16_t file = 0;
   int16_t rc = DIRFileNumber(owner, &file);
   if (rc) return rc;
@@ -72,8 +98,6 @@ int16_t createIndex(DictObject *owner, int n, const uint8_t *d) {
   DDOutsideTransaction outside;
   return BTCreate(name, n, &key);
 }
-
-}  // namespace
 
 DefinitionState &DIRDefinition() {
   static DefinitionState state;
@@ -118,7 +142,8 @@ int16_t FCCreateField(const FieldSpec &definition, DictObject *owner, DictObject
   if (!virtualWord) return ERR_VIRTUAL_WORD;
   bool isVirtual = virtualWord == 2;
   d[FD_VIRTUAL] = isVirtual ? 1 : 0;
-  rc = DDListCreate(slot, d + FD_RECORD_LIST, 3);
+  bool derived = !definition.derivation.empty();
+  rc = DDListCreate(slot, d + FD_RECORD_LIST, derived ? 2 : 3);
   if (rc == 0) rc = DDListClose(d + FD_RECORD_LIST);
   if (rc) return rc;
 
@@ -172,7 +197,7 @@ int16_t FCCreateField(const FieldSpec &definition, DictObject *owner, DictObject
       BYTPut16LE(sr + SR_INDEX_COUNTER, uint16_t(n));
       BYTPut16LE(d + FD_INDEX_NUMBER, uint16_t(n));
       if (def.disposition != DISPOSITION_KEEP && (!isVirtual || def.compilingMembers)) {
-        rc = createIndex(owner, n, d);
+        rc = FCCreateIndex(owner, n, d);
         if (rc) return rc;
       }
     }
@@ -196,6 +221,7 @@ int16_t FCCreateField(const FieldSpec &definition, DictObject *owner, DictObject
   rc = DIRWriteObject(f, slot);
   if (rc) return rc;
   if (out) *out = f;
+  if (derived) return runDerivation(definition.derivation, f, owner, directory);
   return 0;
 }
 

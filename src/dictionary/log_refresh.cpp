@@ -72,6 +72,7 @@ int16_t addFromLog(const char *name, DictObject *d, const uint8_t *r, int mode) 
   bool insert = !rebuild && o->id != id;
   o->entry = DIRPlaceOf(e);
   o->state = DD_PRESENT;
+  o->counted = true;  // the other process counted it in the header read again
   o->kind = uint8_t(BYTGet16LE(r + CR_OBJECT_KIND));
   o->id = id;
   o->owner = idIn(number, BYTGet32LE(r + CR_OWNER_SEQ));

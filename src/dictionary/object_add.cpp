@@ -61,12 +61,15 @@ int16_t DIRAddObject(const char *name, int kind, DictObject *dirObject, int mode
   if (reused && o->indexAddress.TOffset < 0) t.pendingFileNumber = int16_t(-o->indexAddress.TOffset);
   o->kind = uint8_t(kind);
   o->entry = DIRPlaceOf(e);
+  o->counted = false;
   if (o->id == 0 || counter) {
     int32_t oldId = o->id;
     if (session) {
       o->id = counter ? int32_t(counter) : t.nextSessionId++;
     } else if (counter) {
       o->id = int32_t((uint32_t(d) << 16) | counter);
+      // Later objects must not repeat an explicit id.
+      if (counter >= e->header.nextSequence) e->header.nextSequence = uint16_t(counter + 1);
     } else {
       uint16_t sequence = e->header.nextSequence;
       if (sequence >= 65535) {
@@ -141,6 +144,9 @@ int16_t DIRWriteObject(DictObject *o, DescriptorSlot *slot) {
   code = EIOUpdate(&e->descriptorFile, slot->address, slot->record, size);
   if (code) return code;
   slot->flags = DD_SLOT_IN_USE;
-  e->header.objectCount++;
+  if (!o->counted) {
+    e->header.objectCount++;
+    o->counted = true;
+  }
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "change_log.h"
+#include "creators.h"
 #include "dict_objects.h"
 #include "dictionary_hooks.h"
 #include "dir_layout.h"
@@ -21,10 +22,9 @@ namespace {
 
 bool isSession(const DirEntry *e) { return DIRPlaceOf(e) == DIRTable().order[DD_SESSION_ENTRY]; }
 
-// 0 when the session may change the object: group 0, or a kind that records
-// no owner, or the owner recorded is the session user. A session without a
-// user owns nothing. 9985 otherwise; a read failure gives its code.
-int16_t checkOwner(DictObject *o) {
+}  // namespace
+
+int16_t DIRCheckOwner(DictObject *o) {
   const StmtContext *ctx = TRCurrentContext();
   if (ctx->group == 0) return 0;
   int offset;
@@ -36,14 +36,17 @@ int16_t checkOwner(DictObject *o) {
       break;
     case DD_KIND_ENTITY_SET:
     case DD_KIND_INCORE_ENTITY:
-      offset = 105;
+      offset = SR_OWNER_USER;
+      break;
+    case DD_KIND_FIELD:
+      offset = FD_OWNER_USER;
       break;
     case DD_KIND_RELATIONSHIP:
     case DD_KIND_RELATIONSHIP_FILE:
     case DD_KIND_DOCUMENT:
     case DD_KIND_FORM:
     case DD_KIND_MENU:
-      offset = 105;
+      offset = SR_OWNER_USER;
       linked = true;
       break;
     default:
@@ -56,6 +59,8 @@ int16_t checkOwner(DictObject *o) {
   if (ctx->group == 255 || s->record[offset] != ctx->user) return EC_NOT_OWNER;
   return 0;
 }
+
+namespace {
 
 bool namedVak(const DictObject *o) { return UTCompareNoCase(o->name, o->nameLength, "VAK", 3) == 1; }
 
@@ -73,7 +78,7 @@ int16_t DIRDeleteObject(DictObject *o) {
   if (namedVak(o)) return EC_VAK_UNDELETABLE;
   int16_t rc = DIRCheckWritable(e);
   if (rc) return rc;
-  rc = checkOwner(o);
+  rc = DIRCheckOwner(o);
   if (rc) return rc;
   if (o->slot) DDFreeSlot(o->slot);
   if (o->descriptorAddress.TblockNum != -1) {
@@ -87,7 +92,9 @@ int16_t DIRDeleteObject(DictObject *o) {
   }
   o->state = DD_ERASED;
   o->indexAddress.TOffset = int16_t(-DIRTable().pendingFileNumber);
-  e->header.objectCount--;
+  // An object whose creation failed before it was first written was never counted.
+  if (o->counted) e->header.objectCount--;
+  o->counted = false;
   if (!session) return writeHeaderInPlace(e);
   return 0;
 }
@@ -100,15 +107,17 @@ int16_t renameUnlocked(int kind, DictObject *x, const char *newName, int newLeng
   if (newLength > DD_NAME_MAX) return EC_BAD_NAME_LENGTH;
   int16_t rc = DIRCheckWritable(DIREntryOf(x));
   if (rc) return rc;
-  rc = checkOwner(x);
+  rc = DIRCheckOwner(x);
   if (rc) return rc;
   if (kind != x->kind && !(kind == DD_KIND_RELATIONSHIP && x->kind == DD_KIND_RELATIONSHIP_FILE)) return EC_WRONG_KIND;
-  if (x->kind != DD_KIND_FIELD && x->kind != DD_KIND_VARIABLE) {
+  // The system variables of the session are never renamed; other variables
+  // are, and other system objects right after "syser".
+  bool sessionVariable = x->kind == DD_KIND_VARIABLE && isSession(DIREntryOf(x));
+  if (x->kind != DD_KIND_FIELD && (x->kind != DD_KIND_VARIABLE || sessionVariable)) {
     int16_t code = 0;
     DescriptorSlot *s = DIRReadDescriptor(x, 0, &code);
     if (s && s->record[0] == DD_ORIGIN_SYSTEM) {
-      bool override = DIRTakeSysOverride();
-      if (!override) return EC_SYSTEM_OBJECT;
+      if (sessionVariable || !DIRTakeSysOverride()) return EC_SYSTEM_OBJECT;
     }
   }
   if (x->kind < DD_KIND_ENTITY_SET || x->kind > DD_KIND_INCORE_ENTITY || x->kind == DD_KIND_FIELD ||

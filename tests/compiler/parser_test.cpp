@@ -283,28 +283,29 @@ TEST_F(ParserTest, AStatementStoppedByAnErrorErasesItsHalfMadeDefinition) {
       {"commit work", "yes", false},
       {"transaction 5", "no", false},   // definitions may not be changed
   };
+  int made = 0;
   for (const HalfMadeCase &c : cases) {
-    DDStandin().calls.clear();
+    DictObject *half = make(("Half" + std::to_string(++made)).c_str(), DD_KIND_VARIABLE);
+    ASSERT_NE(half, nullptr);
     CNFSetValue(OPT_MULTIUSER_CREATE, c.multiuserCreate);
     lx.memorySource({c.line});
     CMPResetStatementPool();
     ERRResetArgs();
     PRSResetStatement(0);
     int first = yylex();
-    PRSSetDefinitionObject(salary);
+    PRSSetDefinitionObject(half);
     yyparse(first);
-    std::vector<std::string> want, erased;
-    if (c.erased) want.push_back("erase Salary 0");
-    for (const std::string &call : DDStandin().calls)
-      if (call.rfind("erase ", 0) == 0) erased.push_back(call);
-    EXPECT_EQ(erased, want) << c.line << " " << c.multiuserCreate;
+    EXPECT_EQ(half->state, c.erased ? DD_ERASED : DD_PRESENT) << c.line << " " << c.multiuserCreate;
     DIRReleaseShared();
     PRSLexer().dictionaryLocked = false;
   }
   // The object belongs to its statement only.
-  DDStandin().calls.clear();
+  CNFSetValue(OPT_MULTIUSER_CREATE, "yes");
+  DictObject *kept = make("Kept", DD_KIND_VARIABLE);
+  PRSSetDefinitionObject(kept);
+  EXPECT_EQ(run({"commit work"}), PRS_PARSED);
   EXPECT_EQ(run({"transaction 5"}), PRS_FAILED);
-  EXPECT_TRUE(DDStandin().calls.empty());
+  EXPECT_EQ(kept->state, DD_PRESENT);
 }
 
 TEST_F(ParserTest, ControlFlowWordsCallTheRunner) {

@@ -25,6 +25,18 @@ inline void PrintTo(const DataStatus &s, std::ostream *os) {
   *os << "{code " << s.code << ", class " << s.cls << ", rows " << s.rows << "}";
 }
 
+// The status reply of a command's outcome.
+template <class Outcome>
+DataStatus DataStatusOf(const Outcome &o) {
+  DataStatus s;
+  if (o.last.size() < 8) return s;
+  ProtoReader r(o.last);
+  s.code = r.i16();
+  s.cls = r.i16();
+  s.rows = r.i32();
+  return s;
+}
+
 class DataAgentTest : public DocumentAgentTest {
  protected:
   // Set before SetUp: Depts gets a field title alpha 10 (A Sales, B Tech,
@@ -79,7 +91,9 @@ class DataAgentTest : public DocumentAgentTest {
   // The entries of the unique index of Emp's name, read after the agents
   // have ended: each key (trailing blanks cut) once per entry, in order;
   // the tree checker's problem, if any, as the last element.
-  std::vector<std::string> nameKeys() {
+  std::vector<std::string> nameKeys() { return indexKeys(nameIndex_, 10); }
+  // The same for index n of Emp's data file over char keys of that length.
+  std::vector<std::string> indexKeys(int index, int length) {
     std::vector<std::string> keys;
     ScopedChdir cd(db_);
     ScopedEnv vak("VAK", home_.c_str());
@@ -94,17 +108,17 @@ class DataAgentTest : public DocumentAgentTest {
     char name[AR_NAME_SIZE];
     EXPECT_EQ(ARDbFileName(name, empFile_, empDirectory_), 0);
     BTHandle h;
-    ValueDescriptor type{VAL_CHAR, VAL_STATE_VALUE, 0, 10, nullptr};
-    EXPECT_EQ(BTOpen(name, nameIndex_, type, 0, &h), 0);
+    ValueDescriptor type{VAL_CHAR, VAL_STATE_VALUE, 0, int16_t(length), nullptr};
+    EXPECT_EQ(BTOpen(name, index, type, 0, &h), 0);
     BTCheckResult check;
     EXPECT_EQ(BTCheckTree(&h, &check, true), 0);
     for (const std::vector<uint8_t> &e : check.ordered) {
-      std::string k(e.begin(), e.begin() + 10);
+      std::string k(e.begin(), e.begin() + length);
       while (!k.empty() && k.back() == ' ') k.pop_back();
       keys.push_back(k);
       // The entry finds its key.
       BTKey find;
-      find.value = ValueDescriptor{VAL_CHAR, VAL_STATE_VALUE, 0, 10, const_cast<uint8_t *>(e.data())};
+      find.value = ValueDescriptor{VAL_CHAR, VAL_STATE_VALUE, 0, int16_t(length), const_cast<uint8_t *>(e.data())};
       BTCursor at;
       EXPECT_EQ(BTFind(&h, find, VAL_OP_EQUAL, nullptr, &at), 0) << k;
     }
@@ -118,15 +132,7 @@ class DataAgentTest : public DocumentAgentTest {
 
   int16_t empFile_ = 0, empDirectory_ = 0, nameIndex_ = 0;
   std::string rootName_;
-  static Status statusOf(const Outcome &o) {
-    Status s;
-    if (o.last.size() < 8) return s;
-    ProtoReader r(o.last);
-    s.code = r.i16();
-    s.cls = r.i16();
-    s.rows = r.i32();
-    return s;
-  }
+  static Status statusOf(const Outcome &o) { return DataStatusOf(o); }
   // The one output line of a command ("" when it gave none or several).
   static std::string value(ProtoClient &c, const std::string &expression) {
     Outcome o = run(c, "OUTPUT " + expression);

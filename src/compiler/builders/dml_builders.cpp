@@ -177,7 +177,9 @@ TreePoolHandle GSBuildChange(TreePoolHandle count, TreePoolHandle setEval, TreeP
     skipDefaults = true;
   clearIndexUpdates();
   bool rewrite = GSDml().rewrite;
+  bool indexBuild = rewrite && GSDml().indexBuild;
   GSDml().rewrite = false;
+  GSDml().indexBuild = false;
   TreePoolHandle cols = columns;
   int items = header.itemsMinus1 + 1;
   const uint8_t *servers = NDPeek(header.servers, items > 0 ? items : 1);
@@ -215,6 +217,7 @@ TreePoolHandle GSBuildChange(TreePoolHandle count, TreePoolHandle setEval, TreeP
   node.count = count;
   node.compute = compute;
   node.rewrite = rewrite ? 1 : 0;
+  node.indexBuild = indexBuild ? 1 : 0;
   node.name = targetName ? targetName : "";
   return NDNew(node);
 }

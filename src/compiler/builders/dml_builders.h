@@ -59,6 +59,9 @@ struct DmlBuildState {
   // ... let f = f"); assignments to virtual and READONLY fields are then
   // kept and CHANGE completes nothing. Every CHANGE stores and clears it.
   bool rewrite = false;
+  // With the rewrite switch: the rewrite fills the target's indexes anew
+  // (a field's index just made); stored in the node and cleared alike.
+  bool indexBuild = false;
 };
 DmlBuildState &GSDml();
 

@@ -1,5 +1,9 @@
-/* The generated dictionary commands that store a definition's condition. */
+/* The generated dictionary commands that store a definition's condition
+   or a derived field's expression. */
 %code {
 #include "parser/definition_actions.h"
+#include "nodes/expr_kinds.h"
 }
 %token CREATE 266
+%type <number> definition_kind
+%type <handle> definition_condition definition_test definition_field definition_text definition_order

@@ -69,6 +69,7 @@ bool ChangeNode::decode(const uint8_t *p, int room, ChangeNode &out) {
   out.count = gu16(p, kCount);
   out.compute = gu16(p, kCompute);
   out.rewrite = p[kRewrite];
+  out.indexBuild = p[kIndexBuild];
   out.serverStatement = gu16(p, kServerStatement);
   return NDGetText(p, room, kName, out.name);
 }
@@ -86,6 +87,7 @@ void ChangeNode::encode(uint8_t *p) const {
   p16(p, kZero18, 0);
   p16(p, kCompute, compute);
   p[kRewrite] = rewrite;
+  p[kIndexBuild] = indexBuild;
   p16(p, kServerStatement, serverStatement);
   p16(p, kZero26, 0);
   NDPutText(p, kName, name);

@@ -14,6 +14,7 @@
 //   0 code 3 | 2 set evaluation | 4 assignment list | 6 index update chain |
 //   8 source set evaluation | 10 output-column list | 12 record count |
 //   14, 16, 18 words 0 | 20 COMPUTE list | 22 rewrite switch (uint8) |
+//   23 index-build flag (uint8: the rewrite fills the indexes anew) |
 //   24 server statement | 26 word 0 | 28 target name
 // DELETE, 20 bytes plus the name:
 //   0 code 4 | 2 set evaluation | 4 index update chain | 6 record count |
@@ -64,7 +65,7 @@ struct ChangeNode {
   static constexpr int kSize = 30;
   static constexpr int kCode = 0, kSetEval = 2, kAssignments = 4, kIndexChain = 6, kSource = 8, kColumns = 10,
                        kCount = 12, kZero14 = 14, kZero16 = 16, kZero18 = 18, kCompute = 20, kRewrite = 22,
-                       kServerStatement = 24, kZero26 = 26, kName = 28;
+                       kIndexBuild = 23, kServerStatement = 24, kZero26 = 26, kName = 28;
   TreePoolHandle setEval = TR_NULL_HANDLE;
   TreePoolHandle assignments = TR_NULL_HANDLE;
   TreePoolHandle indexChain = TR_NULL_HANDLE;
@@ -73,6 +74,7 @@ struct ChangeNode {
   TreePoolHandle count = TR_NULL_HANDLE;
   TreePoolHandle compute = TR_NULL_HANDLE;
   uint8_t rewrite = 0;
+  uint8_t indexBuild = 0;
   TreePoolHandle serverStatement = TR_NULL_HANDLE;
   std::string name;
 

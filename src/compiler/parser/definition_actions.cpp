@@ -6,6 +6,9 @@
 
 #include "builders/set_contexts.h"
 #include "creators.h"
+#include "definitions.h"
+#include "retrieval_actions.h"
+#include "dict_objects.h"
 #include "directory.h"
 #include "errors.h"
 #include "lexer/lexer.h"
@@ -56,6 +59,57 @@ int PRSStoreDefinition(TreePoolHandle condition) {
     return PRS_CONTINUE;
   }
   return PRS_PARSED;
+}
+
+int PRSDerivationStart(DictObject *object) {
+  if (!object) return PRS_FAILED;
+  PRSSetDefinitionObject(object);
+  if (PRSOpenSetContext() != PRS_CONTINUE) return PRS_FAILED;
+  if (object->kind != DD_KIND_FIELD) return PRS_CONTINUE;
+  int16_t code = 0;
+  DictObject *owner = DIRFindById(object, object->owner, &code);
+  if (!owner) {
+    ERRPushText(kArgName, object->name);
+    ERRRaise(code);
+    return PRS_FAILED;
+  }
+  return CMPAddSetItem(owner, definitionContext()) < 0 ? PRS_FAILED : PRS_CONTINUE;
+}
+
+int PRSStoreDerivation(TreePoolHandle expression) {
+  DictObject *object = PRSParser().definition;
+  if (!object || expression == TR_NULL_HANDLE) return PRS_CONTINUE;
+  int16_t code = DIRSetMembers(object, expression, nullptr, 0);
+  if (code) {
+    ERRPushText(kArgName, object->name);
+    ERRRaise(code);
+    return PRS_CONTINUE;
+  }
+  return PRS_PARSED;
+}
+
+TreePoolHandle PRSDefinitionQuery(TreePoolHandle condition, TreePoolHandle order) {
+  TreePoolHandle query = PRSSetDescription(condition);
+  if (query == TR_NULL_HANDLE || order == TR_NULL_HANDLE) return query;
+  return PRSOrderBy(query, order);
+}
+
+int PRSCompileDefinition(int kind, TreePoolHandle query, DictObject *directory) {
+  SetSpecContext *c = definitionContext();
+  if (!c || query == TR_NULL_HANDLE) return PRS_FAILED;
+  // The sets with records, in the order of the query: the definition set,
+  // then the member set (a relationship of kind 6 adds no item).
+  std::vector<DictObject *> sets;
+  for (int i = 0; i <= c->lastItem; ++i) {
+    SetTableEntry e;
+    if (GSGetEntry(c, i, e) && e.named && e.named->kind != DD_KIND_RELATIONSHIP) sets.push_back(e.named);
+  }
+  int16_t code = DIRCompileDefinition(kind, query, directory, sets);
+  if (code) {
+    ERRRaise(code);
+    return PRS_FAILED;
+  }
+  return ERRStatementErrorCount() > 0 ? PRS_FAILED : PRS_PARSED;
 }
 
 bool PRSNoteDefinitionSet(DictObject *qualifier) {

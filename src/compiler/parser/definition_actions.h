@@ -11,6 +11,16 @@
 
 // PRS_CONTINUE, or PRS_FAILED after the error was raised.
 int PRSDefinitionStart(DictObject *object);
+// "! create$$ directory.owner.field expression": the field's owner (a
+// variable: none) opens the statement's set context, the expression is
+// compiled over it and stored with the field or variable.
+int PRSDerivationStart(DictObject *object);
+int PRSStoreDerivation(TreePoolHandle expression);
+// "! create$$ kind query in directory": the query's set description (with
+// its order) and the definition compiler run over it; PRS_PARSED, or
+// PRS_FAILED after the error was raised.
+TreePoolHandle PRSDefinitionQuery(TreePoolHandle condition, TreePoolHandle order);
+int PRSCompileDefinition(int kind, TreePoolHandle query, DictObject *directory);
 // PRS_PARSED, or PRS_CONTINUE after the error was raised.
 int PRSStoreDefinition(TreePoolHandle condition);
 // While a definition's condition is compiled and definitions may be

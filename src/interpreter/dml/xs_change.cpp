@@ -241,6 +241,8 @@ int16_t rewrite(ChangeRun &r) {
 int16_t runChange(TreePoolHandle node, bool indexBuild) {
   ChangeRun r;
   if (int16_t rc = NDLoad(node, r.n)) return rc;
+  // A generated rewrite after a field's index was made fills that index.
+  indexBuild = indexBuild || r.n.indexBuild;
   r.indexBuild = indexBuild;
   if (r.n.serverStatement != TR_NULL_HANDLE) {
     // Server rows come with the SQL gateway.

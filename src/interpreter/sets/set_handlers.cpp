@@ -15,6 +15,7 @@
 
 #include "break_flag.h"
 #include "dictionary_hooks.h"
+#include "dml/xs_definition_rows.h"
 #include "bytes.h"
 #include "document_scan.h"
 #include "errors.h"
@@ -168,6 +169,7 @@ void releaseVariable(int32_t id) {
 
 void XSInstallSetHandlers() {
   DDHooks().releaseVariable = releaseVariable;
+  XSInstallDefinitionRows();
   RTHooks().outerJoinMarkMatched = XSOuterMarkMatched;
   XSSetHandler(XS_MEMBER_RESULT, firstMember);
   XSSetHandler(XS_LET, XSConditionList);

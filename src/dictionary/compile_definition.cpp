@@ -1,0 +1,417 @@
+// The "! create$$ kind query in directory" command of CREATE: the query's
+// records (the definition and, for sets, their members in order) become
+// the object, its structure record, its members and the generated commands
+// of its texts. A creation either completes or leaves nothing: a failure
+// after the object was made erases it again.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bytes.h"
+#include "change_log.h"
+#include "creators.h"
+#include "definition_reader.h"
+#include "definitions.h"
+#include "dependencies.h"
+#include "dict_objects.h"
+#include "dictionary_hooks.h"
+#include "dir_layout.h"
+#include "dir_table.h"
+#include "directory.h"
+#include "errors.h"
+#include "generated_command.h"
+#include "id_list.h"
+#include "object_cache.h"
+#include "os_services.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+constexpr int kForUpdate = 2;
+constexpr int kMemberMark = 5;      // where a member record's name begins
+constexpr int kKeyOffset = 1;       // every definition set's key
+constexpr int kTextMax = 256;
+constexpr int kCommandRoom = 320;
+constexpr int kLinkedMinimum = 9999;
+constexpr uint8_t kMissingA = 2, kMissingB = 3;
+
+enum : int16_t {
+  ERR_ROLE_TARGET = 7777,
+  ERR_DIRECTORY_ONE = 7793,
+  ERR_LINK_WORD = 7795,
+  ERR_ACCESS_WORD = 7796,
+  ERR_LINKED_NUMBER = 7797,
+  ERR_ROLE_KIND = 7856,
+  ERR_FIELD_OWNER = 7883,
+  ERR_NO_FIELD = 7794,
+};
+
+const uint8_t *bytes(const std::string &s) { return reinterpret_cast<const uint8_t *>(s.data()); }
+
+// A member row stands for a member unless its name begins with the marks
+// of a missing value.
+bool hasMember(const std::vector<std::string> &row, size_t item) {
+  if (row.size() <= item || row[item].size() <= size_t(kMemberMark)) return false;
+  uint8_t mark = uint8_t(row[item][kMemberMark]);
+  return mark != kMissingA && mark != kMissingB;
+}
+
+// The name a definition record's key holds (its first 18 characters).
+std::string keyName(const std::string &record) {
+  if (record.size() < size_t(kKeyOffset + DD_NAME_MAX)) return "";
+  std::string name = record.substr(kKeyOffset, DD_NAME_MAX);
+  return name.substr(0, name.find(' '));
+}
+
+bool holdsControl(const std::string &text) {
+  for (char c : text)
+    if (uint8_t(c) < 32 || c == 127) return true;
+  return false;
+}
+
+// Runs a definition text as "! create$$ prefix text" at once; 4001 for a
+// text with a line end or another control character, which would run its
+// rest as further statements; a text that raised errors fails too.
+int16_t runText(const std::string &prefix, const std::string &text) {
+  if (holdsControl(text)) return EC_SYNTAX;
+  char command[kCommandRoom];
+  std::snprintf(command, sizeof command, "! create$$ %s %.*s", prefix.c_str(), kTextMax, text.c_str());
+  DIRSetGeneratedCommand(command);
+  return DIRParseCommand() == 0 ? int16_t(0) : int16_t(EC_SYNTAX);
+}
+
+int16_t addText(DescriptorSlot *s, int offset, const std::string &text) {
+  RecordAddress at;
+  if (!text.empty()) {
+    int16_t rc = DDAddAuxRecord(s, &at, bytes(text), int(text.size()) + 1);
+    if (rc) return rc;
+  }
+  RAPut(s->record + offset, at);
+  return 0;
+}
+
+struct Creation {
+  int kind;
+  std::string name;
+  DictObject *directory;
+  const std::vector<DictObject *> &sets;
+  const Rows &rows;
+  DictObject *made = nullptr;
+  DescriptorSlot *slot = nullptr;
+};
+
+int16_t addObject(Creation &c, int kind) {
+  DefinitionState &def = DIRDefinition();
+  int16_t rc = DIRAddObject(c.name.c_str(), kind, c.directory, DD_LOOKUP_ENTER_NEW, &c.made, &c.slot, &def.explicitId);
+  if (rc) {
+    c.made = nullptr;
+    return rc;
+  }
+  c.made->subkind = DD_KIND_DIRECTORY;
+  c.made->owner = c.directory->id;
+  BYTPut32LE(c.slot->record + 4, uint32_t(OSTime()));
+  if (DDHooks().depBeginProgram) DDHooks().depBeginProgram(c.made->id, 2);
+  return 0;
+}
+
+int16_t serverNumber(const std::string &alias, uint8_t *number) {
+  *number = 1;
+  if (alias.empty()) return 0;
+  char server[32] = {};
+  return DDFindServerAlias(0, alias.c_str(), server, number);
+}
+
+// The fields of a new owner from the member rows (item 1), in their order.
+int16_t compileMembers(Creation &c, DescriptorSlot *structure) {
+  DefinitionState &def = DIRDefinition();
+  uint8_t *sr = structure->record;
+  int16_t rc = DDListOpen(structure, sr + SR_MEMBERS);
+  if (rc == 0) rc = DDListOpen(structure, sr + SR_RECORD_LIST);
+  def.compilingMembers = true;
+  for (const std::vector<std::string> &row : c.rows) {
+    if (rc || !hasMember(row, 1)) continue;
+    FieldSpec f;
+    rc = DIRReadFieldDefinition(c.sets[1], bytes(row[1]), &f);
+    if (rc == 0) rc = FCCreateField(f, c.made, c.directory, structure, nullptr);
+  }
+  def.compilingMembers = false;
+  def.pendingMember = 0;
+  int16_t closed = DDListClose(sr + SR_RECORD_LIST);
+  if (rc == 0) rc = closed;
+  closed = DDListClose(sr + SR_MEMBERS);
+  if (rc == 0) rc = closed;
+  if (rc == 0) rc = FCLayoutFields(c.made, structure);
+  return rc;
+}
+
+int16_t createEntitySet(Creation &c, int kind) {
+  EntitySetSpec spec;
+  int16_t rc = DIRReadEntitySetDefinition(c.sets[0], bytes(c.rows[0][0]), &spec);
+  if (rc == 0) rc = addObject(c, kind);
+  if (rc) return rc;
+  uint8_t server = 1;
+  rc = DIRInitStructure(c.slot, c.made, kind == DD_KIND_INCORE_ENTITY ? 0 : spec.estimatedCount);
+  if (rc == 0) rc = serverNumber(spec.serverAlias, &server);
+  if (rc) return rc;
+  uint8_t *sr = c.slot->record;
+  sr[SR_SERVER] = server;
+  if (kind == DD_KIND_INCORE_ENTITY) {
+    BYTPut16LE(sr + SR_RECORD_LENGTH, 2);
+    BYTPut16LE(sr + SR_OFFSET_COUNTER, 2);
+  }
+  if ((rc = addText(c.slot, SR_TEXT1, spec.serverOwner)) != 0) return rc;
+  if ((rc = addText(c.slot, SR_TEXT2, spec.serverTable)) != 0) return rc;
+  return compileMembers(c, c.slot);
+}
+
+int16_t createField(Creation &c) {
+  DefinitionState &def = DIRDefinition();
+  FieldSpec f;
+  int16_t rc = DIRReadFieldDefinition(c.sets[0], bytes(c.rows[0][0]), &f);
+  if (rc) return rc;
+  int16_t code = 0;
+  DictObject *owner = DIRFindById(c.directory, def.fieldOwner, &code);
+  if (!owner) return DEF_ERR_NO_FIELD_OWNER;
+  DescriptorSlot *od = DIRReadDescriptor(owner, kForUpdate, &code);
+  if (!od) return code;
+  DescriptorSlot *structure = od;
+  if (owner->kind == DD_KIND_RELATIONSHIP_FILE || owner->kind == DD_KIND_DOCUMENT) {
+    structure = DIRReadLinkedDescriptor(od, kForUpdate, &code);
+    if (!structure) return code;
+  } else if (owner->kind != DD_KIND_ENTITY_SET) {
+    od->flags = DD_SLOT_IN_USE;
+    return ERR_FIELD_OWNER;
+  }
+  BYTPut32LE(structure->record + SR_TIME, uint32_t(OSTime()));
+  uint8_t *sr = structure->record;
+  rc = DDListOpen(structure, sr + SR_MEMBERS);
+  if (rc == 0) rc = DDListOpen(structure, sr + SR_RECORD_LIST);
+  def.memberCreated = true;
+  def.pendingMember = 0;
+  def.nested = true;
+  DictObject *field = nullptr;
+  if (rc == 0) rc = FCCreateField(f, owner, c.directory, structure, &field);
+  def.nested = false;
+  int16_t closed = DDListClose(sr + SR_RECORD_LIST);
+  if (rc == 0) rc = closed;
+  closed = DDListClose(sr + SR_MEMBERS);
+  if (rc == 0) rc = closed;
+  if (rc == 0) rc = FCLayoutFields(owner, structure);
+  int16_t written = DIRWriteDescriptor(structure);
+  if (rc == 0) rc = written;
+  if (structure != od) {
+    written = DIRWriteDescriptor(od);
+    if (rc == 0) rc = written;
+  }
+  if (rc == 0 && !field) rc = ERR_NO_FIELD;
+  // A field that failed half-way is the pending member, erased with it.
+  if (!field && def.pendingMember) field = DIRFindById(c.directory, def.pendingMember, &code);
+  if (field) {
+    c.made = field;
+    c.slot = DIRReadDescriptor(field, kForUpdate, &code);
+  }
+  return rc;
+}
+
+int16_t createDirectory(Creation &c) {
+  DefinitionState &def = DIRDefinition();
+  DirectorySpec spec;
+  int16_t rc = DIRReadDirectoryDefinition(c.sets[0], bytes(c.rows[0][0]), &spec);
+  if (rc) return rc;
+  int link = CMPFindWord(FCYesNoWords, 2, spec.linkWord.c_str());
+  if (!link) return ERR_LINK_WORD;
+  static const char *const kAccessWords[] = {"read  ", "update"};
+  if (!CMPFindWord(kAccessWords, 2, spec.accessWord.c_str())) return ERR_ACCESS_WORD;
+  if (spec.number == 1) return ERR_DIRECTORY_ONE;
+  bool linked = link == 2;
+  if (linked && spec.number <= kLinkedMinimum) return ERR_LINKED_NUMBER;
+  rc = DIRCreate(c.name.c_str(), int(c.name.size()) + 1, c.directory, spec.number, linked ? 1 : 0, &c.made, &c.slot,
+                 def.requestedFile, def.disposition);
+  // DIRCreate wrote and counted the link already.
+  return rc;
+}
+
+// The object's text as "! create$$ dir.object text": the descriptor is
+// written first, the command stores the condition with it, and the
+// descriptor is read again for the common end.
+int16_t runObjectText(Creation &c, const std::string &text) {
+  int16_t rc = DIRWriteObject(c.made, c.slot);
+  if (rc) return rc;
+  rc = runText(std::string(c.directory->name) + "." + c.made->name, text);
+  int16_t code = 0;
+  c.slot = DIRReadDescriptor(c.made, kForUpdate, &code);
+  return rc ? rc : c.slot ? int16_t(0) : code;
+}
+
+// The relationship's descriptor as the definition compiler starts one.
+int16_t startRelationship(Creation &c) {
+  uint8_t *d = c.slot->record;
+  BYTPut16LE(d + RD_ROLE_COUNT, 0);
+  RAPut(d + RD_STRUCTURE, RecordAddress{});
+  for (int list : {int(RD_ROLES), int(RD_MEMORY_LIST), int(RD_RECORD_LIST)}) {
+    int16_t rc = DDListCreate(c.slot, d + list, list == RD_MEMORY_LIST ? IDL_NO_STORAGE : 2);
+    if (rc == 0 && list != RD_MEMORY_LIST) rc = DDListClose(d + list);
+    if (rc) return rc;
+  }
+  return 0;
+}
+
+int16_t createRelationship(Creation &c) {
+  RelationshipSpec spec;
+  int16_t rc = DIRReadRelationshipDefinition(c.sets[0], bytes(c.rows[0][0]), &spec);
+  if (rc) return rc;
+  bool members = hasMember(c.rows[0], 1);
+  if ((rc = addObject(c, members ? DD_KIND_RELATIONSHIP_FILE : DD_KIND_RELATIONSHIP)) != 0) return rc;
+  if ((rc = startRelationship(c)) != 0) return rc;
+  int16_t code = 0;
+  DescriptorSlot *structure = DIRAddStructure(c.slot, &code);
+  if (!structure) return code;
+  rc = DIRInitStructure(structure, c.made, spec.estimatedCount);
+  uint8_t server = 1;
+  if (rc == 0) rc = serverNumber(spec.serverAlias, &server);
+  if (rc == 0) {
+    structure->record[SR_SERVER] = server;
+    rc = addText(structure, SR_TEXT1, spec.serverOwner);
+  }
+  if (rc == 0) rc = addText(structure, SR_TEXT2, spec.serverTable);
+  if (rc == 0 && members) rc = compileMembers(c, structure);
+  int16_t written = DIRWriteDescriptor(structure);
+  if (rc == 0) rc = written;
+  if (rc) return rc;
+  return spec.fieldText.empty() ? int16_t(0) : runObjectText(c, spec.fieldText);
+}
+
+int16_t createRole(Creation &c) {
+  RoleSpec spec;
+  int16_t rc = DIRReadRoleDefinition(c.sets[0], bytes(c.rows[0][0]), &spec);
+  if (rc) return rc;
+  int16_t code = 0;
+  // The role stands for an object of its directory, not for a role's target.
+  DictObject *target = DDLookupName(spec.target.c_str(), 0, c.directory, DD_LOOKUP_FIND, DD_KIND_ANY, &code);
+  if (!target) {
+    ERRPushText(ERR_SLOT_OBJECT, spec.target.c_str());
+    return ERR_ROLE_TARGET;
+  }
+  if (target->kind != DD_KIND_ENTITY_SET && target->kind != DD_KIND_RELATIONSHIP &&
+      target->kind != DD_KIND_RELATIONSHIP_FILE) {
+    ERRPushText(ERR_SLOT_OBJECT, spec.target.c_str());
+    ERRRaise(ERR_ROLE_KIND);
+    return -1;  // a warning: nothing is made
+  }
+  if ((rc = addObject(c, DD_KIND_ROLE)) != 0) return rc;
+  c.made->subkind = target->kind;
+  c.made->owner = target->id;
+  if (DDHooks().depNoteId) DDHooks().depNoteId(target->id);
+  c.slot->record[28] = target->kind;
+  if ((rc = DDListCreate(c.slot, c.slot->record + 8, 2)) != 0) return rc;
+  if ((rc = DDListClose(c.slot->record + 8)) != 0) return rc;
+  return spec.text.empty() ? int16_t(0) : runObjectText(c, spec.text);
+}
+
+int16_t createDocument(Creation &c) {
+  DocumentSpec spec;
+  int16_t rc = DIRReadDocumentDefinition(c.sets[0], bytes(c.rows[0][0]), &spec);
+  if (rc) return rc;
+  if (spec.path.size() > size_t(kTextMax)) return 7897;
+  if ((rc = addObject(c, DD_KIND_DOCUMENT)) != 0) return rc;
+  int16_t code = 0;
+  DescriptorSlot *structure = DIRAddStructure(c.slot, &code);
+  if (!structure) return code;
+  // A document has no estimated count.
+  rc = DIRInitStructure(structure, c.made, 0);
+  uint8_t server = 1;
+  if (rc == 0 && !spec.serverAlias.empty()) {
+    if (serverNumber(spec.serverAlias, &server) != 0 || !DDIsAgentServer(server)) {
+      ERRRaise(7904);
+      server = 1;
+    }
+  }
+  structure->record[SR_SERVER] = server;
+  uint8_t *d = c.slot->record;
+  d[24] = 2;
+  if (rc == 0 && hasMember(c.rows[0], 1)) {
+    d[24] = 1;
+    rc = compileMembers(c, structure);
+  } else if (DDHooks().depNoteId) {
+    DDHooks().depNoteId(0);
+  }
+  if (rc == 0) rc = addText(c.slot, 16, spec.path);
+  int16_t written = DIRWriteDescriptor(structure);
+  return rc ? rc : written;
+}
+
+int16_t createVariable(Creation &c) {
+  VariableSpec spec;
+  int16_t rc = DIRReadVariableDefinition(c.sets[0], bytes(c.rows[0][0]), &spec);
+  if (rc) return rc;
+  spec.name = c.name;
+  rc = FCCreateVariable(spec, c.directory, &c.made);
+  if (c.made) c.slot = DIRReadDescriptor(c.made, kForUpdate, &rc);
+  return rc;
+}
+
+int16_t createConstant(Creation &c) {
+  ConstantSpec spec;
+  int16_t rc = DIRReadConstantDefinition(c.sets[0], bytes(c.rows[0][0]), &spec);
+  if (rc) return rc;
+  rc = FCCreateTypedObject(c.name.c_str(), spec, c.directory, &c.made);
+  if (rc == 0 && c.made) c.slot = DIRReadDescriptor(c.made, kForUpdate, &rc);
+  return rc;
+}
+
+int16_t createByKind(Creation &c) {
+  switch (c.kind) {
+    case DD_KIND_DIRECTORY: return createDirectory(c);
+    case DD_KIND_ENTITY_SET:
+    case DD_KIND_INCORE_ENTITY: return createEntitySet(c, c.kind);
+    case DD_KIND_FIELD: return createField(c);
+    case DD_KIND_RELATIONSHIP: return createRelationship(c);
+    case DD_KIND_DOCUMENT: return createDocument(c);
+    case DD_KIND_ROLE: return createRole(c);
+    case DD_KIND_VARIABLE: return createVariable(c);
+    case DD_KIND_CONSTANT: return createConstant(c);
+    default: return DEF_ERR_WRONG_KIND;
+  }
+}
+
+}  // namespace
+
+int16_t DIRCompileDefinition(int kind, uint16_t query, DictObject *directory, const std::vector<DictObject *> &sets) {
+  DefinitionState &def = DIRDefinition();
+  DictionaryHooks &hooks = DDHooks();
+  if (!directory) return EC_NO_SUCH_OBJECT;
+  if (!hooks.definitionRows) return EC_SYNTAX;
+  Rows rows;
+  int16_t rc = hooks.definitionRows(query, &rows);
+  if (rc) return rc;
+  std::string name = def.creating.empty() && !rows.empty() && !rows[0].empty() ? keyName(rows[0][0]) : def.creating;
+  if (rows.empty() || sets.empty() || rows[0].size() < sets.size()) {
+    // A definition not tied to the directory is tried next.
+    if (def.qualify && !name.empty()) {
+      def.qualify = false;
+      rc = DIRBuildCreateCommand(kind, name.c_str(), 0, directory, 0);
+      if (rc == 0) DIRParseCommand();
+      return rc;
+    }
+    ERRPushText(ERR_SLOT_NAME, directory->name);
+    ERRPushText(ERR_SLOT_OBJECT, name.c_str());
+    ERRRaise(DEF_ERR_NO_DEFINITION);
+    return 0;
+  }
+  def.qualify = false;
+  Creation c{kind, name, directory, sets, rows};
+  rc = createByKind(c);
+  if (rc == -1) return 0;  // a warning ended it; nothing was made
+  if (rc == 0 && c.made && c.slot && c.made->kind != DD_KIND_DIRECTORY_LINK) rc = DIRWriteObject(c.made, c.slot);
+  if (rc) {
+    ERRPushText(ERR_SLOT_OBJECT, name.c_str());
+    if (c.made) DIREraseObject(c.made, rc);
+    return rc;
+  }
+  if (hooks.changeLogOn && hooks.changeLogOn() && hooks.logChange && c.made)
+    hooks.logChange(c.made, directory, DD_CHANGE_CREATED);
+  DEPFlush();
+  return DIRWriteHeader(directory);
+}
