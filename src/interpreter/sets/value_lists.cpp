@@ -26,8 +26,10 @@
 #include "eval/eval.h"
 #include "executor_dispatch.h"
 #include "interpreter_hooks.h"
+#include "nodes/column_nodes.h"
 #include "nodes/node_access.h"
 #include "nodes/stmt_codes.h"
+#include "output/line_layout.h"
 #include "output_settings.h"
 #include "set_internal.h"
 #include "value_lists.h"
@@ -140,14 +142,41 @@ TreePoolHandle prepareColumns(TreePoolHandle plan, std::vector<Column> &columns,
   return root;
 }
 
+// The columns' widths in the fixed-format line layout of output lines
+// (a column the layout does not print gets 0); empty when the statement
+// region is full (its error raised).
+std::vector<int> layoutWidths(const std::vector<Column> &columns) {
+  TreePoolHandle head = TR_NULL_HANDLE, last = TR_NULL_HANDLE;
+  for (const Column &c : columns) {
+    OutputColumn o;
+    o.expression = c.expression;
+    o.width = c.width;
+    TreePoolHandle h = NDNew(o);
+    if (h == TR_NULL_HANDLE) return {};
+    if (last == TR_NULL_HANDLE) head = h;
+    else if (uint8_t *q = NDPeek(last, OutputColumn::kSize)) BYTPut16LE(q + OutputColumn::kNext, h);
+    last = h;
+  }
+  int length = 0;
+  int16_t *info = nullptr;
+  if (!XSLineLayout(head, 0, XSSettings().columnSpacing, &length, XS_FORMAT_FIXED, &info) || !info) return {};
+  std::vector<int> widths;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    int16_t w = info[i * XS_COLUMN_INFO + XS_INFO_WIDTH];
+    widths.push_back(w == XS_NOT_PRINTED || w < 0 ? 0 : w);
+  }
+  return widths;
+}
+
 // One text node per visible column of the current member: a value as
-// text of the column's width, a null as the null text (at most the width)
-// or "?" without one.
-TreePoolHandle listOf(std::vector<Column> &columns) {
+// text of the column's width (from widths when given), a null as the null
+// text (at most the width) or "?" without one.
+TreePoolHandle listOf(std::vector<Column> &columns, const std::vector<int> *widths = nullptr) {
   ListBuilder list;
   const OutputSettings &set = XSSettings();
-  for (Column &c : columns) {
-    int width = widthOf(c);
+  for (size_t i = 0; i < columns.size(); ++i) {
+    Column &c = columns[i];
+    int width = widths ? (*widths)[i] : widthOf(c);
     if (width <= 0) continue;
     alignas(8) uint8_t scratch[EV_SCRATCH];
     ValueDescriptor v{};
@@ -283,7 +312,10 @@ int16_t XSColumnValues(TreePoolHandle node, TreePoolHandle *out) {
     ERRRaise(rc);
     return XS_GROUP1;
   }
-  if (XSSetRunOnce(root) && out) *out = listOf(columns);
+  if (XSSetRunOnce(root) && out) {
+    std::vector<int> widths = layoutWidths(columns);
+    if (widths.size() == columns.size()) *out = listOf(columns, &widths);
+  }
   XSSetRelease(root);
   return XS_GROUP1;
 }
