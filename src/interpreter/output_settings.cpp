@@ -9,6 +9,7 @@
 #include <new>
 
 #include "errors.h"
+#include "eval/delimited_input.h"
 #include "options.h"
 #include "mu_state.h"
 #include "storage_engine.h"
@@ -50,6 +51,7 @@ void XSSettingsDefaults() {
   fresh.documentLineLength = int16_t(CNFNumber(OPT_DOCUMENT_LINE_LENGTH));
   fresh.lockWait = int16_t(CNFNumber(OPT_TIMEOUT));
   settings = fresh;
+  EVSetEscapeMode(settings.escapes);
 }
 
 void XSSettingsPush() {
@@ -75,6 +77,7 @@ void XSSettingsPop() {
   copy->~OutputSettings();
   std::free(copy);
   MUSetLockTimeout(settings.lockWait);
+  EVSetEscapeMode(settings.escapes);
 }
 
 void XSSettingsReset() {

@@ -13,6 +13,7 @@
 #include "compiler_hooks.h"
 #include "compiler_switches.h"
 #include "errors.h"
+#include "eval/delimited_input.h"
 #include "eval/eval.h"
 #include "eval/field_assign.h"
 #include "executor_dispatch.h"
@@ -218,7 +219,7 @@ int16_t XSApplyOption(int option, bool on, int16_t number, const char *text, int
       if (!inRange(number, 0, 2, XS_ERR_SET_DOCUMENT_FORMAT)) return XS_ERR_SET_DOCUMENT_FORMAT;
       s.documentFormat = number;
       return 0;
-    case 92: s.escapes = on; return 0;
+    case 92: s.escapes = on; EVSetEscapeMode(on); return 0;
     case 93:
       if (!inRange(number, 1, 32000, XS_ERR_SET_RANGE)) return XS_ERR_SET_RANGE;
       s.documentLineLength = number;

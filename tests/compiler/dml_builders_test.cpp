@@ -2,6 +2,7 @@
 // golden dumps and bytes, the completed assignments, the target flags, the
 // index update records, the counts and the errors; the completion and the
 // PROMPT check also over set contexts built directly.
+#include "paths.h"
 #include "builders/dml_builders.h"
 #include "builders/expr_builders.h"
 #include "builders/set_contexts.h"
@@ -588,6 +589,59 @@ TEST_F(DmlTest, PromptAndFormatOverADocumentSource) {
   OutputColumn col;
   ASSERT_EQ(NDLoad(add.columns, col), 0);
   EXPECT_EQ(col.next, TR_NULL_HANDLE);
+}
+
+// The descriptors of the document items: item index, directory number and
+// the path as a program's path is expanded; a path too long is refused.
+TEST_F(DmlTest, DocumentItemsCarryTheirDescriptors) {
+  DictObject *doc3 = nullptr;
+  ASSERT_EQ(DWDocument("Doc3", "\"doc3.txt", root(), &doc3), 0);
+  ASSERT_EQ(documentField(doc3, DWField("t3", "char    ", 20)), 0);
+  ASSERT_EQ(DWDocument("Kbd", "$console", root()), 0);
+  std::string tooLong(300, 'p');
+  ASSERT_EQ(DWDocument("Doc4", tooLong.c_str(), root()), 0);
+  auto descriptors = [&](const char *line) {
+    std::vector<DocPathRecord> out;
+    EXPECT_EQ(run({line}), PRS_PARSED) << line;
+    EXPECT_TRUE(reports().empty()) << line << " " << (reports().empty() ? 0 : reports()[0].code);
+    ListNode list;
+    SetEvalNode eval;
+    if (NDLoad(statements().back(), list) != 0 || NDLoad(list.setEval, eval) != 0) return out;
+    for (TreePoolHandle h = eval.docPaths; h != TR_NULL_HANDLE && out.size() < 4;) {
+      DocPathRecord d;
+      if (NDLoad(h, d) != 0) break;
+      EXPECT_EQ(BYTGet32LE(NDPeek(h, DocPathRecord::kSize)), 0u);
+      out.push_back(d);
+      h = d.next;
+    }
+    return out;
+  };
+  auto expanded = [](const char *path, DictObject *o) {
+    char buffer[600];
+    return std::string(ARExpandPath(path, int(uint32_t(o->id) >> 16), buffer, sizeof buffer));
+  };
+  std::vector<DocPathRecord> one = descriptors("list all doc1");
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].item, 0);
+  EXPECT_EQ(one[0].directory, int16_t(uint32_t(doc1->id) >> 16));
+  EXPECT_EQ(one[0].path, expanded("doc1.txt", doc1));
+  // A path of the current directory, and the console as it is.
+  std::vector<DocPathRecord> three = descriptors("list all doc3");
+  ASSERT_EQ(three.size(), 1u);
+  EXPECT_EQ(three[0].path, "./doc3.txt");
+  // Two documents of one set description: two descriptors.
+  std::vector<DocPathRecord> both = descriptors("select txt from doc1, doc3 where txt = t3");
+  ASSERT_EQ(both.size(), 2u);
+  for (const DocPathRecord &d : both)
+    EXPECT_EQ(d.path, d.item == 1 ? std::string("./doc3.txt") : expanded("doc1.txt", doc1)) << d.item;
+  EXPECT_EQ(both[0].item + both[1].item, 1);
+  std::vector<DocPathRecord> console = descriptors("list all kbd");
+  ASSERT_EQ(console.size(), 1u);
+  EXPECT_EQ(console[0].path, "$console");
+  reports().clear();
+  EXPECT_EQ(run({"list all doc4"}), PRS_FAILED);
+  ASSERT_FALSE(reports().empty());
+  EXPECT_EQ(reports()[0].code, 7897);
 }
 
 }  // namespace

@@ -520,3 +520,19 @@ TEST(CallLayouts, MessageAndEmittedCallNode) {
 }
 
 }  // namespace
+
+TEST(SetLayouts, DocumentDescriptor) {
+  DocPathRecord d;
+  d.next = 0x41;
+  d.item = 2;
+  d.directory = 3;
+  d.path = "a/b";
+  EXPECT_EQ(enc(d), (Bytes{0x00, 0x00, 0x00, 0x00, 0x41, 0x00, 0x02, 0x00, 0x03, 0x00, 'a', '/', 'b', 0x00}));
+  DocPathRecord back;
+  Bytes b = enc(d);
+  ASSERT_TRUE(DocPathRecord::decode(b.data(), int(b.size()), back));
+  EXPECT_EQ(back.next, 0x41);
+  EXPECT_EQ(back.item, 2);
+  EXPECT_EQ(back.directory, 3);
+  EXPECT_EQ(back.path, "a/b");
+}

@@ -271,6 +271,21 @@ TEST_F(LineTest, DelimitedValues) {
   EXPECT_EQ(dataLine(nulls, XS_FORMAT_DELIMITED), "\"\",\"x\"\n");
 }
 
+TEST_F(LineTest, LineFeedsOfAValueBecomeTheReplacementText) {
+  OutputSettings &s = XSSettings();
+  std::strcpy(s.lineFeedText, "\\n");
+  s.lineFeedLength = 2;
+  TreePoolHandle chain = columns({{text("a\nb"), 6, ""}, {text("c"), 1, ""}});
+  EXPECT_EQ(dataLine(chain, XS_FORMAT_FIXED), "a\\nb   c\n");
+  EXPECT_EQ(dataLine(columns({{text("a\nb\n"), -1, ""}}), XS_FORMAT_DELIMITED), "\"a\\nb\\n\"\n");
+  // Cut at the column's width.
+  EXPECT_EQ(dataLine(columns({{text("\n\n\n"), 3, ""}}), XS_FORMAT_FIXED), "\\n\\\n");
+  char out[8];
+  EXPECT_EQ(XSExpandLineFeeds("x\ny", 3, out, 8), 4);
+  EXPECT_EQ(std::string(out, 4), "x\\ny");
+  EXPECT_EQ(XSExpandLineFeeds("x\ny", 3, out, 3), 3);
+}
+
 // SET SEQUENCENUMBER's operand goes through the evaluator.
 class SequenceOperandTest : public StorageTest {
  protected:

@@ -192,6 +192,9 @@ int16_t GSFillAssignments(TreePoolHandle *chain, SetSpecContext *context, int so
       TreePoolHandle value = TR_NULL_HANDLE;
       bool decided = false;
       if (source && documentSource) {
+        // CHANGE leaves a field the prompt does not name as it is: a null
+        // for it would overwrite every member's value.
+        if (mode == GS_FILL_CHANGE) continue;
         decided = true;
         if (promptMode == GS_PROMPT) {
           int16_t error = 0;

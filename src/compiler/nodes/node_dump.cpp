@@ -341,7 +341,8 @@ class Dumper {
     return u.next;
   }
   TreePoolHandle chainItem(const DocPathRecord &d, TreePoolHandle h, int depth, const std::string &r) {
-    line(depth, r + "document-path " + NDHandleText(h) + " slot=" + num(d.slot) + " path=" + quoted(d.path));
+    line(depth, r + "document " + NDHandleText(h) + " item=" + num(d.item) + " directory=" + num(d.directory) +
+                    " path=" + quoted(d.path));
     return d.next;
   }
 
@@ -502,7 +503,7 @@ class Dumper {
         header(n.header, d);
         stmt(n.firstStep, d, "steps: ");
         simpleChain<IndexUpdateRecord>(n.indexChain, d, "index updates: ", "index update");
-        simpleChain<DocPathRecord>(n.docPaths, d, "document paths: ", "document path");
+        simpleChain<DocPathRecord>(n.docPaths, d, "documents: ", "document");
         break;
       }
       case XS_KEEP: {

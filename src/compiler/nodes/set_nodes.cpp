@@ -180,13 +180,15 @@ void KeyRangeRecord::encode(uint8_t *p) const {
 bool DocPathRecord::decode(const uint8_t *p, int room, DocPathRecord &out) {
   if (room < kSize) return false;
   out.next = gu16(p, kNext);
-  out.slot = g16(p, kSlot);
+  out.item = g16(p, kItem);
+  out.directory = g16(p, kDirectory);
   return NDGetText(p, room, kPath, out.path);
 }
 
 void DocPathRecord::encode(uint8_t *p) const {
-  p16(p, kZero, 0);
+  p32(p, kChannel, 0);
   p16(p, kNext, next);
-  p16(p, kSlot, slot);
+  p16(p, kItem, item);
+  p16(p, kDirectory, directory);
   NDPutText(p, kPath, path);
 }

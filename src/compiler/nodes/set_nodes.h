@@ -37,8 +37,10 @@
 //   44 the set's name and its NUL
 // Key-range record, 48 bytes: 0 index update record | 2 key node |
 //   4 to 47 zero (run-time words of the index and sort code)
-// Document path record, 9 bytes plus the path: 0 word 0 | 4 next |
-//   6 slot | 8 path and its NUL
+// Document descriptor, 11 bytes plus the path: 0 uint32 0 (the run time's
+//   pointer-table index of the item's channel) | 4 next | 6 item index |
+//   8 directory number | 10 the path expanded with that directory, and its
+//   NUL
 #pragma once
 #include <cstdint>
 #include <string>
@@ -174,10 +176,13 @@ struct KeyRangeRecord {
 };
 
 struct DocPathRecord {
-  static constexpr int kSize = 9;  // with an empty path
-  static constexpr int kZero = 0, kNext = 4, kSlot = 6, kPath = 8;
+  static constexpr int kSize = 11;  // with an empty path
+  static constexpr int kChannel = 0, kNext = 4, kItem = 6, kDirectory = 8, kPath = 10;
+  // The longest path a descriptor holds.
+  static constexpr int kPathMax = 256;
   TreePoolHandle next = TR_NULL_HANDLE;
-  int16_t slot = 0;
+  int16_t item = 0;
+  int16_t directory = 0;
   std::string path;
 
   int size() const { return kPath + int(path.size()) + 1; }

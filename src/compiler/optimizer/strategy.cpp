@@ -3,6 +3,8 @@
 // slots and the trace line; the role resolution and the relationship
 // marking of the set builder.
 #include <cstdio>
+#include <strings.h>
+
 #include <cstring>
 #include <string>
 
@@ -18,6 +20,7 @@
 #include "nodes/node_access.h"
 #include "nodes/set_nodes.h"
 #include "optimizer_state.h"
+#include "paths.h"
 #include "text_channel.h"
 
 namespace {
@@ -27,6 +30,7 @@ constexpr int kNameWidth = 19;
 constexpr int16_t kRoomOverLong = 3;     // added to a document's long lengths
 constexpr int16_t kDocumentRoom = 259;   // a document line and its length word
 constexpr int16_t kLongRecord = 256;
+constexpr int16_t kErrLongPath = 7897;
 
 bool trace = false;
 
@@ -72,11 +76,27 @@ void putByte(TreePoolHandle array, int position, uint8_t value) {
   if (uint8_t *p = NDPeek(array, position + 1)) p[position] = value;
 }
 
+// The path of a Document as its descriptor keeps it: expanded with the
+// Document's directory number, as a program's path is; the console and a
+// command stay as they are. 7897 (raised) for one over 256 characters.
+int16_t documentPath(const std::string &text, int16_t directory, const char *name, std::string *out) {
+  *out = text;
+  if (text.size() <= size_t(DocPathRecord::kPathMax) && strcasecmp(text.c_str(), "$console") != 0 &&
+      (text.empty() || text[0] != '|')) {
+    char expanded[2 * DocPathRecord::kPathMax + 64];
+    *out = ARExpandPath(text.c_str(), directory, expanded, sizeof expanded);
+  }
+  if (out->size() <= size_t(DocPathRecord::kPathMax)) return 0;
+  ERRPushText(2, name);
+  ERRRaise(kErrLongPath);
+  return kErrLongPath;
+}
+
 // The header arrays of one slot from its object's structure record.
 // *weighed gets the slot's share of a stored set's layout signature: its
 // file number plus its record length (0 for a document's).
 int16_t fillSlot(const SetSpecHeader &h, int position, DictObject *object, SetSpecHeader *changed,
-                 TreePoolHandle setEval, int slot, int32_t *weighed) {
+                 TreePoolHandle setEval, int32_t *weighed) {
   SlotLayout l;
   int16_t rc = GSReadSlotLayout(object, &l);
   if (rc) {
@@ -98,10 +118,11 @@ int16_t fillSlot(const SetSpecHeader &h, int position, DictObject *object, SetSp
       length1 = !l.membersCompiled ? 0 : longRecord ? int16_t(l.recordLength + kRoomOverLong) : kDocumentRoom;
       length2 = !l.membersCompiled ? 0 : longRecord ? int16_t(l.offsetCounter + kRoomOverLong) : kDocumentRoom;
       changed->documentFlag = 1;
-      // The document's path record goes into the set evaluation's chain.
+      // The document's descriptor goes into the set evaluation's chain.
       DocPathRecord path;
-      path.slot = int16_t(slot);
-      path.path = l.path;
+      path.item = int16_t(position);
+      path.directory = int16_t(uint32_t(object->id) >> 16);
+      if (int16_t rc = documentPath(l.path, path.directory, object->name, &path.path)) return rc;
       path.next = NDWord(setEval, SetEvalNode::kDocPaths);
       TreePoolHandle ph = NDNew(path);
       if (ph == TR_NULL_HANDLE) return 5002;
@@ -208,7 +229,7 @@ int16_t OPTStrategy(TreePoolHandle item, TreePoolHandle link, TreePoolHandle set
     SetTableEntry e;
     if (!GSGetEntry(context, r.firstEntry + i, e) || !e.resolved) continue;
     int32_t weighed = 0;
-    int16_t rc = fillSlot(header, r.firstEntry + i, e.resolved, &changed, setEval, firstSlot + i, &weighed);
+    int16_t rc = fillSlot(header, r.firstEntry + i, e.resolved, &changed, setEval, &weighed);
     if (rc) return rc;
     signature += (i + 1) * weighed;
   }

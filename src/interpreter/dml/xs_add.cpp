@@ -1,12 +1,14 @@
-// ADD of one record (see xs_add.h).
+// ADD (see xs_add.h).
 #include "xs_add.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "break_flag.h"
 #include "bytes.h"
 #include "dml_common.h"
 #include "errors.h"
+#include "eval/delimited_input.h"
 #include "eval/eval.h"
 #include "eval/field_assign.h"
 #include "executor_dispatch.h"
@@ -15,12 +17,17 @@
 #include "nodes/dml_nodes.h"
 #include "nodes/expr_nodes.h"
 #include "nodes/node_access.h"
+#include "nodes/set_nodes.h"
+#include "output/line_layout.h"
+#include "output_settings.h"
 #include "nodes/stmt_codes.h"
 #include "record_io.h"
 #include "record_store.h"
 #include "rights.h"
+#include "sets/document_scan.h"
 #include "sets/set_eval.h"
 #include "sets/set_file.h"
+#include "sets/set_internal.h"
 #include "sets/set_table.h"
 #include "stmt_context.h"
 
@@ -28,6 +35,7 @@ namespace {
 
 constexpr int kItemsPerContext = 20;
 constexpr int kRecordMode = 2;
+constexpr int32_t kAddLimit = 2147483647;
 constexpr uint8_t kLocalServer = 1;
 // The read bit of the three classes of a field's rights word.
 constexpr uint16_t kReadableByAll = 0x15;
@@ -74,16 +82,61 @@ int16_t assign(const AddNode &n) {
   return EVFieldValueMissing();
 }
 
-// The added record as the one member of the named set.
-void keepAsSet(const AddNode &n, const uint8_t *item) {
+// The records added, kept as a named set of one item.
+struct KeptSet {
   SetEntry entry;
-  const int16_t files[1] = {n.fileNumber}, lengths[1] = {n.layout88}, addresses[1] = {XS_ADDRESS_BYTES};
-  const uint8_t servers[1] = {kLocalServer};
-  int16_t rc = XSSetBeginWrite(&entry, n.name.c_str(), int(n.name.size()), 1, files, lengths, addresses, servers);
-  if (rc == 0 && (rc = XSSetAppendMember(&entry, item)) == 0) entry.lastMember = 0;
-  XSSetReleaseBlock();
-  if (rc == 0) XSSetEnter(entry, &rc);
-  if (rc) ERRRaise(rc);
+  bool open = false;
+
+  void begin(const AddNode &n) {
+    if (n.name.empty()) return;
+    const int16_t files[1] = {n.fileNumber}, lengths[1] = {n.layout88}, addresses[1] = {XS_ADDRESS_BYTES};
+    const uint8_t servers[1] = {kLocalServer};
+    int16_t rc = XSSetBeginWrite(&entry, n.name.c_str(), int(n.name.size()), 1, files, lengths, addresses, servers);
+    if (rc) ERRRaise(rc);
+    open = rc == 0;
+    entry.lastMember = -1;
+  }
+  // False when the member could not be written (the error raised).
+  bool append(const uint8_t *item) {
+    if (!open) return true;
+    if (int16_t rc = XSSetAppendMember(&entry, item)) {
+      ERRRaise(rc);
+      return false;
+    }
+    entry.lastMember += 1;
+    return true;
+  }
+  void enter() {
+    if (!open) return;
+    XSSetReleaseBlock();
+    int16_t rc = 0;
+    XSSetEnter(entry, &rc);
+    if (rc) ERRRaise(rc);
+  }
+};
+
+// The source of ADD ... FROM: its prepared run, and whether its item 0 is
+// a document whose lines are split into the fields.
+struct Source {
+  TreePoolHandle root = TR_NULL_HANDLE;
+  SetRunParts run;
+  bool document = false;
+};
+
+// The line of the source's document member handed to the splitter.
+void startLine(const Source &src) {
+  const char *text = nullptr;
+  int length = 0;
+  if (!src.document || !XSDocLine(src.root, 0, &text, &length)) return;
+  const OutputSettings &set = XSSettings();
+  EVSetInputLine(text, 1, set.delimiter, 1, set.enclosing, set.lineFeedLength, set.lineFeedText);
+}
+
+// The prompt of a member: the heading line of the prompt list and ":".
+void prompt(const char *heading) {
+  if (!heading) return;
+  CHNWriteLineFlush(&RTOutputChannel(), heading);
+  CHNWriteLineFlush(&RTOutputChannel(), ":");
 }
 
 }  // namespace
@@ -96,25 +149,37 @@ int16_t XSAdd(TreePoolHandle node, TreePoolHandle *) {
     if (int16_t rc = XSEntityRight(uint16_t(n.access), n.ownerUser, n.ownerGroup, XS_RIGHT_READ | XS_RIGHT_ADD))
       return rc;
   }
-  if (n.source != TR_NULL_HANDLE || n.serverStatement != TR_NULL_HANDLE) {
-    // Records from a source set and rows of a server table come with set
-    // evaluation and the SQL gateway.
+  if (n.serverStatement != TR_NULL_HANDLE) {
+    // Rows of a server table come with the SQL gateway.
     ERRPushInt16(2, XS_ADD);
     ERRRaise(EC_STATEMENT_FAILED);
     return XS_GROUP1;
   }
+  XSResetProcessed();
+  XSSetRecordLimit(n.count, kAddLimit);
+  int32_t limit = n.source == TR_NULL_HANDLE ? 1 : XSRecordLimit();
   // The record buffer: every field null until assigned.
   int length = n.layout88 > 0 ? n.layout88 : 1;
   int room = std::max<int>(length, n.layout90);
   uint8_t *record = EVStmtAlloc(nullptr, room + 1);
   if (!record) return XS_GROUP1;
-  std::memset(record, VAL_STATE_NULL, size_t(room + 1));
   ++record;
   applyFieldRights(n.assignments);
+  Source src;
+  if (n.source != TR_NULL_HANDLE) {
+    src.root = XSSetPrepare(n.source, &src.run);
+    if (src.root == TR_NULL_HANDLE) return XS_GROUP1;
+    SetView v;
+    src.document = v.load(src.root) && v.fileNumber(0) == SetSpecHeader::kDocumentNotCompiled;
+  }
   int context = targetContext(n.assignments);
   uint8_t *slots[1] = {record};
   EVBindNode(n.assignments, nullptr, context, slots, nullptr, 1);
   EVBindNode(n.compute, nullptr, context, slots, nullptr, 1);
+  if (src.root != TR_NULL_HANDLE) {
+    XSBindToMembers(n.assignments, src.run);
+    XSBindToMembers(n.compute, src.run);
+  }
   XSBindIndexKeys(n.indexChain, context, slots, slots, 1);
   TreePoolHandle packList = n.recordIds;
 
@@ -130,33 +195,66 @@ int16_t XSAdd(TreePoolHandle node, TreePoolHandle *) {
     ERRRaise(rc);
     return XS_GROUP1;
   }
+  const OutputSettings &set = XSSettings();
+  const char *heading = nullptr;
+  if (n.columns != TR_NULL_HANDLE) {
+    int headingLength = 0;
+    heading = XSHeadingLine(n.columns, 1, set.columnSpacing, &headingLength, set.inputFormat);
+  }
   const int16_t modes[1] = {kRecordMode};
   int16_t result = XSIndexOpen(n.indexChain, modes, 1, false);
+  if (result == 0 && src.root != TR_NULL_HANDLE) {
+    result = XSSetOpen(src.root);
+    if (result) ERRRaise(result);
+  }
   if (result == 0) result = XSChangeHook(&file, XS_CHANGE_BEFORE);
-  if (result == 0) {
+  KeptSet kept;
+  if (result == 0) kept.begin(n);
+  int32_t added = 0;
+  for (int32_t i = 0; result == 0 && i < limit && !RTBreakFlag(); ++i) {
+    if (src.root != TR_NULL_HANDLE) {
+      prompt(heading);
+      if (!XSSetRunOnce(src.root)) break;
+      std::memset(record - 1, VAL_STATE_NULL, size_t(room + 1));
+      startLine(src);
+    } else {
+      std::memset(record - 1, VAL_STATE_NULL, size_t(room + 1));
+    }
     int16_t status = assign(n);
+    EVEndInputLine();
     RecordAddress address;
     result = RCWriteRecord(&file, &address, record, length, packList, 1);
     if (result) {
       ERRPushText(5, name);
       ERRRaise(result);
-    } else {
-      RAPut(item + XS_ITEM_ADDRESS, address);
-      if (status == 0) status = XSIndexAddKeys(n.indexChain, items, 1, XS_ALL_ITEMS);
-      if (status == XS_ERR_DEADLOCK) {
-        result = status;
-      } else if (status) {
-        ERRRaise(XS_ERR_REFUSED);
-        if (int16_t d = EIODelete(&file, address)) {
-          ERRRaise(d);
-          result = d;
-        }
-      } else {
-        XSSetMemberCount(1);
-        if (!n.name.empty()) keepAsSet(n, item);
-      }
+      break;
     }
+    RAPut(item + XS_ITEM_ADDRESS, address);
+    if (status == 0) status = XSIndexAddKeys(n.indexChain, items, 1, XS_ALL_ITEMS);
+    if (status == XS_ERR_DEADLOCK) {
+      result = status;
+      break;
+    }
+    if (status) {
+      // The record is refused: it goes again, and the load goes on.
+      ERRRaise(XS_ERR_REFUSED);
+      if (int16_t d = EIODelete(&file, address)) {
+        ERRRaise(d);
+        result = d;
+      }
+      continue;
+    }
+    if (!kept.append(item)) {
+      result = XS_ERR_REFUSED;
+      break;
+    }
+    XSSetMemberCount(++added);
+    if (set.showProcessed) XSShowProcessed(false);
   }
+  EVEndInputLine();
+  if (set.showProcessed) XSShowProcessed(true);
+  if (src.root != TR_NULL_HANDLE) XSSetRelease(src.root);
+  kept.enter();
   XSIndexClose(n.indexChain);
   if (result == 0) {
     int16_t hook = XSChangeHook(&file, XS_CHANGE_AFTER);

@@ -1,7 +1,10 @@
-// ADD (statement code 2) of one record to an entity set or relationship of
-// this database: its assignments evaluated into a record buffer, the record
-// written, its index keys added; a record refused by its assignments or by
-// a unique index (8007) is deleted again. The node is the compiler's
+// ADD (statement code 2) to an entity set or relationship of this
+// database: one record, or one per member of a source set (ADD ... FROM;
+// a document's lines split into the fields, with a prompt before each
+// line when the statement has a prompt list): the assignments evaluated
+// into a record buffer, the record written, its index keys added; a record
+// refused by its assignments or by a unique index (8007) is deleted again
+// and the statement goes on. The node is the compiler's
 // (nodes/dml_nodes.h).
 #pragma once
 #include <cstdint>

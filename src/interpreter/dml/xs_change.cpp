@@ -8,6 +8,7 @@
 #include "bytes.h"
 #include "dml_common.h"
 #include "errors.h"
+#include "eval/delimited_input.h"
 #include "eval/eval.h"
 #include "eval/field_assign.h"
 #include "output_settings.h"
@@ -16,9 +17,12 @@
 #include "nodes/dml_nodes.h"
 #include "nodes/expr_nodes.h"
 #include "nodes/node_access.h"
+#include "nodes/set_nodes.h"
+#include "output/line_layout.h"
 #include "nodes/stmt_codes.h"
 #include "record_io.h"
 #include "rights.h"
+#include "sets/document_scan.h"
 #include "sets/set_eval.h"
 #include "sets/set_file.h"
 #include "sets/set_internal.h"
@@ -44,6 +48,12 @@ struct ChangeRun {
   std::vector<bool> refused;     // assignments the session may not make
 
   bool local(int i) const { return fresh[size_t(i)] && v.server(i) == 1 && v.fileNumber(i) >= 0; }
+
+  // The input set read in step with the members (FROM), and whether its
+  // item 0 is a document whose lines are split into the fields.
+  TreePoolHandle input = TR_NULL_HANDLE;
+  SetRunParts inputRun;
+  bool document = false;
 };
 
 int itemOf(TreePoolHandle field, int context) {
@@ -77,13 +87,22 @@ bool prepare(ChangeRun &r) {
   r.items.assign(size_t(r.v.n), nullptr);
   r.refused.assign(size_t(XSListCount(r.n.assignments)), false);
   for (int i = 0; i < r.v.n; ++i) r.items[size_t(i)] = r.v.item(i);
+  if (r.n.source != TR_NULL_HANDLE) {
+    r.input = XSSetPrepare(r.n.source, &r.inputRun);
+    SetView in;
+    if (r.input == TR_NULL_HANDLE || !in.load(r.input)) return false;
+    r.document = in.fileNumber(0) == SetSpecHeader::kDocumentNotCompiled;
+  }
   for (int a = XSListCount(r.n.assignments) - 1; a >= 0; --a) {
     TreePoolHandle assignment = XSListArg(r.n.assignments, a);
     uint8_t *p = NDPeek(assignment, BinaryNode::kSize);
     if (!p) continue;
     int16_t kind = int16_t(BYTGet16LE(p));
     TreePoolHandle target = TreePoolHandle(BYTGet16LE(p + BinaryNode::kLeft));
-    if (kind == EK_ASSIGN) XSBindToMembers(TreePoolHandle(BYTGet16LE(p + BinaryNode::kRight)), run);
+    if (kind == EK_ASSIGN) {
+      XSBindToMembers(TreePoolHandle(BYTGet16LE(p + BinaryNode::kRight)), run);
+      if (r.input != TR_NULL_HANDLE) XSBindToMembers(TreePoolHandle(BYTGet16LE(p + BinaryNode::kRight)), r.inputRun);
+    }
     const uint8_t *f = NDPeek(target, 2);
     if (!f || BYTGet16LE(f) != EK_FIELD) {
       XSBindToMembers(target, run);
@@ -130,7 +149,45 @@ bool prepare(ChangeRun &r) {
     const uint8_t *c = NDPeek(h, 4);
     if (!c) break;
     XSBindToMembers(TreePoolHandle(BYTGet16LE(c)), run);
+    if (r.input != TR_NULL_HANDLE) XSBindToMembers(TreePoolHandle(BYTGet16LE(c)), r.inputRun);
     h = TreePoolHandle(BYTGet16LE(c + 2));
+  }
+  return true;
+}
+
+// The prompt of a member: the heading line, the member's data line and ":".
+struct Prompt {
+  char *heading = nullptr;
+  char *line = nullptr;
+  int length = 0;
+  int16_t *info = nullptr;
+
+  void layout(TreePoolHandle columns) {
+    if (columns == TR_NULL_HANDLE) return;
+    const OutputSettings &set = XSSettings();
+    int headingLength = 0;
+    heading = XSHeadingLine(columns, 1, set.columnSpacing, &headingLength, set.inputFormat);
+    if (heading) line = XSLineLayout(columns, 1, set.columnSpacing, &length, set.inputFormat, &info);
+  }
+  void write(TreePoolHandle columns, int row) {
+    if (!heading || !line) return;
+    XSDataLine(columns, line, length, XSSettings().inputFormat, row, info);
+    CHNWriteLineFlush(&RTOutputChannel(), heading);
+    CHNWriteLineFlush(&RTOutputChannel(), line);
+    CHNWriteLineFlush(&RTOutputChannel(), ":");
+  }
+};
+
+// The next member of the input set; its line handed to the splitter when
+// the input is a document. False at its end.
+bool nextInput(ChangeRun &r) {
+  if (r.input == TR_NULL_HANDLE) return true;
+  if (!XSSetRunOnce(r.input)) return false;
+  const char *text = nullptr;
+  int length = 0;
+  if (r.document && XSDocLine(r.input, 0, &text, &length)) {
+    const OutputSettings &set = XSSettings();
+    EVSetInputLine(text, 0, set.delimiter, 1, set.enclosing, set.lineFeedLength, set.lineFeedText);
   }
   return true;
 }
@@ -185,9 +242,8 @@ int16_t runChange(TreePoolHandle node, bool indexBuild) {
   ChangeRun r;
   if (int16_t rc = NDLoad(node, r.n)) return rc;
   r.indexBuild = indexBuild;
-  if (r.n.serverStatement != TR_NULL_HANDLE || r.n.source != TR_NULL_HANDLE) {
-    // Server rows and input from a second set come with the SQL gateway
-    // and the document scan.
+  if (r.n.serverStatement != TR_NULL_HANDLE) {
+    // Server rows come with the SQL gateway.
     ERRPushInt16(2, XS_CHANGE);
     ERRRaise(EC_STATEMENT_FAILED);
     return XS_GROUP1;
@@ -198,6 +254,7 @@ int16_t runChange(TreePoolHandle node, bool indexBuild) {
   int32_t limit = XSRecordLimit();
   if (!prepare(r)) return XS_GROUP1;
   int16_t result = XSSetOpen(r.root);
+  if (result == 0 && r.input != TR_NULL_HANDLE) result = XSSetOpen(r.input);
   std::vector<int16_t> modes(size_t(r.v.n));
   for (int i = 0; i < r.v.n; ++i) modes[size_t(i)] = int16_t(BYTGet16LE(r.v.modes + 2 * i));
   if (result == 0) result = XSIndexOpen(r.n.indexChain, modes.data(), r.v.n, indexBuild);
@@ -206,11 +263,15 @@ int16_t runChange(TreePoolHandle node, bool indexBuild) {
   bool named = !r.n.name.empty() && result == 0;
   if (named && XSBeginNamedSet(r.root, r.n.name.c_str(), &entry) != 0) named = false;
   uint8_t member[XS_SET_BLOCK];
+  Prompt prompt;
+  if (result == 0) prompt.layout(r.n.columns);
   bool early = result != 0;
   int32_t count = 0;
   for (int32_t i = 0; result == 0 && i < limit && !RTBreakFlag(); ++i) {
     if (!XSSetRunOnce(r.root)) break;
     copyCurrent(r);
+    prompt.write(r.n.columns, i);
+    if (!nextInput(r)) break;
     if (i == 0) hooks(r, XS_CHANGE_BEFORE);
     EVBeginFieldAssign(indexBuild ? 1 : 0);
     alignas(8) uint8_t scratch[EV_SCRATCH];
@@ -221,6 +282,7 @@ int16_t runChange(TreePoolHandle node, bool indexBuild) {
       EVEvalNode(XSListArg(r.n.assignments, a), &v);
     }
     EVEndFieldAssign();
+    EVEndInputLine();
     int16_t status = EVFieldValueMissing();
     if (indexBuild) {
       if ((result = XSIndexAddKeys(r.n.indexChain, r.items.data(), r.v.n, XS_ALL_ITEMS)) == XS_ERR_DEADLOCK) break;
@@ -271,8 +333,10 @@ int16_t runChange(TreePoolHandle node, bool indexBuild) {
     XSSetEnter(entry, &rc);
     if (rc) ERRRaise(rc);
   }
+  EVEndInputLine();
   if (!early) hooks(r, XS_CHANGE_AFTER);
   XSSetRelease(r.root);
+  if (r.input != TR_NULL_HANDLE) XSSetRelease(r.input);
   XSIndexClose(r.n.indexChain);
   return XS_GROUP1;
 }

@@ -3,7 +3,10 @@
 // record of each assigned item from its current record, applies the
 // assignments, moves the keys that changed and rewrites the records in
 // place; a member refused by its assignments or a unique index (8007)
-// keeps its records and keys. DELETE removes each member's index keys and
+// keeps its records and keys. Values may come from a second set read in
+// step with the members (FROM: a document's lines split into the fields,
+// a field missing from a line leaving its target as it is), with a prompt
+// of the member before each. DELETE removes each member's index keys and
 // then its record. The nodes are the compiler's (nodes/dml_nodes.h).
 #pragma once
 #include <cstdint>

@@ -1,6 +1,7 @@
 // Document output (see xs_document.h).
 #include "xs_document.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -10,6 +11,8 @@
 #include "errors.h"
 #include "executor_dispatch.h"
 #include "nodes/column_nodes.h"
+#include "nodes/expr_kinds.h"
+#include "nodes/expr_nodes.h"
 #include "nodes/node_access.h"
 #include "nodes/retrieval_nodes.h"
 #include "nodes/set_nodes.h"
@@ -18,6 +21,7 @@
 #include "output_settings.h"
 #include "sets/set_eval.h"
 #include "sets/set_file.h"
+#include "sets/set_internal.h"
 #include "sets/set_table.h"
 #include "sys_vars.h"
 #include "xml_output.h"
@@ -25,6 +29,7 @@
 namespace {
 
 constexpr const char *kPause = "!!VQUIT!!\n";
+constexpr int kItemsPerContext = 20;
 
 int ceilDiv(int a, int b) { return b > 0 ? (a + b - 1) / b : 1; }
 
@@ -82,6 +87,22 @@ TreePoolHandle XSOutputPrepare(TreePoolHandle node) {
   for (TreePoolHandle h = n.columns; h != TR_NULL_HANDLE;) {
     OutputColumn c;
     if (NDLoad(h, c) != 0) break;
+    if (c.width == ND_WIDTH_DOCUMENT_LINE && NDWord(c.expression, 0) == EK_CONST && documentFirst(root)) {
+      // The unstructured document's line: a field of the whole line of
+      // item 0.
+      FieldRefNode line;
+      line.kind = EK_DOC_FIELD;
+      line.type = VAL_CHAR;
+      SetView v;
+      int room = v.load(root) ? v.bufferLength(0) : 0;
+      line.length = int16_t(std::min<int>(XSSettings().documentLineLength, room));
+      line.slot = int16_t(run.context * kItemsPerContext);
+      TreePoolHandle f = NDNew(line);
+      if (f != TR_NULL_HANDLE) {
+        c.expression = f;
+        NDStore(h, c);
+      }
+    }
     XSBindToMembers(c.expression, run);
     h = c.next;
   }

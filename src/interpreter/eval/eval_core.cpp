@@ -4,11 +4,13 @@
 #include "bytes.h"
 #include "builders/expr_typing.h"
 #include "errors.h"
+#include "delimited_input.h"
 #include "eval.h"
 #include "eval_internal.h"
 #include "interpreter_hooks.h"
 #include "nodes/expr_nodes.h"
 #include "nodes/node_access.h"
+#include "output_settings.h"
 #include "pointer_table.h"
 #include "sysvar_binding.h"
 
@@ -68,6 +70,8 @@ void field(const uint8_t *p, ValueDescriptor *r) {
   if (!data) return setNull(r);
   r->data = data;
   r->state = data[-1] == VAL_STATE_VALUE || data[-1] == VAL_STATE_SPECIAL ? data[-1] : VAL_STATE_NULL;
+  // A document field comes with its line-end sequences as newlines.
+  if (BYTGet16LE(p) == EK_DOC_FIELD && XSSettings().lineFeedLength > 0) EVConvertLineEnds(data, r->length);
   TreePoolHandle derived = TreePoolHandle(BYTGet16LE(p + FieldRefNode::kExpression));
   if (BYTGet16LE(p) == EK_COMPUTED || derived == TR_NULL_HANDLE) return;
   // A derived value is computed into the field's own place.
@@ -240,3 +244,4 @@ int16_t EVAggregateMode() { return aggregateMode; }
 void EVSetAssignMode(int16_t mode) { assignMode = mode; }
 int16_t EVAssignMode() { return assignMode; }
 bool EVLineEndsConverted() { return lineEndsConverted; }
+void EVNoteLineEndsConverted() { lineEndsConverted = true; }

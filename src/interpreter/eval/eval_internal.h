@@ -37,3 +37,6 @@ void EVAggregate(int16_t kind, TreePoolHandle node, ValueDescriptor *result);
 void EVDistinctValue(TreePoolHandle node, ValueDescriptor *result);
 void EVBindAggregate(int16_t kind, uint8_t *p);
 void EVBindDistinct(uint8_t *p);
+// Notes that a document field was delivered with its line-end sequences
+// turned into newlines (EVLineEndsConverted).
+void EVNoteLineEndsConverted();

@@ -9,6 +9,7 @@
 #include "builtins/external_functions.h"
 #include "bytes.h"
 #include "errors.h"
+#include "delimited_input.h"
 #include "eval.h"
 #include "eval_internal.h"
 #include "field_assign.h"
@@ -202,6 +203,7 @@ uint8_t *EVResultBuffer(TreePoolHandle slot, int length) {
 
 void EVEvalOperator(int16_t kind, TreePoolHandle node, ValueDescriptor *r) {
   if (kind == EV_KIND_SET_NULL) return EVSetNullTarget(node, r);
+  if (kind == EK_TARGET_VALUE) return EVInputNode(node, r);
   if (kind == EK_CURRENTMEMBER || kind == EK_LASTMEMBER) return memberPosition(kind, node, r);
   if (kind >= EK_FIRST_AGGREGATE && kind <= EK_LAST_AGGREGATE) return EVAggregate(kind, node, r);
   if (kind == EK_DISTINCT) return EVDistinctValue(node, r);

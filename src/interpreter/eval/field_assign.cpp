@@ -39,6 +39,7 @@ void EVEndFieldAssign() { active = false; }
 bool EVFieldAssignActive() { return active; }
 
 int16_t EVFieldValueMissing() { return missing ? EV_ERR_VALUE_MISSING : 0; }
+void EVSetValueMissing() { missing = true; }
 
 bool EVFieldAssignValue(const uint8_t *target, TreePoolHandle defaultNode, ValueDescriptor *value,
                         uint8_t *numberArea) {

@@ -34,6 +34,9 @@ bool EVFieldAssignActive();
 // 5127 when an assignment of the record left a required field without a
 // value (or a sequence number could not be taken), else 0.
 int16_t EVFieldValueMissing();
+// Sets the missing-value flag without raising 5127 (a value that did not
+// convert into its field, its error raised by the conversion).
+void EVSetValueMissing();
 
 // The value an assignment stores into a record field (the target node's
 // bytes): during ADD a field with an enabled sequence slot gets the slot's

@@ -196,6 +196,9 @@ void XSDataLine(TreePoolHandle columns, char *line, int lineLength, int format, 
     v.data = scratch;
     EVEvalNode(cols[i].expression, &v);
     bool text = isText(v.type);
+    // Line feeds in a text become the replacement text, unless they came
+    // from a document field's line-end sequences.
+    bool expand = text && set.lineFeedLength > 0 && v.state == VAL_STATE_VALUE && !EVLineEndsConverted();
     std::string piece;  // the value as written, for the trimmed-text list
     if (format == XS_FORMAT_DELIMITED) {
       if (v.state == VAL_STATE_VALUE && text) {
@@ -205,6 +208,11 @@ void XSDataLine(TreePoolHandle columns, char *line, int lineLength, int format, 
         EVTextOf(&v, &n, &t, conv);
         while (n > 0 && t[n - 1] == ' ') --n;
         piece.assign(reinterpret_cast<const char *>(t), size_t(n > 0 ? n : 0));
+        if (expand && !piece.empty()) {
+          std::string wide(piece.size() * size_t(set.lineFeedLength), ' ');
+          wide.resize(size_t(XSExpandLineFeeds(piece.data(), int(piece.size()), wide.data(), int(wide.size()))));
+          piece = wide;
+        }
         piece = std::string(1, enclosingChar()) + piece + enclosingChar();
       } else if (v.state == VAL_STATE_VALUE) {
         char number[kNumberWidth];
@@ -228,6 +236,11 @@ void XSDataLine(TreePoolHandle columns, char *line, int lineLength, int format, 
     if (v.state == VAL_STATE_VALUE) {
       ValueDescriptor t{VAL_CHAR, VAL_STATE_VALUE, -1, int16_t(width), reinterpret_cast<uint8_t *>(line + position)};
       if (width > 0) VALConvert(&v, &t);
+      if (expand && width > 0 && std::memchr(line + position, '\n', size_t(width))) {
+        std::string wide(size_t(width) * size_t(set.lineFeedLength), ' ');
+        XSExpandLineFeeds(line + position, width, wide.data(), int(wide.size()));
+        std::memcpy(line + position, wide.data(), size_t(width));
+      }
       int own = set.xmlOutput ? EVDisplayLength(&v) : 0;
       if (own > width) {
         // XML output takes the whole value, however wide its column.
@@ -260,6 +273,20 @@ void XSDataLine(TreePoolHandle columns, char *line, int lineLength, int format, 
     line[lastEnd] = '\n';
     line[lastEnd + 1] = 0;
   }
+}
+
+int XSExpandLineFeeds(const char *text, int length, char *buffer, int room) {
+  const OutputSettings &set = XSSettings();
+  int out = 0;
+  for (int i = 0; i < length && out < room; ++i) {
+    if (text[i] != '\n') {
+      buffer[out++] = text[i];
+      continue;
+    }
+    for (int k = 0; k < set.lineFeedLength && out < room; ++k) buffer[out++] = set.lineFeedText[k];
+  }
+  while (out < length && out < room) buffer[out++] = ' ';
+  return out;
 }
 
 void XSBlankLine(char *buffer, int n) {

@@ -29,5 +29,9 @@ char *XSHeadingLine(TreePoolHandle columns, int headings, int spacing, int *line
 // Fills the line (of the layout's length) with the current values of the
 // columns; columnInfo is the layout's array.
 void XSDataLine(TreePoolHandle columns, char *line, int lineLength, int format, int row, const int16_t *columnInfo);
+// Copies a text of length characters into buffer (room bytes) with each
+// line feed replaced by the replacement text of SET option 90, padded with
+// blanks to length; the number of characters written.
+int XSExpandLineFeeds(const char *text, int length, char *buffer, int room);
 // n blanks, a line feed and a zero byte.
 void XSBlankLine(char *buffer, int n);

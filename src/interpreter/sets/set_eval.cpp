@@ -7,6 +7,7 @@
 #include <new>
 
 #include "bytes.h"
+#include "document_scan.h"
 #include "errors.h"
 #include "eval/eval.h"
 #include "executor_dispatch.h"
@@ -93,16 +94,28 @@ SetItemLayout itemLayout(const SetSpecHeader &h, int i) {
   return l;
 }
 
+bool isDocument(int16_t file) {
+  return file == SetSpecHeader::kDocumentNotCompiled || file == SetSpecHeader::kDocumentCompiled;
+}
+
 // A record buffer: in the statement region while it fits a page, else from
-// the heap (its word 511); null after a refusal.
-uint8_t *recordBuffer(int length, uint8_t *word) {
-  if (length > kPageRoom) {
+// the heap (its word 511); null after a refusal. A document's line is
+// preceded by a state byte 1.
+uint8_t *recordBuffer(int length, uint8_t *word, bool document) {
+  int lead = document ? 1 : 0;
+  uint8_t *b = nullptr;
+  if (length + lead > kPageRoom) {
     BYTPut16LE(word, TR_NULL_HANDLE);
-    return XSHeapRecordBuffer(length);
+    b = XSHeapRecordBuffer(length + lead);
+  } else {
+    TreePoolHandle h = alloc(length + lead);
+    BYTPut16LE(word, h);
+    b = XSBytes(h, length + lead);
   }
-  TreePoolHandle b = alloc(length);
-  BYTPut16LE(word, b);
-  return XSBytes(b, length);
+  if (!b || !document) return b;
+  b[0] = VAL_STATE_VALUE;
+  std::memset(b + 1, ' ', size_t(length));
+  return b + 1;
 }
 
 }  // namespace
@@ -235,6 +248,7 @@ TreePoolHandle XSSetPrepare(TreePoolHandle chain, SetRunParts *run) {
     return TR_NULL_HANDLE;
   };
   XSFreeEndedRecordBuffers();
+  XSFreeEndedDocuments();
   TreePoolHandle members = alloc(XS_MB_SIZE), layout = alloc(int(sizeof(SetLayout)));
   TreePoolHandle files = alloc(int(sizeof(ESFILE)) * n);
   TreePoolHandle opened = alloc(n), records = alloc(2 * n), items = alloc(XS_ITEM_BYTES * n), modes = alloc(2 * n);
@@ -272,7 +286,7 @@ TreePoolHandle XSSetPrepare(TreePoolHandle chain, SetRunParts *run) {
   l->files = f;
   for (int i = 0; i < n; ++i) {
     l->item[i] = itemLayout(header, i);
-    l->item[i].record = recordBuffer(l->item[i].bufferLength, l->records + 2 * i);
+    l->item[i].record = recordBuffer(l->item[i].bufferLength, l->records + 2 * i, isDocument(l->item[i].file));
     if (!l->item[i].record) return fail();
   }
   SetView v;
@@ -282,6 +296,7 @@ TreePoolHandle XSSetPrepare(TreePoolHandle chain, SetRunParts *run) {
     if ((isAccess(code) || code == XS_FILTER) && !bindAccess(h, code, v)) return fail();
     if (code < 0) break;
   }
+  if (!XSDocPrepare(v)) return TR_NULL_HANDLE;
   if (!XSOuterPrepare(chain)) return TR_NULL_HANDLE;
   XSSetReset(chain);
   if (run) XSSetParts(chain, run);
@@ -349,6 +364,7 @@ void XSSetRelease(TreePoolHandle root) {
   if (!v.load(root)) return;
   XSSortReset(root);
   XSCloseLookups(TreePoolHandle(BYTGet16LE(v.root + SetEvalNode::kFirstStep)));
+  XSDocClose(v);
   for (int i = 0; i < v.n; ++i) {
     if (!v.opened[i]) continue;
     v.opened[i] = 0;
@@ -379,8 +395,7 @@ void XSMakeNull(const SetView &v, int i) {
   item[1] = XS_ITEM_NULL;
   BYTPut32LE(item + 4, uint32_t(XS_NULL_BLOCK));
   BYTPut16LE(item + 8, 0);
-  bool document = v.fileNumber(i) == SetSpecHeader::kDocumentNotCompiled ||
-                  v.fileNumber(i) == SetSpecHeader::kDocumentCompiled;
+  bool document = isDocument(v.fileNumber(i));
   if (uint8_t *r = v.record(i)) std::memset(r, document ? ' ' : kNullByte, size_t(v.bufferLength(i)));
   v.read[i] = XS_FLAG_ON;
 }
@@ -417,11 +432,11 @@ int16_t XSFetchMemberRecords(TreePoolHandle root) {
     }
     if (v.requested[i] != XS_FLAG_ON || v.read[i] == XS_FLAG_ON) continue;
     bool present = item[1] == XS_ITEM_PRESENT || int32_t(BYTGet32LE(item + 4)) != XS_NULL_BLOCK;
-    if (!present || file < 0) {
+    if (!present || (file < 0 && !isDocument(file))) {
       XSMakeNull(v, i);
       continue;
     }
-    int16_t rc = XSReadByAddress(v, i);
+    int16_t rc = file < 0 ? XSDocReadAgain(v, i) : XSReadByAddress(v, i);
     if (rc == XS_ERR_RECORD_GONE) {
       ERRRaise(XS_ERR_DELETED_RECORD);
       XSMakeNull(v, i);

@@ -16,6 +16,7 @@
 #include "break_flag.h"
 #include "dictionary_hooks.h"
 #include "bytes.h"
+#include "document_scan.h"
 #include "errors.h"
 #include "executor_dispatch.h"
 #include "nodes/node_access.h"
@@ -87,6 +88,7 @@ TreePoolHandle branch(TreePoolHandle node, int16_t code, TreePoolHandle next, XS
 
 int16_t scan(TreePoolHandle node, TreePoolHandle *) { return XSScanNext(node); }
 int16_t namedSetScan(TreePoolHandle node, TreePoolHandle *) { return XSNamedSetScanNext(node); }
+int16_t documentScan(TreePoolHandle node, TreePoolHandle *) { return XSDocScanNext(node); }
 
 // Code 27: the records its guard needs, then the guard (1 holds, 0 not).
 int16_t filter(TreePoolHandle node, TreePoolHandle *) {
@@ -173,6 +175,7 @@ void XSInstallSetHandlers() {
   XSSetHandler(XS_SCAN_STEP, scan);
   XSSetHandler(XS_FILTER, filter);
   XSSetHandler(XS_SET_SCAN_STEP, namedSetScan);
+  XSSetHandler(XS_DOCUMENT_STEP, documentScan);
   XSSetHandler(XS_SORT_STEP, XSSortStep);
   XSSetHandler(XS_KEEP, XSProjectionNext);
   XSSetHandler(XS_GROUP, XSGroupNext);

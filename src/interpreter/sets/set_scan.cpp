@@ -6,6 +6,7 @@
 
 #include "break_flag.h"
 #include "bytes.h"
+#include "document_scan.h"
 #include "errors.h"
 #include "eval/eval.h"
 #include "nodes/expr_nodes.h"
@@ -46,6 +47,8 @@ int16_t fetchFlagged(const uint8_t *flags, const SetView &v) {
       if (uint8_t *r = v.record(i)) std::memcpy(r, item + 8, 2);
     } else if (item[1] != XS_ITEM_PRESENT && int32_t(BYTGet32LE(item + 4)) == XS_NULL_BLOCK) {
       XSMakeNull(v, i);
+    } else if (file == SetSpecHeader::kDocumentNotCompiled || file == SetSpecHeader::kDocumentCompiled) {
+      if (int16_t rc = XSDocReadAgain(v, i)) return rc;
     } else if (file >= 0) {
       int16_t rc = XSReadByAddress(v, i);
       if (rc == XS_ERR_RECORD_GONE) {
