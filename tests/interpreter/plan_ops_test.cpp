@@ -15,6 +15,7 @@
 #include "nodes/retrieval_nodes.h"
 #include "output_settings.h"
 #include "set_fixture.h"
+#include "sets/document_scan.h"
 #include "sets/index_lookup.h"
 #include "sets/plan_ops.h"
 #include "sets/sort_node.h"
@@ -525,6 +526,32 @@ TEST_F(ValueListTest, ValuesOfASetOrOfOneText) {
   BYTPut16LE(NDPeek(n, 8) + 6, 9);
   run(n);
   EXPECT_EQ(NDWord(n, 6), 0);
+}
+
+// Without a value expression the lines of the set's document make the
+// list, each cut to the document line length, up to the record limit.
+TEST_F(ValueListTest, WithoutAValueTheDocumentLinesMakeTheList) {
+  auto plan = [this] {
+    TreePoolHandle eval = setEval({{int16_t(-2), int16_t(40)}});
+    DocPathRecord d;
+    d.item = 0;
+    d.directory = 1;
+    d.path = db.write("lines.txt", "one\ntwo wide\nthree\n");
+    BYTPut16LE(NDPeek(eval, SetEvalNode::kSize) + SetEvalNode::kDocPaths, NDNew(d));
+    RetrievalStep r;
+    r.code = XS_DOCUMENT_STEP;
+    r.firstSlot = 0;
+    r.setEval = eval;
+    step(eval, NDNew(r));
+    return eval;
+  };
+  XSSettings().documentLineLength = 5;
+  EXPECT_EQ(run(valueList(XS_LIST_FILL_RUN, plan(), TR_NULL_HANDLE, intConst(-1))),
+            (Rows{"one", "two w", "three"}));
+  EXPECT_EQ(run(valueList(XS_LIST_FILL_RUN, plan(), TR_NULL_HANDLE, intConst(2))), (Rows{"one", "two w"}));
+  // Without a set there is no document: no lines.
+  EXPECT_EQ(run(valueList(XS_LIST_FILL_RUN, TR_NULL_HANDLE, TR_NULL_HANDLE, TR_NULL_HANDLE)), Rows{});
+  XSSettings().documentLineLength = 256;
 }
 
 TEST_F(ValueListTest, WithParametersTheLinesGoToTheClient) {

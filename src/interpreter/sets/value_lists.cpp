@@ -1,8 +1,9 @@
 // Value lists and column lists of forms and client requests: a set, or a
 // single value, turned into a list of text lines (codes -5, 166, 167), the
 // column values of a set's first member (169) and the column texts of a
-// set (170). In a request that came with parameters the lines of a value
-// list go to the client as output lines instead.
+// set (170). Without a value expression a value list takes the lines of
+// the set's document. In a request that came with parameters the lines of
+// a value list go to the client as output lines instead.
 //
 // Value-list node: 0 code | 2 next | 4 plan (511: no set) | then for code
 //   167: 6 int16 result operand | 8 its expression; for all: the value
@@ -31,6 +32,7 @@
 #include "nodes/stmt_codes.h"
 #include "output/line_layout.h"
 #include "output_settings.h"
+#include "document_scan.h"
 #include "set_internal.h"
 #include "value_lists.h"
 
@@ -194,6 +196,34 @@ TreePoolHandle listOf(std::vector<Column> &columns, const std::vector<int> *widt
   return list.head;
 }
 
+// The value list of a set without a value expression: per member the
+// current line of its first document item, cut to the document line
+// length. Releases the run.
+void documentLines(TreePoolHandle root, TreePoolHandle limitExpression, TreePoolHandle *out) {
+  XSSetRecordLimit(limitExpression, kAll);
+  int32_t limit = XSRecordLimit();
+  if (int16_t rc = XSSetOpen(root)) {
+    XSSetRelease(root);
+    ERRRaise(rc);
+    return;
+  }
+  SetView v;
+  int items = v.load(root) ? v.n : 0;
+  int room = XSSettings().documentLineLength;
+  ListBuilder list;
+  for (int32_t j = 0; j < limit && !RTBreakFlag() && XSSetRunOnce(root); ++j) {
+    const char *text = nullptr;
+    int length = 0;
+    for (int i = 0; i < items && !XSDocLine(root, i, &text, &length); ++i) {
+    }
+    if (!text) continue;
+    if (length > room) length = room;
+    if (!emit(list, text, size_t(length < 0 ? 0 : length))) break;
+  }
+  XSSetRelease(root);
+  if (out) *out = list.head;
+}
+
 }  // namespace
 
 int16_t XSValueList(TreePoolHandle node, TreePoolHandle *out) {
@@ -224,9 +254,8 @@ int16_t XSValueList(TreePoolHandle node, TreePoolHandle *out) {
   TreePoolHandle root = TR_NULL_HANDLE;
   SetRunParts run;
   if (plan != TR_NULL_HANDLE && (root = XSSetPrepare(plan, &run)) == TR_NULL_HANDLE) return XS_GROUP1;
-  // The document line has no buffer of its own in this build: no lines.
   if (value == TR_NULL_HANDLE) {
-    if (root != TR_NULL_HANDLE) XSSetRelease(root);
+    if (root != TR_NULL_HANDLE) documentLines(root, limitExpression, out);
     return XS_GROUP1;
   }
   ValueDescriptor typed{};
