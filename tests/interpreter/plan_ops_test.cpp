@@ -15,6 +15,7 @@
 #include "nodes/retrieval_nodes.h"
 #include "output_settings.h"
 #include "set_fixture.h"
+#include "sets/document_scan.h"
 #include "sets/index_lookup.h"
 #include "sets/plan_ops.h"
 #include "sets/sort_node.h"
@@ -208,6 +209,36 @@ TEST_F(PlanOpsTest, AnOrderingOverGroupsKeepsEachGroupsValues) {
   EXPECT_EQ(rows(NDNew(order), {d, n}), (Rows{"B,1", "A,2"}));
 }
 
+// A grouping computed by a server: the statement's header names server 2,
+// a local scan of Emp stands for the server's rows. Each row is one group
+// as it comes, unsorted; the server applied the group condition.
+TEST_F(PlanOpsTest, AServerGroupingPassesEachServerRowOnAsOneGroup) {
+  struct Case {
+    const char *name;
+    TreePoolHandle condition;  // of the scan
+    TreePoolHandle having;
+    Rows rows;
+  };
+  std::vector<Case> cases = {
+      {"every row", TR_NULL_HANDLE, TR_NULL_HANDLE, {"A,1,30", "B,1,41", "A,1,25"}},
+      {"condition left to the server", TR_NULL_HANDLE, binary(EK_GREATER, aggregate(EK_COUNT, star()), intConst(5)),
+       {"A,1,30", "B,1,41", "A,1,25"}},
+      {"no rows", binary(EK_GREATER, age(0), intConst(100)), TR_NULL_HANDLE, {}},
+  };
+  for (Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TreePoolHandle d = computed(deptCode(0)), n = computed(aggregate(EK_COUNT, star())),
+                   s = computed(aggregate(EK_TOTAL, age(0)));
+    TreePoolHandle g = group(empPlan(c.condition), columns({d, n, s}), keys({deptCode(0)}), c.having);
+    GroupNode onServer;
+    ASSERT_EQ(NDLoad(g, onServer), 0);
+    onServer.header = NDWord(setEval({{kEmp, kEmpLength, empList(), 2}}), SetEvalNode::kHeader);
+    ASSERT_EQ(NDStore(g, onServer), 0);
+    EXPECT_EQ(rows(g, {d, n, s}), c.rows);
+    EXPECT_EQ(EVAggregateMode(), 1);
+  }
+}
+
 TEST_F(PlanOpsTest, DistinctKeysTakeTwoNullsAsEqual) {
   TreePoolHandle picked = binary(EK_GREATER, empName(0), textConst("W"));
   addRaw("X1", "1", std::nullopt);
@@ -249,6 +280,24 @@ TEST_F(PlanOpsTest, ProjectionDeliversEachKeptRecordOnceInAddressOrder) {
   ASSERT_TRUE(XSSetRunOnce(root));
   EXPECT_EQ(shown(name), "Ann");
   XSSetRelease(root);
+}
+
+// Projection mode 2: the server statement delivers the kept rows; each row
+// of the next node is passed on as it comes, null kept items too.
+TEST_F(PlanOpsTest, AServerProjectionPassesEachRowOn) {
+  namedSet("Q", {{emp[2], dept[0]}, {std::nullopt, dept[2]}, {emp[0], dept[1]}, {emp[2], dept[1]}}, {kEmp, kDept});
+  TreePoolHandle eval = setEval({{kEmp, kEmpLength, empList()}, {kDept, kDeptLength, packList({{kCode, 3}})}});
+  int16_t rc = 0;
+  SetEntry *entry = XSSetFindName("Q", &rc);
+  ASSERT_NE(entry, nullptr);
+  setScan(eval, 0, 2, "Q", uint32_t(entry->signatureA));
+  KeepNode k;
+  k.setEval = eval;
+  k.keptMinus1 = 0;
+  k.mode = KeepNode::kModeOneServer;
+  const int16_t positions[1] = {0};
+  k.positions = TRAllocCopy(positions, sizeof positions);
+  EXPECT_EQ(rows(NDNew(k), {empName(0)}), (Rows{"Cid", "null", "Ann", "Cid"}));
 }
 
 TEST_F(PlanOpsTest, ARefusedAllocationFailsThePreparationWith6003) {
@@ -479,6 +528,32 @@ TEST_F(ValueListTest, ValuesOfASetOrOfOneText) {
   EXPECT_EQ(NDWord(n, 6), 0);
 }
 
+// Without a value expression the lines of the set's document make the
+// list, each cut to the document line length, up to the record limit.
+TEST_F(ValueListTest, WithoutAValueTheDocumentLinesMakeTheList) {
+  auto plan = [this] {
+    TreePoolHandle eval = setEval({{int16_t(-2), int16_t(40)}});
+    DocPathRecord d;
+    d.item = 0;
+    d.directory = 1;
+    d.path = db.write("lines.txt", "one\ntwo wide\nthree\n");
+    BYTPut16LE(NDPeek(eval, SetEvalNode::kSize) + SetEvalNode::kDocPaths, NDNew(d));
+    RetrievalStep r;
+    r.code = XS_DOCUMENT_STEP;
+    r.firstSlot = 0;
+    r.setEval = eval;
+    step(eval, NDNew(r));
+    return eval;
+  };
+  XSSettings().documentLineLength = 5;
+  EXPECT_EQ(run(valueList(XS_LIST_FILL_RUN, plan(), TR_NULL_HANDLE, intConst(-1))),
+            (Rows{"one", "two w", "three"}));
+  EXPECT_EQ(run(valueList(XS_LIST_FILL_RUN, plan(), TR_NULL_HANDLE, intConst(2))), (Rows{"one", "two w"}));
+  // Without a set there is no document: no lines.
+  EXPECT_EQ(run(valueList(XS_LIST_FILL_RUN, TR_NULL_HANDLE, TR_NULL_HANDLE, TR_NULL_HANDLE)), Rows{});
+  XSSettings().documentLineLength = 256;
+}
+
 TEST_F(ValueListTest, WithParametersTheLinesGoToTheClient) {
   static std::vector<std::pair<std::string, int>> sent;
   sent.clear();
@@ -498,6 +573,15 @@ TEST_F(ValueListTest, ColumnValuesAndColumnTexts) {
   XSSettings().nullTextLength = 0;
   EXPECT_EQ(run(columnList(XS_CODE_169, empPlan(first), {{empName(0), 0, 5}, {deptCode(0), 0, 3}, {age(0), 0, 4}})),
             (Rows{"Al   ", "?", "   3"}));
+  // The columns are laid out as output lines are: a column not displayed,
+  // and with derived fields off a field with a derived value, give no node.
+  TreePoolHandle derived = age(0);
+  BYTPut16LE(NDPeek(derived, FieldRefNode::kSize) + FieldRefNode::kExpression, intConst(7));
+  XSSettings().derivedFields = false;
+  EXPECT_EQ(run(columnList(XS_CODE_169, empPlan(first),
+                           {{empName(0), 0, 5}, {deptCode(0), 0, ND_WIDTH_NO_DISPLAY}, {derived, 0, 4}})),
+            (Rows{"Al   "}));
+  XSSettings().derivedFields = true;
   // Code 170: literal texts and evaluated ones, blank-filled to the width
   // or the text's length + 4.
   EXPECT_EQ(run(columnList(XS_CODE_170, empPlan(), {{textConst("Name"), 4, 10}, {textConst("Dept"), -1, 2}})),

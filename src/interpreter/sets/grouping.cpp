@@ -10,6 +10,10 @@
 // at an offset aligned for its type (text and numeric text unaligned).
 // The computed column is typed by its slot and reads it (slot 0, record
 // offset the value's).
+//
+// A grouping computed by a server (every item of the statement's header on
+// a foreign server) makes no sort: each row the server statement delivers
+// is one group, taken over into the computed record as it comes.
 #include <cstring>
 #include <vector>
 
@@ -50,6 +54,7 @@ struct GroupRun : OperatorRun {
   uint8_t *record = nullptr;
   bool pending = false;  // the input holds a member not yet accumulated
   bool emptyDone = false;
+  bool server = false;   // the server computed the grouping
   void reset() override {
     pending = false;
     emptyDone = false;
@@ -169,6 +174,18 @@ bool havingHolds(const GroupRun &run) {
   return EVTruth(&v) != 0;
 }
 
+// True when every item of the header lies on a foreign server (server
+// number other than 1, the local database).
+bool onServer(TreePoolHandle header) {
+  SetSpecHeader h;
+  if (NDLoad(header, h) != 0 || h.itemsMinus1 < 0) return false;
+  const uint8_t *servers = XSBytes(h.servers, h.itemsMinus1 + 1);
+  if (!servers) return false;
+  for (int i = 0; i <= h.itemsMinus1; ++i)
+    if (servers[i] == 1) return false;
+  return true;
+}
+
 GroupRun *runOf(TreePoolHandle node) { return static_cast<GroupRun *>(XSOperatorRunOf(node)); }
 
 // The aggregate switch held for one call and set back afterwards.
@@ -197,16 +214,18 @@ TreePoolHandle XSGroupPrepare(TreePoolHandle compiled) {
   for (TreePoolHandle k = g.orderBy; k != TR_NULL_HANDLE && guardCount++ < kMaxList;
        k = TreePoolHandle(NDWord(k, SortKey::kNext)))
     addSlot(*run, TreePoolHandle(NDWord(k, SortKey::kExpression)));
-  // The members sorted on the group keys, then the DISTINCT argument.
+  // The members sorted on the group keys, then the DISTINCT argument; the
+  // server's rows come grouped already.
+  run->server = onServer(g.header);
   TreePoolHandle keys = TR_NULL_HANDLE;
-  for (TreePoolHandle k = g.groupBy; k != TR_NULL_HANDLE && guardCount++ < kMaxList;
+  for (TreePoolHandle k = run->server ? TR_NULL_HANDLE : g.groupBy; k != TR_NULL_HANDLE && guardCount++ < kMaxList;
        k = TreePoolHandle(NDWord(k, SortKey::kNext))) {
     StoredKey kv;
     kv.expression = TreePoolHandle(NDWord(k, SortKey::kExpression));
     run->keys.push_back(kv);
     if (!XSAppendKey(&keys, kv.expression, XS_KEY_ORDER)) return TR_NULL_HANDLE;
   }
-  if (g.distinct != TR_NULL_HANDLE &&
+  if (!run->server && g.distinct != TR_NULL_HANDLE &&
       !XSAppendKey(&keys, TreePoolHandle(NDWord(g.distinct, UnaryNode::kOperand)), XS_KEY_ORDER))
     return TR_NULL_HANDLE;
   TreePoolHandle below = input;
@@ -237,8 +256,9 @@ TreePoolHandle XSGroupPrepare(TreePoolHandle compiled) {
     s.offset = at;
     offset = at + s.length;
   }
-  run->having = g.having;
-  XSBindWithMarks(g.having, v, v.requested);
+  // The server applied the group condition.
+  run->having = run->server ? TR_NULL_HANDLE : g.having;
+  XSBindWithMarks(run->having, v, v.requested);
   for (StoredKey &k : run->keys) XSBindWithMarks(k.expression, v, v.requested);
   // The view: one item, always null, whose record is the computed record.
   ViewItem item;
@@ -276,6 +296,18 @@ int16_t XSGroupNext(TreePoolHandle node, TreePoolHandle *) {
   uint8_t &state = p[OperatorNodeLayout::kState];
   if (state == 2) return XS_GROUP1;
   AggregateSwitch keep;
+  if (run->server) {
+    // Each server row is one group; the node stays at its first call.
+    if (!XSSetRunOnce(run->input)) {
+      state = 2;
+      return XS_GROUP1;
+    }
+    EVSetAggregateMode(1);
+    groupStep(*run, true);
+    EVSetAggregateMode(0);
+    closeAggregates(*run);
+    return XS_GROUP1;
+  }
   if (state == 0) {
     run->pending = XSSetRunOnce(run->input);
     if (!run->pending) {

@@ -2,6 +2,7 @@
 // sorted on the addresses of the kept items, each combination of kept
 // records delivered once, in address order, into a view of the kept items
 // alone; a member whose kept items are all null is not delivered.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -25,6 +26,7 @@ struct ProjectionRun : OperatorRun {
   std::vector<int> kept;  // the kept items' indexes in the input
   std::vector<int> offsets;  // where their items lie in the sort record
   std::vector<uint8_t> last;  // the kept items of the member delivered last
+  bool server = false;
   void reset() override { last.clear(); }
 };
 
@@ -39,20 +41,6 @@ TreePoolHandle XSProjectionPrepare(TreePoolHandle compiled) {
   std::unique_ptr<OperatorRun> owned(run);
   std::vector<ViewItem> all = XSViewItems(input), items;
   TreePoolHandle keys = TR_NULL_HANDLE;
-  // Over an ordering the kept items join its keys: the members come in
-  // its order, equal kept records together.
-  if (const uint8_t *sort = XSBytes(input, SortNodeLayout::kSize); sort && BYTGet16LE(sort) == XS_SORT_STEP) {
-    int guard = 0;
-    for (TreePoolHandle h = TreePoolHandle(BYTGet16LE(sort + SortNodeLayout::kKeys));
-         h != TR_NULL_HANDLE && guard++ < 4096; h = TreePoolHandle(NDWord(h, SortKey::kNext))) {
-      SortKey key;
-      if (NDLoad(h, key) != 0) break;
-      if ((key.direction == XS_KEY_ORDER || key.direction == XS_KEY_INVERTED) &&
-          !XSAppendKey(&keys, key.expression, key.direction))
-        return TR_NULL_HANDLE;
-    }
-    input = TreePoolHandle(BYTGet16LE(sort + SortNodeLayout::kNext));
-  }
   for (int i = 0; i <= k.keptMinus1; ++i) {
     int16_t position = 0;
     if (NDArrayWord(k.positions, i, &position) != 0 || position < 0 || position >= int(all.size())) {
@@ -61,17 +49,37 @@ TreePoolHandle XSProjectionPrepare(TreePoolHandle compiled) {
     }
     run->kept.push_back(position);
     items.push_back(all[size_t(position)]);
-    if (!XSAppendKey(&keys, TreePoolHandle(position), XS_KEY_MEMBER_COMPARED)) return TR_NULL_HANDLE;
   }
   if (items.empty()) {
     NDReportBad(compiled);
     return TR_NULL_HANDLE;
   }
-  run->sort = XSSortOver(input, keys);
-  if (run->sort == TR_NULL_HANDLE) return TR_NULL_HANDLE;
-  for (TreePoolHandle h = keys; h != TR_NULL_HANDLE; h = TreePoolHandle(NDWord(h, SortKey::kNext))) {
-    SortKey key;
-    if (NDLoad(h, key) == 0 && key.direction == XS_KEY_MEMBER_COMPARED) run->offsets.push_back(key.offset);
+  // A server statement delivers the kept items' rows distinct already.
+  run->server = k.mode == KeepNode::kModeOneServer;
+  run->sort = input;
+  if (!run->server) {
+    // Over an ordering the kept items join its keys: the members come in
+    // its order, equal kept records together.
+    if (const uint8_t *sort = XSBytes(input, SortNodeLayout::kSize); sort && BYTGet16LE(sort) == XS_SORT_STEP) {
+      int guard = 0;
+      for (TreePoolHandle h = TreePoolHandle(BYTGet16LE(sort + SortNodeLayout::kKeys));
+           h != TR_NULL_HANDLE && guard++ < 4096; h = TreePoolHandle(NDWord(h, SortKey::kNext))) {
+        SortKey key;
+        if (NDLoad(h, key) != 0) break;
+        if ((key.direction == XS_KEY_ORDER || key.direction == XS_KEY_INVERTED) &&
+            !XSAppendKey(&keys, key.expression, key.direction))
+          return TR_NULL_HANDLE;
+      }
+      input = TreePoolHandle(BYTGet16LE(sort + SortNodeLayout::kNext));
+    }
+    for (int position : run->kept)
+      if (!XSAppendKey(&keys, TreePoolHandle(position), XS_KEY_MEMBER_COMPARED)) return TR_NULL_HANDLE;
+    run->sort = XSSortOver(input, keys);
+    if (run->sort == TR_NULL_HANDLE) return TR_NULL_HANDLE;
+    for (TreePoolHandle h = keys; h != TR_NULL_HANDLE; h = TreePoolHandle(NDWord(h, SortKey::kNext))) {
+      SortKey key;
+      if (NDLoad(h, key) == 0 && key.direction == XS_KEY_MEMBER_COMPARED) run->offsets.push_back(key.offset);
+    }
   }
   TreePoolHandle view = XSViewNew(items);
   if (view == TR_NULL_HANDLE) return TR_NULL_HANDLE;
@@ -85,6 +93,23 @@ int16_t XSProjectionNext(TreePoolHandle node, TreePoolHandle *) {
   if (!p || !run || !out.load(node)) return XS_GROUP1;
   uint8_t &state = p[OperatorNodeLayout::kState];
   if (state == 2) return XS_GROUP1;
+  if (run->server) {
+    SetView in;
+    if (!XSSetRunOnce(run->sort) || !in.load(run->sort)) {
+      state = 2;
+      return XS_GROUP1;
+    }
+    for (size_t i = 0; i < run->kept.size(); ++i) {
+      int from = run->kept[i];
+      std::memcpy(out.item(int(i)), in.item(from), XS_ITEM_BYTES);
+      uint8_t *to = out.record(int(i));
+      const uint8_t *row = in.record(from);
+      if (to && row) std::memcpy(to, row, size_t(std::min(out.bufferLength(int(i)), in.bufferLength(from))));
+      out.read[i] = XS_FLAG_ON;
+    }
+    state = in.state();
+    return XS_GROUP1;
+  }
   size_t bytes = XS_ITEM_BYTES * run->kept.size();
   std::vector<uint8_t> current(bytes);
   for (;;) {
@@ -137,6 +162,10 @@ bool XSProjectionBind(TreePoolHandle root, TreePoolHandle expression) {
   ValueDescriptor typed{};
   EVBindNode(expression, &typed, XSContextOf(in), slots, marks, in.n);
   for (size_t i = 0; i < run->kept.size(); ++i)
-    if (marks[run->kept[i]]) out.requested[i] = XS_FLAG_ON;
+    if (marks[run->kept[i]]) {
+      out.requested[i] = XS_FLAG_ON;
+      // A server's rows arrive in the input's records.
+      if (run->server) in.requested[run->kept[i]] = XS_FLAG_ON;
+    }
   return true;
 }

@@ -1,8 +1,9 @@
 // Value lists and column lists of forms and client requests: a set, or a
 // single value, turned into a list of text lines (codes -5, 166, 167), the
 // column values of a set's first member (169) and the column texts of a
-// set (170). In a request that came with parameters the lines of a value
-// list go to the client as output lines instead.
+// set (170). Without a value expression a value list takes the lines of
+// the set's document. In a request that came with parameters the lines of
+// a value list go to the client as output lines instead.
 //
 // Value-list node: 0 code | 2 next | 4 plan (511: no set) | then for code
 //   167: 6 int16 result operand | 8 its expression; for all: the value
@@ -26,9 +27,12 @@
 #include "eval/eval.h"
 #include "executor_dispatch.h"
 #include "interpreter_hooks.h"
+#include "nodes/column_nodes.h"
 #include "nodes/node_access.h"
 #include "nodes/stmt_codes.h"
+#include "output/line_layout.h"
 #include "output_settings.h"
+#include "document_scan.h"
 #include "set_internal.h"
 #include "value_lists.h"
 
@@ -140,14 +144,41 @@ TreePoolHandle prepareColumns(TreePoolHandle plan, std::vector<Column> &columns,
   return root;
 }
 
+// The columns' widths in the fixed-format line layout of output lines
+// (a column the layout does not print gets 0); empty when the statement
+// region is full (its error raised).
+std::vector<int> layoutWidths(const std::vector<Column> &columns) {
+  TreePoolHandle head = TR_NULL_HANDLE, last = TR_NULL_HANDLE;
+  for (const Column &c : columns) {
+    OutputColumn o;
+    o.expression = c.expression;
+    o.width = c.width;
+    TreePoolHandle h = NDNew(o);
+    if (h == TR_NULL_HANDLE) return {};
+    if (last == TR_NULL_HANDLE) head = h;
+    else if (uint8_t *q = NDPeek(last, OutputColumn::kSize)) BYTPut16LE(q + OutputColumn::kNext, h);
+    last = h;
+  }
+  int length = 0;
+  int16_t *info = nullptr;
+  if (!XSLineLayout(head, 0, XSSettings().columnSpacing, &length, XS_FORMAT_FIXED, &info) || !info) return {};
+  std::vector<int> widths;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    int16_t w = info[i * XS_COLUMN_INFO + XS_INFO_WIDTH];
+    widths.push_back(w == XS_NOT_PRINTED || w < 0 ? 0 : w);
+  }
+  return widths;
+}
+
 // One text node per visible column of the current member: a value as
-// text of the column's width, a null as the null text (at most the width)
-// or "?" without one.
-TreePoolHandle listOf(std::vector<Column> &columns) {
+// text of the column's width (from widths when given), a null as the null
+// text (at most the width) or "?" without one.
+TreePoolHandle listOf(std::vector<Column> &columns, const std::vector<int> *widths = nullptr) {
   ListBuilder list;
   const OutputSettings &set = XSSettings();
-  for (Column &c : columns) {
-    int width = widthOf(c);
+  for (size_t i = 0; i < columns.size(); ++i) {
+    Column &c = columns[i];
+    int width = widths ? (*widths)[i] : widthOf(c);
     if (width <= 0) continue;
     alignas(8) uint8_t scratch[EV_SCRATCH];
     ValueDescriptor v{};
@@ -163,6 +194,34 @@ TreePoolHandle listOf(std::vector<Column> &columns) {
     if (!list.add(text.data(), text.size())) break;
   }
   return list.head;
+}
+
+// The value list of a set without a value expression: per member the
+// current line of its first document item, cut to the document line
+// length. Releases the run.
+void documentLines(TreePoolHandle root, TreePoolHandle limitExpression, TreePoolHandle *out) {
+  XSSetRecordLimit(limitExpression, kAll);
+  int32_t limit = XSRecordLimit();
+  if (int16_t rc = XSSetOpen(root)) {
+    XSSetRelease(root);
+    ERRRaise(rc);
+    return;
+  }
+  SetView v;
+  int items = v.load(root) ? v.n : 0;
+  int room = XSSettings().documentLineLength;
+  ListBuilder list;
+  for (int32_t j = 0; j < limit && !RTBreakFlag() && XSSetRunOnce(root); ++j) {
+    const char *text = nullptr;
+    int length = 0;
+    for (int i = 0; i < items && !XSDocLine(root, i, &text, &length); ++i) {
+    }
+    if (!text) continue;
+    if (length > room) length = room;
+    if (!emit(list, text, size_t(length < 0 ? 0 : length))) break;
+  }
+  XSSetRelease(root);
+  if (out) *out = list.head;
 }
 
 }  // namespace
@@ -195,9 +254,8 @@ int16_t XSValueList(TreePoolHandle node, TreePoolHandle *out) {
   TreePoolHandle root = TR_NULL_HANDLE;
   SetRunParts run;
   if (plan != TR_NULL_HANDLE && (root = XSSetPrepare(plan, &run)) == TR_NULL_HANDLE) return XS_GROUP1;
-  // The document line has no buffer of its own in this build: no lines.
   if (value == TR_NULL_HANDLE) {
-    if (root != TR_NULL_HANDLE) XSSetRelease(root);
+    if (root != TR_NULL_HANDLE) documentLines(root, limitExpression, out);
     return XS_GROUP1;
   }
   ValueDescriptor typed{};
@@ -283,7 +341,10 @@ int16_t XSColumnValues(TreePoolHandle node, TreePoolHandle *out) {
     ERRRaise(rc);
     return XS_GROUP1;
   }
-  if (XSSetRunOnce(root) && out) *out = listOf(columns);
+  if (XSSetRunOnce(root) && out) {
+    std::vector<int> widths = layoutWidths(columns);
+    if (widths.size() == columns.size()) *out = listOf(columns, &widths);
+  }
   XSSetRelease(root);
   return XS_GROUP1;
 }
