@@ -105,8 +105,11 @@ TEST_F(AgentOutputTest, DocumentsCallingDocuments) {
       {"BYE", {"A1", "B1", "C1"}, 0},
       {"STOP", {"A1", "B1", "C1"}, 0},
       {"RETURN TO PA", {"A1", "B1", "C1", "A2"}, 0},
-      // A RETURN TO a program that does not run fails; the program goes on.
-      {"RETURN TO PD", {"A1", "B1", "C1", "C2", "B2", "A2"}, 0},
+      // A RETURN TO a Document that does not run leaves every level and
+      // reports 4453 at the outermost one.
+      {"RETURN TO PD", {"A1", "B1", "C1"}, 4453},
+      // A RETURN TO a name that is no Document fails; the program goes on.
+      {"RETURN TO PN", {"A1", "B1", "C1", "C2", "B2", "A2"}, 0},
   };
   // PB calls the PC of its case: each case has its own copy of PA and PB.
   std::vector<Program> all;
@@ -117,6 +120,7 @@ TEST_F(AgentOutputTest, DocumentsCallingDocuments) {
     std::string leave = cases[i].leave == "RETURN TO PA" ? "RETURN TO PA" + n : cases[i].leave;
     all.push_back({"PC" + n, {"OUTPUT \"C1\"", leave, "OUTPUT \"C2\""}});
   }
+  all.push_back({"PD", {"RETURN"}});
   all.push_back({"PL", {"OUTPUT \"a\";", "OUTPUT \"b\""}});
   all.push_back({"PE", {"OUTPUT (1 / 0)", "OUTPUT $ErrCode", "OUTPUT $ErrCode", "OUTPUT $LastErrCode"}});
   documents(all);

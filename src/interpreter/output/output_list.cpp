@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "errors.h"
 #include "eval/eval.h"
 #include "executor_dispatch.h"
 #include "interpreter_hooks.h"
@@ -13,6 +14,7 @@
 #include "nodes/session_nodes.h"
 #include "nodes/stmt_codes.h"
 #include "output_settings.h"
+#include "sets/set_eval.h"
 #include "stmt_context.h"
 #include "text_channel.h"
 
@@ -30,6 +32,37 @@ bool bindColumns(TreePoolHandle chain) {
     h = c.next;
   }
   return TRCurrentContext()->errorCode == 0;
+}
+
+// A list over a set: the plan prepared, the expressions bound to its
+// record buffers, the set opened and positioned on its first member, every
+// item null when it has none. Without a plan the expressions are bound
+// alone. False ends the statement; a root left in *root is the caller's to
+// release once the values are used.
+bool bindAndPosition(const OutputNode &node, TreePoolHandle *root) {
+  *root = TR_NULL_HANDLE;
+  if (node.plan == TR_NULL_HANDLE) return bindColumns(node.list);
+  SetRunParts run;
+  *root = XSSetPrepare(node.plan, &run);
+  if (*root == TR_NULL_HANDLE) return false;
+  for (TreePoolHandle h = node.list; h != TR_NULL_HANDLE;) {
+    OutputColumn c;
+    if (NDLoad(h, c) != 0) return false;
+    XSBindToMembers(c.expression, run);
+    h = c.next;
+  }
+  if (TRCurrentContext()->errorCode != 0) return false;
+  if (int16_t rc = XSSetOpen(*root)) {
+    ERRRaise(rc);
+    return false;
+  }
+  if (!XSSetRunOnce(*root)) XSNullItems(*root, 0, run.items);
+  return true;
+}
+
+// Closes what bindAndPosition opened.
+void releasePlan(TreePoolHandle root) {
+  if (root != TR_NULL_HANDLE) XSSetRelease(root);
 }
 
 // In XML output: the trimmed column texts of the line, separated by blanks.
@@ -51,27 +84,7 @@ std::string xmlLine(const char *line, const int16_t *info, TreePoolHandle chain)
   return out + "\n";
 }
 
-int16_t runOutput(TreePoolHandle node, TreePoolHandle *) {
-  const InterpreterHooks &h = XSHooks();
-  if (h.hostVarCount && h.hostVarCount(kHostOutput) > 0)
-    XSOutputToClient(node);
-  else
-    XSOutputLine(node);
-  return XS_GROUP1;
-}
-
-}  // namespace
-
-TreePoolHandle RTOutputNode(TreePoolHandle, TreePoolHandle columns, int lineEnd, int) {
-  OutputNode node;
-  node.list = columns;
-  node.lineEnd = int16_t(lineEnd);
-  return NDNew(node);
-}
-
-void XSOutputLine(TreePoolHandle statement) {
-  OutputNode node;
-  if (NDLoad(statement, node) != 0 || !bindColumns(node.list)) return;
+void writeLine(const OutputNode &node) {
   const OutputSettings &set = XSSettings();
   int length = 0;
   int16_t *info = nullptr;
@@ -94,19 +107,8 @@ void XSOutputLine(TreePoolHandle statement) {
   CHNWriteLineFlush(&RTOutputChannel(), line);
 }
 
-void XSOutputToClient(TreePoolHandle statement) {
+void deliverRow(const OutputNode &node) {
   const InterpreterHooks &h = XSHooks();
-  // An output list delivers one row per client statement: a later list
-  // leaves the row delivered, and its count, as they are.
-  if (h.rowPosition && h.rowPosition() > 0) {
-    XSMemberCounter() = 1;
-    return;
-  }
-  XSMemberCounter() = 0;
-  if (h.setFetchedRows) h.setFetchedRows(0);
-  if (h.setRowPosition) h.setRowPosition(1);
-  OutputNode node;
-  if (NDLoad(statement, node) != 0 || !bindColumns(node.list)) return;
   XSMemberCounter() = 1;
   if (h.setFetchedRows) h.setFetchedRows(1);
   int outputs = h.hostVarCount(kHostOutput);
@@ -127,6 +129,51 @@ void XSOutputToClient(TreePoolHandle statement) {
     target.state = VAL_STATE_VALUE;
     VALConvert(&v, &target);
   }
+}
+
+int16_t runOutput(TreePoolHandle node, TreePoolHandle *) {
+  const InterpreterHooks &h = XSHooks();
+  if (h.hostVarCount && h.hostVarCount(kHostOutput) > 0)
+    XSOutputToClient(node);
+  else
+    XSOutputLine(node);
+  return XS_GROUP1;
+}
+
+}  // namespace
+
+TreePoolHandle RTOutputNode(TreePoolHandle, TreePoolHandle columns, int lineEnd, int) {
+  OutputNode node;
+  node.list = columns;
+  node.lineEnd = int16_t(lineEnd);
+  return NDNew(node);
+}
+
+void XSOutputLine(TreePoolHandle statement) {
+  OutputNode node;
+  if (NDLoad(statement, node) != 0) return;
+  TreePoolHandle root = TR_NULL_HANDLE;
+  const bool bound = bindAndPosition(node, &root);
+  if (bound) writeLine(node);
+  releasePlan(root);
+}
+
+void XSOutputToClient(TreePoolHandle statement) {
+  const InterpreterHooks &h = XSHooks();
+  // An output list delivers one row per client statement: a later list
+  // leaves the row delivered, and its count, as they are.
+  if (h.rowPosition && h.rowPosition() > 0) {
+    XSMemberCounter() = 1;
+    return;
+  }
+  XSMemberCounter() = 0;
+  if (h.setFetchedRows) h.setFetchedRows(0);
+  if (h.setRowPosition) h.setRowPosition(1);
+  OutputNode node;
+  if (NDLoad(statement, node) != 0) return;
+  TreePoolHandle root = TR_NULL_HANDLE;
+  if (bindAndPosition(node, &root)) deliverRow(node);
+  releasePlan(root);
 }
 
 void XSInstallOutputList() { XSSetHandler(XS_OUTPUT, runOutput); }
