@@ -23,6 +23,7 @@
 #include "statement_exec.h"
 #include "jdb_backend.h"
 #include "output_blocks.h"
+#include "parameters.h"
 #include "runtime_hooks.h"
 #include "agent_log.h"
 #include "server_log.h"
@@ -73,6 +74,8 @@ void VSVInstallHooks() {
   h.eioTerm = stopStorage;
   CMPHooks().outputChannel = sessionOutput;
   CMPHooks().executeStatement = XSExecuteStatement;
+  CMPHooks().isParameterMode = VSVIsParameterMode;
+  CMPHooks().paramsToTreePool = VSVParamsToTreePool;
   XSHooks().setFetchedRows = VSVSetFetchedRows;
   XSHooks().fatalExit = VSVEndTransfers;
   XSHooks().hostVarCount = VSVHostVarCount;
