@@ -74,13 +74,11 @@ int16_t VSVReceiveParamText(MessageBuffer &message, int16_t opcode) {
   rs.commandText[total] = 0;
   rs.paramTextLength = total;
   trace(opcode, total);
+  // Stored compiled procedures are run by the compiled-procedure store,
+  // which this build does not have: the handle cannot be served.
+  if (opcode == kOpcodeStored) return unreadable();
   VSVSendStatus(0, 1);
   if (opcode == kOpcodeCompile) rs.procedureCounter += 1;
-  if (opcode == kOpcodeStored) {
-    // Stored compiled procedures are run by the compiled-procedure store,
-    // which this build does not have: the request cannot be served.
-    return unreadable();
-  }
   int16_t rc = VSVReadParameters(opcode, message);
   if (rc == 0 && opcode == kOpcodeCompile) rs.batchedReply = 1;
   return rc;
