@@ -146,7 +146,7 @@ TEST_F(ParametersTest, UnreadableTextAnswersMinus9999AndRunsNothing) {
   send(w.data());
   sendRequest(OP_PARAM_CALL, ProtoWriter().i32(-7).data());
   // A handle of a stored procedure: no store in this build to run it.
-  sendRequest(OP_PARAM_STORED, ProtoWriter().i32(5).bytes("ab\1\0\0").i32(-1).data());
+  sendRequest(OP_PARAM_STORED, ProtoWriter().i32(5).bytes(std::string("ab\1\0\0", 5)).i32(-1).data());
   sendRequest(OP_END_SESSION);
   EXPECT_EQ(VSVDispatchRequests(), nullptr);
   EXPECT_EQ(readMessage(), status(-9999, 0));
