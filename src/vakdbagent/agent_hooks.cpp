@@ -74,6 +74,7 @@ void VSVInstallHooks() {
   h.eioTerm = stopStorage;
   CMPHooks().outputChannel = sessionOutput;
   CMPHooks().executeStatement = XSExecuteStatement;
+  CMPHooks().isBatchedReply = VSVIsBatchedReply;
   CMPHooks().isParameterMode = VSVIsParameterMode;
   CMPHooks().paramsToTreePool = VSVParamsToTreePool;
   XSHooks().setFetchedRows = VSVSetFetchedRows;

@@ -100,7 +100,12 @@ void VSVSendReply() {
   RequestState &rs = VSVRequestState();
   int16_t failed = VSVTakeOutputFailure();
   if (failed != 0) {
-    // The command's output broke off: its reply tells why, once.
+    // The command's output broke off: its reply tells why, once; a remote
+    // call's settings and capture end with it.
+    if (rs.parameterMode) {
+      VSVCaptureTerminal(false);
+      VSVRestoreOwnSettings();
+    }
     VSVSendStatus(failed, 1);
     return;
   }
