@@ -10,6 +10,7 @@
 
 #include "errors.h"
 #include "eval/delimited_input.h"
+#include "eval/field_assign.h"
 #include "options.h"
 #include "mu_state.h"
 #include "storage_engine.h"
@@ -71,11 +72,22 @@ void XSSettingsPop() {
     return;
   }
   XSOpenOutput(copy->outputName, CHN_APPEND, &outputChannel, true, nullptr);
-  handMessageSwitches(*copy, &settings);
-  if (copy->changeHooks && !settings.changeHooks) EIOOptVStart();
-  settings = *copy;
+  XSSettingsApply(*copy);
+  settings.saved = copy->saved;
   copy->~OutputSettings();
   std::free(copy);
+}
+
+void XSSettingsApply(const OutputSettings &values) {
+  handMessageSwitches(values, &settings);
+  if (values.changeHooks && !settings.changeHooks) EIOOptVStart();
+  if (values.requiredCheck != settings.requiredCheck) EVSetRequiredCheck(values.requiredCheck);
+  OutputSettings *link = settings.saved;
+  char name[sizeof settings.outputName];
+  std::memcpy(name, settings.outputName, sizeof name);
+  settings = values;
+  settings.saved = link;
+  std::memcpy(settings.outputName, name, sizeof name);
   MUSetLockTimeout(settings.lockWait);
   EVSetEscapeMode(settings.escapes);
 }

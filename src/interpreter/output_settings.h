@@ -68,6 +68,11 @@ void XSSettingsPush();
 void XSSettingsPop();
 // The defaults with the console as output.
 void XSSettingsReset();
+// Puts the values of a block in force, keeping the current saved-copy link
+// and output name: the switches that change are handed to their owners (the
+// message service, the required-field check, the storage engine's change
+// hooks) and the lock wait to the multi-user layer.
+void XSSettingsApply(const OutputSettings &values);
 // Switches channel to the file name in mode (CHN_WRITE, CHN_APPEND); with
 // remember the name becomes the output name (nameOut, may be null, gets it
 // too). A failure is raised and the console taken instead; 0 or the code.

@@ -24,6 +24,7 @@
 #include "statement_exec.h"
 #include "jdb_backend.h"
 #include "output_blocks.h"
+#include "parameters.h"
 #include "runtime_hooks.h"
 #include "agent_log.h"
 #include "server_log.h"
@@ -91,6 +92,9 @@ void VSVInstallHooks() {
   h.shellCommandAllowed = shellCommandAllowed;
   CMPHooks().outputChannel = sessionOutput;
   CMPHooks().executeStatement = XSExecuteStatement;
+  CMPHooks().isBatchedReply = VSVIsBatchedReply;
+  CMPHooks().isParameterMode = VSVIsParameterMode;
+  CMPHooks().paramsToTreePool = VSVParamsToTreePool;
   XSHooks().setFetchedRows = VSVSetFetchedRows;
   XSHooks().fatalExit = VSVEndTransfers;
   XSHooks().parameterMode = VSVIsParameterMode;

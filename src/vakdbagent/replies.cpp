@@ -9,6 +9,7 @@
 #include "message_buffer.h"
 #include "message_socket.h"
 #include "output_blocks.h"
+#include "parameters.h"
 #include "request_state.h"
 #include "stmt_context.h"
 
@@ -99,17 +100,28 @@ void VSVSendReply() {
   RequestState &rs = VSVRequestState();
   int16_t failed = VSVTakeOutputFailure();
   if (failed != 0) {
-    // The command's output broke off: its reply tells why, once.
+    // The command's output broke off: its reply tells why, once; a remote
+    // call's settings and capture end with it.
+    if (rs.parameterMode) {
+      VSVCaptureTerminal(false);
+      VSVRestoreOwnSettings();
+    }
     VSVSendStatus(failed, 1);
     return;
   }
   const StmtContext *ctx = TRCurrentContext();
   int code = ctx->errorCode;
   int cls = VSVContextClass(code, ctx->severity);
-  // Parameter mode (remote calls with parameters) answers with a status
-  // reply until its parameter results are built.
+  // A remote call answers with its parameter results; a compile request
+  // with parameters with its batched reply, after which the caller's
+  // settings are no longer in force either.
   if (rs.parameterMode) {
-    VSVSendStatus(code, cls);
+    if (rs.batchedReply) {
+      VSVRestoreOwnSettings();
+      VSVSendStatus(code, cls);
+    } else {
+      VSVSendParamResults(code, cls);
+    }
     return;
   }
   const ClientStatement *s = rs.current;

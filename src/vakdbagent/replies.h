@@ -33,6 +33,7 @@ int16_t VSVSendSessionStatus(int code, int value);
 int16_t VSVSendPair(int first, int second);
 // The reply of the command just run, from the StmtContext's code and
 // severity: a status reply carrying the code of a failed output block when
-// one failed, else rows (one row in a single-row reply) when the current
+// one failed, else in parameter mode the parameter results (a batched reply
+// for a compile request), else rows (one row in a single-row reply) when the current
 // statement has output host variables, else a status reply.
 void VSVSendReply();

@@ -16,6 +16,7 @@
 #include "message_buffer.h"
 #include "message_socket.h"
 #include "output_blocks.h"
+#include "parameters.h"
 #include "replies.h"
 #include "request_state.h"
 #include "request_trace.h"
@@ -345,6 +346,14 @@ char *VSVDispatchRequests() {
         break;
       case OP_DOWNLOAD_MORE:
         VSVDownloadContinue();
+        break;
+      case OP_PARAM_CALL:
+      case OP_PARAM_COMPILE:
+      case OP_PARAM_STORED:
+        if (VSVReceiveParamText(request, opcode) == 0) command = VSVRequestState().commandText;
+        break;
+      case OP_PARAMETERS:
+        VSVReadParameters(opcode, request);
         break;
       default:
         // The connect request (opcode 1) and requests without a handler get

@@ -27,6 +27,10 @@ enum VSVOpcode : int16_t {
   OP_EXECUTE_OUTPUT = 24,
   OP_EXECUTE_CAPTURE = 25,
   OP_EXECUTE_CAPTURE_NO_OUTPUT = 26,
+  OP_PARAM_CALL = 50,
+  OP_PARAMETERS = 54,
+  OP_PARAM_COMPILE = 55,
+  OP_PARAM_STORED = 56,
 };
 
 // The code of a malformed or unreadable request and of exhausted memory.

@@ -26,7 +26,7 @@ constexpr int kPurgeDirectory = 4, kPurgeVariables = 2;
 
 bool sameKey(const SetEntry &e, int kind, const uint8_t *key, int length) {
   if (e.kind != kind || e.keyLength != length) return false;
-  if (kind == XS_ENTRY_VARIABLE) return std::memcmp(e.key, key, size_t(length)) == 0;
+  if (kind != XS_ENTRY_SET) return std::memcmp(e.key, key, size_t(length)) == 0;
   for (int i = 0; i < length; ++i)
     if (std::tolower(e.key[i]) != std::tolower(key[i])) return false;
   return true;
@@ -66,7 +66,7 @@ bool purged(int mode, int directory, int32_t id) {
 
 int XSSetHash(int kind, const uint8_t *key, int keyLength) {
   uint16_t sum = 0;
-  if (kind == XS_ENTRY_VARIABLE) {
+  if (kind != XS_ENTRY_SET) {
     sum = uint16_t(BYTGet32LE(key) & 0xFFFF);
   } else {
     for (int i = 0; i < keyLength; ++i) {
@@ -120,11 +120,15 @@ SetEntry *XSSetFindName(const char *name, int16_t *error) {
   return XSSetFind(XS_ENTRY_SET, reinterpret_cast<const uint8_t *>(name), n, error);
 }
 
-SetEntry *XSVarFind(int32_t id, int16_t *error) {
+SetEntry *XSVarFind(int32_t id, int16_t *error) { return XSSetFindNumber(XS_ENTRY_VARIABLE, id, error); }
+
+SetEntry *XSSetFindNumber(int kind, int32_t number, int16_t *error) {
   uint8_t key[4];
-  idKey(id, key);
-  return XSSetFind(XS_ENTRY_VARIABLE, key, 4, error);
+  idKey(number, key);
+  return XSSetFind(kind, key, 4, error);
 }
+
+void XSSetNumberKey(int32_t number, uint8_t *key) { idKey(number, key); }
 
 void XSSetRemove(SetEntry *entry) {
   if (!foundLink || *foundLink != entry) return;

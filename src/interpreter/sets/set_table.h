@@ -2,7 +2,9 @@
 // work file, set_file.h) and the value storage of variables and arrays, in
 // 509 hash buckets of singly linked chains. Kind 1 entries are keyed by the
 // set name (compared without regard to case), kind 2 entries by the
-// variable's 32-bit object id (directory number high, sequence low).
+// variable's 32-bit object id (directory number high, sequence low) or, for
+// the value lists a remote caller sends, by its number; kind 3 entries, the
+// numbered 16-bit values a remote caller sends, by that number.
 //
 // Element storage of a variable: one allocation of count x s + 4 bytes,
 // s the smallest multiple of 4 above the element length (plus 2 for the
@@ -16,7 +18,7 @@
 #include "errors.h"
 #include "tree_pool.h"
 
-enum : uint8_t { XS_ENTRY_SET = 1, XS_ENTRY_VARIABLE = 2 };
+enum : uint8_t { XS_ENTRY_SET = 1, XS_ENTRY_VARIABLE = 2, XS_ENTRY_NUMBERED = 3 };
 enum : int {
   XS_BUCKETS = 509,
   XS_KEY_ROOM = 20,
@@ -47,12 +49,16 @@ struct SetEntry {
   uint32_t savedBlock = 0;
   int16_t savedOffset = 0;
   int32_t savedIndex = 0;
+  uint8_t received = 0;  // 1 for a set whose counts a remote caller sent
   // Kind 2, variable storage.
   uint8_t *elements = nullptr;
   int16_t elementLength = 0;
   int16_t elementCount = 0;
   uint8_t valueType = 0;
   uint8_t decimals = 0;
+  // Kind 3, a numbered 16-bit value: the caller's 32-bit id and the value.
+  int32_t numberedId = 0;
+  int16_t numberedValue = 0;
 };
 
 // Bucket 0..508 of a key.
@@ -66,6 +72,10 @@ SetEntry *XSSetEnter(const SetEntry &entry, int16_t *error);
 SetEntry *XSSetFind(int kind, const uint8_t *key, int keyLength, int16_t *error);
 SetEntry *XSSetFindName(const char *name, int16_t *error);
 SetEntry *XSVarFind(int32_t id, int16_t *error);
+// An entry of a kind other than 1 by its 32-bit key (an id or a number).
+SetEntry *XSSetFindNumber(int kind, int32_t number, int16_t *error);
+// The 4-byte key of a number, as entries of kinds 2 and 3 hold it.
+void XSSetNumberKey(int32_t number, uint8_t *key);
 // Unlinks and frees the entry just found (its element storage first).
 void XSSetRemove(SetEntry *entry);
 

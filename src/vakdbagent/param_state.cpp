@@ -1,0 +1,36 @@
+// The parameter state of remote calls and the set-table keys of parameter
+// entries (see parameters.h).
+#include <cstring>
+
+#include "parameters.h"
+#include "sets/set_table.h"
+
+namespace {
+constexpr int32_t kShiftedKeyOffset = 100;
+}
+
+ParamState &VSVParams() {
+  static ParamState state;
+  return state;
+}
+
+int VSVParamKey(const ParamEntry &entry, int16_t callKind, uint8_t *key, int *length) {
+  switch (entry.kind) {
+    case PAR_KIND_SET:
+      *length = entry.nameLength;
+      std::memcpy(key, entry.name, size_t(entry.nameLength));
+      return XS_ENTRY_SET;
+    case PAR_KIND_LIST:
+      *length = 4;
+      XSSetNumberKey(entry.value, key);
+      return XS_ENTRY_VARIABLE;
+    case PAR_KIND_VARIABLE:
+      *length = 4;
+      XSSetNumberKey(entry.number, key);
+      return XS_ENTRY_NUMBERED;
+    default:
+      *length = 4;
+      XSSetNumberKey(callKind == PAR_CALL_KIND_SHIFTED ? entry.number - kShiftedKeyOffset : entry.number, key);
+      return XS_ENTRY_VARIABLE;
+  }
+}
