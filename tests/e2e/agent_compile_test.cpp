@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "btree.h"
+#include "compiled/code_check.h"
 #include "dependencies.h"
 #include "file_names.h"
 #include "users_fixture.h"
@@ -93,6 +94,10 @@ TEST_F(AgentCompileTest, CompileWritesTheCodeFileAndMarksTheProgram) {
   int32_t first = int32_t(BYTGet32LE(code.data() + 32));
   EXPECT_EQ(int32_t(BYTGet32LE(code.data() + 16)), 701);
   EXPECT_EQ(code.size(), size_t(BYTGet32LE(code.data() + 20) + 1) * 1024);
+  // The run time's check takes what the compiler wrote.
+  CodeFileView view;
+  EXPECT_EQ(RTCheckCodeFile(code.data(), code.size(), &view), 0);
+  EXPECT_EQ(view.first, first);
   Marks m = marks("PR");
   EXPECT_EQ(m.mark, first);
   EXPECT_GT(m.compiled, 0);
