@@ -78,6 +78,11 @@ struct RunnerState {
   bool halt = false;                  // the break console "HALT" runs
   bool skipping = false;              // the runner skips source (no echo, no capture)
   int64_t statementTimes[2] = {};     // process times when the statement began (accounting)
+  // PARSE of a program: the program that issued it (its call of the queued
+  // program ends the parse), and whether the parse took the exclusive
+  // dictionary lock for the program's dependencies.
+  ProgramContext *parseCaller = nullptr;
+  bool parseLockHeld = false;
 };
 
 RunnerState &RTRunner();

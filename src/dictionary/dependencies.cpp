@@ -2,6 +2,7 @@
 // of a compiled program (see dependencies.h for the entry layout).
 #include "dependencies.h"
 
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "object_cache.h"
 #include "os_services.h"
 #include "paths.h"
+#include "stmt_context.h"
 
 namespace {
 
@@ -41,6 +43,8 @@ struct DependencyState {
   int32_t current = 0;  // the recording object; 0 none
   int mode = 0;
   DictObject *program = nullptr;
+  DEPLineWriter listing = nullptr;
+  void *listingContext = nullptr;
 };
 
 DependencyState &state() {
@@ -92,6 +96,7 @@ int16_t DEPOpen() {
   s.open = true;
   DDHooks().depBeginProgram = DEPBeginProgram;
   DDHooks().depNoteId = DEPNoteId;
+  DDHooks().depFlush = DEPFlush;
   return 0;
 }
 
@@ -102,6 +107,7 @@ void DEPClose() {
   s.open = false;
   DDHooks().depBeginProgram = nullptr;
   DDHooks().depNoteId = nullptr;
+  DDHooks().depFlush = nullptr;
   s.current = 0;
 }
 
@@ -214,6 +220,13 @@ void DEPNoteObject(DictObject *object) {
                             owner->kind == DD_KIND_INCORE_ENTITY);
   }
   enter(ownerStands ? object->owner : object->id, DEP_MODE_PROGRAM);
+  if (s.optionI && s.listing && s.program && std::strcmp(object->name, "$stack") != 0)
+    s.listing(DEPUseLine(s.program, object, TRCurrentContext()->lineNumber).c_str(), s.listingContext);
+}
+
+void DEPSetListingWriter(DEPLineWriter write, void *context) {
+  state().listing = write;
+  state().listingContext = context;
 }
 
 int16_t DEPFlush() {
@@ -285,7 +298,8 @@ int fileStatus(DictObject *program, DescriptorSlot *slot, int16_t *error) {
   int16_t fileNumber = 1;
   if (DIRFileNumber(program, &fileNumber) != 0) fileNumber = 1;
   char code[AR_NAME_SIZE];
-  *error = ARWorkFolderPath(code, fileNumber, path.c_str(), directory);
+  // The code file takes the source file's own name (the prefix expanded).
+  *error = ARWorkFolderPath(code, fileNumber, expanded, directory);
   if (*error) return -1;
   int64_t compiled = OSFileModTime(code);
   if (compiled < 0) return DEP_NO_CODE;

@@ -13,6 +13,7 @@
 // session directory (ids up to 65535) are never entered.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "dict_types.h"
 
@@ -77,6 +78,12 @@ using DEPLineWriter = void (*)(const char *line, void *context);
 // deletes them (RESET: group 0, or with objects their owner, else 9985).
 // Errors are raised; 0 or the first error code.
 int16_t DEPList(DictObject *const *objects, int count, int kind, DEPLineWriter write, void *context);
+
+// Option i: while a program is compiled, every object it uses gives the
+// listing line "P " and the texts of the program, its directory, the object
+// and the object's owner, then " %5d" with the statement's line number.
+void DEPSetListingWriter(DEPLineWriter write, void *context);
+std::string DEPUseLine(DictObject *program, DictObject *used, int line);
 
 // The open index (nullptr before DEPOpen), whether entries may be deleted
 // (the index writable and compiling enabled), and the session option j.

@@ -266,3 +266,16 @@ int16_t DEPList(DictObject *const *objects, int count, int kind, DEPLineWriter w
   if (w.error) ERRRaise(w.error);
   return w.error;
 }
+
+std::string DEPUseLine(DictObject *program, DictObject *used, int line) {
+  std::string text = "P ";
+  DictObject *directory = program ? byId(program->owner) : nullptr;
+  if (directory && directory->kind == DD_KIND_DIRECTORY_LINK) directory = byId(directory->owner);
+  appendText(text, program);
+  appendText(text, directory);
+  appendText(text, used);
+  appendText(text, used ? byId(used->owner) : nullptr);
+  char number[16];
+  std::snprintf(number, sizeof number, " %5d\n", line);
+  return text + number;
+}

@@ -37,9 +37,10 @@ struct DictionaryHooks {
   int16_t (*renameDefinition)(DictObject *object, const char *newName, int length) = nullptr;
   int16_t (*renameWindow)(DictObject *object, const char *newName, int length) = nullptr;
   // Program dependencies: start the record of an object afresh (mode 2 for
-  // a new directory) and note a used id.
+  // a new directory), note a used id, and end the recording.
   int16_t (*depBeginProgram)(int32_t id, int mode) = nullptr;
   void (*depNoteId)(int32_t id) = nullptr;
+  int16_t (*depFlush)() = nullptr;
   // Definition compiler: whether the one-shot system override is set; the
   // check that reads it also clears it.
   bool (*takeSystemOverride)() = nullptr;

@@ -153,6 +153,8 @@ int16_t DIRCreate(const char *name, int length, DictObject *parent, int director
   DictionaryHooks &hooks = DDHooks();
   if (hooks.depBeginProgram) hooks.depBeginProgram(int32_t((uint32_t(directoryNumber) << 16) | 1), 2);
   if (hooks.depNoteId) hooks.depNoteId(0);
+  // The new object records nothing beyond its own creation.
+  if (hooks.depFlush) hooks.depFlush();
   return DIRWriteHeader(parent);
 }
 

@@ -41,6 +41,8 @@ int16_t FCCreateVariable(const VariableSpec &definition, DictObject *directory, 
   if (!DIRTable().compilingDisabled && v->id != STACK_ID) {
     if (hooks.depBeginProgram) hooks.depBeginProgram(v->id, 2);
     if (hooks.depNoteId) hooks.depNoteId(0);
+    // The new object records nothing beyond its own creation.
+    if (hooks.depFlush) hooks.depFlush();
   }
   rc = DIRWriteObject(v, slot);
   if (rc) return rc;

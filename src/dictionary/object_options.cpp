@@ -6,6 +6,8 @@
 #include "bytes.h"
 #include "change_log.h"
 #include "creators.h"
+#include "dependencies.h"
+#include "dictionary_hooks.h"
 #include "dict_objects.h"
 #include "dir_table.h"
 #include "directory.h"
@@ -22,8 +24,12 @@ constexpr int kTime = 4;
 constexpr int kRequired = FD_NULL_MODE, kRefusesRequired = FD_VIRTUAL, kNumberOption = FD_DISPLAY;
 constexpr uint8_t kRequiredOn = 2, kRequiredOff = 1;
 constexpr double kHighestNumber = 32762;
-constexpr int kCompiledMark = 28;
+constexpr int kCompiledMark = 28, kCompileTime = 8;
 constexpr int kChangeOptions = 3, kChangeUncompiled = 8;
+constexpr int kRootFile = 1;  // holds the shared dependency index
+constexpr uint32_t kRootDirectory = 1;
+constexpr int kAliasLength = 8, kServerNameRoom = 20;
+constexpr int32_t kFirstUserSequence = 1000;
 constexpr int kReadOnly = 1;
 constexpr int kArgName = 2, kArgObject = 3;
 
@@ -64,11 +70,11 @@ int16_t failWith(int16_t code, const DictObject *o) {
 }
 
 // Replaces the auxiliary text at offset of the slot's record: the old one
-// is deleted, the new one (when not empty) added.
-int16_t replaceText(DescriptorSlot *slot, int offset, const std::string &text) {
+// is deleted (unless kept), the new one (when not empty) added.
+int16_t replaceText(DescriptorSlot *slot, int offset, const std::string &text, bool keepOld = false) {
   RecordAddress old = RAGet(slot->record + offset);
   int16_t rc = 0;
-  if (old.TblockNum != -1) rc = DDDeleteAuxRecord(slot, &old);
+  if (old.TblockNum != -1 && !keepOld) rc = DDDeleteAuxRecord(slot, &old);
   RAPut(slot->record + offset, RecordAddress{});
   if (rc == 0 && !text.empty()) {
     RecordAddress added;
@@ -77,6 +83,12 @@ int16_t replaceText(DescriptorSlot *slot, int offset, const std::string &text) {
     if (rc == 0) RAPut(slot->record + offset, added);
   }
   return rc;
+}
+
+// A system object of the root directory (directory 1, sequence below
+// 1000) keeps the old text of option 49, 43: other records may share it.
+bool rootSystemObject(const DictObject *o) {
+  return (uint32_t(o->id) >> 16) == kRootDirectory && (o->id & 0xffff) < kFirstUserSequence;
 }
 
 // The change time now in the object's own descriptor, its directory's
@@ -135,29 +147,58 @@ int16_t fieldOption(DictObject *field, int code, const OptionValue &v) {
       break;
     case OBJ_OPTION_HEADINGS: rc = replaceText(slot, FD_HEAD_TEXT, v.chars); break;
     case OBJ_OPTION_TEXT: rc = replaceText(slot, FD_OPTION_TEXT, v.chars); break;
-    default: rc = replaceText(slot, FD_COLUMN_TEXT, v.chars); break;
+    default: rc = replaceText(slot, FD_COLUMN_TEXT, v.chars, rootSystemObject(field)); break;
   }
   int16_t written = DIRWriteDescriptor(slot);
   if (rc == 0) rc = written;
   return rc == 0 ? stamp(field, kChangeOptions) : rc;
 }
 
+// The structure record of an entity set, or the linked one of a
+// relationship with a file or a document, read for update.
+DescriptorSlot *structureRecord(DictObject *object, int16_t *rc) {
+  if (object->kind == DD_KIND_ENTITY_SET) return DIRReadDescriptor(object, 2, rc);
+  DescriptorSlot *base = DIRReadDescriptor(object, 0, rc);
+  return base ? DIRReadLinkedDescriptor(base, 2, rc) : nullptr;
+}
+
+// Option 42: the server alias (its first 8 characters) names the server
+// whose number the structure record keeps; a document takes only server 1
+// or the agent-to-agent server.
+int16_t serverOption(DictObject *object, const OptionValue &v) {
+  if (!v.constant) return OBJ_ERR_NOT_CONSTANT;
+  if (!v.text) return OBJ_ERR_TEXT_EXPECTED;
+  int16_t rc = 0;
+  DescriptorSlot *slot = structureRecord(object, &rc);
+  if (!slot) return rc;
+  const uint8_t old = slot->record[SR_SERVER];
+  uint8_t number = old;
+  char serverName[kServerNameRoom] = {};
+  std::string alias = v.chars.substr(0, kAliasLength);
+  rc = DDFindServerAlias(0, alias.c_str(), serverName, &number);
+  if (rc == 0 && object->kind == DD_KIND_DOCUMENT && number != 1 && !DDIsAgentServer(number)) rc = OBJ_ERR_DOCUMENT_SERVER;
+  slot->record[SR_SERVER] = rc == 0 ? number : old;
+  int16_t written = DIRWriteDescriptor(slot);
+  if (rc == 0) rc = written;
+  return rc == 0 ? stamp(object, kChangeOptions) : rc;
+}
+
 int16_t setOption(DictObject *object, int code, const OptionValue &v) {
   if (object->kind == DD_KIND_FIELD) return fieldOption(object, code, v);
+  if (code == OBJ_OPTION_SERVER) {
+    if (object->kind != DD_KIND_ENTITY_SET && object->kind != DD_KIND_RELATIONSHIP_FILE &&
+        object->kind != DD_KIND_DOCUMENT)
+      return OBJ_ERR_NO_SUCH_OPTION;
+    return serverOption(object, v);
+  }
   if (code != OBJ_OPTION_FIRST_TEXT && code != OBJ_OPTION_SECOND_TEXT) return OBJ_ERR_OPTION_KIND;
   if (object->kind != DD_KIND_ENTITY_SET && object->kind != DD_KIND_RELATIONSHIP_FILE) return OBJ_ERR_NO_SUCH_OPTION;
   if (!v.constant) return OBJ_ERR_NOT_CONSTANT;
   if (!v.text) return OBJ_ERR_TEXT_EXPECTED;
   int16_t rc = 0;
-  DescriptorSlot *slot = nullptr;
-  if (object->kind == DD_KIND_ENTITY_SET) {
-    slot = DIRReadDescriptor(object, 2, &rc);
-  } else {
-    DescriptorSlot *base = DIRReadDescriptor(object, 0, &rc);
-    if (base) slot = DIRReadLinkedDescriptor(base, 2, &rc);
-  }
+  DescriptorSlot *slot = structureRecord(object, &rc);
   if (!slot) return rc;
-  rc = replaceText(slot, code == OBJ_OPTION_FIRST_TEXT ? SR_TEXT1 : SR_TEXT2, v.chars);
+  rc = replaceText(slot, code == OBJ_OPTION_FIRST_TEXT ? SR_TEXT1 : SR_TEXT2, v.chars, rootSystemObject(object));
   int16_t written = DIRWriteDescriptor(slot);
   if (rc == 0) rc = written;
   return rc == 0 ? stamp(object, kChangeOptions) : rc;
@@ -192,8 +233,9 @@ void OBJSetOption(DictObject *object, int code, const OptionValue &value) {
     o = target(object, &rc);
     if (!o && rc == 0) rc = EC_NO_SUCH_OBJECT;
   }
-  if (rc == 0 && o->kind == DD_KIND_DOCUMENT) rc = OBJ_ERR_NO_SUCH_OPTION;
-  if (rc == 0 && (o->kind == DD_KIND_FIELD || o->kind == DD_KIND_ENTITY_SET || o->kind == DD_KIND_RELATIONSHIP_FILE))
+  if (rc == 0 && o->kind == DD_KIND_DOCUMENT && code != OBJ_OPTION_SERVER) rc = OBJ_ERR_NO_SUCH_OPTION;
+  if (rc == 0 && (o->kind == DD_KIND_FIELD || o->kind == DD_KIND_ENTITY_SET || o->kind == DD_KIND_RELATIONSHIP_FILE ||
+                  o->kind == DD_KIND_DOCUMENT))
     rc = OBJCheckOwner(o);
   if (rc == 0) rc = setOption(o, code, value);
   if (rc != 0) failWith(rc, object);
@@ -223,4 +265,65 @@ void OBJDropCompiled(DictObject *program) {
     if (rc == 0 && DIRChangeLogOn()) DIRLogChange(program, nullptr, kChangeUncompiled);
   }
   if (rc != 0) failWith(rc, program);
+}
+
+CompileProgramState &OBJCompileState() {
+  static CompileProgramState state;
+  return state;
+}
+
+void OBJCompileProgram(DictObject *program) {
+  if (!program) return;
+  DirTable &t = DIRTable();
+  CompileProgramState &cs = OBJCompileState();
+  int16_t rc = 0;
+  bool held = false;
+  if (t.multiUserCreate) {
+    bool had = t.lockState == 1;
+    rc = DIRLockExclusive(program);
+    held = !had && t.lockState == 1;
+    // The dependency index is written under this lock: blocks that another
+    // agent may have changed are read afresh.
+    if (rc == 0) rc = DIRDropFileCache(kRootFile);
+  }
+  if (rc == 0 && DIROpenMode(program) == kReadOnly) rc = OBJ_ERR_READ_ONLY_PROGRAM;
+  if (rc == 0) rc = OBJCheckOwner(program);
+  DictObject *directory = rc == 0 ? DIRFindById(nullptr, program->owner, &rc) : nullptr;
+  if (rc == 0 && !directory) rc = EC_NO_SUCH_OBJECT;
+  if (rc == 0) {
+    cs.active = true;
+    cs.program = program;
+    cs.codeName = std::string(directory->name) + "." + program->name;
+    cs.lockHeld = held;
+    rc = DEPBeginProgram(program->id, DEP_MODE_PROGRAM);
+  }
+  if (rc == 0 && DIRChangeLogOn()) rc = DIRLogChange(program, nullptr, DD_CHANGE_COMPILED);
+  if (rc == 0) return;
+  cs = CompileProgramState{};
+  DEPFlush();
+  if (held) DIRReleaseExclusive();
+  failWith(rc, program);
+}
+
+int16_t OBJEndCompile(int16_t code) {
+  CompileProgramState &cs = OBJCompileState();
+  int16_t rc = 0;
+  if (cs.active && cs.program && code != 0) {
+    DescriptorSlot *slot = DIRReadDescriptor(cs.program, 2, &rc);
+    if (slot) {
+      BYTPut16LE(slot->record + kCompiledMark, uint16_t(code));
+      BYTPut32LE(slot->record + kCompileTime, uint32_t(std::time(nullptr)));
+      rc = DIRWriteDescriptor(slot);
+    }
+    if (rc == 0 && DEPOptionJ()) rc = DEPStampProgram();
+    DirEntry *e = DIREntryOf(cs.program);
+    if (rc == 0 && e && e->descriptorFile.pfcb) rc = XFFlush(e->descriptorFile.pfcb);
+  }
+  int16_t flushed = DEPFlush();
+  if (rc == 0) rc = flushed;
+  bool held = cs.lockHeld;
+  cs = CompileProgramState{};
+  if (held) DIRReleaseExclusive();
+  if (rc) ERRRaise(rc);
+  return rc;
 }

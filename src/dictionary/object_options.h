@@ -1,10 +1,12 @@
 // SET object option value: options of fields (REQUIRED 33, HEADINGS 61,
-// the text options 113 and 49, the number option 99) and the auxiliary
-// texts of entity sets and relationships with a file (43, 49), changed at
+// the text options 113 and 49, the number option 99), the server alias
+// (42) of entity sets, relationships with a file and documents, and the
+// auxiliary texts of entity sets and relationships (43, 49), changed at
 // once in the object's descriptor, stamped with the time of the change and
 // logged (change kind 3) for the other agents. Only the object's owner or a
-// session of group 0 may set them. UNCOMPILE drops a program's compiled
-// mark.
+// session of group 0 may set them. COMPILE starts the compilation of a
+// program (the exclusive dictionary lock stays held until it ends);
+// UNCOMPILE drops a program's compiled mark.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -25,6 +27,7 @@ enum : int16_t {
   OBJ_ERR_COMPILING_DISABLED = 7038,
   OBJ_ERR_CANNOT_REQUIRE = 7046,
   OBJ_ERR_NUMBER_TOO_BIG = 7857,
+  OBJ_ERR_DOCUMENT_SERVER = 7904,  // a document runs only on server 1 or the agent-to-agent server
 };
 
 // Option codes of the SET statement.
@@ -52,6 +55,25 @@ struct OptionValue {
 int16_t OBJCheckOwner(DictObject *o);
 // Applies the option; errors are raised (the object's name argument 3).
 void OBJSetOption(DictObject *object, int code, const OptionValue &value);
+// The COMPILE of a program object, from OBJCompileProgram until the
+// compilation ends (OBJEndCompile).
+struct CompileProgramState {
+  bool active = false;
+  DictObject *program = nullptr;
+  std::string codeName;  // "directory.program"
+  bool lockHeld = false; // the exclusive dictionary lock is this compile's
+};
+CompileProgramState &OBJCompileState();
+// COMPILE: takes the exclusive dictionary lock (multi-user create), checks
+// the directory's mode and the owner, marks the compile, names the code and
+// starts recording the program's dependencies. On failure the lock is
+// released and the error raised (the program's name argument 3).
+void OBJCompileProgram(DictObject *program);
+// The end of a compilation: when code is not 0, the program's compiled mark
+// becomes code and its compile time now (offset 8), then, with session
+// option j, the dependency stamp (DEPStampProgram); the recording ends and
+// the exclusive lock is released. Errors are raised; 0 or the first code.
+int16_t OBJEndCompile(int16_t code);
 // UNCOMPILE: the program's compiled mark becomes 0; 4408 when it was not
 // compiled. Errors are raised.
 void OBJDropCompiled(DictObject *program);

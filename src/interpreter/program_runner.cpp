@@ -17,6 +17,10 @@
 #include "compiler_switches.h"
 #include "dependencies.h"
 #include "dict_objects.h"
+#include "dir_table.h"
+#include "directory.h"
+#include "nodes/call_message.h"
+#include "object_options.h"
 #include "dispatcher/dispatcher.h"
 #include "errors.h"
 #include "executor_dispatch.h"
@@ -29,6 +33,7 @@
 #include "parser/parser.h"
 #include "parser/expression_actions.h"
 #include "parser/parser_state.h"
+#include "parser/statement_actions.h"
 #include "signals.h"
 #include "statement_exec.h"
 #include "stmt_context.h"
@@ -217,6 +222,11 @@ CallOutcome runCall(DictObject *object, bool transfer, bool generateRun, NameTre
   if (ctx->traceCalls) PRSTraceCall(1);
   int16_t result = 0;
   int16_t rc = RTCallProgram(0, 0, 0, parenthesised, arguments, &result, entry);
+  if (RTRunner().parseCaller == ctx && CMPFlags().parseOnly) {
+    // The program PARSE queued has been parsed.
+    CMPFlags().parseOnly = false;
+    PRSEndParseProgram(true);
+  }
   if (g.depth < 0) result = RT_RESULT_BYE;
   if (ctx->traceCalls) PRSTraceCall(0);
   if (rc != 0) ERRRaise(rc);
@@ -295,6 +305,8 @@ void RTResetCommandState() {
   r.pending.clear();
   CMPFlags().compileMode = false;
   CMPFlags().parseOnly = false;
+  if (OBJCompileState().active) OBJEndCompile(0);
+  if (r.parseCaller || r.parseLockHeld) PRSEndParseProgram(false);
   if (DEPRecording()) DEPFlush();
   g.generate = false;
   g.returnName[0] = 0;
@@ -311,8 +323,47 @@ void RTResetCommandState() {
   stmt->severity = 0;
 }
 
+namespace {
+
+// The program that COMPILE named, reached through its call: its statements
+// go to a code file between the procedure start (142) and end (143); the
+// end of the compilation stores the code number in the program's
+// descriptor only when both succeeded.
+int16_t compileProcedure(int16_t checkingCall, int16_t console, int16_t parenthesised,
+                         char *const arguments[PRG_ARGUMENTS], int16_t *result) {
+  RunnerGlobals &g = RTGlobals();
+  DictObject *program = OBJCompileState().program;
+  int16_t fileNumber = 1;
+  if (DIRFileNumber(program, &fileNumber) != 0) fileNumber = 1;
+  DirEntry *entry = DIREntryOf(program);
+  const int directory = entry ? entry->header.directoryNumber : 1;
+  const std::string name = g.name, path = g.path;
+  CMPFlags().compileMode = true;
+  uint16_t code = 0;
+  int16_t rc = RTCallNode(CM_PROCEDURE_START, path.c_str(), fileNumber, directory, nullptr, 0, 0, name.c_str());
+  if (rc != 0) {
+    ERRPushText(kArgName, name.c_str());
+    ERRRaise(RT_ERR_COMPILE_START);
+    if (arguments)
+      for (int i = 0; i < PRG_ARGUMENTS; ++i) MEMFree(arguments[i]);
+  } else {
+    rc = RTRunProgram(1, checkingCall, console, parenthesised, arguments, result, nullptr);
+    if (RTCallNode(CM_PROCEDURE_END, "", fileNumber, directory, &code, 0, 0, "") != 0) code = 0;
+    *result = 0;
+  }
+  CMPFlags().compileMode = false;
+  OBJEndCompile(int16_t(code));
+  return rc;
+}
+
+}  // namespace
+
 int16_t RTCallProgram(int16_t compilingProcedure, int16_t checkingCall, int16_t console, int16_t parenthesised,
                       char *const arguments[PRG_ARGUMENTS], int16_t *result, NameTreeNode *localEntry) {
+  int16_t ignored = 0;
+  if (!result) result = &ignored;
+  if (OBJCompileState().active && !CMPFlags().compileMode && !localEntry)
+    return compileProcedure(checkingCall, console, parenthesised, arguments, result);
   // Compiled procedures run through the call messages once code files exist;
   // until then every program is interpreted from its source.
   return RTRunProgram(compilingProcedure, checkingCall, console, parenthesised, arguments, result, localEntry);

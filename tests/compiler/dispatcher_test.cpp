@@ -125,6 +125,7 @@ TEST_F(DispatchTest, BatchedRepliesSaveThePoolAndRunNothing) {
   CMPHooks().paramsToTreePool = nullptr;
 }
 
+// (The code file itself: code_file_test.cpp.)
 TEST_F(DispatchTest, CompileModeAppendsToTheCodeFileAndRunsNothing) {
   CNFSetValue(OPT_WORK_PATH, work.path().c_str());
   ASSERT_EQ(CGOpenWorkFile(100), 0);
@@ -136,12 +137,7 @@ TEST_F(DispatchTest, CompileModeAppendsToTheCodeFileAndRunsNothing) {
   } cases[] = {
       {56, 5004, {9124}},  // outside a procedure the code file takes nothing
       {67, 0, {}},         // skipped while SET option 111 is on
-      {142, 0, {}},        // the procedure's start
-      {56, 0, {}},
-      {100, 0, {}},
-      {142, 5004, {9125}},
-      {90, 5004, {9104}},  // the session cannot end inside a procedure
-      {143, 0, {}},
+      {100, 5004, {9124}},
   };
   CMPSwitches().skipCode67 = true;
   for (const Case &c : cases) {

@@ -27,6 +27,7 @@ struct Report {
   int code;
   std::string arg1, arg2;
   bool hasArg1;
+  std::string arg3 = "";
 };
 
 // What the control-flow fake was asked.
@@ -95,6 +96,7 @@ class ParserTest : public DictionaryLexerTest {
         std::string v(reinterpret_cast<const char *>(args[i].value), size_t(args[i].length));
         if (args[i].code == 1) r.arg1 = v, r.hasArg1 = true;
         if (args[i].code == 2) r.arg2 = v;
+        if (args[i].code == 3) r.arg3 = v;
       }
       reports().push_back(r);
     };

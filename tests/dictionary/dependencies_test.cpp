@@ -9,6 +9,9 @@
 
 #include "dependencies.h"
 #include "dictionary_fixture.h"
+#include "creators.h"
+#include "directory.h"
+#include "stmt_context.h"
 
 namespace {
 
@@ -101,6 +104,57 @@ TEST_F(DependencyTest, AProgramNeverCompiledHasStatusOne) {
   DictObject *program = make("Payroll", DD_KIND_DOCUMENT);
   ASSERT_NE(program, nullptr);
   EXPECT_EQ(DEPCheckProgram(program, 0), DEP_NOT_COMPILED);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DependencyTest, ANewVariableEndsTheRecordingItStarts) {
+  DictObject *emp = make("Emp", DD_KIND_ENTITY_SET);
+  ASSERT_TRUE(emp);
+  DIRSetCompilingDisabled(0);
+  DictObject *v = nullptr;
+  VariableSpec spec;
+  spec.name = "Counter";
+  spec.length = 10;
+  ASSERT_EQ(FCCreateVariable(spec, DIRRootObject(), &v), 0);
+  ASSERT_TRUE(v);
+  EXPECT_FALSE(DEPRecording());
+  // A lookup after it is no use of the variable's.
+  DEPNoteObject(emp);
+  EXPECT_TRUE(entriesOf(v->id).empty());
+}
+
+}  // namespace
+
+namespace {
+
+std::string text(const std::string &name, const std::string &kind, const std::string &directory) {
+  char out[64];
+  std::snprintf(out, sizeof out, " %-18.18s %-12.12s %-18.18s", name.c_str(), kind.c_str(), directory.c_str());
+  return out;
+}
+
+TEST_F(DependencyTest, OptionIListsEachUseWhileAProgramCompiles) {
+  DictObject *program = make("Payroll", DD_KIND_DOCUMENT);
+  DictObject *emp = make("Emp", DD_KIND_ENTITY_SET);
+  ASSERT_TRUE(program && emp);
+  static std::vector<std::string> lines;
+  lines.clear();
+  DEPSetListingWriter([](const char *line, void *) { lines.push_back(line); }, nullptr);
+  const std::string root = DIRRootObject()->name;
+  ASSERT_EQ(DEPBeginProgram(program->id, DEP_MODE_PROGRAM), 0);
+  TRCurrentContext()->lineNumber = 7;
+  DEPNoteObject(emp);  // option i off: no line
+  DEPSetOptions(true, true);
+  DEPNoteObject(emp);
+  DEPSetOptions(true, false);
+  ASSERT_EQ(DEPFlush(), 0);
+  DEPSetListingWriter(nullptr, nullptr);
+  std::string expected = "P " + text("Payroll", "Document", root) + text(root, "Directory", root) +
+                         text("Emp", "EntitySet", root) + text(root, "Directory", root) + "     7\n";
+  EXPECT_EQ(lines, std::vector<std::string>{expected});
 }
 
 }  // namespace

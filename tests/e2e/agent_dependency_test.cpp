@@ -75,13 +75,6 @@ class AgentDependencyTest : public UsersAgentTest {
   std::vector<std::string> payrollLines() {
     return {payrollLine(' ', "Emp", "EntitySet", root(), "Directory"), payrollLine('x', "age", "Field", "Emp", "EntitySet")};
   }
-  Outcome as(const std::string &user, const std::string &command) {
-    auto c = session();
-    EXPECT_EQ(run(*c, "LOGIN \"" + user + "\"").code, 0);
-    Outcome o = run(*c, command);
-    endSession(*c);
-    return o;
-  }
 };
 
 TEST_F(AgentDependencyTest, ListsTheEntriesOfAProgramWithTheirMarks) {
@@ -175,7 +168,7 @@ class AgentCompileStatusTest : public AgentDependencyTest {
         int16_t number = 1;
         if (DIRFileNumber(o, &number) != 0) number = 1;
         char path[AR_NAME_SIZE];
-        std::string source = std::string("\"") + p.name + ".vak";
+        std::string source = std::string(p.name) + ".vak";
         ASSERT_EQ(ARWorkFolderPath(path, number, source.c_str(), DIREntryOf(o)->header.directoryNumber), 0);
         std::string file = path;
         ::mkdir(file.substr(0, file.rfind('/')).c_str(), 0755);

@@ -76,6 +76,32 @@ TEST_F(AgentObjectOptionsTest, OtherObjectsAndPrograms) {
             "0 4805 7036 4408 7505");
 }
 
+TEST_F(AgentObjectOptionsTest, TheServerAliasSetsTheServerNumber) {
+  writeFile(home_ + "/vakalias.vak", "20 tarvosk ORACLE12\n");
+  auto server = [&](const char *name) {
+    int number = -1;
+    writeDictionary([&](DictObject *root) {
+      int16_t code = 0;
+      DictObject *o = DIRFindByName(name, root, &code);
+      ASSERT_NE(o, nullptr);
+      DescriptorSlot *s = DIRReadDescriptor(o, 0, &code);
+      if (s && o->kind == DD_KIND_DOCUMENT) s = DIRReadLinkedDescriptor(s, 0, &code);
+      ASSERT_NE(s, nullptr);
+      number = s->record[104];
+    });
+    return number;
+  };
+  // Only the first 8 characters name the alias.
+  EXPECT_EQ(asSuper({"SET Emp 42 \"oracle12\"", "SET Depts 42 \"nosuch\"", "SET Depts 42 \"ORACLE123\"",
+                    "SET Emp.name 42 \"ORACLE12\""}),
+            "0 7901 0 4813");
+  EXPECT_EQ(server("Emp"), 20);
+  EXPECT_EQ(server("Depts"), 20);
+  // A document runs on the local server or an agent-to-agent one.
+  EXPECT_EQ(asSuper({"SET P1 42 \"ORACLE12\"", "SET P1 42 \"\""}), "7904 0");
+  EXPECT_EQ(server("P1"), 1);
+}
+
 TEST_F(AgentObjectOptionsTest, OnlyTheOwnerOrGroupZero) {
   Field before = field();
   auto c = session();

@@ -21,6 +21,14 @@ class UsersAgentTest : public DataAgentTest {
     for (const std::string &t : commands) out += (out.empty() ? "" : " ") + std::to_string(run(c, t).code);
     return out;
   }
+  // One command in a session of its own after LOGIN as the user.
+  Outcome as(const std::string &user, const std::string &command) {
+    auto c = session();
+    EXPECT_EQ(run(*c, "LOGIN \"" + user + "\"").code, 0);
+    Outcome o = run(*c, command);
+    endSession(*c);
+    return o;
+  }
   // A new session's LOGIN, ENDTRANSACTION left to the caller: its code.
   std::unique_ptr<ProtoClient> session() {
     auto c = start();

@@ -16,6 +16,7 @@
 #include "nodes/expr_kinds.h"
 #include "nodes/expr_nodes.h"
 #include "nodes/user_nodes.h"
+#include "program_context.h"
 #include "object_options.h"
 #include "object_permission.h"
 #include "text_channel.h"
@@ -117,6 +118,23 @@ int16_t GSObjectOption(DictObject *object, int option, TreePoolHandle value, boo
   int before = ERRStatementErrorCount();
   OBJSetOption(object, option, optionValue(value, negative));
   return ERRStatementErrorCount() > before ? int16_t(1) : int16_t(0);
+}
+
+namespace {
+void writeListingLine(const char *line, void *);
+}  // namespace
+
+int16_t GSCompile(DictObject *program) {
+  if (!program || program->kind != DD_KIND_DOCUMENT) return refuse(GS_ERR_NOT_DOCUMENT, program);
+  if (CMPFlags().compileMode || CMPFlags().parseOnly || OBJCompileState().active)
+    return refuse(GS_ERR_COMPILE_COMPILING, program);
+  if (DIRCompilingDisabled()) return refuse(GS_ERR_UNCOMPILE_FIXED, program);
+  int before = ERRStatementErrorCount();
+  DEPSetListingWriter(writeListingLine, nullptr);
+  OBJCompileProgram(program);
+  if (ERRStatementErrorCount() > before || !OBJCompileState().active) return 1;
+  RTRunner().pending = OBJCompileState().codeName;
+  return 0;
 }
 
 int16_t GSUncompile(DictObject *program) {

@@ -14,6 +14,7 @@ enum : int16_t {
   GS_ERR_PERMISSION_FIXED = 4426,  // definitions may not be changed ("multiuser create" not yes)
   GS_ERR_NOT_DOCUMENT = 7505,      // COMPILE and UNCOMPILE take a program (a Document)
   GS_ERR_UNCOMPILE_FIXED = 4411,
+  GS_ERR_COMPILE_COMPILING = 4441,  // COMPILE while a program is compiled or parsed
 };
 
 // Rights of PERMISSION, ORed.
@@ -34,6 +35,10 @@ int16_t GSPermission(DictObject *object, int accessClass, int rights);
 // constant or not; negative when a minus stood before it. 0, or the code
 // after it was raised.
 int16_t GSObjectOption(DictObject *object, int option, TreePoolHandle value, bool negative);
+// COMPILE program, at once: the compilation starts (OBJCompileProgram) and
+// the program's "directory.name" becomes the next statement, whose call
+// compiles it. 0, or the code after it was raised.
+int16_t GSCompile(DictObject *program);
 // UNCOMPILE program, at once (nothing in compile mode): 0, or the code
 // after it was raised.
 int16_t GSUncompile(DictObject *program);

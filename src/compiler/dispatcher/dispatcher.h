@@ -3,11 +3,12 @@
 // the StmtContext and, by its code's class, runs it (statement executor or
 // form run time), keeps it, appends it to the code file (compile mode) or
 // saves the pool for a client's prepared command; with accounting on it
-// writes a CPU-time line per statement. Beside it the code file's work-file
-// calls and the query optimizer's start, until those are built.
+// writes a CPU-time line per statement. Beside it the query optimizer's
+// start.
 #pragma once
 #include <cstdint>
 
+#include "codefile/code_file.h"
 #include "errors.h"
 #include "tree_pool.h"
 
@@ -32,23 +33,6 @@ int16_t CMPEndSession();
 void CMPScreenSize(int16_t *rows, int16_t *columns);
 // The running program's accounting switch (until SET sets it).
 void CMPSetAccounting(int on);
-
-// The code file's work file (stand-ins until the code file is built): the
-// per-process work file "vakcomp.<process id>" in the work path is created,
-// and deleted. CGCompileStatement appends nothing: outside a procedure (142
-// to 143) it deletes the work file for the end-of-session statement and
-// refuses everything else but the procedure start (9124); inside one it
-// refuses the end of the session (9104) and a second start (9125). Each 0
-// or an error code (raised).
-int16_t CGOpenWorkFile(int depth);
-int16_t CGCompileStatement(TreePoolHandle statement);
-int16_t CGDeleteWorkFile();
-// The work file's path while it exists, else empty.
-const char *CGWorkFilePath();
-// TEST HOOK (tests only, never set in a real installation): while set,
-// every statement given to CGCompileStatement goes to the observer in its
-// place, and its result is CGCompileStatement's. Null: none.
-void CGSetCompileObserver(int16_t (*observer)(TreePoolHandle statement));
 
 // The query optimizer's start: default cost factors and config.str.
 int16_t OPTStartup();

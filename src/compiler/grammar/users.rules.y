@@ -24,6 +24,11 @@ statement
       PRS_ACT(GSObjectOption($2, $3, $5, true) == 0 ? PRS_CONTINUE : PRS_FAILED);
       $$ = TR_NULL_HANDLE;
     }
+  | COMPILE cipher_object {
+      PRS_GUARD();
+      PRS_ACT(GSCompile($2) == 0 ? PRS_PARSED : PRS_FAILED);
+      $$ = TR_NULL_HANDLE;
+    }
   | UNCOMPILE cipher_object {
       PRS_GUARD();
       PRS_ACT(GSUncompile($2) == 0 ? PRS_CONTINUE : PRS_FAILED);

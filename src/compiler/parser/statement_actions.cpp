@@ -9,6 +9,9 @@
 #include "dict_objects.h"
 #include "dictionary_hooks.h"
 #include "dictionary_standin.h"
+#include "change_log.h"
+#include "dependencies.h"
+#include "dir_table.h"
 #include "dispatcher/dispatcher.h"
 #include "nodes/compiler_flags.h"
 #include "program_context.h"
@@ -20,6 +23,7 @@ namespace {
 constexpr int kCodeLocalProcedureName = 181;
 constexpr int kDocumentCompiledMark = 28;  // int16 of a Document's descriptor, 0 not compiled
 constexpr int kDependencyProgram = 1;      // the dependency record of a program parsed or compiled
+constexpr int kDependencyFile = 1;         // the root directory's file holds the dependency index
 
 bool compiling() { return CMPFlags().compileMode; }
 bool interpreting() { return !CMPFlags().compileMode && !CMPFlags().parseOnly; }
@@ -192,13 +196,32 @@ int PRSParseProgram(DictObject *program) {
   }
   bool compiled = BYTGet16LE(slot->record + kDocumentCompiledMark) != 0;
   if (!compiled && DDHooks().depBeginProgram) {
-    code = DDHooks().depBeginProgram(program->id, kDependencyProgram);
+    // The shared dependency index is written under the exclusive lock, with
+    // the blocks another agent may have changed read afresh.
+    DirTable &t = DIRTable();
+    if (t.multiUserCreate && t.lockState != 1) {
+      code = DIRLockExclusive(program);
+      RTRunner().parseLockHeld = t.lockState == 1;
+      if (code == 0) code = DIRDropFileCache(kDependencyFile);
+    }
+    if (code == 0) code = DDHooks().depBeginProgram(program->id, kDependencyProgram);
     if (code != 0) {
+      PRSEndParseProgram(false);
       ERRRaise(code);
       return PRS_CONTINUE;
     }
   }
+  RTRunner().parseCaller = PRSCurrentProgram();
   RTRunner().pending = std::string(directory->name) + "." + program->name;
   CMPFlags().parseOnly = true;
   return PRS_PARSED;
+}
+
+void PRSEndParseProgram(bool stamp) {
+  RunnerState &r = RTRunner();
+  r.parseCaller = nullptr;
+  if (stamp && DEPOptionJ()) DEPStampProgram();
+  else DEPFlush();
+  if (r.parseLockHeld) DIRReleaseExclusive();
+  r.parseLockHeld = false;
 }

@@ -70,3 +70,7 @@ int PRSProcedureHeaderEnd();
 // next statement, and an uncompiled program's dependency record starts).
 int PRSParseOnly(const char *text);
 int PRSParseProgram(DictObject *program);
+// The end of a PARSE of a program: with stamp and session option j the
+// program's dependency stamp (DEPStampProgram), else the recording ends;
+// the exclusive dictionary lock the parse took is released.
+void PRSEndParseProgram(bool stamp);
