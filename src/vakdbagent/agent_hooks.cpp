@@ -30,6 +30,7 @@
 #include "sql_gateway.h"
 #include "options.h"
 #include "definition_records.h"
+#include "parameter_values.h"
 #include "os_command.h"
 #include "stmt_context.h"
 #include "storage_engine.h"
@@ -110,6 +111,7 @@ void VSVInstallHooks() {
   XSInstallSetOption();
   XSInstallOSCommand();
   XSInstallDefinitionRecords();
+  XSInstallParameterValues();
   XSInstallSetHandlers();
   XSInstallDataStatements();
   XSInstallUserStatements();
