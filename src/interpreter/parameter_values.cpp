@@ -1,5 +1,6 @@
-// Codes 47 and 89: expressions evaluated into 16-bit integers stored in
-// the node (see parameter_values.h).
+// Codes 46, 47 and 89 (see parameter_values.h): a numbered entry of the
+// set table, and expressions evaluated into 16-bit integers stored in the
+// node.
 #include "parameter_values.h"
 
 #include "bytes.h"
@@ -7,12 +8,13 @@
 #include "eval/eval.h"
 #include "executor_dispatch.h"
 #include "nodes/node_access.h"
+#include "sets/set_table.h"
 #include "values.h"
 
 namespace {
 
-enum : int16_t { kCoordinatesCode = 47, kParametersCode = 89 };
-enum : int { kList = 4, kParameters = 4, kParameterValues = 16, kNextReference = 12 };
+enum : int16_t { kNumberedCode = 46, kCoordinatesCode = 47, kParametersCode = 89 };
+enum : int { kNumber = 4, kNumberedValue = 8, kNumberedBytes = 10, kList = 4, kParameters = 4, kParameterValues = 16, kNextReference = 12 };
 constexpr int kWord = 2;
 
 // Evaluates `expressions` words from `at` of the node into the words from
@@ -45,6 +47,13 @@ bool evaluate(TreePoolHandle node, int at, int values, int expressions, int size
 
 }  // namespace
 
+int16_t XSSetNumberedEntry(TreePoolHandle node, TreePoolHandle *) {
+  const uint8_t *p = NDFetch(node, kNumberedBytes);
+  if (!p) return XS_GROUP1;
+  int16_t rc = XSSetNumbered(int32_t(BYTGet32LE(p + kNumber)), int16_t(BYTGet16LE(p + kNumberedValue)));
+  return rc != 0 ? rc : XS_GROUP1;
+}
+
 int16_t XSEvaluateCoordinates(TreePoolHandle node, TreePoolHandle *) {
   const uint8_t *p = NDFetch(node, kList + kWord);
   if (!p) return XS_GROUP1;
@@ -65,6 +74,7 @@ int16_t XSEvaluateParameters(TreePoolHandle node, TreePoolHandle *) {
 }
 
 void XSInstallParameterValues() {
+  XSSetHandler(kNumberedCode, XSSetNumberedEntry);
   XSSetHandler(kCoordinatesCode, XSEvaluateCoordinates);
   XSSetHandler(kParametersCode, XSEvaluateParameters);
 }

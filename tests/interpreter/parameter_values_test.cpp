@@ -1,7 +1,8 @@
-// Codes 47 and 89 on hand-built nodes: each present expression's value as
-// a 16-bit integer in its slot, absent ones (511) left alone, every
-// reference of a list evaluated, and code 89 followed by the node that
-// reads its values.
+// Codes 46, 47 and 89 on hand-built nodes: a numbered entry stored and
+// replaced beside a variable of the same key; each present expression's
+// value as a 16-bit integer in its slot, absent ones (511) left alone,
+// every reference of a list evaluated, and code 89 followed by the node
+// that reads its values.
 #include <vector>
 
 #include "bytes.h"
@@ -11,6 +12,7 @@
 #include "nodes/expr_nodes.h"
 #include "nodes/node_access.h"
 #include "parameter_values.h"
+#include "sets/set_table.h"
 
 namespace {
 
@@ -88,6 +90,42 @@ TEST_F(ParameterValuesTest, ParametersThenTheNextNodeRuns) {
                               16, XS_PARAMETER_COUNT);
   XSExec(alone, &out);
   EXPECT_EQ(values(alone, 16, 2, XS_PARAMETER_NODE_BYTES), (std::vector<int16_t>{4, U}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ParameterValuesTest, NumberedEntryStoredAndReplaced) {
+  auto numbered = [](int32_t number, int16_t value) {
+    std::vector<uint8_t> n(10);
+    BYTPut16LE(n.data(), 46);
+    BYTPut16LE(n.data() + 2, TR_NULL_HANDLE);
+    BYTPut32LE(n.data() + 4, uint32_t(number));
+    BYTPut16LE(n.data() + 8, uint16_t(value));
+    return TRAllocCopy(n.data(), 10);
+  };
+  // A variable of the same 32-bit key is a different entry.
+  int16_t rc = 0;
+  ASSERT_NE(XSVarStorageNew(0x00050007, VAL_INT, 2, 0, 1, &rc), nullptr);
+  int before = XSSetTableCount(XS_ENTRY_NUMBERED);
+  TreePoolHandle out = 0;
+  XSExec(numbered(0x00050007, 3), &out);
+  XSExec(numbered(0x00050008, 4), &out);
+  XSExec(numbered(0x00050007, 9), &out);
+  EXPECT_TRUE(reports().empty());
+  EXPECT_EQ(XSSetTableCount(XS_ENTRY_NUMBERED), before + 2);
+  SetEntry *e = XSSetFindNumbered(0x00050007, &rc);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->numberedValue, 9);
+  e = XSSetFindNumbered(0x00050008, &rc);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->numberedValue, 4);
+  EXPECT_EQ(XSSetFindNumbered(0x00050009, &rc), nullptr);
+  EXPECT_EQ(rc, 8003);
+  SetEntry *v = XSVarFind(0x00050007, &rc);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->kind, XS_ENTRY_VARIABLE);
 }
 
 }  // namespace

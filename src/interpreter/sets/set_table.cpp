@@ -26,7 +26,7 @@ constexpr int kPurgeDirectory = 4, kPurgeVariables = 2;
 
 bool sameKey(const SetEntry &e, int kind, const uint8_t *key, int length) {
   if (e.kind != kind || e.keyLength != length) return false;
-  if (kind == XS_ENTRY_VARIABLE) return std::memcmp(e.key, key, size_t(length)) == 0;
+  if (kind != XS_ENTRY_SET) return std::memcmp(e.key, key, size_t(length)) == 0;
   for (int i = 0; i < length; ++i)
     if (std::tolower(e.key[i]) != std::tolower(key[i])) return false;
   return true;
@@ -66,7 +66,7 @@ bool purged(int mode, int directory, int32_t id) {
 
 int XSSetHash(int kind, const uint8_t *key, int keyLength) {
   uint16_t sum = 0;
-  if (kind == XS_ENTRY_VARIABLE) {
+  if (kind != XS_ENTRY_SET) {
     sum = uint16_t(BYTGet32LE(key) & 0xFFFF);
   } else {
     for (int i = 0; i < keyLength; ++i) {
@@ -113,6 +113,29 @@ SetEntry *XSSetFind(int kind, const uint8_t *key, int keyLength, int16_t *error)
   }
   *error = XS_ERR_NOT_FOUND;
   return nullptr;
+}
+
+int16_t XSSetNumbered(int32_t number, int16_t value) {
+  uint8_t key[4];
+  idKey(number, key);
+  int16_t rc = 0;
+  if (SetEntry *e = XSSetFind(XS_ENTRY_NUMBERED, key, 4, &rc)) {
+    e->numberedValue = value;
+    return 0;
+  }
+  SetEntry t;
+  t.kind = XS_ENTRY_NUMBERED;
+  t.keyLength = 4;
+  std::memcpy(t.key, key, 4);
+  t.numberedValue = value;
+  XSSetEnter(t, &rc);
+  return rc;
+}
+
+SetEntry *XSSetFindNumbered(int32_t number, int16_t *error) {
+  uint8_t key[4];
+  idKey(number, key);
+  return XSSetFind(XS_ENTRY_NUMBERED, key, 4, error);
 }
 
 SetEntry *XSSetFindName(const char *name, int16_t *error) {

@@ -2,7 +2,9 @@
 // work file, set_file.h) and the value storage of variables and arrays, in
 // 509 hash buckets of singly linked chains. Kind 1 entries are keyed by the
 // set name (compared without regard to case), kind 2 entries by the
-// variable's 32-bit object id (directory number high, sequence low).
+// variable's 32-bit object id (directory number high, sequence low), kind
+// 3 entries (a number the form run time registers, with an int16 value,
+// such as an object id with its occurrence count) by their 32-bit number.
 //
 // Element storage of a variable: one allocation of count x s + 4 bytes,
 // s the smallest multiple of 4 above the element length (plus 2 for the
@@ -16,7 +18,7 @@
 #include "errors.h"
 #include "tree_pool.h"
 
-enum : uint8_t { XS_ENTRY_SET = 1, XS_ENTRY_VARIABLE = 2 };
+enum : uint8_t { XS_ENTRY_SET = 1, XS_ENTRY_VARIABLE = 2, XS_ENTRY_NUMBERED = 3 };
 enum : int {
   XS_BUCKETS = 509,
   XS_KEY_ROOM = 20,
@@ -53,6 +55,8 @@ struct SetEntry {
   int16_t elementCount = 0;
   uint8_t valueType = 0;
   uint8_t decimals = 0;
+  // Kind 3, numbered entry.
+  int16_t numberedValue = 0;
 };
 
 // Bucket 0..508 of a key.
@@ -65,6 +69,10 @@ SetEntry *XSSetEnter(const SetEntry &entry, int16_t *error);
 // entry). Remembers the link that points to it for XSSetRemove.
 SetEntry *XSSetFind(int kind, const uint8_t *key, int keyLength, int16_t *error);
 SetEntry *XSSetFindName(const char *name, int16_t *error);
+// The kind-3 entry of the number: its value stored in place, else a new
+// entry; 0 or the error of XSSetEnter.
+int16_t XSSetNumbered(int32_t number, int16_t value);
+SetEntry *XSSetFindNumbered(int32_t number, int16_t *error);
 SetEntry *XSVarFind(int32_t id, int16_t *error);
 // Unlinks and frees the entry just found (its element storage first).
 void XSSetRemove(SetEntry *entry);
