@@ -19,36 +19,48 @@ namespace {
 constexpr uint16_t kUntouched = 0x7777;
 
 class ParameterValuesTest : public DataRunTest {
- protected:
+protected:
   void SetUp() override {
     DataRunTest::SetUp();
     XSInstallParameterValues();
     reports().clear();
   }
-  static TreePoolHandle intConst(int16_t value) { return NDNewConstant(EK_CONST, VAL_INT, &value, 2, 0); }
-  static TreePoolHandle doubleConst(double value) { return NDNewConstant(EK_CONST, VAL_DOUBLE, &value, 8, 0); }
-  static TreePoolHandle bytes(const std::vector<uint8_t> &b) { return TRAllocCopy(b.data(), int32_t(b.size())); }
+  static TreePoolHandle intConst(int16_t value) {
+    return NDNewConstant(EK_CONST, VAL_INT, &value, 2, 0);
+  }
+  static TreePoolHandle doubleConst(double value) {
+    return NDNewConstant(EK_CONST, VAL_DOUBLE, &value, 8, 0);
+  }
+  static TreePoolHandle bytes(const std::vector<uint8_t> &b) {
+    return TRAllocCopy(b.data(), int32_t(b.size()));
+  }
   // A node of `size` bytes {code, next, expressions..., values untouched}.
-  static TreePoolHandle node(int size, int16_t code, TreePoolHandle next, const std::vector<TreePoolHandle> &words,
-                             int at, int values, int count) {
+  static TreePoolHandle node(int size, int16_t code, TreePoolHandle next,
+                             const std::vector<TreePoolHandle> &words, int at,
+                             int values, int count) {
     std::vector<uint8_t> n(size_t(size), 0);
     if (code != 0) {
       BYTPut16LE(n.data(), uint16_t(code));
       BYTPut16LE(n.data() + 2, next);
     }
-    for (size_t i = 0; i < words.size(); ++i) BYTPut16LE(n.data() + at + 2 * i, words[i]);
-    for (int i = 0; i < count; ++i) BYTPut16LE(n.data() + values + 2 * i, kUntouched);
+    for (size_t i = 0; i < words.size(); ++i)
+      BYTPut16LE(n.data() + at + 2 * i, words[i]);
+    for (int i = 0; i < count; ++i)
+      BYTPut16LE(n.data() + values + 2 * i, kUntouched);
     return bytes(n);
   }
-  static TreePoolHandle reference(const std::vector<TreePoolHandle> &subscripts, TreePoolHandle next) {
+  static TreePoolHandle reference(const std::vector<TreePoolHandle> &subscripts,
+                                  TreePoolHandle next) {
     TreePoolHandle r = node(XS_REFERENCE_BYTES, 0, 0, subscripts, 0, 6, 3);
     BYTPut16LE(NDPeek(r, XS_REFERENCE_BYTES) + 12, next);
     return r;
   }
-  static std::vector<int16_t> values(TreePoolHandle n, int at, int count, int size) {
+  static std::vector<int16_t> values(TreePoolHandle n, int at, int count,
+                                     int size) {
     std::vector<int16_t> v;
     const uint8_t *p = NDPeek(n, size);
-    for (int i = 0; p && i < count; ++i) v.push_back(int16_t(BYTGet16LE(p + at + 2 * i)));
+    for (int i = 0; p && i < count; ++i)
+      v.push_back(int16_t(BYTGet16LE(p + at + 2 * i)));
     return v;
   }
 };
@@ -56,14 +68,18 @@ class ParameterValuesTest : public DataRunTest {
 constexpr int16_t U = int16_t(kUntouched);
 
 TEST_F(ParameterValuesTest, CoordinatesOfEveryReferenceOfTheList) {
-  TreePoolHandle second = reference({doubleConst(7.0), TR_NULL_HANDLE, intConst(-3)}, TR_NULL_HANDLE);
-  TreePoolHandle first = reference({intConst(1), intConst(2), TR_NULL_HANDLE}, second);
+  TreePoolHandle second = reference(
+      {doubleConst(7.0), TR_NULL_HANDLE, intConst(-3)}, TR_NULL_HANDLE);
+  TreePoolHandle first =
+      reference({intConst(1), intConst(2), TR_NULL_HANDLE}, second);
   TreePoolHandle n = node(6, 47, TR_NULL_HANDLE, {first}, 4, 6, 0);
   TreePoolHandle out = 0;
   XSExec(n, &out);
   EXPECT_TRUE(reports().empty());
-  EXPECT_EQ(values(first, 6, 3, XS_REFERENCE_BYTES), (std::vector<int16_t>{1, 2, U}));
-  EXPECT_EQ(values(second, 6, 3, XS_REFERENCE_BYTES), (std::vector<int16_t>{7, U, -3}));
+  EXPECT_EQ(values(first, 6, 3, XS_REFERENCE_BYTES),
+            (std::vector<int16_t>{1, 2, U}));
+  EXPECT_EQ(values(second, 6, 3, XS_REFERENCE_BYTES),
+            (std::vector<int16_t>{7, U, -3}));
 }
 
 TEST_F(ParameterValuesTest, EmptyReferenceListDoesNothing) {
@@ -74,25 +90,32 @@ TEST_F(ParameterValuesTest, EmptyReferenceListDoesNothing) {
 
 TEST_F(ParameterValuesTest, ParametersThenTheNextNodeRuns) {
   // The next node is a code 47 whose reference shows that it ran too.
-  TreePoolHandle ref = reference({intConst(9), TR_NULL_HANDLE, TR_NULL_HANDLE}, TR_NULL_HANDLE);
+  TreePoolHandle ref =
+      reference({intConst(9), TR_NULL_HANDLE, TR_NULL_HANDLE}, TR_NULL_HANDLE);
   TreePoolHandle after = node(6, 47, TR_NULL_HANDLE, {ref}, 4, 6, 0);
-  std::vector<TreePoolHandle> expressions = {intConst(10), TR_NULL_HANDLE, doubleConst(25.0),
-                                             intConst(-1), TR_NULL_HANDLE, intConst(32767)};
-  TreePoolHandle params = node(XS_PARAMETER_NODE_BYTES, 89, after, expressions, 4, 16, XS_PARAMETER_COUNT);
+  std::vector<TreePoolHandle> expressions = {
+      intConst(10), TR_NULL_HANDLE, doubleConst(25.0),
+      intConst(-1), TR_NULL_HANDLE, intConst(32767)};
+  TreePoolHandle params = node(XS_PARAMETER_NODE_BYTES, 89, after, expressions,
+                               4, 16, XS_PARAMETER_COUNT);
   TreePoolHandle out = 0;
   XSExec(params, &out);
   EXPECT_TRUE(reports().empty());
-  EXPECT_EQ(values(params, 16, 6, XS_PARAMETER_NODE_BYTES), (std::vector<int16_t>{10, U, 25, -1, U, 32767}));
+  EXPECT_EQ(values(params, 16, 6, XS_PARAMETER_NODE_BYTES),
+            (std::vector<int16_t>{10, U, 25, -1, U, 32767}));
   EXPECT_EQ(values(ref, 6, 1, XS_REFERENCE_BYTES), (std::vector<int16_t>{9}));
 
   // At the end of a chain it only evaluates.
-  TreePoolHandle alone = node(XS_PARAMETER_NODE_BYTES, 89, TR_NULL_HANDLE, {intConst(4), TR_NULL_HANDLE, TR_NULL_HANDLE, TR_NULL_HANDLE, TR_NULL_HANDLE, TR_NULL_HANDLE}, 4,
-                              16, XS_PARAMETER_COUNT);
+  TreePoolHandle alone = node(XS_PARAMETER_NODE_BYTES, 89, TR_NULL_HANDLE,
+                              {intConst(4), TR_NULL_HANDLE, TR_NULL_HANDLE,
+                               TR_NULL_HANDLE, TR_NULL_HANDLE, TR_NULL_HANDLE},
+                              4, 16, XS_PARAMETER_COUNT);
   XSExec(alone, &out);
-  EXPECT_EQ(values(alone, 16, 2, XS_PARAMETER_NODE_BYTES), (std::vector<int16_t>{4, U}));
+  EXPECT_EQ(values(alone, 16, 2, XS_PARAMETER_NODE_BYTES),
+            (std::vector<int16_t>{4, U}));
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -128,4 +151,4 @@ TEST_F(ParameterValuesTest, NumberedEntryStoredAndReplaced) {
   EXPECT_EQ(v->kind, XS_ENTRY_VARIABLE);
 }
 
-}  // namespace
+} // namespace
