@@ -60,6 +60,13 @@ struct CompilerHooks {
   // Interpreter: the session's output channel, where source lines and
   // statements are echoed. Unset or null: echo goes nowhere.
   TextChannel *(*outputChannel)() = nullptr;
+  // Interpreter: the trace channel, where the call-trace lines and the
+  // echo go (the output channel until SET ECHO OUTPUT moves it). Unset or
+  // null: the output channel.
+  TextChannel *(*traceChannel)() = nullptr;
+  // Interpreter: reopens the trace channel on a Document's path (of the
+  // directory; appending or not) at once; 0 or the code it raised.
+  int16_t (*openTraceOutput)(const char *path, int directory, bool append) = nullptr;
   // Interpreter: the handle of an output statement node (code 17) over a
   // set header (511 none), a column list, a line-end flag (1 or 0)
   // and a set context; 511 when it cannot be made. Unset: 511.
@@ -104,6 +111,9 @@ struct CompilerHooks {
   void (*applyRunnerSwitch)(int option, int on) = nullptr;
 };
 
+// The channel of the call-trace lines and the echo: the trace channel,
+// else the output channel; null when neither is set.
+TextChannel *PRSTraceOutput();
 CompilerHooks &CMPHooks();
 
 // The gateway hooks, or without a gateway: no alias known (*number 1, 7901);

@@ -134,29 +134,34 @@ bool expressionNumber(const ValueDescriptor &v, int16_t *out) {
   return true;
 }
 
-// SET OUTPUT to a Document: the output channel reopened on the document's
-// expanded path, for writing (65) or appending (73). Only a stored path that
-// begins with "|" starts a command, and only where the session may run
-// one; a refused command leaves the output where it was. A prefixed path
-// is a file, also when its expansion begins with "|".
+// A channel reopened on a Document's path: the output channel for SET
+// OUTPUT (65 writing, 73 appending; the name kept as the current output),
+// the trace channel for SET ECHO OUTPUT. Only a stored path that begins
+// with "|" starts a command, and only where the session may run one; a
+// refused command leaves the channel where it was. A prefixed path is a
+// file, also when its expansion begins with "|". 0 or the code raised.
+int16_t openDocument(const std::string &path, int directory, bool append, TextChannel *channel, bool remember) {
+  int mode = append ? CHN_APPEND : CHN_WRITE;
+  if (!path.empty() && path[0] == '|') {
+    if (!OSShellCommandAllowed()) return raise(XS_ERR_SHELL_COMMAND);
+    return XSOpenOutput(path.c_str(), mode, channel, remember, nullptr);
+  }
+  char expanded[1024];
+  ARExpandPath(path.c_str(), directory, expanded, sizeof expanded);
+  std::string name = expanded[0] == '|' ? std::string("./") + expanded : std::string(expanded);
+  return XSOpenOutput(name.c_str(), mode, channel, remember, nullptr);
+}
+
 void openOutputDocument(const SetOptionNode &node) {
   int room = NDRoom(node.value);
   const uint8_t *p = room > 0 ? NDFetch(node.value, room) : nullptr;
   std::string path;
   if (!p || !NDGetText(p, room, 0, path)) return;
-  int mode = node.option == SETOPT_OUTPUT_APPEND ? CHN_APPEND : CHN_WRITE;
-  if (!path.empty() && path[0] == '|') {
-    if (!OSShellCommandAllowed()) {
-      raise(XS_ERR_SHELL_COMMAND);
-      return;
-    }
-    XSOpenOutput(path.c_str(), mode, &RTOutputChannel(), true, nullptr);
-    return;
-  }
-  char expanded[1024];
-  ARExpandPath(path.c_str(), node.length, expanded, sizeof expanded);
-  std::string name = expanded[0] == '|' ? std::string("./") + expanded : std::string(expanded);
-  XSOpenOutput(name.c_str(), mode, &RTOutputChannel(), true, nullptr);
+  openDocument(path, node.length, node.option == SETOPT_OUTPUT_APPEND, &RTOutputChannel(), true);
+}
+
+int16_t openTraceOutput(const char *path, int directory, bool append) {
+  return openDocument(path ? path : "", directory, append, &XSTraceChannel(), false);
 }
 
 }  // namespace
@@ -342,4 +347,10 @@ int16_t XSSetOption(TreePoolHandle handle, TreePoolHandle *) {
 void XSInstallSetOption() {
   XSSetHandler(XS_SET, XSSetOption);
   CMPHooks().applyRunnerSwitch = applyRunnerSwitch;
+  // An unopened trace channel leaves the lines to the output channel.
+  CMPHooks().traceChannel = []() -> TextChannel * {
+    TextChannel &t = XSTraceChannel();
+    return t.stream || t.kind == CHN_MEMFILE ? &t : nullptr;
+  };
+  CMPHooks().openTraceOutput = openTraceOutput;
 }

@@ -32,6 +32,7 @@
 #include "sql_gateway.h"
 #include "options.h"
 #include "definition_records.h"
+#include "parameter_values.h"
 #include "os_command.h"
 #include "stmt_context.h"
 #include "storage_engine.h"
@@ -117,6 +118,7 @@ void VSVInstallHooks() {
   XSInstallSetOption();
   XSInstallOSCommand();
   XSInstallDefinitionRecords();
+  XSInstallParameterValues();
   XSInstallSetHandlers();
   XSInstallDataStatements();
   XSInstallReports();

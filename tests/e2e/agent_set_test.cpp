@@ -48,6 +48,39 @@ TEST_F(AgentSetTest, ColumnSpacingSavedRestoredAndReset) {
   endSession(*c);
 }
 
+// SET ECHO OUTPUT moves the call-trace lines and the echo of the source
+// lines to a Document's file; the client gets none of them.
+TEST_F(AgentSetTest, TraceOutputToADocument) {
+  documents({{"PA", {"PB"}},
+             {"PB", {"SET COLUMN 1"}},
+             {"PT", {"SET ECHO OUTPUT Trc", "SET FLOW ON", "PA"}},
+             {"PE", {"SET ECHO OUTPUT Trc", "SET ECHO ON", "SET FLOW ON", "PA"}}});
+  writeDictionary([&](DictObject *root) { ASSERT_EQ(DWDocument("Trc", "\"trc.txt", root), 0); });
+  auto c = start();
+  expectSessionStarted(*c);
+  Outcome o = run(*c, "PT");
+  EXPECT_EQ(o.code, 0);
+  EXPECT_EQ(o.lines, std::vector<std::string>{});
+  EXPECT_EQ(run(*c, "SET NOSUCH OUTPUT Trc").code, 4805);
+  // The file is complete once the session has ended.
+  endSession(*c);
+  std::string trace = TempDir::read(db_ + "/trc.txt");
+  size_t a = trace.find("--> PA."), e = trace.find("<-- PA.");
+  ASSERT_NE(a, std::string::npos) << trace;
+  ASSERT_NE(e, std::string::npos) << trace;
+  EXPECT_LT(a, e);
+  EXPECT_EQ(trace.find("PA[1] "), std::string::npos) << trace;
+  c = start();
+  expectSessionStarted(*c);
+  o = run(*c, "PE");
+  EXPECT_EQ(o.code, 0);
+  EXPECT_EQ(o.lines, std::vector<std::string>{});
+  endSession(*c);
+  trace = TempDir::read(db_ + "/trc.txt");
+  EXPECT_NE(trace.find("PA[1] PB\n"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("--> PA."), std::string::npos) << trace;
+}
+
 // Emp and the users of the users fixture, and the Document Doc1 whose
 // file is doc1.txt in the database folder; Doc2's path starts a command,
 // which output to a Document does not run.

@@ -346,6 +346,18 @@ TreePoolHandle CMPSetOutputDocument(int option, DictObject *document) {
   return node(option, TR_NULL_HANDLE, text, entry ? entry->header.directoryNumber : 1);
 }
 
+TreePoolHandle CMPSetTraceDocument(DictObject *document, bool append) {
+  if (!isDocument(document, CMP_ERR_NOT_A_DOCUMENT)) return TR_NULL_HANDLE;
+  if (TRCurrentContext()->group == 255) {
+    ERRRaise(EC_NOT_LOGGED_ON);
+    return TR_NULL_HANDLE;
+  }
+  if (CMPFlags().compileMode || !CMPHooks().openTraceOutput) return TR_NULL_HANDLE;
+  DirEntry *entry = DIREntryOf(document);
+  CMPHooks().openTraceOutput(GSDocumentPath(document).c_str(), entry ? entry->header.directoryNumber : 1, append);
+  return TR_NULL_HANDLE;
+}
+
 namespace {
 
 bool isDataSet(const DictObject *object) {

@@ -98,6 +98,10 @@ enum : int16_t { SETOPT_OUTPUT_DOCUMENT = 65, SETOPT_OUTPUT_APPEND = 73 };
 // document's path and directory number; 511 after 7505 (not a Document) or
 // 9979 (a session without a user group: the output would write a file).
 TreePoolHandle CMPSetOutputDocument(int option, DictObject *document);
+// SET ECHO OUTPUT document [APPEND] (the option word of value 2): the trace
+// channel reopened on the document's file at once (nothing while a program
+// is compiled); no node. 7505 and 9979 as for SET OUTPUT; always 511.
+TreePoolHandle CMPSetTraceDocument(DictObject *document, bool append);
 
 enum : int16_t {
   CMP_ERR_SEQUENCE_VALUE = 4814,   // a text value other than "on" and "off"

@@ -31,6 +31,10 @@ statement
   | SET DOCUMENT FORMAT set_value { $$ = CMPSetNode(SETOPT_DOCUMENT_FORMAT, $4); }
   | SET XMLHEADER set_value { $$ = CMPSetNode(SETOPT_XML_HEADER, $3); }
   | SET FOR UPDATE set_value { $$ = CMPSetNode(SETOPT_FOR_UPDATE, $4); }
+  | SET set_word OUTPUT object_name { $$ = PRSSetTraceOutput(CMPOptionWord($2), $2, $4, false); }
+  | SET set_word OUTPUT object_name APPEND { $$ = PRSSetTraceOutput(CMPOptionWord($2), $2, $4, true); }
+  | SET set_constant OUTPUT object_name { $$ = PRSSetTraceOutput($2, PRSSetConstantName(), $4, false); }
+  | SET set_constant OUTPUT object_name APPEND { $$ = PRSSetTraceOutput($2, PRSSetConstantName(), $4, true); }
   | SET OUTPUT object_name { $$ = CMPSetOutputDocument(SETOPT_OUTPUT_DOCUMENT, $3); }
   | SET OUTPUT object_name APPEND { $$ = CMPSetOutputDocument(SETOPT_OUTPUT_APPEND, $3); }
   | SET OUTPUT set_constant set_value { $$ = PRSSetOutputSwitch($3, PRSSetConstantName(), $4); }

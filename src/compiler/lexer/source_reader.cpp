@@ -29,9 +29,15 @@ LexerState &PRSLexer() {
 }
 
 void PRSWriteOutput(const std::string &text) {
-  const CompilerHooks &h = CMPHooks();
-  TextChannel *channel = h.outputChannel ? h.outputChannel() : nullptr;
+  TextChannel *channel = PRSTraceOutput();
   if (channel && !text.empty()) CHNWriteLine(channel, text.c_str());
+}
+
+TextChannel *PRSTraceOutput() {
+  const CompilerHooks &h = CMPHooks();
+  TextChannel *trace = h.traceChannel ? h.traceChannel() : nullptr;
+  if (trace) return trace;
+  return h.outputChannel ? h.outputChannel() : nullptr;
 }
 
 void PRSEchoFlush() {

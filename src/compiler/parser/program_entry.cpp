@@ -161,7 +161,7 @@ int16_t PRSTraceCall(int entering) {
     }
     UTCopyBounded(ctx->name, ctx->traceName, kTraceNameSize);
   }
-  TextChannel *out = CMPHooks().outputChannel ? CMPHooks().outputChannel() : nullptr;
+  TextChannel *out = PRSTraceOutput();
   if (out == nullptr) return 0;
   char line[64];
   std::snprintf(line, sizeof line, "[%d] %s %s.\n", int(PRSProgramInfo().callDepth), entering ? "-->" : "<--",

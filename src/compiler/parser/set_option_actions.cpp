@@ -6,6 +6,7 @@
 
 #include "builders/expr_builders.h"
 #include "builders/session_builders.h"
+#include "builders/set_builders.h"
 #include "bytes.h"
 #include "lexer/lexer.h"
 #include "nodes/expr_nodes.h"
@@ -46,6 +47,12 @@ TreePoolHandle PRSSetDefaultType(int value, const char *name) {
 TreePoolHandle PRSSetOutputSwitch(int code, const char *name, TreePoolHandle value) {
   if (code != 98 && code != 99 && code != 113) return CMPSetUnknown(name);
   return CMPSetNode(code, value);
+}
+
+TreePoolHandle PRSSetTraceOutput(int code, const char *name, DictObject *document, bool append) {
+  constexpr int kEchoWord = 2;
+  if (code != kEchoWord) return CMPSetUnknown(name);
+  return CMPSetTraceDocument(document, append);
 }
 
 TreePoolHandle PRSNegativeSetValue(TreePoolHandle number) {

@@ -22,3 +22,6 @@ TreePoolHandle PRSSetDefaultType(int value, const char *name);
 TreePoolHandle PRSNegativeSetValue(TreePoolHandle number);
 // SET OUTPUT constant value: options 98, 99 and 113 only, else 4805.
 TreePoolHandle PRSSetOutputSwitch(int code, const char *name, TreePoolHandle value);
+// SET word OUTPUT document [APPEND]: the trace form for the word of value 2
+// (ECHO); any other word 4805.
+TreePoolHandle PRSSetTraceOutput(int code, const char *name, DictObject *document, bool append);

@@ -115,6 +115,29 @@ SetEntry *XSSetFind(int kind, const uint8_t *key, int keyLength, int16_t *error)
   return nullptr;
 }
 
+int16_t XSSetNumbered(int32_t number, int16_t value) {
+  uint8_t key[4];
+  idKey(number, key);
+  int16_t rc = 0;
+  if (SetEntry *e = XSSetFind(XS_ENTRY_NUMBERED, key, 4, &rc)) {
+    e->numberedValue = value;
+    return 0;
+  }
+  SetEntry t;
+  t.kind = XS_ENTRY_NUMBERED;
+  t.keyLength = 4;
+  std::memcpy(t.key, key, 4);
+  t.numberedValue = value;
+  XSSetEnter(t, &rc);
+  return rc;
+}
+
+SetEntry *XSSetFindNumbered(int32_t number, int16_t *error) {
+  uint8_t key[4];
+  idKey(number, key);
+  return XSSetFind(XS_ENTRY_NUMBERED, key, 4, error);
+}
+
 SetEntry *XSSetFindName(const char *name, int16_t *error) {
   int n = int(strnlen(name, XS_KEY_ROOM));
   return XSSetFind(XS_ENTRY_SET, reinterpret_cast<const uint8_t *>(name), n, error);

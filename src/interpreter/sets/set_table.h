@@ -71,6 +71,10 @@ SetEntry *XSSetEnter(const SetEntry &entry, int16_t *error);
 // entry). Remembers the link that points to it for XSSetRemove.
 SetEntry *XSSetFind(int kind, const uint8_t *key, int keyLength, int16_t *error);
 SetEntry *XSSetFindName(const char *name, int16_t *error);
+// The kind-3 entry of the number: its value stored in place, else a new
+// entry; 0 or the error of XSSetEnter.
+int16_t XSSetNumbered(int32_t number, int16_t value);
+SetEntry *XSSetFindNumbered(int32_t number, int16_t *error);
 SetEntry *XSVarFind(int32_t id, int16_t *error);
 // An entry of a kind other than 1 by its 32-bit key (an id or a number).
 SetEntry *XSSetFindNumber(int kind, int32_t number, int16_t *error);
