@@ -176,7 +176,7 @@ int16_t bindSet(const ParamEntry &e, ParamValue &v) {
   t.keyLength = uint8_t(e.nameLength);
   std::memcpy(t.key, e.name, size_t(e.nameLength));
   t.received = 1;
-  return XSSetEnter(t, &rc) ? int16_t(0) : PAR_ERR_NO_MEMORY;
+  return XSSetEnter(t, &rc) ? int16_t(0) : int16_t(PAR_ERR_NO_MEMORY);
 }
 
 int16_t bindEntry(const ParamEntry &e, ParamValue &v, int16_t callKind) {
@@ -198,7 +198,7 @@ int16_t bindEntry(const ParamEntry &e, ParamValue &v, int16_t callKind) {
     t.keyLength = uint8_t(length);
     std::memcpy(t.key, key, size_t(length));
     t.numberedId = e.value;
-    return XSSetEnter(t, &rc) ? int16_t(0) : PAR_ERR_NO_MEMORY;
+    return XSSetEnter(t, &rc) ? int16_t(0) : int16_t(PAR_ERR_NO_MEMORY);
   }
   // A numbered list replaces whatever storage had its number.
   if (e.kind == PAR_KIND_NUMBERED_LIST)
@@ -268,7 +268,7 @@ int16_t VSVReadParameters(int16_t opcode, MessageBuffer &message) {
   int16_t rc = VSVReceiveParameters(opcode, *block);
   if (rc != 0) return rc;
   // The caller sends one more message before the program runs.
-  rc = MsgRecv(kVSVClientSocket, p.message) < 0 ? EC_RECEIVE_FAILED : int16_t(0);
+  rc = MsgRecv(kVSVClientSocket, p.message) < 0 ? int16_t(EC_RECEIVE_FAILED) : int16_t(0);
   MsgFree(p.message);
   return rc;
 }

@@ -64,7 +64,7 @@ int16_t VSVSendResults(int code, int cls) {
     ok = putEntry(m, i + 1, p.entries[size_t(i)], p.callKind);
   }
   if (!ok) return EC_NO_OUTPUT_MEMORY;
-  return MsgSend(kVSVClientSocket, m) < 0 ? EC_SEND_FAILED : int16_t(0);
+  return MsgSend(kVSVClientSocket, m) < 0 ? int16_t(EC_SEND_FAILED) : int16_t(0);
 }
 
 int16_t VSVSendParamResults(int code, int cls) {
