@@ -30,6 +30,7 @@
 #include "sql_gateway.h"
 #include "options.h"
 #include "definition_records.h"
+#include "page_output.h"
 #include "parameter_values.h"
 #include "os_command.h"
 #include "stmt_context.h"
@@ -112,6 +113,7 @@ void VSVInstallHooks() {
   XSInstallOSCommand();
   XSInstallDefinitionRecords();
   XSInstallParameterValues();
+  XSInstallPageOutput();
   XSInstallSetHandlers();
   XSInstallDataStatements();
   XSInstallUserStatements();
