@@ -32,6 +32,7 @@
 #include "sql_gateway.h"
 #include "options.h"
 #include "definition_records.h"
+#include "page_output.h"
 #include "parameter_values.h"
 #include "os_command.h"
 #include "stmt_context.h"
@@ -119,6 +120,7 @@ void VSVInstallHooks() {
   XSInstallOSCommand();
   XSInstallDefinitionRecords();
   XSInstallParameterValues();
+  XSInstallPageOutput();
   XSInstallSetHandlers();
   XSInstallDataStatements();
   XSInstallReports();
