@@ -21,6 +21,7 @@
 #include "directory.h"
 #include "nodes/call_message.h"
 #include "object_options.h"
+#include "codefile/code_file.h"
 #include "dispatcher/dispatcher.h"
 #include "errors.h"
 #include "executor_dispatch.h"
@@ -347,8 +348,16 @@ int16_t compileProcedure(int16_t checkingCall, int16_t console, int16_t parenthe
     if (arguments)
       for (int i = 0; i < PRG_ARGUMENTS; ++i) MEMFree(arguments[i]);
   } else {
+    const int errorsBefore = ERRErrorsRaised();
     rc = RTRunProgram(1, checkingCall, console, parenthesised, arguments, result, nullptr);
-    if (RTCallNode(CM_PROCEDURE_END, "", fileNumber, directory, &code, 0, 0, "") != 0) code = 0;
+    if (ERRErrorsRaised() > errorsBefore) {
+      // A statement that failed never reached the code file: no code, and
+      // the compilation answers the error (already reported).
+      CGAbandonProcedure();
+      TRCurrentContext()->errorCode = ERRLastErrorRaised();
+    } else if (RTCallNode(CM_PROCEDURE_END, "", fileNumber, directory, &code, 0, 0, "") != 0) {
+      code = 0;
+    }
     *result = 0;
   }
   CMPFlags().compileMode = false;

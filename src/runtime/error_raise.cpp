@@ -29,7 +29,11 @@ void ERRReport(int code) {
     s.sessionSeverity = severity;
   }
   if (s.compiledCallRunning && severity > 2) s.compiledCallError = int16_t(code);
-  if (severity > 2) ++s.statementErrors;
+  if (severity > 2) {
+    ++s.statementErrors;
+    ++s.errorsRaised;
+    s.lastRaised = int16_t(code);
+  }
   if (code == EC_CHANNEL_BROKEN) RTSetBreakFlag(1);
 }
 

@@ -149,6 +149,8 @@ const char *ERRSeverityHeader(int severity) {
 }
 
 int ERRStatementErrorCount() { return ERRState().statementErrors; }
+int ERRErrorsRaised() { return ERRState().errorsRaised; }
+int16_t ERRLastErrorRaised() { return ERRState().lastRaised; }
 bool ERRSessionSeverity(int16_t *severity) {
   const ErrServiceState &s = ERRState();
   if (severity) *severity = s.sessionSeverity;

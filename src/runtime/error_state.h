@@ -49,6 +49,8 @@ struct ErrServiceState {
 
   // Outcome state kept for the interpreter and the compiled-call run time.
   int statementErrors = 0;
+  int errorsRaised = 0;  // reports of severity above 2 since the process began
+  int16_t lastRaised = 0;  // the code of the last of them
   bool sessionSeveritySet = false;
   int16_t sessionSeverity = 0;
   bool compiledCallRunning = false;

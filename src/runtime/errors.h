@@ -261,6 +261,11 @@ const char *ERRSeverityHeader(int severity);
 // State a report updates outside the service itself. The interpreter and the
 // compiled-procedure run time read and set it through these.
 int ERRStatementErrorCount();
+// Reports of severity above 2 since the process began (never reset): a run
+// of several statements compares it before and after.
+int ERRErrorsRaised();
+// The code of the last of them (0 before the first).
+int16_t ERRLastErrorRaised();
 // The session's highest severity; false while none is set.
 bool ERRSessionSeverity(int16_t *severity);
 void ERRClearSessionSeverity();

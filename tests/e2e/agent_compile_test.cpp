@@ -31,7 +31,7 @@ class AgentCompileTest : public UsersAgentTest {
   void SetUp() override {
     UsersAgentTest::SetUp();
     enter([] { ASSERT_EQ(DWVariable("v1", "longint ", 0, DIRRootObject()), 0); });
-    documents({{"PR", kLoop}, {"Ages", {"FIND Emp WHERE age > 26", "OUTPUT Emp.age", "OUTPUT $SetCount"}},
+    documents({{"PR", kLoop}, {"Ages", {"FIND Emp WHERE age > 26 AND age < 99", "OUTPUT $SetCount"}},
                {"Finds", {"FIND Emp WHERE age > 26", "OUTPUT $SetCount"}}});
     folder = db_ + "/vak0001.ws";
     ::mkdir(folder.c_str(), 0770);
@@ -132,14 +132,18 @@ TEST_F(AgentCompileTest, AFailedCompileLeavesTheOldCodeAndMark) {
   EXPECT_EQ(as("super", "COMPILE PR").code, 0);
   Marks before = marks("PR");
   std::vector<uint8_t> old = bytes(folder + "/PR.vak");
-  writeFile(db_ + "/PR.vak", "IF 1 = 1\nOUTPUT 1\n");
-  Outcome o = as("super", "COMPILE PR");
-  EXPECT_NE(o.code, 0);
-  Marks after = marks("PR");
-  EXPECT_EQ(after.mark, before.mark);
-  EXPECT_EQ(after.compiled, before.compiled);
-  EXPECT_EQ(bytes(folder + "/PR.vak"), old);
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1);
+  // An IF left open, and a statement that does not parse between two that do.
+  for (const char *source : {"IF 1 = 1\nOUTPUT 1\n", "OUTPUT 1\nOUTPUT (\nOUTPUT 2\n"}) {
+    SCOPED_TRACE(source);
+    writeFile(db_ + "/PR.vak", source);
+    Outcome o = as("super", "COMPILE PR");
+    EXPECT_NE(o.code, 0);
+    Marks after = marks("PR");
+    EXPECT_EQ(after.mark, before.mark);
+    EXPECT_EQ(after.compiled, before.compiled);
+    EXPECT_EQ(bytes(folder + "/PR.vak"), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1);
+  }
 }
 
 TEST_F(AgentCompileTest, WithoutTheWorkFolderTheFileErrorComesBack) {

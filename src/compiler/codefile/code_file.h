@@ -116,6 +116,10 @@ int16_t CGOpenWorkFile(int depth);
 // removes the unfinished code file; an older code file of the same name
 // stays until a compilation finishes.
 int16_t CGCompileStatement(TreePoolHandle statement);
+// Drops the procedure being compiled (a statement of it failed before it
+// reached the code file): the unfinished code file is removed and the older
+// code file of the same name stays.
+void CGAbandonProcedure();
 // Deletes the work file (kept when the set work file could not be closed).
 int16_t CGDeleteWorkFile();
 // The work file's path while it exists, else empty.

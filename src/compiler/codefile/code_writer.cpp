@@ -310,3 +310,7 @@ void CGAbandonCodeFile() {
   }
   s.procedureOpen = false;
 }
+
+void CGAbandonProcedure() {
+  if (CGState().procedureOpen || CGState().code) CGAbandonCodeFile();
+}
