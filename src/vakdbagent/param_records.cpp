@@ -255,7 +255,7 @@ bool VSVPutValueRecord(MessageBuffer &m, int16_t kind, const SetEntry &e, int32_
   putBytes(m, &ok, head, 2);
   if (kind == PAR_KIND_SET) {
     uint8_t name[PAR_SET_NAME_BYTES] = {};
-    std::memcpy(name, e.key, e.keyLength < PAR_SET_NAME_BYTES ? e.keyLength : PAR_SET_NAME_BYTES);
+    std::memcpy(name, e.key, size_t(e.keyLength < PAR_SET_NAME_BYTES ? int(e.keyLength) : int(PAR_SET_NAME_BYTES)));
     putBytes(m, &ok, name, PAR_SET_NAME_BYTES);
     return ok && MsgPutInt16(m, e.itemCount) && MsgPutInt32(m, e.firstBlock) && MsgPutInt16(m, e.firstOffset) &&
            MsgPutInt32(m, e.lastMember) && MsgPutInt32(m, e.currentMember) && MsgPutInt32(m, e.signatureA) &&
