@@ -110,6 +110,12 @@ ADD Emp LET name = "Ann" dept = "C" age = 50
 OUTPUT "records:", $MemberCount
 VAK
 
+# The last agent may still be ending: the daemon is stopped once it has
+# seen all three end (or after ten seconds).
+for _ in $(seq 1 100); do
+  [ "$(grep -c ' ended ' "$work/daemon.log")" -ge 3 ] && break
+  sleep 0.1
+done
 kill "$daemon" 2>/dev/null && wait "$daemon" 2>/dev/null || true
 daemon=""
 echo "== the daemon's log, without times, process ids, ports and paths:"
