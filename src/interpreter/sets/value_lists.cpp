@@ -322,6 +322,23 @@ int16_t XSColumnsPrepare(TreePoolHandle node, TreePoolHandle *root) {
   return error;
 }
 
+// The set of a column-list node prepared and opened for its columns; null
+// when there is none or it could not be opened (the failure raised).
+static TreePoolHandle openColumns(TreePoolHandle node, std::vector<Column> &columns) {
+  const uint8_t *p = XSBytes(node, XS_COLUMN_LIST_SIZE);
+  if (!p || TreePoolHandle(BYTGet16LE(p + 4)) == TR_NULL_HANDLE) return TR_NULL_HANDLE;
+  columns = columnsOf(TreePoolHandle(BYTGet16LE(p + 6)));
+  int16_t error = 0;
+  TreePoolHandle root = prepareColumns(TreePoolHandle(BYTGet16LE(p + 4)), columns, &error);
+  if (root == TR_NULL_HANDLE) return TR_NULL_HANDLE;
+  if (int16_t rc = XSSetOpen(root)) {
+    XSSetRelease(root);
+    ERRRaise(rc);
+    return TR_NULL_HANDLE;
+  }
+  return root;
+}
+
 TreePoolHandle XSColumnsToList(TreePoolHandle first) {
   std::vector<Column> columns = columnsOf(first);
   for (Column &c : columns) CMPTypeOfNode(c.expression, &c.typed);
@@ -330,17 +347,9 @@ TreePoolHandle XSColumnsToList(TreePoolHandle first) {
 
 int16_t XSColumnValues(TreePoolHandle node, TreePoolHandle *out) {
   if (out) *out = TR_NULL_HANDLE;
-  const uint8_t *p = XSBytes(node, XS_COLUMN_LIST_SIZE);
-  if (!p || TreePoolHandle(BYTGet16LE(p + 4)) == TR_NULL_HANDLE) return XS_GROUP1;
-  std::vector<Column> columns = columnsOf(TreePoolHandle(BYTGet16LE(p + 6)));
-  int16_t error = 0;
-  TreePoolHandle root = prepareColumns(TreePoolHandle(BYTGet16LE(p + 4)), columns, &error);
+  std::vector<Column> columns;
+  TreePoolHandle root = openColumns(node, columns);
   if (root == TR_NULL_HANDLE) return XS_GROUP1;
-  if (int16_t rc = XSSetOpen(root)) {
-    XSSetRelease(root);
-    ERRRaise(rc);
-    return XS_GROUP1;
-  }
   if (XSSetRunOnce(root) && out) {
     std::vector<int> widths = layoutWidths(columns);
     if (widths.size() == columns.size()) *out = listOf(columns, &widths);
@@ -351,17 +360,9 @@ int16_t XSColumnValues(TreePoolHandle node, TreePoolHandle *out) {
 
 int16_t XSColumnTexts(TreePoolHandle node, TreePoolHandle *out) {
   if (out) *out = TR_NULL_HANDLE;
-  const uint8_t *p = XSBytes(node, XS_COLUMN_LIST_SIZE);
-  if (!p || TreePoolHandle(BYTGet16LE(p + 4)) == TR_NULL_HANDLE) return XS_GROUP1;
-  std::vector<Column> columns = columnsOf(TreePoolHandle(BYTGet16LE(p + 6)));
-  int16_t error = 0;
-  TreePoolHandle root = prepareColumns(TreePoolHandle(BYTGet16LE(p + 4)), columns, &error);
+  std::vector<Column> columns;
+  TreePoolHandle root = openColumns(node, columns);
   if (root == TR_NULL_HANDLE) return XS_GROUP1;
-  if (int16_t rc = XSSetOpen(root)) {
-    XSSetRelease(root);
-    ERRRaise(rc);
-    return XS_GROUP1;
-  }
   ListBuilder list;
   for (Column &c : columns) {
     std::string text;
