@@ -308,7 +308,7 @@ TEST_F(JvmTest, WithoutTheLibraryTheCallGives5129AndTheNextTriesAgain) {
 TEST_F(JvmTest, TheModuleCommitsItselfForProductsOtherThanPostgresAndOracle) {
   if (!ownProcess()) return;
   ValueDescriptor v;
-  std::vector<uint16_t> ops = {number(VAL_LONGINT, 0), text(VAK_TEST_HOME_DIR "/tarvosk.jar"), text("-Xmx64M")};
+  std::vector<uint16_t> ops = {number(VAL_LONGINT, 0), text(std::string(VAK_TEST_HOME_DIR) + "/tarvosk.jar"), text("-Xmx64M")};
   ASSERT_EQ(call(node(ops), &v), 0);
   const struct {
     const char *product;
