@@ -108,6 +108,32 @@ TEST_F(AgentControlFlowTest, LoopsWithBreakAndContinue) {
   });
 }
 
+// A condition that fails on every evaluation ends its loop as a false one
+// would: the body does not run, the statements after ENDWHILE do, and the
+// error is the loop statement's, also where the failed operation leaves a
+// value that would make the condition true ("a" + 1 leaves 1). A body that
+// makes the condition fail on its second pass ends the loop there; an IF
+// over such a condition takes its ELSE branch. Should a loop not end, the
+// body's BREAK after three passes keeps the test from running for ever.
+TEST_F(AgentControlFlowTest, AConditionThatFailsEndsItsLoop) {
+  auto guarded = [](const std::string &condition, const std::vector<std::string> &body) {
+    std::vector<std::string> source = {"LET v1 = 0", "LET v2 = 1", "WHILE " + condition};
+    source.insert(source.end(), body.begin(), body.end());
+    return join(source, {"LET v1 = v1 + 1", "IF v1 > 3", "BREAK", "ENDIF", "ENDWHILE",
+                         "OUTPUT $tocharacter(v1, 1)", "OUTPUT $LastErrCode"});
+  };
+  std::vector<std::string> handler = {"ON ERRORS", "OUTPUT \"handler\"", "ENDON"};
+  runCases({
+      {"E1", guarded("1 / 0 = 1", {"OUTPUT \"in\""}), {"0", right("5505", 12)}, 0},
+      {"E2", guarded("\"a\" + 1 = 1", {"OUTPUT \"in\""}), {"0", right("5502", 12)}, 0},
+      {"E3", guarded("\"a\" + v2 = v2", {"OUTPUT \"in\""}), {"0", right("5502", 12)}, 0},
+      {"E4", guarded("1 / v2 = 1", {"OUTPUT \"in\"", "LET v2 = 0"}), {"in", "1", right("5505", 12)}, 0},
+      {"E5", join(handler, guarded("\"a\" + 1 = 1", {"OUTPUT \"in\""})), {"handler", "0", right("5502", 12)},
+       0},
+      {"E6", {"IF \"a\" + 1 = 1", "OUTPUT \"then\"", "ELSE", "OUTPUT \"else\"", "ENDIF"}, {"else"}, 0},
+  });
+}
+
 TEST_F(AgentControlFlowTest, LabelsAndGoto) {
   runCases({
       {"G1", {"LET v1 = 0", "top:", "LET v1 = v1 + 1", "IF v1 < 3", "GOTO top", "ENDIF", "OUTPUT $tocharacter(v1, 1)"},

@@ -183,14 +183,20 @@ TEST_F(ControlFlowTest, ConditionsChooseTheBranchThatRuns) {
   }
 }
 
+// A condition whose evaluation raised an error is false, even where the
+// failed operation left a value that compares equal ("a" + 1 leaves 1).
 TEST_F(ControlFlowTest, ConditionStatementsLeaveTheirTruthInTheKeepFlag) {
-  for (const char *condition : {"1 = 1", "1 = 2", "2 > 1"}) {
-    SCOPED_TRACE(condition);
+  const struct {
+    const char *condition;
+    int16_t truth;
+  } cases[] = {{"1 = 1", 1}, {"1 = 2", 0}, {"2 > 1", 1}, {"\"a\" + 1 = 1", 0}, {"\"a\" + 1 <> 1", 0}};
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.condition);
     dispatched().clear();
-    runMain({std::string("IF ") + condition, "ENDIF"});
+    runMain({std::string("IF ") + k.condition, "ENDIF"});
     ASSERT_FALSE(dispatched().empty());
     EXPECT_EQ(dispatched()[0].word(0), XS_IF);
-    EXPECT_EQ(TRCurrentContext()->keepFlag, std::string(condition) == "1 = 2" ? 0 : 1);
+    EXPECT_EQ(TRCurrentContext()->keepFlag, k.truth);
   }
 }
 

@@ -114,8 +114,12 @@ int16_t XSConditionStatement(TreePoolHandle node, TreePoolHandle *) {
   alignas(8) uint8_t scratch[EV_SCRATCH];
   ValueDescriptor value{};
   value.data = scratch;
+  // A condition whose evaluation raised an error is not true, whatever
+  // value the failed operation left: a WHILE over it would never end.
+  int errorsBefore = ERRErrorsRaised();
   XSSetCondition(condition, plan, &value);
-  TRCurrentContext()->keepFlag = EVTruth(&value) != 0 ? 1 : 0;
+  bool failed = ERRErrorsRaised() != errorsBefore;
+  TRCurrentContext()->keepFlag = !failed && EVTruth(&value) != 0 ? 1 : 0;
   return XS_GROUP1;
 }
 
