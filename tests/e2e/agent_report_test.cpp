@@ -152,3 +152,56 @@ TEST_F(XmlReportTest, TheDocumentIsEscapedUtf8AndReadable) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every single-byte character from 128 to 255, ten to a member's name (the
+// last member holds the eight from 248): the XML report writes each in its
+// two-byte UTF-8 form, xmllint reads the document, and written back in
+// ISO-8859-1 it gives the names' own bytes again.
+class XmlHighCharactersTest : public XmlReportTest {
+ protected:
+  std::vector<std::string> names;
+  void SetUp() override {
+    for (int first = 128; first < 256; first += 10) {
+      std::string name;
+      for (int c = first; c < first + 10 && c < 256; ++c) name += char(c);
+      names.push_back(name);
+    }
+    empRows.clear();
+    for (const std::string &n : names) empRows.push_back({n, "Z", "1"});
+    DataAgentTest::SetUp();
+  }
+  // The two bytes of a character from 128 to 255 in UTF-8.
+  static std::string utf8(const std::string &text) {
+    std::string out;
+    for (unsigned char c : text) {
+      out += char(c < 0xC0 ? 0xC2 : 0xC3);
+      out += char(0x80 | (c & 0x3F));
+    }
+    return out;
+  }
+};
+
+TEST_F(XmlHighCharactersTest, EveryCharacterFrom128To255IsWrittenInUtf8) {
+  // The byte pairs of the two ends of each half, written out by hand.
+  EXPECT_EQ(utf8("\x80\xbf\xc0\xff"), "\xc2\x80\xc2\xbf\xc3\x80\xc3\xbf");
+  Outcome o = report({"REPORT FROM Emp FORMAT XMLSIMPLE x PAGESIZE 20", "DETAIL LINE name : HEADINGS \"Full name\" :",
+                      "ENDREPORT"});
+  std::vector<std::string> elements;
+  for (const std::string &l : o.lines)
+    if (l.rfind("<Full_name>", 0) == 0) elements.push_back(l);
+  ASSERT_EQ(elements.size(), names.size()) << serverLog();
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::string blanks(10 - names[i].size(), ' ');
+    EXPECT_EQ(elements[i], "<Full_name>" + utf8(names[i]) + blanks + "</Full_name>") << i;
+  }
+  std::string text;
+  for (const std::string &l : o.lines) text += l + "\n";
+  std::string file = root_.write("report.xml", text);
+  EXPECT_EQ(lint("--noout", file), "");
+  std::string latin = lint("--encode ISO-8859-1", file);
+  for (const std::string &n : names) EXPECT_NE(latin.find("<Full_name>" + n), std::string::npos) << latin;
+}
+
+}  // namespace

@@ -107,8 +107,8 @@ TEST_F(ReportRunTest, FatalAndNonFatalErrors) {
   }
 }
 
-// The fields of one line: spacing 2 after a field, COLUMN n at index n-1,
-// CENTER in the page width.
+// The fields of one line: spacing 2 after a field (two dates of width 8 at
+// columns 0 and 10), COLUMN n at index n-1, CENTER in the page width.
 TEST_F(ReportRunTest, ItemColumns) {
   add({{"name", "Ann"}, {"deptcode", "A"}, {"age", "30"}});
   struct Case {
@@ -116,6 +116,7 @@ TEST_F(ReportRunTest, ItemColumns) {
     std::string out;
   } cases[] = {
       {"DETAIL LINE COLUMN HEADINGS OFF age age", gap("", 6, "30") + gap("", 8, "30")},
+      {"DETAIL LINE COLUMN HEADINGS OFF $todate(20210309) $todate(20211231)", "20210309  20211231"},
       {"DETAIL LINE COLUMN HEADINGS OFF name : COLUMN 5 :", "    Ann"},
       {"DETAIL LINE COLUMN HEADINGS OFF name : CENTER WIDTH 20 :", gap("", 30, "Ann")},
       {"DETAIL LINE COLUMN HEADINGS OFF age name : SPACES 1 :", gap("", 6, "30") + " Ann"},
@@ -272,6 +273,30 @@ TEST_F(ReportRunTest, AcrossOverprintLineGoesBelowThePreviousLine) {
                     "DETAIL LINE COLUMN HEADINGS OFF name : WIDTH 3 WRAP : deptcode : OLDLINE :", "ENDREPORT"}),
             0);
   EXPECT_EQ(lines(), join({"AB", "CD", "X"}, blanks(5)));
+}
+
+}  // namespace
+
+namespace {
+
+// In the across form the labels of the detail lines make a block of their
+// own at the start of every row; a label longer than its item's width is
+// word-wrapped over further rows, and the rows of a label wrapped at the
+// section's width count in the block's height ("Long name" at width 4:
+// seven rows, where the value alone would take four), so the next line of
+// the block and the next row start below them.
+TEST_F(ReportRunTest, AcrossLabelsWrapAndCountInTheBlockHeight) {
+  people({{"Ann", "A"}, {"Bob", "B"}, {"Cid", "C"}});
+  EXPECT_EQ(report({"REPORT FROM Emp FORMAT ACROSS 2 PAGESIZE 20",
+                    "DETAIL LINE name : WIDTH 4 HEADINGS \"Long name\" : deptcode : NEWLINE HEADINGS \"Dept\" :",
+                    "ENDREPORT"}),
+            0);
+  Lines row1 = join(join({"Long  Ann   Bob", "name"}, blanks(5)), {"Dept  A     B"});
+  Lines row2 = join(join({"Long  Cid", "name"}, blanks(5)), {"Dept  C"});
+  EXPECT_EQ(lines(), join(join(row1, row2), blanks(4)));
+  // A label that fits is copied as it is, in every row.
+  EXPECT_EQ(report({"REPORT FROM Emp FORMAT ACROSS 2 PAGESIZE 4", "DETAIL LINE name : WIDTH 5 :", "ENDREPORT"}), 0);
+  EXPECT_EQ(lines(), join({"name   Ann    Bob", "name   Cid"}, blanks(2)));
 }
 
 }  // namespace

@@ -87,6 +87,9 @@ int placeLine(RSection &s, const RLine &line, int row) {
   return reached;
 }
 
+void placePageLeft();
+void acrossColumnHeadings();
+
 void placeDown(RSection &s) {
   ReportState &r = *RPTCurrent();
   if (r.offset != 0 && r.pageRight) {
@@ -129,9 +132,9 @@ void placeAcross(RSection &s) {
     RPTNewAcrossPage();
     if (w > 0) r.blocks = 1;
   }
-  if (r.offset == 0 && &s != r.pageLeft && r.pageLeft) {
-    for (const RLine &l : r.pageLeft->lines) placeLine(*r.pageLeft, l, r.row);
-    r.offset = r.pageLeft->widest + r.spacing;
+  if (r.offset == 0 && &s != r.pageLeft) {
+    if (r.pageLeft) placePageLeft();
+    if (r.columnHeadingsLevel == 0) acrossColumnHeadings();
   }
   int previous = r.row;
   for (const RLine &l : s.lines) {
@@ -147,23 +150,40 @@ void placeAcross(RSection &s) {
   r.bodyFlag = 2;
 }
 
+// The rows a text of length n takes when word-wrapped at width w, with k
+// rows of room for each full width (k = 8 above width 9, else w - 1).
+int wrappedRows(int n, int w, int k) { return ((n / w) * k + n + w - 1) / w; }
+
+// The rows of one printing item: one when it does not wrap and its label
+// fits its width; else the rows of its value, and at least the rows of its
+// label word-wrapped at the section's declared width d.
+int itemHeight(const RItem &it, int d) {
+  int labelLength = int(it.label.size());
+  if (!it.wraps && it.width >= labelLength) return 1;
+  int rows = 1, w = it.width;
+  if (it.wraps && w > 0)
+    rows = it.a.flow == RPT_FLOW_SPAN ? (it.display + w - 1) / w : wrappedRows(it.display, w, w > 9 ? 8 : w - 1);
+  if (labelLength > 0 && d > 0) {
+    int labelRows = wrappedRows(labelLength, d, 8);
+    if (labelRows > rows) rows = labelRows;
+  }
+  return rows;
+}
+
 // Heights of a laid-out section: relative lines become offsets from its
-// top.
+// top. A section with column headings and no declared width takes its
+// widest line as declared width first, so that its labels count.
 void heights(RSection &s) {
   ReportState &r = *RPTCurrent();
+  if (s.declaredWidth < 0 && s.headingMode >= 0 && s.kind == RPT_DETAIL) s.declaredWidth = s.widest;
   int used = 0;
   for (RLine &l : s.lines) {
     int h = 1;
     for (int i : l.items) {
       RItem &it = s.items[size_t(i)];
       if (!it.prints) continue;
-      int ih = 1;
-      if (it.wraps && it.width > 0) {
-        int L = it.display, w = it.width;
-        ih = it.a.flow == RPT_FLOW_SPAN ? (L + w - 1) / w : ((L / w) * (w > 9 ? 8 : w - 1) + L + w - 1) / w;
-      }
-      it.height = ih;
-      if (ih > h) h = ih;
+      it.height = itemHeight(it, s.declaredWidth);
+      if (it.height > h) h = it.height;
     }
     l.height = h;
     if (l.kind == RPT_LINE_NEW) {
@@ -175,11 +195,20 @@ void heights(RSection &s) {
   }
   s.height = used;
   if (s.placement == RPT_PLACE_ACROSS && s.height > r.acrossHeight) r.acrossHeight = s.height;
-  if (s.declaredWidth < 0 && s.headingMode >= 0 && s.kind == RPT_DETAIL) s.declaredWidth = s.widest;
 }
 
+void placePageLeft() {
+  ReportState &r = *RPTCurrent();
+  for (const RLine &l : r.pageLeft->lines) placeLine(*r.pageLeft, l, r.row);
+  r.offset = r.pageLeft->widest + r.spacing;
+}
+
+// The labels of the detail sections as a block of their own: per line the
+// label of its first labelled item, word-wrapped over further rows when it
+// is longer than the item's width.
 void acrossColumnHeadings() {
   ReportState &r = *RPTCurrent();
+  if (r.offset == 0 && r.pageLeft) placePageLeft();
   for (RSection *d = r.detail; d; d = d->next) {
     if (d->headingMode < 0) continue;
     for (const RLine &l : d->lines) {
@@ -187,11 +216,22 @@ void acrossColumnHeadings() {
       for (int i : l.items) {
         const RItem &it = d->items[size_t(i)];
         if (!it.prints || it.label.empty()) continue;
-        char *row = rowAt(r, r.row + l.number - 1);
         int start = r.offset + it.column;
-        int n = int(it.label.size()) < it.width ? int(it.label.size()) : it.width;
-        if (row && start + n <= r.pageWidth) std::memcpy(row + start, it.label.data(), size_t(n));
-        if (r.row + l.number > r.highest) r.highest = r.row + l.number;
+        int width = start + it.width > r.pageWidth ? r.pageWidth - start : it.width;
+        int at = r.row + l.number - 1;
+        WrapState w;
+        RPTWrapBegin(w, it.label);
+        for (; !w.done && width > 0; ++at) {
+          char *row = rowAt(r, at);
+          if (!row) break;
+          if (int(it.label.size()) > width) {
+            RPTWrapSegment(w, row + start, width, RPT_FLOW_WRAP, false);
+          } else {
+            std::memcpy(row + start, it.label.data(), it.label.size());
+            w.done = true;
+          }
+          if (at + 1 > r.highest) r.highest = at + 1;
+        }
         break;
       }
     }
@@ -345,7 +385,6 @@ void RPTAcrossBreakHeadings(size_t changed) {
     RPTPlaceSection(RPTChoose(g.headings));
     if (g.level == r.columnHeadingsLevel) acrossColumnHeadings();
   }
-  if (r.breakLevel == 0 && r.columnHeadingsLevel == 0) acrossColumnHeadings();
 }
 
 void RPTAcrossBreakFootings(size_t) {

@@ -194,6 +194,11 @@ void RPTEvalItem(const RItem &item, ValueDescriptor *v);
 // field of width characters.
 void RPTWrapStart(RItem &it, const ValueDescriptor &value);
 void RPTWrapNext(RItem &it, char *field, int width);
+// A wrap state over a text, and its next segment into a field of width
+// characters (mode RPT_FLOW_WRAP or RPT_FLOW_SPAN; with headings a
+// segment of a value other than text is right-justified).
+void RPTWrapBegin(WrapState &w, const std::string &text);
+void RPTWrapSegment(WrapState &w, char *field, int width, int mode, bool headings);
 // The XML element of a section kind.
 const char *RPTXmlSectionName(int kind);
 void RPTXmlItem(const RItem &item, const char *field, int length);

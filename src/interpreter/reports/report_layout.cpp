@@ -47,16 +47,17 @@ std::string wrapText(const ValueDescriptor &v, bool text) {
   return std::string(buffer + i, size_t(17 - i));
 }
 
-void wrapStart(WrapState &w, const std::string &text) {
+bool breakChar(char c) { return c == ' ' || c == '-' || c == '/' || c == ','; }
+
+}  // namespace
+
+void RPTWrapBegin(WrapState &w, const std::string &text) {
   w.buffer = text;
   w.position = 0;
   w.done = text.empty();
 }
 
-bool breakChar(char c) { return c == ' ' || c == '-' || c == '/' || c == ','; }
-
-// The next segment into field (width w); mode RPT_FLOW_WRAP or SPAN.
-void wrapNext(WrapState &w, char *field, int width, int mode, bool headings) {
+void RPTWrapSegment(WrapState &w, char *field, int width, int mode, bool headings) {
   if (w.done || width <= 0) {
     w.done = true;
     return;
@@ -99,14 +100,12 @@ void wrapNext(WrapState &w, char *field, int width, int mode, bool headings) {
   if (w.position >= w.buffer.size()) w.done = true;
 }
 
-}  // namespace
-
 void RPTWrapStart(RItem &it, const ValueDescriptor &value) {
   it.wrap.text = isText(value.type);
-  wrapStart(it.wrap, wrapText(value, it.wrap.text));
+  RPTWrapBegin(it.wrap, wrapText(value, it.wrap.text));
 }
 
-void RPTWrapNext(RItem &it, char *field, int width) { wrapNext(it.wrap, field, width, it.a.flow, false); }
+void RPTWrapNext(RItem &it, char *field, int width) { RPTWrapSegment(it.wrap, field, width, it.a.flow, false); }
 
 namespace {
 
@@ -505,7 +504,7 @@ void RPTEmitLine(RSection &s, const RLine &line, int split) {
       if (it.column < int(text.size()) - 1) {
         int length = it.width;
         if (it.column + length > int(text.size()) - 1) length = int(text.size()) - 1 - it.column;
-        wrapNext(it.wrap, text.data() + it.column, length, it.a.flow, false);
+        RPTWrapSegment(it.wrap, text.data() + it.column, length, it.a.flow, false);
       } else {
         it.wrap.done = true;
       }
@@ -540,8 +539,8 @@ void RPTColumnHeadings(int split) {
         if (int(it.label.size()) > width) {
           WrapState w;
           w.text = true;
-          wrapStart(w, it.label);
-          wrapNext(w, text.data() + it.column, width, RPT_FLOW_WRAP, true);
+          RPTWrapBegin(w, it.label);
+          RPTWrapSegment(w, text.data() + it.column, width, RPT_FLOW_WRAP, true);
           if (!w.done) {
             wraps.push_back(w);
             wrapped.push_back(&it);
@@ -560,7 +559,7 @@ void RPTColumnHeadings(int split) {
           if (wraps[k].done) continue;
           int room = int(text.size()) - 1 - wrapped[k]->column;
           int width = wrapped[k]->width < room ? wrapped[k]->width : room;
-          wrapNext(wraps[k], text.data() + wrapped[k]->column, width, RPT_FLOW_WRAP, true);
+          RPTWrapSegment(wraps[k], text.data() + wrapped[k]->column, width, RPT_FLOW_WRAP, true);
           if (!wraps[k].done) more = true;
         }
       }
