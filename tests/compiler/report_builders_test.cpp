@@ -34,6 +34,31 @@ TEST_F(ReportBuildTest, AReportWithoutOptionsKeepsEverySettingUnset) {
   EXPECT_EQ(p[56], 0);
 }
 
+// FORMAT DOWN and FORMAT NEXT both build the down form: the report's
+// FORMAT word stays 511, a report heading's placement byte (offset 12)
+// becomes 0; ACROSS gives 1 and no FORMAT 2.
+TEST_F(ReportBuildTest, FormatDownAndNextBuildTheDownForm) {
+  const struct {
+    const char *format, *heading;
+    uint8_t placement;
+  } cases[] = {{"format down", "format down", 0}, {"format next", "format next", 0},
+               {"", "format across", 1}, {"", "", 2}};
+  for (const auto &k : cases) {
+    SCOPED_TRACE(std::string(k.format) + " / " + k.heading);
+    statements().clear();
+    ASSERT_EQ(run({std::string("report from emp ") + k.format, std::string("report headings ") + k.heading + " \"R\"",
+                   "detail line name", "endreport"}),
+              PRS_PARSED);
+    const uint8_t *p = report();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(uint16_t(w(p, ReportNode::kFormat)), 511);
+    const uint8_t *section = NDPeek(TreePoolHandle(w(p, ReportNode::kReportHeading)), ReportSection::kSize);
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(w(section, 0), RPT_REPORT_HEADING);
+    EXPECT_EQ(section[12], k.placement);
+  }
+}
+
 TEST_F(ReportBuildTest, BreakGroupsAreChainedByLevelThenInWrittenOrder) {
   ASSERT_EQ(run({"report from emp", "break 2 age", "break 1 name", "break 1 dept", "detail line name", "report end"}),
             PRS_PARSED);

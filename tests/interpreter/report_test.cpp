@@ -55,17 +55,26 @@ TEST_F(ReportRunTest, TopMarginAloneGivesABottomMarginOfThree) {
   EXPECT_EQ(out[22], "N14");
 }
 
+// Page lines of 200 become 180 (6506, the report goes on), and no more
+// than the page size: 181 members fill a body of 180 lines on a page of
+// 250, of 66 lines on the default page.
 TEST_F(ReportRunTest, PageLinesAboveTheLimitAreCut) {
-  people({{"Ann", "A"}});
+  for (int i = 0; i < 181; ++i) add({{"name", "N" + std::to_string(i)}});
   struct Case {
     const char *options;
-    size_t lines;
-  } cases[] = {{"PAGELINES 200 PAGESIZE 250", 250}, {"PAGELINES 200", 66}};
+    size_t body, page;
+  } cases[] = {{"PAGELINES 200 PAGESIZE 250", 180, 250}, {"PAGELINES 200", 66, 66}};
   for (const Case &k : cases) {
+    SCOPED_TRACE(k.options);
     report({std::string("REPORT FROM Emp ") + k.options, "DETAIL LINE COLUMN HEADINGS OFF name", "ENDREPORT"});
-    EXPECT_EQ(reportedCodes(), (std::vector<int>{6506})) << k.options;
+    EXPECT_EQ(reportedCodes(), (std::vector<int>{6506}));
     Lines out = lines();
-    EXPECT_EQ(out.size(), k.lines) << k.options;
+    ASSERT_EQ(out.size() % k.page, 0u) << out.size();
+    EXPECT_EQ(out[k.body - 1], "N" + std::to_string(k.body - 1));
+    EXPECT_EQ(out[k.page], "N" + std::to_string(k.body));
+    if (k.body < k.page) {
+      EXPECT_EQ(out[k.body], "");
+    }
   }
 }
 
@@ -297,6 +306,42 @@ TEST_F(ReportRunTest, AcrossLabelsWrapAndCountInTheBlockHeight) {
   // A label that fits is copied as it is, in every row.
   EXPECT_EQ(report({"REPORT FROM Emp FORMAT ACROSS 2 PAGESIZE 4", "DETAIL LINE name : WIDTH 5 :", "ENDREPORT"}), 0);
   EXPECT_EQ(lines(), join({"name   Ann    Bob", "name   Cid"}, blanks(2)));
+}
+
+}  // namespace
+
+namespace {
+
+// Across rows are written without their trailing blanks and an all-blank
+// row as an empty line (the written bytes, not lines() which cuts blanks).
+TEST_F(ReportRunTest, AcrossRowsLoseTheirTrailingBlanks) {
+  people({{"Ann", "A"}, {"Bob", "A"}, {"Cid", "A"}});
+  EXPECT_EQ(report({"REPORT FROM Emp FORMAT ACROSS 2 PAGESIZE 3",
+                    "DETAIL LINE COLUMN HEADINGS OFF name : WIDTH 20 :", "ENDREPORT"}),
+            0);
+  CHNFlush(&RTOutputChannel());
+  EXPECT_EQ(TempDir::read(outputPath), gap("Ann", 19, "Bob") + "\nCid\n\n");
+}
+
+// A suppressed item prints again on a new page of the across form.
+TEST_F(ReportRunTest, AcrossSuppressionRestartsOnANewPage) {
+  people({{"Ann", "A"}, {"Bob", "A"}, {"Cid", "A"}});
+  EXPECT_EQ(report({"REPORT FROM Emp FORMAT ACROSS 1 PAGESIZE 2",
+                    "DETAIL LINE COLUMN HEADINGS OFF name deptcode : SUPPRESS :", "ENDREPORT"}),
+            0);
+  EXPECT_EQ(lines(), (Lines{gap("Ann", 9, "A"), "Bob", gap("Cid", 9, "A"), ""}));
+}
+
+// When a level-1 group changes, the footing of an unchanged second level-1
+// group is left out, while the deeper group prints its footing.
+TEST_F(ReportRunTest, FootingsOfTheChangedGroupAndEveryDeeperGroupPrint) {
+  add({{"name", "n1"}, {"deptcode", "X"}, {"age", "1"}});
+  add({{"name", "n2"}, {"deptcode", "Y"}, {"age", "1"}});
+  EXPECT_EQ(report({"REPORT FROM Emp PAGESIZE 10", "BREAK 1 deptcode FOOTING \"d\" deptcode",
+                    "BREAK 1 age FOOTING \"a\"", "BREAK 2 name FOOTING \"n\" name",
+                    "DETAIL LINE COLUMN HEADINGS OFF name", "ENDREPORT"}),
+            0);
+  EXPECT_EQ(lines(), join({"n1", "n  n1", "d  X", "n2", "n  n2", "a", "d  Y"}, blanks(3)));
 }
 
 }  // namespace
