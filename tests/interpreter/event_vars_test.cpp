@@ -282,4 +282,30 @@ TEST_F(EventVarsTest, AWindowValueReadTwiceInAStatementIsNotRefreshed) {
   XSHooks().screenSize = nullptr;
 }
 
+// An assignment writes the state byte before the value: a cell or an
+// event field that was null holds the value afterwards, and a null makes
+// it null again.
+TEST_F(EventVarsTest, AssignedCellsAndEventFieldsKeepTheirState) {
+  struct Case {
+    int32_t id;
+    uint8_t type;
+    int16_t length;
+  } cases[] = {{117, VAL_INT, 2}, {197, VAL_ALPHA, 18}, {(1 << 16) | 943, VAL_INT, 2}, {(1 << 16) | 903, VAL_ALPHA, 18}};
+  for (const Case &c : cases) {
+    TreePoolHandle node = reference(c.id, c.type, c.length);
+    char room[24];
+    int16_t length = 0;
+    XSVariableToText(node, room + 1, 22, &length);
+    EXPECT_EQ(room[0], VAL_STATE_NULL) << c.id;
+    XSSetVariableFromText(node, "42");
+    XSVariableToText(node, room + 1, 22, &length);
+    EXPECT_EQ(room[0], VAL_STATE_VALUE) << c.id;
+    std::string text(room + 1, size_t(length));
+    EXPECT_EQ(text.substr(text.find_first_not_of(' ')), "42") << c.id;
+    XSSetVariableFromText(node, "");
+    XSVariableToText(node, room + 1, 22, &length);
+    EXPECT_EQ(room[0], VAL_STATE_NULL) << c.id;
+  }
+}
+
 }  // namespace

@@ -117,8 +117,7 @@ void eventVariable(int number, ValueDescriptor *r) {
     r->data = nullptr;
     return setNull(r);
   }
-  constexpr int kRoom = SV_EVENT_FIELD_SIZE - SV_EVENT_FIELD_DATA;
-  int room = (r->type & VAL_COUNTED_BIT) ? kRoom - 2 : kRoom;
+  int room = (r->type & VAL_COUNTED_BIT) ? SV_EVENT_FIELD_ROOM - 2 : SV_EVENT_FIELD_ROOM;
   if (r->length > room) r->length = int16_t(room);
   r->data = f + SV_EVENT_FIELD_DATA;
   r->state = f[0] == VAL_STATE_VALUE ? VAL_STATE_VALUE : VAL_STATE_NULL;
