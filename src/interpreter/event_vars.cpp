@@ -212,6 +212,19 @@ int XSSetEventVariables(const EventInformation &e) {
   return e.eventType;
 }
 
+void XSValueText(const ValueDescriptor *v, const uint8_t **text, int16_t *length, uint8_t *scratch) {
+  if ((v->type & ~VAL_NOCOLLATE_BIT) == VAL_DATE) {
+    // yyyymmdd.
+    ValueDescriptor t{VAL_NUMTEXT, VAL_STATE_VALUE, 0, XS_DATE_TEXT, scratch};
+    VALConvert(v, &t);
+    *text = scratch;
+    *length = XS_DATE_TEXT;
+    return;
+  }
+  EVTextOf(v, length, text, scratch);
+  while (*length > 0 && (*text)[*length - 1] == ' ') --*length;
+}
+
 void XSVariableToText(TreePoolHandle variable, char *buffer, int room, int16_t *length) {
   *length = 0;
   if (!buffer || room <= 0) return;
@@ -228,17 +241,8 @@ void XSVariableToText(TreePoolHandle variable, char *buffer, int room, int16_t *
   buffer[-1] = char(VAL_STATE_VALUE);
   int16_t n = 0;
   const uint8_t *text = nullptr;
-  alignas(8) uint8_t digits[16];
-  if ((v.type & ~VAL_NOCOLLATE_BIT) == VAL_DATE) {
-    // yyyymmdd.
-    ValueDescriptor t{VAL_NUMTEXT, VAL_STATE_VALUE, 0, 8, digits};
-    VALConvert(&v, &t);
-    text = digits;
-    n = 8;
-  } else {
-    EVTextOf(&v, &n, &text, scratch);
-    while (n > 0 && text[n - 1] == ' ') --n;
-  }
+  alignas(8) uint8_t textRoom[XS_VALUE_SCRATCH];
+  XSValueText(&v, &text, &n, textRoom);
   if (n > room - 1) n = int16_t(room - 1);
   if (n < 0) n = 0;
   std::memcpy(buffer, text, size_t(n));

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "tree_pool.h"
+#include "values.h"
 
 // Event types (the index into the type names) and the number of event names.
 enum : int16_t {
@@ -67,6 +68,11 @@ const char *XSTransmitKeyName(int code);
 const char *XSEventTypeName(int index);
 const char *XSEventName(int index);
 
+// The text of a value (state 1): a date as its 8 characters yyyymmdd in
+// scratch, any other value as EVTextOf gives it (in place or in scratch, at
+// least XS_VALUE_SCRATCH bytes, 8-byte aligned) without trailing blanks.
+enum : int { XS_DATE_TEXT = 8, XS_VALUE_SCRATCH = 32 };
+void XSValueText(const ValueDescriptor *value, const uint8_t **text, int16_t *length, uint8_t *scratch);
 // The value of the variable as text without trailing blanks (a date as 8
 // characters) into buffer (room bytes; buffer[-1] receives the state: 1
 // value, 2 null); *length the text's length (0 for null).

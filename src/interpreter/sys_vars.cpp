@@ -3,6 +3,7 @@
 
 #include "builtins/external_functions.h"
 
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
 
@@ -12,6 +13,8 @@
 #include "builtins/str_routines.h"
 
 namespace {
+
+static_assert(offsetof(SysVarCell, data) == SV_CELL_DATA && offsetof(SysVarCell, state) == SV_CELL_DATA - 1);
 
 SysVarCell cells[SV_LAST_ID - SV_FIRST_ID + 1];
 constexpr int kWindowBlockSizes[SV_WINDOW_BLOCKS] = {180, 172, 58};
@@ -96,7 +99,9 @@ uint8_t *EVWindowBlock(int index, int *size) {
 uint8_t *EVEventField(int number) {
   for (int i = 0; i < SV_EVENT_RECORDS; ++i)
     if (number >= kEventFields[i].first && number <= kEventFields[i].last)
-      return eventRecords[i] ? eventRecords[i] + (number - kEventFields[i].first) * SV_EVENT_FIELD_SIZE : nullptr;
+      return eventRecords[i] ? eventRecords[i] + (number - kEventFields[i].first) * SV_EVENT_FIELD_SIZE +
+                                   SV_EVENT_FIELD_STATE
+                             : nullptr;
   return nullptr;
 }
 
@@ -121,7 +126,7 @@ int16_t EVInitSysVars() {
     if (!eventRecords[i]) eventRecords[i] = static_cast<uint8_t *>(MEMAlloc(size_t(size)));
     if (!eventRecords[i]) return SV_ERR_NO_MEMORY;
     std::memset(eventRecords[i], 0, size_t(size));
-    for (int at = 0; at < size; at += SV_EVENT_FIELD_SIZE) eventRecords[i][at] = SV_NULL;
+    for (int at = 0; at < size; at += SV_EVENT_FIELD_SIZE) eventRecords[i][at + SV_EVENT_FIELD_STATE] = SV_NULL;
   }
   for (int i = 0; i < SV_WINDOW_BLOCKS; ++i) {
     if (!windowBlocks[i]) windowBlocks[i] = static_cast<uint8_t *>(MEMAlloc(size_t(kWindowBlockSizes[i])));

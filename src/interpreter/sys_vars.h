@@ -1,10 +1,11 @@
 // The storage cells of the system variables that the run time keeps up to
 // date (the error status of the last statement, the transaction and break
 // marks, the counts of the set statements, the SQL status and the rest),
-// and the three blocks of window-dependent system variables. A cell is a
-// state byte (0 never set, 1 value, 2 null) followed, 8 bytes on, by the
-// value: a little-endian integer or the text's bytes (a varalpha cell holds
-// an int16 length and the text).
+// and the three blocks of window-dependent system variables. A cell holds
+// its value 8 bytes on from its start (a little-endian integer or the
+// text's bytes; a varalpha cell an int16 length and the text), and the
+// state byte (0 never set, 1 value, 2 null) right before the value, where
+// an assignment writes it.
 #pragma once
 #include <cstdint>
 
@@ -41,9 +42,10 @@ enum : uint8_t { SV_NEVER_SET = 0, SV_VALUE = 1, SV_NULL = 2 };
 enum : int { SV_CELL_DATA = 8, SV_CELL_ROOM = 260 };
 enum : int16_t { SV_ERR_NO_MEMORY = EC_NO_MEMORY };
 
-struct SysVarCell {
+struct alignas(8) SysVarCell {
+  uint8_t unused[SV_CELL_DATA - 1] = {};
   uint8_t state = SV_NEVER_SET;
-  alignas(8) uint8_t data[SV_CELL_ROOM] = {};
+  uint8_t data[SV_CELL_ROOM] = {};
 };
 
 // The cell of a system variable id (100 to 215), or null for another id.
@@ -67,10 +69,17 @@ uint8_t *EVWindowBlock(int index, int *size);
 
 // The four event records that the event handling of forms, windows and
 // menus fills and the language reads by field number: fields 901 to 915,
-// 921 to 938, 941 to 958 and 971 to 975. Each field is a state byte and,
-// 8 bytes on, room for a value of up to 24 bytes (the longest, an event
-// name, has 20). Every state byte is null after the session start.
-enum : int { SV_EVENT_RECORDS = 4, SV_EVENT_FIELD_SIZE = 32, SV_EVENT_FIELD_DATA = 8 };
+// 921 to 938, 941 to 958 and 971 to 975. Each field of 32 bytes holds its
+// value 8 bytes on from its start, room for up to 24 bytes (the longest,
+// an event name, has 20), and its state byte right before the value.
+// Every state byte is null after the session start.
+enum : int {
+  SV_EVENT_RECORDS = 4,
+  SV_EVENT_FIELD_SIZE = 32,
+  SV_EVENT_FIELD_STATE = 7,  // the state byte's place in the field
+  SV_EVENT_FIELD_DATA = 1,   // the value's place after the state byte
+  SV_EVENT_FIELD_ROOM = 24,
+};
 // The state byte of event field number, or null for another number (or
 // before the records are allocated).
 uint8_t *EVEventField(int number);

@@ -34,6 +34,8 @@
 #include "definition_records.h"
 #include "page_output.h"
 #include "parameter_values.h"
+#include "scroll_set.h"
+#include "value_texts.h"
 #include "os_command.h"
 #include "stmt_context.h"
 #include "storage_engine.h"
@@ -121,6 +123,8 @@ void VSVInstallHooks() {
   XSInstallDefinitionRecords();
   XSInstallParameterValues();
   XSInstallPageOutput();
+  XSInstallValueTexts();
+  XSInstallScrollSet();
   XSInstallSetHandlers();
   XSInstallDataStatements();
   XSInstallReports();

@@ -107,7 +107,7 @@ TEST_F(AgentShellTest, SettingsAndGroups) {
     int code;
   } cases[] = {
       {1, "clerk", 8011}, {2, "clerk", 0}, {2, "", 0}, {0, "", 8011},
-      {1, "fail", 8011},  {2, "fail", 8011},
+      {0, "fail", 8011},  {1, "fail", 8011},  {2, "fail", 8011},
   };
   int n = 0;
   for (const Case &k : cases) {

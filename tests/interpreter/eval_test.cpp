@@ -26,6 +26,7 @@
 #include "stmt_context.h"
 #include "sys_vars.h"
 #include "tree_pool.h"
+#include "variable_refs.h"
 
 namespace {
 
@@ -54,14 +55,7 @@ class EvalTest : public ::testing::Test {
     n.right = b;
     return NDNew(n);
   }
-  static TreePoolHandle sysVar(int id, uint8_t type, int16_t length) {
-    VarRefNode v;
-    v.kind = EK_VARIABLE;
-    v.type = type;
-    v.length = length;
-    v.objectId = id;
-    return NDNew(v);
-  }
+  static TreePoolHandle sysVar(int id, uint8_t type, int16_t length) { return variableRef(id, type, length); }
   // The value as text of its display length.
   static std::string shown(TreePoolHandle node) {
     ValueDescriptor d{};

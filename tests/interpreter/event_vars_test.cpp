@@ -6,8 +6,10 @@
 #include <string>
 
 #include "event_vars.h"
+#include "interpreter_hooks.h"
 #include "set_fixture.h"
 #include "sys_vars.h"
+#include "variable_refs.h"
 
 namespace {
 
@@ -41,6 +43,7 @@ class EventVarsTest : public SetTest {
     return std::to_string(int16_t(BYTGet16LE(f + SV_EVENT_FIELD_DATA)));
   }
   static std::string pad(const std::string &s, size_t n) { return s + std::string(n - s.size(), ' '); }
+  static TreePoolHandle reference(int32_t id, uint8_t type, int16_t length) { return variableRef(id, type, length); }
 
   static EventInformation sample() {
     EventInformation e;
@@ -180,14 +183,7 @@ TEST_F(EventVarsTest, AcceleratorSwapsEventAndKeyNames) {
 }
 
 TEST_F(EventVarsTest, VariablesToTextsAndBack) {
-  auto var = [](uint8_t type, int16_t length, int32_t id) {
-    VarRefNode v;
-    v.kind = EK_VARIABLE;
-    v.type = type;
-    v.length = length;
-    v.objectId = (2 << 16) | id;
-    return NDNew(v);
-  };
+  auto var = [](uint8_t type, int16_t length, int32_t id) { return reference((2 << 16) | id, type, length); };
   char room[40];
   char *buffer = room + 1;
   int16_t length = -1;
@@ -220,6 +216,96 @@ TEST_F(EventVarsTest, VariablesToTextsAndBack) {
   v.data = scratch;
   EVEvalNode(object, &v);
   EXPECT_EQ(v.state, VAL_STATE_NULL);
+}
+
+TEST_F(EventVarsTest, EventVariablesReadTheFieldsOfTheirNumbers) {
+  // A reference of high half 1: the event variable of the number.
+  auto read = [](int number, uint8_t type, int16_t length) {
+    TreePoolHandle node = reference((1 << 16) | number, type, length);
+    alignas(8) uint8_t scratch[EV_SCRATCH];
+    ValueDescriptor v{VAL_CHAR, VAL_STATE_VALUE, 0, 0, scratch};
+    EVEvalNode(node, &v);
+    if (v.state != VAL_STATE_VALUE) return std::string("<null>");
+    if (type == VAL_INT) return std::to_string(int16_t(BYTGet16LE(v.data)));
+    return std::string(reinterpret_cast<const char *>(v.data), size_t(v.length));
+  };
+  // Before any event every field is null.
+  EXPECT_EQ(read(903, VAL_ALPHA, 18), "<null>");
+  XSSetEventVariables(sample());
+  struct Case {
+    int number;
+    uint8_t type;
+    int16_t length;
+    std::string value;
+  } cases[] = {
+      {901, VAL_ALPHA, 20, pad("Click", 20)}, {903, VAL_ALPHA, 18, pad("Ev", 18)}, {904, VAL_ALPHA, 18, pad("Win", 18)},
+      {909, VAL_ALPHA, 10, pad("RETURN", 10)}, {943, VAL_INT, 2, "3"},           {975, VAL_INT, 2, "5"},
+      {948, VAL_ALPHA, 1, "1"},               {953, VAL_INT, 2, "0"},
+      // Numbers that name no field.
+      {916, VAL_ALPHA, 1, "<null>"}, {920, VAL_INT, 2, "<null>"}, {939, VAL_INT, 2, "<null>"},
+      {940, VAL_INT, 2, "<null>"},  {959, VAL_ALPHA, 1, "<null>"}, {970, VAL_INT, 2, "<null>"},
+      // A reference longer than a field reads no further than its room.
+      {902, VAL_ALPHA, 40, pad("FormField", 20) + std::string(4, '\0')},
+  };
+  for (const Case &c : cases) EXPECT_EQ(read(c.number, c.type, c.length), c.value) << c.number;
+  // Of high half 2 the same numbers are ordinary variables.
+  TreePoolHandle node = reference((2 << 16) | 903, VAL_ALPHA, 18);
+  XSSetVariableFromText(node, "mine");
+  char room[24];
+  int16_t length = 0;
+  XSVariableToText(node, room + 1, 22, &length);
+  EXPECT_EQ(std::string(room + 1, size_t(length)), "mine");
+  EXPECT_EQ(field(903, 18), pad("Ev", 18));
+}
+
+// A supplied window value is written at the first evaluation of its
+// reference in a statement: read again, the reference keeps it.
+TEST_F(EventVarsTest, AWindowValueReadTwiceInAStatementIsNotRefreshed) {
+  static int16_t columns = 80;
+  XSHooks().screenSize = [](int16_t *r, int16_t *c) {
+    *r = 24;
+    *c = columns;
+  };
+  auto screenWidth = [] { return reference(139, VAL_INT, 2); };
+  auto width = [](TreePoolHandle node) {
+    alignas(8) uint8_t scratch[EV_SCRATCH];
+    ValueDescriptor v{VAL_CHAR, VAL_STATE_VALUE, 0, 0, scratch};
+    EVEvalNode(node, &v);
+    return v.state == VAL_STATE_VALUE ? int(int16_t(BYTGet16LE(v.data))) : -1;
+  };
+  TreePoolHandle node = screenWidth();
+  EXPECT_EQ(width(node), 80);
+  columns = 132;
+  EXPECT_EQ(width(node), 80);
+  // A reference bound afresh reads the screen as it is now.
+  EXPECT_EQ(width(screenWidth()), 132);
+  XSHooks().screenSize = nullptr;
+}
+
+// An assignment writes the state byte before the value: a cell or an
+// event field that was null holds the value afterwards, and a null makes
+// it null again.
+TEST_F(EventVarsTest, AssignedCellsAndEventFieldsKeepTheirState) {
+  struct Case {
+    int32_t id;
+    uint8_t type;
+    int16_t length;
+  } cases[] = {{117, VAL_INT, 2}, {197, VAL_ALPHA, 18}, {(1 << 16) | 943, VAL_INT, 2}, {(1 << 16) | 903, VAL_ALPHA, 18}};
+  for (const Case &c : cases) {
+    TreePoolHandle node = reference(c.id, c.type, c.length);
+    char room[24];
+    int16_t length = 0;
+    XSVariableToText(node, room + 1, 22, &length);
+    EXPECT_EQ(room[0], VAL_STATE_NULL) << c.id;
+    XSSetVariableFromText(node, "42");
+    XSVariableToText(node, room + 1, 22, &length);
+    EXPECT_EQ(room[0], VAL_STATE_VALUE) << c.id;
+    std::string text(room + 1, size_t(length));
+    EXPECT_EQ(text.substr(text.find_first_not_of(' ')), "42") << c.id;
+    XSSetVariableFromText(node, "");
+    XSVariableToText(node, room + 1, 22, &length);
+    EXPECT_EQ(room[0], VAL_STATE_NULL) << c.id;
+  }
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 // The set statements that write no records: FIND (code 5) keeps the
 // members of a set description as a named set, ORDER set BY (code 6)
-// sorts a named set in place, COMPUTE (code 8) evaluates its list once per
-// member, LOCATE (code 9) moves the current member of a named set to a
-// member that satisfies a condition; and the position
-// statements NEXT (50), PREVIOUS (51), TOP (52), BOTTOM (53) with
-// $currentmember and $lastmember. The nodes are the compiler's
-// (nodes/retrieval_nodes.h, nodes/session_nodes.h).
+// sorts a named set in place (the node fills the named set with the
+// members of its set specification, here the set's own in a new order),
+// COMPUTE (code 8) evaluates its list once per member, LOCATE (code 9)
+// moves the current member of a named set to a member that satisfies a
+// condition; and the position statements NEXT (50), PREVIOUS (51), TOP
+// (52), BOTTOM (53) with $currentmember and $lastmember. The nodes are
+// the compiler's (nodes/retrieval_nodes.h, nodes/session_nodes.h).
 #pragma once
 #include <cstdint>
 

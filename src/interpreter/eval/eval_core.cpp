@@ -12,6 +12,7 @@
 #include "nodes/node_access.h"
 #include "output_settings.h"
 #include "pointer_table.h"
+#include "sys_vars.h"
 #include "sysvar_binding.h"
 
 namespace {
@@ -22,6 +23,8 @@ bool lineEndsConverted = false;
 
 // The places of the system variables bound in this statement, by id.
 constexpr int kSysVarIds = 32100;
+// Event variables: the high half and the numbers.
+constexpr int kEventHigh = 1, kFirstEvent = 901, kLastEvent = 975;
 SysVarPlace *placeOf(int id) {
   static SysVarPlace *places = new SysVarPlace[kSysVarIds];
   return &places[id];
@@ -106,6 +109,20 @@ bool systemVariable(uint8_t *p, int number, ValueDescriptor *r) {
   return true;
 }
 
+// An event variable (high half 1): the field of the event records of its
+// number, cut to the field's room; a number without a field reads as null.
+void eventVariable(int number, ValueDescriptor *r) {
+  uint8_t *f = EVEventField(number);
+  if (!f) {
+    r->data = nullptr;
+    return setNull(r);
+  }
+  int room = (r->type & VAL_COUNTED_BIT) ? SV_EVENT_FIELD_ROOM - 2 : SV_EVENT_FIELD_ROOM;
+  if (r->length > room) r->length = int16_t(room);
+  r->data = f + SV_EVENT_FIELD_DATA;
+  r->state = f[0] == VAL_STATE_VALUE ? VAL_STATE_VALUE : VAL_STATE_NULL;
+}
+
 // Kinds 4, 9 and 14.
 void variable(int16_t kind, uint8_t *p, TreePoolHandle node, ValueDescriptor *r) {
   r->type = p[VarRefNode::kType];
@@ -114,6 +131,8 @@ void variable(int16_t kind, uint8_t *p, TreePoolHandle node, ValueDescriptor *r)
   int32_t id = BYTGet32LE(p + VarRefNode::kObjectId);
   int number = id & 0xFFFF, high = int(uint32_t(id) >> 16);
   if (kind == EK_VARIABLE && high == 0 && number < kSysVarIds && systemVariable(p, number, r)) return;
+  if (kind == EK_VARIABLE && high == kEventHigh && number >= kFirstEvent && number <= kLastEvent)
+    return eventVariable(number, r);
   EVStoredVariable(kind, p, node, r);
 }
 

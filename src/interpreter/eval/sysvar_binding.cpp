@@ -37,10 +37,12 @@ enum : int {
 constexpr int kLastSupplied = 217;
 constexpr int kRoom = 264;  // the longest supplied value (a path of 256) and its count
 
-// The evaluator's own places: one state byte, then the value.
-struct SuppliedPlace {
+// The evaluator's own places: the value 8 bytes on, its state byte right
+// before it.
+struct alignas(8) SuppliedPlace {
+  uint8_t unused[7];
   uint8_t state;
-  alignas(8) uint8_t data[kRoom];
+  uint8_t data[kRoom];
 };
 SuppliedPlace supplied[kLastSupplied + 1];
 
