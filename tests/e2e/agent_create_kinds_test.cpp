@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "create_fixture.h"
-#include "id_list.h"
 
 namespace {
 
@@ -26,36 +25,6 @@ class CreateKindsTest : public CreateTest {
               std::vector<int>(9, 0))
         << serverLog();
   }
-  // The object of that name in the root after the agents ended, with a copy
-  // of its descriptor and of its linked record when it has one.
-  struct Found {
-    int kind = 0, subkind = 0;
-    int32_t id = 0, owner = 0;
-    std::vector<uint8_t> descriptor, linked;
-  };
-  Found find(const char *name, const char *under = nullptr) {
-    Found f;
-    writeDictionary([&](DictObject *root) {
-      int16_t code = 0;
-      DictObject *owner = under ? DIRFindByName(under, root, &code) : root;
-      ASSERT_NE(owner, nullptr) << under;
-      DictObject *o = DDLookupName(name, 0, owner == root ? root : owner, DD_LOOKUP_FIND, DD_KIND_ANY, &code);
-      if (!o) return;
-      f.kind = o->kind;
-      f.subkind = o->subkind;
-      f.id = o->id;
-      f.owner = o->owner;
-      DescriptorSlot *s = DIRReadDescriptor(o, 0, &code);
-      ASSERT_NE(s, nullptr) << name;
-      f.descriptor.assign(s->record, s->record + DD_RECORD_MAX);
-      DescriptorSlot *l = nullptr;
-      if (o->kind == DD_KIND_RELATIONSHIP || o->kind == DD_KIND_RELATIONSHIP_FILE || o->kind == DD_KIND_DOCUMENT)
-        l = DIRReadLinkedDescriptor(s, 0, &code);
-      if (l) f.linked.assign(l->record, l->record + DD_RECORD_MAX);
-    });
-    return f;
-  }
-  static int16_t word(const std::vector<uint8_t> &d, int offset) { return int16_t(BYTGet16LE(d.data() + offset)); }
 };
 
 TEST_F(CreateKindsTest, ANamedSetRunsItsSetText) {
@@ -152,6 +121,7 @@ TEST_F(CreateKindsTest, RolesAndRelationshipsStoreTheirConditions) {
   endSession(*c);
   Found rel = find("DeptEmp");
   ASSERT_EQ(rel.kind, DD_KIND_RELATIONSHIP);
+  ASSERT_EQ(rel.kind, DD_KIND_RELATIONSHIP);
   EXPECT_EQ(word(rel.descriptor, RD_ROLE_COUNT), 2);
   uint8_t list[20];
   std::memcpy(list, rel.descriptor.data() + RD_RECORD_LIST, sizeof list);
@@ -169,6 +139,12 @@ TEST_F(CreateKindsTest, RolesAndRelationshipsStoreTheirConditions) {
   std::memcpy(list, emp.descriptor.data() + SR_RECORD_LIST, sizeof list);
   EXPECT_EQ(DDListCount(list), 0);
   EXPECT_EQ(find("Loose").kind, 0);
+  // ERASE RELATIONSHIP takes a relationship of either kind.
+  c = session();
+  EXPECT_EQ(codes(*c, {"ERASE RELATIONSHIP DeptEmp", "ERASE ENTITYSET Boss"}), (std::vector<int>{0, 7783}));
+  EXPECT_NE(run(*c, "FIND Depts DeptEmp Emp").code, 0);
+  endSession(*c);
+  EXPECT_EQ(find("DeptEmp").kind, 0);
 }
 
 TEST_F(CreateKindsTest, ADocumentFromItsRecord) {
@@ -207,6 +183,21 @@ TEST_F(CreateKindsTest, AVirtualFieldDerivedFromANameListsAsTheName) {
   EXPECT_EQ(word(emp.descriptor, SR_OFFSET_COUNTER), 15);
   EXPECT_EQ(word(nickField.descriptor, FD_OFFSET), 16);
   EXPECT_EQ(word(emp.descriptor, SR_RECORD_LENGTH), 26);
+}
+
+// A generated command is the system's own text: a '#' form in a
+// definition stays as it is, even in a program that has arguments.
+TEST_F(CreateKindsTest, GeneratedCommandsTakeNoSubstitution) {
+  documents({{"Maker", {"CREATE ENTITYSET Emp IN VAK"}}});
+  auto c = session();
+  std::string nick = "ADD fields LET SN = 2 fieldname = \"nick\" OwnerDirName = \"" + key("Emp") +
+                     "\" virtual = \"yes\" type = \"char\" length = 10 Derivation = \"'\\#<1>'\"";
+  EXPECT_EQ(codes(*c, {entity("Emp"), field(1, "name", "Emp", "char", 10), nick, "Maker zz",
+                       "ADD Emp LET name = \"Ann\""}),
+            std::vector<int>(5, 0))
+      << serverLog();
+  EXPECT_EQ(run(*c, "LIST ALL Emp FORMAT nick").lines, (std::vector<std::string>{"", "nick", "", "#<1>"}));
+  endSession(*c);
 }
 
 TEST_F(CreateKindsTest, ADefinitionWithoutDirectoryIsFoundByTheRetry) {

@@ -22,6 +22,21 @@ TEST_F(CreateTest, AnEntitySetFromItsDefinitionRecordsTakesData) {
       << serverLog();
   EXPECT_EQ(run(*c, "CREATE ENTITYSET Emp IN VAK").code, 0) << serverLog();
   EXPECT_TRUE(std::filesystem::exists(db_ + "/vak0100"));
+  EXPECT_EQ(run(*c, "ENDTRANSACTION").code, 0);
+  endSession(*c);
+  // The first user object of the root, in the first user file; the fields
+  // at 1, 12 and 16 (2-byte alignment for the int), the unique index 20.
+  Found emp = find("Emp"), name = find("name", "Emp"), dept = find("dept", "Emp"), age = find("age", "Emp");
+  EXPECT_EQ(emp.id, 65536 + 1001);
+  EXPECT_EQ(word(emp.descriptor, SR_FILE), 100);
+  EXPECT_EQ(word(emp.descriptor, SR_RECORD_LENGTH), 18);
+  EXPECT_EQ(word(name.descriptor, FD_OFFSET), 1);
+  EXPECT_EQ(word(dept.descriptor, FD_OFFSET), 12);
+  EXPECT_EQ(word(age.descriptor, FD_OFFSET), 16);
+  EXPECT_EQ(name.descriptor[FD_INDEX_KIND], 3);
+  EXPECT_EQ(word(name.descriptor, FD_INDEX_NUMBER), 20);
+  EXPECT_EQ(word(dept.descriptor, FD_INDEX_NUMBER), 0);
+  c = session();
   EXPECT_EQ(run(*c, "ADD Emp LET name = \"Ann\" dept = \"A\" age = 30").code, 0) << serverLog();
   EXPECT_EQ(run(*c, "ADD Emp LET name = \"Bob\" dept = \"B\" age = 41").code, 0);
   EXPECT_EQ(run(*c, "ADD Emp LET name = \"Ann\" dept = \"C\" age = 50").code, 8007);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data_fixture.h"
+#include "id_list.h"
 #include "mktemplates.h"
 
 class CreateTest : public DocumentAgentTest {
@@ -70,4 +71,34 @@ class CreateTest : public DocumentAgentTest {
     for (const std::string &t : commands) out.push_back(run(c, t).code);
     return out;
   }
+  // The object of that name in the root after the agents ended, with a copy
+  // of its descriptor and of its linked record when it has one.
+  struct Found {
+    int kind = 0, subkind = 0;
+    int32_t id = 0, owner = 0;
+    std::vector<uint8_t> descriptor, linked;
+  };
+  Found find(const char *name, const char *under = nullptr) {
+    Found f;
+    writeDictionary([&](DictObject *root) {
+      int16_t code = 0;
+      DictObject *owner = under ? DIRFindByName(under, root, &code) : root;
+      ASSERT_NE(owner, nullptr) << under;
+      DictObject *o = DDLookupName(name, 0, owner == root ? root : owner, DD_LOOKUP_FIND, DD_KIND_ANY, &code);
+      if (!o) return;
+      f.kind = o->kind;
+      f.subkind = o->subkind;
+      f.id = o->id;
+      f.owner = o->owner;
+      DescriptorSlot *s = DIRReadDescriptor(o, 0, &code);
+      ASSERT_NE(s, nullptr) << name;
+      f.descriptor.assign(s->record, s->record + DD_RECORD_MAX);
+      DescriptorSlot *l = nullptr;
+      if (o->kind == DD_KIND_RELATIONSHIP || o->kind == DD_KIND_RELATIONSHIP_FILE || o->kind == DD_KIND_DOCUMENT)
+        l = DIRReadLinkedDescriptor(s, 0, &code);
+      if (l) f.linked.assign(l->record, l->record + DD_RECORD_MAX);
+    });
+    return f;
+  }
+  static int16_t word(const std::vector<uint8_t> &d, int offset) { return int16_t(BYTGet16LE(d.data() + offset)); }
 };
