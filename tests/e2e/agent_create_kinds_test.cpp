@@ -56,6 +56,10 @@ TEST_F(CreateKindsTest, ANamedSetRunsItsSetText) {
   EXPECT_EQ(find("Sly").kind, 0);
   EXPECT_EQ(find("Bad").kind, 0);
   EXPECT_EQ(find("Emp").kind, DD_KIND_ENTITY_SET);
+  c = session();
+  EXPECT_EQ(codes(*c, {"ERASE SET Older", "CREATE SET Older IN VAK"}), (std::vector<int>{0, 0}));
+  endSession(*c);
+  EXPECT_EQ(find("Older").kind, DD_KIND_SET);
 }
 
 TEST_F(CreateKindsTest, AnInCoreEntitySetGetsMemberVariables) {
@@ -91,6 +95,12 @@ TEST_F(CreateKindsTest, AnInCoreEntitySetGetsMemberVariables) {
   EXPECT_EQ(DDListCount(list), 2);
   EXPECT_EQ(find("Twice").kind, 0);
   EXPECT_EQ(find("a").kind, 0);
+  // Erased with its member variables.
+  c = session();
+  EXPECT_EQ(run(*c, "ERASE FORM ENTITYSET Memo").code, 0) << serverLog();
+  endSession(*c);
+  EXPECT_EQ(find("Memo").kind, 0);
+  EXPECT_EQ(find("line").kind, 0);
 }
 
 TEST_F(CreateKindsTest, RolesAndRelationshipsStoreTheirConditions) {
@@ -183,6 +193,38 @@ TEST_F(CreateKindsTest, AVirtualFieldDerivedFromANameListsAsTheName) {
   EXPECT_EQ(word(emp.descriptor, SR_OFFSET_COUNTER), 15);
   EXPECT_EQ(word(nickField.descriptor, FD_OFFSET), 16);
   EXPECT_EQ(word(emp.descriptor, SR_RECORD_LENGTH), 26);
+}
+
+// A definition text with a line end would run its rest as a statement of
+// its own: each kind refuses it before it runs and makes nothing.
+TEST_F(CreateKindsTest, DefinitionTextsWithALineEndAreRefused) {
+  auto c = session();
+  makeEmpAndDept(*c);
+  const std::string sly = "\\0aERASE ENTITYSET Depts";
+  struct Case {
+    std::string record, create, name;
+  } cases[] = {
+      {"ADD rels LET UniqueRelDirName = \"" + key("R1") + "\" RelText = \"Depts.code = Emp.dept" + sly + "\"",
+       "CREATE RELATIONSHIP R1 IN VAK", "R1"},
+      {"ADD roles LET UniqueRoleDirName = \"" + key("R2") + "\" RoleTarget = \"Emp\" RoleText = \"age > 1" + sly +
+           "\"",
+       "CREATE ROLE R2 IN VAK", "R2"},
+      {"ADD NamedSets LET UniqueSetDirName = \"" + key("R3") + "\" SetText = \"Emp" + sly + "\"",
+       "CREATE SET R3 IN VAK", "R3"},
+      {entity("R4") + "", "CREATE ENTITYSET R4 IN VAK", "R4"},
+  };
+  EXPECT_EQ(codes(*c, {field(1, "x", "R4", "char", 2),
+                       "ADD fields LET SN = 2 fieldname = \"y\" OwnerDirName = \"" + key("R4") +
+                           "\" virtual = \"yes\" type = \"char\" length = 2 Derivation = \"x" + sly + "\""}),
+            (std::vector<int>{0, 0}));
+  for (const Case &k : cases) {
+    EXPECT_EQ(codes(*c, {k.record, k.create}), (std::vector<int>{0, 4001})) << k.create << serverLog();
+    EXPECT_NE(run(*c, "FIND " + k.name).code, 0) << k.name;
+  }
+  EXPECT_EQ(statusOf(run(*c, "FIND Depts")).code, 0);
+  endSession(*c);
+  for (const Case &k : cases) EXPECT_EQ(find(k.name.c_str()).kind, 0) << k.name;
+  EXPECT_EQ(find("Depts").kind, DD_KIND_ENTITY_SET);
 }
 
 // A generated command is the system's own text: a '#' form in a
