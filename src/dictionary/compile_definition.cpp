@@ -36,6 +36,8 @@ constexpr int kTextMax = 256;
 constexpr int kCommandRoom = 320;
 constexpr int kLinkedMinimum = 9999;
 constexpr uint8_t kMissingA = 2, kMissingB = 3;
+constexpr int kInCoreLayout = 2;
+constexpr int16_t kCompleted = -1;  // nothing left for the common end  // both layout words of an in-core entity set
 
 enum : int16_t {
   ERR_ROLE_TARGET = 7777,
@@ -146,21 +148,34 @@ int16_t compileMembers(Creation &c, DescriptorSlot *structure) {
   return rc;
 }
 
-int16_t createEntitySet(Creation &c, int kind) {
-  EntitySetSpec spec;
-  int16_t rc = DIRReadEntitySetDefinition(c.sets[0], bytes(c.rows[0][0]), &spec);
-  if (rc == 0) rc = addObject(c, kind);
-  if (rc) return rc;
-  uint8_t server = 1;
-  rc = DIRInitStructure(c.slot, c.made, kind == DD_KIND_INCORE_ENTITY ? 0 : spec.estimatedCount);
-  if (rc == 0) rc = serverNumber(spec.serverAlias, &server);
+// An in-core entity set: its structure (no data file, the layout words 2)
+// and a member variable for every member row.
+int16_t createInCoreSet(Creation &c) {
+  int16_t rc = addObject(c, DD_KIND_INCORE_ENTITY);
+  if (rc == 0) rc = DIRInitStructure(c.slot, c.made, 0);
   if (rc) return rc;
   uint8_t *sr = c.slot->record;
-  sr[SR_SERVER] = server;
-  if (kind == DD_KIND_INCORE_ENTITY) {
-    BYTPut16LE(sr + SR_RECORD_LENGTH, 2);
-    BYTPut16LE(sr + SR_OFFSET_COUNTER, 2);
+  BYTPut16LE(sr + SR_RECORD_LENGTH, kInCoreLayout);
+  BYTPut16LE(sr + SR_OFFSET_COUNTER, kInCoreLayout);
+  std::vector<FieldSpec> members;
+  for (const std::vector<std::string> &row : c.rows) {
+    if (!hasMember(row, 1)) continue;
+    members.emplace_back();
+    if ((rc = DIRReadFieldDefinition(c.sets[1], bytes(row[1]), &members.back())) != 0) return rc;
   }
+  return FCCreateMemberVariables(members, c.made, c.directory, c.slot);
+}
+
+int16_t createEntitySet(Creation &c) {
+  EntitySetSpec spec;
+  int16_t rc = DIRReadEntitySetDefinition(c.sets[0], bytes(c.rows[0][0]), &spec);
+  if (rc == 0) rc = addObject(c, DD_KIND_ENTITY_SET);
+  if (rc) return rc;
+  uint8_t server = 1;
+  rc = DIRInitStructure(c.slot, c.made, spec.estimatedCount);
+  if (rc == 0) rc = serverNumber(spec.serverAlias, &server);
+  if (rc) return rc;
+  c.slot->record[SR_SERVER] = server;
   if ((rc = addText(c.slot, SR_TEXT1, spec.serverOwner)) != 0) return rc;
   if ((rc = addText(c.slot, SR_TEXT2, spec.serverTable)) != 0) return rc;
   return compileMembers(c, c.slot);
@@ -239,7 +254,10 @@ int16_t createDirectory(Creation &c) {
 int16_t runObjectText(Creation &c, const std::string &text) {
   int16_t rc = DIRWriteObject(c.made, c.slot);
   if (rc) return rc;
+  DefinitionState &def = DIRDefinition();
+  def.textObject = c.made;
   rc = runText(std::string(c.directory->name) + "." + c.made->name, text);
+  def.textObject = nullptr;
   int16_t code = 0;
   c.slot = DIRReadDescriptor(c.made, kForUpdate, &code);
   return rc ? rc : c.slot ? int16_t(0) : code;
@@ -298,7 +316,7 @@ int16_t createRole(Creation &c) {
       target->kind != DD_KIND_RELATIONSHIP_FILE) {
     ERRPushText(ERR_SLOT_OBJECT, spec.target.c_str());
     ERRRaise(ERR_ROLE_KIND);
-    return -1;  // a warning: nothing is made
+    return kCompleted;  // a warning: nothing is made
   }
   if ((rc = addObject(c, DD_KIND_ROLE)) != 0) return rc;
   c.made->subkind = target->kind;
@@ -342,6 +360,26 @@ int16_t createDocument(Creation &c) {
   return rc ? rc : written;
 }
 
+// A named set: its text runs as "! create$$ 16 text in dir", which
+// declares the set with the sets of the text and ends its creation.
+int16_t createNamedSet(Creation &c) {
+  NamedSetSpec spec;
+  int16_t rc = DIRReadNamedSetDefinition(c.sets[0], bytes(c.rows[0][0]), &spec);
+  if (rc) return rc;
+  if (holdsControl(spec.setText)) return EC_SYNTAX;
+  DefinitionState &def = DIRDefinition();
+  def.setName = c.name;
+  def.setCount = spec.estimatedCount;
+  char command[kCommandRoom];
+  std::snprintf(command, sizeof command, "! create$$ %d %.*s in %s", DEF_KIND_SET_TEXT, kTextMax,
+                spec.setText.c_str(), c.directory->name);
+  DIRSetGeneratedCommand(command);
+  int parsed = DIRParseCommand();
+  def.setName.clear();
+  if (parsed != 0) return EC_SYNTAX;
+  return kCompleted;
+}
+
 int16_t createVariable(Creation &c) {
   VariableSpec spec;
   int16_t rc = DIRReadVariableDefinition(c.sets[0], bytes(c.rows[0][0]), &spec);
@@ -364,8 +402,9 @@ int16_t createConstant(Creation &c) {
 int16_t createByKind(Creation &c) {
   switch (c.kind) {
     case DD_KIND_DIRECTORY: return createDirectory(c);
-    case DD_KIND_ENTITY_SET:
-    case DD_KIND_INCORE_ENTITY: return createEntitySet(c, c.kind);
+    case DD_KIND_ENTITY_SET: return createEntitySet(c);
+    case DD_KIND_INCORE_ENTITY: return createInCoreSet(c);
+    case DD_KIND_SET: return createNamedSet(c);
     case DD_KIND_FIELD: return createField(c);
     case DD_KIND_RELATIONSHIP: return createRelationship(c);
     case DD_KIND_DOCUMENT: return createDocument(c);
@@ -403,15 +442,27 @@ int16_t DIRCompileDefinition(int kind, uint16_t query, DictObject *directory, co
   def.qualify = false;
   Creation c{kind, name, directory, sets, rows};
   rc = createByKind(c);
-  if (rc == -1) return 0;  // a warning ended it; nothing was made
-  if (rc == 0 && c.made && c.slot && c.made->kind != DD_KIND_DIRECTORY_LINK) rc = DIRWriteObject(c.made, c.slot);
+  // A warning ended it and nothing was made, or a nested command did.
+  if (rc == kCompleted) return 0;
   if (rc) {
     ERRPushText(ERR_SLOT_OBJECT, name.c_str());
     if (c.made) DIREraseObject(c.made, rc);
     return rc;
   }
-  if (hooks.changeLogOn && hooks.changeLogOn() && hooks.logChange && c.made)
-    hooks.logChange(c.made, directory, DD_CHANGE_CREATED);
+  return DIRFinishCreation(c.made, c.slot, directory);
+}
+
+int16_t DIRFinishCreation(DictObject *made, DescriptorSlot *slot, DictObject *directory) {
+  DictionaryHooks &hooks = DDHooks();
+  int16_t rc = 0;
+  if (made && slot && made->kind != DD_KIND_DIRECTORY_LINK) rc = DIRWriteObject(made, slot);
+  if (rc) {
+    ERRPushText(ERR_SLOT_OBJECT, made->name);
+    DIREraseObject(made, rc);
+    return rc;
+  }
+  if (hooks.changeLogOn && hooks.changeLogOn() && hooks.logChange && made)
+    hooks.logChange(made, directory, DD_CHANGE_CREATED);
   DEPFlush();
   return DIRWriteHeader(directory);
 }

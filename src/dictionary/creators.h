@@ -26,6 +26,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dict_types.h"
 
@@ -150,6 +151,15 @@ struct DefinitionState {
   bool compilingMembers = false;
   bool memberCreated = false;
   bool nested = false;
+  // The named set whose text "! create$$ 16 text in dir" declares it: its
+  // name and estimated count (empty: none pending).
+  std::string setName;
+  double setCount = 0;
+  // The object whose definition text runs as "! create$$ dir.name text"
+  // (a role there names the role itself, not the object it stands for).
+  DictObject *textObject = nullptr;
+  // The statement is compiled into a code file, not run: definitions stay.
+  bool compileMode = false;
 };
 DefinitionState &DIRDefinition();
 
@@ -187,6 +197,9 @@ int16_t FCCreateIndex(DictObject *owner, int n, const uint8_t *fieldDescriptor);
 // flag so that it fills the new index. 7884 other owners, 7899 a key too
 // long, 7887 a kind word not 2 to 4, 7885 already indexed, 7886 dropping
 // an index the field has not. Logged as change 10 or 11 unless nested.
+// While a program is compiled (DefinitionState::compileMode) nothing
+// changes: making gives warning 7888 and still queues the rewrite,
+// dropping gives warning 7889.
 int16_t FCChangeAllCommand(DictObject *field, bool on, const char *kindText, int kind, bool nested);
 // Places the owner's virtual fields behind its stored ones and writes the
 // record length (structure word 88).
@@ -201,6 +214,13 @@ struct VariableSpec {
   int16_t occurs = 1;
 };
 int16_t FCCreateVariable(const VariableSpec &definition, DictObject *directory, DictObject **variable);
+// The member variables of an in-core entity set (kind 13, subkind 20, owned
+// by the set, one occurrence) from its member definitions in order, their
+// ids appended to the member list of the set's structure record. 7854 for
+// a name used in the directory, 7863 for one the set has already, 7851 for
+// a type word not a field type.
+int16_t FCCreateMemberVariables(const std::vector<FieldSpec> &members, DictObject *owner, DictObject *directory,
+                                DescriptorSlot *ownerStructure);
 
 // The definitions of the other kinds, as CREATE reads them from the
 // dictionary's own sets. Words keep their field's full padded width; an

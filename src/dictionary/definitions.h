@@ -21,6 +21,10 @@ enum : int16_t {
   DEF_ERR_NO_FIELD_OWNER = 7893,
 };
 
+// The definition kind of "! create$$ 16 text in dir", the text of a named
+// set (kind 8), which declares the set.
+enum : int { DEF_KIND_SET_TEXT = 16 };
+
 // 0 when an object of the kind may be created under that name in the
 // directory; else the code, with the directory's name argument 2 and the
 // name argument 3: 7779 for a name of 19 characters or more; 7854 for the
@@ -48,10 +52,13 @@ int16_t DIRBuildCreateCommand(int kind, const char *name, int length, DictObject
 // order (sets[0] the definition set, sets[1] the member set). Without a
 // record the query is tried again without the directory part of the key
 // when DIRDefinition().qualify is set, else warning 7782 and 0. The object
-// is made by kind (3, 4, 5, 6 and 7, 9, 12, 13, 18, 20), written, logged
+// is made by kind (3, 4, 5, 6 and 7, 8, 9, 12, 13, 18, 20), written, logged
 // (change 1) and the directory's header written; after a failure nothing
 // of it is left.
 int16_t DIRCompileDefinition(int kind, uint16_t query, DictObject *directory, const std::vector<DictObject *> &sets);
+// The common end of a creation: the object written, logged (change 1) and
+// the directory's header written; after a failure the object is erased.
+int16_t DIRFinishCreation(DictObject *made, DescriptorSlot *slot, DictObject *directory);
 
 // ERASE: the object must be of the kind (6 also matches 7, 3 also 2), of
 // the directory and, outside group 0, the session user's. Logged and the

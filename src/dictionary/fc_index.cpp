@@ -29,6 +29,8 @@ enum : int16_t {
   ERR_NOT_INDEXED = 7886,
   ERR_INDEX_KIND_WORD = 7887,
   ERR_KEY_TOO_LONG = 7899,
+  WARN_COMPILED_INDEX_MADE = 7888,
+  WARN_COMPILED_INDEX_DROPPED = 7889,
 };
 
 int kindOfText(const char *text) {
@@ -37,6 +39,16 @@ int kindOfText(const char *text) {
   if (word.size() > size_t(kKindWordWidth)) return 0;
   word.resize(size_t(kKindWordWidth), ' ');
   return CMPFindWord(FCIndexKindWords, 4, word.c_str());
+}
+
+// "change all dir.owner let f = f": rewriting every record fills the
+// field's new index.
+void queueRewrite(DictObject *owner, DictObject *f) {
+  DirEntry *e = DIREntryOf(owner);
+  char command[128];
+  std::snprintf(command, sizeof command, "change all %s.%s let %s = %s", e && e->own ? e->own->name : "",
+                owner->name, f->name, f->name);
+  DIRSetGeneratedCommand(command);
 }
 
 int16_t changeIndex(DictObject *f, bool on, const char *kindText, int kind, DictObject **ownerOut) {
@@ -67,6 +79,13 @@ int16_t changeIndex(DictObject *f, bool on, const char *kindText, int kind, Dict
       release();
       return ERR_KEY_TOO_LONG;
     }
+    if (DIRDefinition().compileMode) {
+      // A program being compiled gets the rewrite; the definition stays.
+      release();
+      ERRRaise(WARN_COMPILED_INDEX_MADE);
+      queueRewrite(owner, f);
+      return 0;
+    }
     if (!kind && d[FD_INDEX_KIND] != kNotIndexed) {
       release();
       return ERR_ALREADY_INDEXED;
@@ -91,11 +110,13 @@ int16_t changeIndex(DictObject *f, bool on, const char *kindText, int kind, Dict
       if (code == 0) code = written;
     }
     if (code) return code;
-    DirEntry *e = DIREntryOf(owner);
-    char command[128];
-    std::snprintf(command, sizeof command, "change all %s.%s let %s = %s", e && e->own ? e->own->name : "",
-                  owner->name, f->name, f->name);
-    DIRSetGeneratedCommand(command);
+    queueRewrite(owner, f);
+    return 0;
+  }
+  if (DIRDefinition().compileMode) {
+    // Compiling a program drops no index.
+    release();
+    ERRRaise(WARN_COMPILED_INDEX_DROPPED);
     return 0;
   }
   if (d[FD_INDEX_KIND] == kNotIndexed) {
@@ -130,7 +151,8 @@ int16_t FCChangeAllCommand(DictObject *f, bool on, const char *kindText, int kin
   DictObject *owner = nullptr;
   int16_t rc = changeIndex(f, on, kindText, kind, &owner);
   DictionaryHooks &hooks = DDHooks();
-  if (rc == 0 && !nested && hooks.changeLogOn && hooks.changeLogOn() && hooks.logChange) {
+  bool changed = rc == 0 && !DIRDefinition().compileMode;
+  if (changed && !nested && hooks.changeLogOn && hooks.changeLogOn() && hooks.logChange) {
     DirEntry *e = DIREntryOf(owner);
     hooks.logChange(f, e ? e->own : nullptr, on ? DD_CHANGE_INDEX_MADE : DD_CHANGE_INDEX_DROPPED);
   }

@@ -1,13 +1,50 @@
-// Creating a variable (kind 13) of a directory from its definition.
+// Creating a variable (kind 13) of a directory from its definition, and the
+// member variables of an in-core entity set from its member definitions.
+#include <string>
+#include <vector>
+
 #include "bytes.h"
 #include "creators.h"
 #include "dict_objects.h"
 #include "dictionary_hooks.h"
 #include "dir_table.h"
 #include "errors.h"
+#include "id_list.h"
 #include "os_services.h"
 
-enum : int { ERR_TYPE_WORD = 7851, STACK_ID = 16 };
+namespace {
+
+enum : int {
+  ERR_TYPE_WORD = 7851,
+  ERR_MEMBER_DEFINED = 7863,
+  STACK_ID = 16,
+  FIELD_TYPES = 9,     // the field type list
+  VARIABLE_TYPES = 10, // the field types and "object  "
+  DECIMALS_MODE = 13,
+};
+
+// Type, lengths, decimals and occurrence count of a variable's descriptor
+// from the type word of a list of that many words.
+int16_t describe(uint8_t *d, const std::string &typeWord, int types, int16_t given, int16_t decimals, int16_t occurs) {
+  int type = CMPFindWord(FCFieldTypeWords, types, typeWord.c_str());
+  if (!type) {
+    ERRPushText(ERR_SLOT_OBJECT, typeWord.c_str());
+    return ERR_TYPE_WORD;
+  }
+  int16_t length = 0, display = 0;
+  int16_t rc = FCTypeSize(type, &length, &display, given);
+  if (rc) return rc;
+  rc = FCCheckDecimals(DECIMALS_MODE, &decimals, type, length, -1);
+  if (rc) return rc;
+  d[VD_TYPE] = uint8_t(type);
+  BYTPut16LE(d + VD_LENGTH, uint16_t(length));
+  BYTPut16LE(d + VD_DISPLAY, uint16_t(display));
+  BYTPut16LE(d + VD_DECIMALS, uint16_t(decimals));
+  BYTPut16LE(d + VD_OCCURS, uint16_t(occurs < 1 ? 1 : occurs));
+  return 0;
+}
+
+}  // namespace
 
 int16_t FCCreateVariable(const VariableSpec &definition, DictObject *directory, DictObject **out) {
   DefinitionState &def = DIRDefinition();
@@ -22,22 +59,8 @@ int16_t FCCreateVariable(const VariableSpec &definition, DictObject *directory, 
   v->owner = directory->id;
   uint8_t *d = slot->record;
   BYTPut32LE(d + VD_TIME, uint32_t(OSTime()));
-  int type = CMPFindWord(FCFieldTypeWords, 10, definition.type.c_str());
-  if (!type) {
-    ERRPushText(ERR_SLOT_OBJECT, definition.type.c_str());
-    return ERR_TYPE_WORD;
-  }
-  int16_t length = 0, display = 0;
-  rc = FCTypeSize(type, &length, &display, definition.length);
+  rc = describe(d, definition.type, VARIABLE_TYPES, definition.length, definition.decimals, definition.occurs);
   if (rc) return rc;
-  int16_t decimals = definition.decimals;
-  rc = FCCheckDecimals(13, &decimals, type, length, -1);
-  if (rc) return rc;
-  d[VD_TYPE] = uint8_t(type);
-  BYTPut16LE(d + VD_LENGTH, uint16_t(length));
-  BYTPut16LE(d + VD_DISPLAY, uint16_t(display));
-  BYTPut16LE(d + VD_DECIMALS, uint16_t(decimals));
-  BYTPut16LE(d + VD_OCCURS, uint16_t(definition.occurs < 1 ? 1 : definition.occurs));
   if (!DIRTable().compilingDisabled && v->id != STACK_ID) {
     if (hooks.depBeginProgram) hooks.depBeginProgram(v->id, 2);
     if (hooks.depNoteId) hooks.depNoteId(0);
@@ -48,4 +71,40 @@ int16_t FCCreateVariable(const VariableSpec &definition, DictObject *directory, 
   if (rc) return rc;
   if (out) *out = v;
   return 0;
+}
+
+int16_t FCCreateMemberVariables(const std::vector<FieldSpec> &members, DictObject *owner, DictObject *directory,
+                                DescriptorSlot *structure) {
+  DefinitionState &def = DIRDefinition();
+  DictionaryHooks &hooks = DDHooks();
+  uint8_t *list = structure->record + SR_MEMBERS;
+  int16_t rc = DDListOpen(structure, list);
+  for (const FieldSpec &m : members) {
+    if (rc) break;
+    char name[DD_NAME_MAX + 1];
+    FCCopyName(m.name.c_str(), name);
+    if ((rc = FCCheckNewName(name, directory)) != 0) break;
+    int16_t code = 0;
+    if (DIRFindByName(name, owner, &code)) {
+      ERRPushText(ERR_SLOT_NAME, owner->name);
+      ERRPushText(ERR_SLOT_OBJECT, name);
+      rc = ERR_MEMBER_DEFINED;
+      break;
+    }
+    DictObject *v = nullptr;
+    DescriptorSlot *slot = nullptr;
+    rc = DIRAddObject(name, DD_KIND_VARIABLE, directory, DD_LOOKUP_ENTER, &v, &slot, &def.explicitId);
+    if (rc) break;
+    v->subkind = DD_KIND_INCORE_ENTITY;
+    v->owner = owner->id;
+    if (hooks.depNoteId) hooks.depNoteId(v->id);
+    BYTPut32LE(slot->record + VD_TIME, uint32_t(OSTime()));
+    // Appended first, so that a failure below leaves it in the owner's list,
+    // whose members the erasing of the half-made set deletes.
+    rc = DDListAppend(list, v->id);
+    if (rc == 0) rc = describe(slot->record, m.type, FIELD_TYPES, m.length, m.decimals, 1);
+    if (rc == 0) rc = DIRWriteObject(v, slot);
+  }
+  int16_t closed = DDListClose(list);
+  return rc ? rc : closed;
 }

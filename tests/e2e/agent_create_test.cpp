@@ -9,66 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "data_fixture.h"
-#include "mktemplates.h"
+#include "create_fixture.h"
 
 namespace {
-
-class CreateTest : public DocumentAgentTest {
- protected:
-  void SetUp() override {
-    DocumentAgentTest::SetUp();
-    writeDictionary([&](DictObject *root) {
-      ASSERT_EQ(DWLoadCollatingTable(), 0);
-      // A database whose installation ships the definition sets has them
-      // already; otherwise they are made here and their joins get their
-      // conditions in the session.
-      for (const MKTSetRow &row : MKTDefinitionSets()) {
-        int16_t code = 0;
-        if (DIRFindByName(row.name, root, &code)) continue;
-        DictObject *set = nullptr;
-        const char *step = "";
-        ASSERT_EQ(MKTCreateDefinitionSet(row, root, &set, &step), 0) << row.name << " " << step;
-      }
-      for (const MKTJoinRow &join : MKTJoinRelationships()) {
-        int16_t code = 0;
-        if (DIRFindByName(join.name, root, &code)) continue;
-        ASSERT_EQ(DWRelationship(join.name, root), 0);
-        joinsMade_ = true;
-      }
-      // The makers leave explicit ids and system files behind them.
-      DIRDefinition() = DefinitionState();
-    });
-  }
-
-  using Status = DataStatus;
-  static Status statusOf(const Outcome &o) { return DataStatusOf(o); }
-  bool joinsMade_ = false;
-  // A session whose join relationships have their conditions.
-  std::unique_ptr<ProtoClient> session() {
-    auto c = start();
-    expectSessionStarted(*c);
-    if (!joinsMade_) return c;
-    for (const MKTJoinRow &join : MKTJoinRelationships())
-      EXPECT_EQ(run(*c, std::string("! create$$ VAK.") + join.name + " " + join.condition).code, 0) << join.name;
-    return c;
-  }
-  static std::string field(int sn, const char *name, const char *owner, const char *type, int length,
-                           const char *extra = "") {
-    std::string padded = std::string(owner) + std::string(18 - std::strlen(owner), ' ') + "VAK";
-    return "ADD fields LET SN = " + std::to_string(sn) + " fieldname = \"" + name + "\" OwnerDirName = \"" + padded +
-           "\" virtual = \"no\" type = \"" + type + "\" length = " + std::to_string(length) + " " + extra;
-  }
-  static std::string entity(const char *name) {
-    return "ADD ents LET UniqueEntDirName = \"" + std::string(name) + std::string(18 - std::strlen(name), ' ') +
-           "VAK\" EstCount = 100";
-  }
-  static std::vector<int> codes(ProtoClient &c, const std::vector<std::string> &commands) {
-    std::vector<int> out;
-    for (const std::string &t : commands) out.push_back(run(c, t).code);
-    return out;
-  }
-};
 
 TEST_F(CreateTest, AnEntitySetFromItsDefinitionRecordsTakesData) {
   auto c = session();
@@ -79,6 +22,21 @@ TEST_F(CreateTest, AnEntitySetFromItsDefinitionRecordsTakesData) {
       << serverLog();
   EXPECT_EQ(run(*c, "CREATE ENTITYSET Emp IN VAK").code, 0) << serverLog();
   EXPECT_TRUE(std::filesystem::exists(db_ + "/vak0100"));
+  EXPECT_EQ(run(*c, "ENDTRANSACTION").code, 0);
+  endSession(*c);
+  // The first user object of the root, in the first user file; the fields
+  // at 1, 12 and 16 (2-byte alignment for the int), the unique index 20.
+  Found emp = find("Emp"), name = find("name", "Emp"), dept = find("dept", "Emp"), age = find("age", "Emp");
+  EXPECT_EQ(emp.id, 65536 + 1001);
+  EXPECT_EQ(word(emp.descriptor, SR_FILE), 100);
+  EXPECT_EQ(word(emp.descriptor, SR_RECORD_LENGTH), 18);
+  EXPECT_EQ(word(name.descriptor, FD_OFFSET), 1);
+  EXPECT_EQ(word(dept.descriptor, FD_OFFSET), 12);
+  EXPECT_EQ(word(age.descriptor, FD_OFFSET), 16);
+  EXPECT_EQ(name.descriptor[FD_INDEX_KIND], 3);
+  EXPECT_EQ(word(name.descriptor, FD_INDEX_NUMBER), 20);
+  EXPECT_EQ(word(dept.descriptor, FD_INDEX_NUMBER), 0);
+  c = session();
   EXPECT_EQ(run(*c, "ADD Emp LET name = \"Ann\" dept = \"A\" age = 30").code, 0) << serverLog();
   EXPECT_EQ(run(*c, "ADD Emp LET name = \"Bob\" dept = \"B\" age = 41").code, 0);
   EXPECT_EQ(run(*c, "ADD Emp LET name = \"Ann\" dept = \"C\" age = 50").code, 8007);

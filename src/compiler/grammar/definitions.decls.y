@@ -4,6 +4,6 @@
 #include "parser/definition_actions.h"
 #include "nodes/expr_kinds.h"
 }
-%token CREATE 266
+%token CREATE 266 SET_TEXT_KIND 613 SET_TEXT_IN 614
 %type <number> definition_kind
 %type <handle> definition_condition definition_test definition_field definition_text definition_order

@@ -1,6 +1,8 @@
 /* "! create$$ directory.object condition": the condition of a relationship
    or role, compiled over the sets it names and stored with the object at
-   once (nothing is dispatched). */
+   once (nothing is dispatched). "! create$$ 16 set-text in directory":
+   a named set's text; the set being created is declared with the sets of
+   its description, which is compiled, not run. */
 statement
   : '!' CREATE definition_object condition { PRS_GUARD(); PRS_ACT(PRSStoreDefinition($4)); }
   | '!' CREATE derivation_field expression { PRS_GUARD(); PRS_ACT(PRSStoreDerivation($4)); }
@@ -8,6 +10,14 @@ statement
       PRS_GUARD();
       PRS_ACT(PRSCompileDefinition($3, PRSDefinitionQuery($6, $7), $9));
     }
+  | '!' CREATE set_text_kind set_description SET_TEXT_IN OBJECT_NAME {
+      PRS_GUARD();
+      PRS_ACT(PRSCompileSetText($4, $6));
+    }
+  ;
+
+set_text_kind
+  : SET_TEXT_KIND { PRS_ACT(PRSOpenSetContext()); }
   ;
 
 /* "! create$$ kind sets where key = 'text' [and key = 'text'] [sorted by

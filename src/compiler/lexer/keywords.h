@@ -21,6 +21,7 @@ enum : int {
 // Keyword tokens the lexer itself tells apart.
 enum : int {
   KW_FROM = 261,
+  KW_IN = 265,
   KW_CREATE = 266,
   KW_SET = 279,
   KW_DELETE = 288,

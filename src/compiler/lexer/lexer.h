@@ -32,6 +32,10 @@ enum LexToken : int {
   LABEL = 536,
   BLOCK_OPEN = 540,
   BLOCK_CLOSE = 541,
+  // "! create$$ 16 set-text in directory": the kind number 16 after "!
+  // create$$", and the IN before the directory (one not followed by '(').
+  SET_TEXT_KIND = 613,
+  SET_TEXT_IN = 614,
 };
 
 // Values of PRSReadChar beside the characters 0 to 255.
@@ -99,6 +103,10 @@ struct LexerState {
   bool keywords = true;
   bool continuation = true;  // a backslash outside strings continues the statement
   bool substitution = true;
+  // The statement is a generated command: no '#' substitution in it.
+  bool generated = false;
+  int createLead = 0;    // 1 after a leading '!', 2 after "! create$$"
+  bool setText = false;  // reading the set text of "! create$$ 16"
   bool arrow = false;
   bool createCapture = true;  // statement may be captured for the change log
   bool serverCapture = true;  // statement may be captured as a server statement

@@ -56,6 +56,8 @@ void PRSResetStatement(int textBlock) {
   s.captureHeld.clear();
   s.captureHeldRaw.clear();
   s.substitution = true;
+  s.createLead = 0;
+  s.setText = false;
   s.keywords = !textBlock;
   s.continuation = !textBlock;
   s.sqlStyle = false;

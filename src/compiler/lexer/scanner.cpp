@@ -22,6 +22,8 @@ enum : int {
   ERR_ARG_WORD = 3,
 };
 
+constexpr int kSetTextKind = 16;  // the definition kind of a named set's text
+
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
 
 // value * 10 + digit, held at INT32_MAX instead of wrapping round.
@@ -236,11 +238,30 @@ int scan(LexerState &s) {
   }
 }
 
+// "! create$$ 16 text in directory": the kind number gets its own token,
+// and in the set text that follows an IN not followed by '(' (a list or a
+// subquery) is the one before the directory, so that the general set
+// description can stand before it.
+int setTextToken(LexerState &s, int token) {
+  if (s.tokenCount == 1) s.createLead = token == '!' ? 1 : 0;
+  if (s.tokenCount == 2) s.createLead = s.createLead == 1 && token == KW_CREATE ? 2 : 0;
+  if (s.tokenCount == 3 && s.createLead == 2 && token == NUMBER && yylval.number == kSetTextKind) {
+    s.setText = true;
+    return SET_TEXT_KIND;
+  }
+  if (!s.setText || token != KW_IN) return token;
+  int c = s.readAfresh ? PRSReadChar() : s.lookahead;
+  while (c == ' ' || c == '\t') c = PRSReadChar();
+  s.lookahead = c;
+  s.readAfresh = false;
+  return c == '(' ? token : int(SET_TEXT_IN);
+}
+
 }  // namespace
 
 int yylex() {
   LexerState &s = PRSLexer();
-  int token = scan(s);
+  int token = setTextToken(s, scan(s));
   if (s.tokenCount == 1) s.secretValues = token == KW_LOGIN || token == KW_PASSWORD;
   if (!yylval.text && !yylval.object && !yylval.qualified) yylval.text = PRSTokenText();
   if (s.tokenCount >= 1) PRSDecideCapture();

@@ -194,8 +194,9 @@ int nextCharacter(LexerState &s) {
   int c = static_cast<unsigned char>(*p);
   s.lastFrom = p;
   s.levelText[s.level] = p + 1;
-  // Substituted text inside a string is not scanned again.
-  if (c != s.marker || (s.inString && s.level > 0)) return c;
+  // Substituted text inside a string is not scanned again; a generated
+  // command is taken as it stands.
+  if (c != s.marker || s.generated || (s.inString && s.level > 0)) return c;
   int argument = 0, nameLength = 0;
   int length = substitutionForm(p, &argument, &nameLength);
   if (length == 0) return c;

@@ -2,9 +2,13 @@
 // definition_actions.h).
 #include "definition_actions.h"
 
+#include <string>
 #include <vector>
 
+#include "builders/local_sets.h"
 #include "builders/set_contexts.h"
+#include "builders/set_descriptors.h"
+#include "bytes.h"
 #include "creators.h"
 #include "definitions.h"
 #include "retrieval_actions.h"
@@ -28,6 +32,10 @@ SetSpecContext *definitionContext() { return GSContext(PRSParser().setContext); 
 
 int PRSDefinitionStart(DictObject *object) {
   if (!object) return PRS_FAILED;
+  // 'dir.role' names the object the role stands for; the role's own text
+  // is the role's definition.
+  DictObject *text = DIRDefinition().textObject;
+  if (text && text->kind == DD_KIND_ROLE && object->id == text->owner) object = text;
   // Only the objects whose definition this form completes are the
   // statement's half-made object (erased again when it fails); any other
   // object keeps no condition and is left alone.
@@ -110,6 +118,29 @@ int PRSCompileDefinition(int kind, TreePoolHandle query, DictObject *directory) 
     return PRS_FAILED;
   }
   return ERRStatementErrorCount() > 0 ? PRS_FAILED : PRS_PARSED;
+}
+
+int PRSCompileSetText(TreePoolHandle description, DictObject *directory) {
+  DefinitionState &def = DIRDefinition();
+  SetSpecContext *c = definitionContext();
+  if (!c || description == TR_NULL_HANDLE) return PRS_FAILED;
+  // Only the creation of a named set gives the text its set.
+  if (def.setName.empty() || !directory || directory->kind != DD_KIND_DIRECTORY) {
+    ERRRaise(EC_SYNTAX);
+    return PRS_FAILED;
+  }
+  std::string name;
+  name.swap(def.setName);
+  DescriptorSlot *slot = nullptr;
+  DictObject *set = CMPDeclareLocalSet(name.c_str(), int(name.size()), DD_KIND_SET, directory, &slot, c);
+  if (!set) return PRS_FAILED;
+  BYTPutDoubleLE(slot->record + GS_SET_COUNT, def.setCount);
+  int16_t code = DIRFinishCreation(set, slot, directory);
+  if (code) {
+    ERRRaise(code);
+    return PRS_FAILED;
+  }
+  return PRS_PARSED;
 }
 
 bool PRSNoteDefinitionSet(DictObject *qualifier) {

@@ -23,6 +23,11 @@ TreePoolHandle PRSDefinitionQuery(TreePoolHandle condition, TreePoolHandle order
 int PRSCompileDefinition(int kind, TreePoolHandle query, DictObject *directory);
 // PRS_PARSED, or PRS_CONTINUE after the error was raised.
 int PRSStoreDefinition(TreePoolHandle condition);
+// "! create$$ 16 set-text in directory": the named set being created (its
+// name and count kept by the definition compiler) is declared in the
+// directory with the sets of the description; PRS_PARSED, or PRS_FAILED
+// after the error was raised (4001 when no named set is being created).
+int PRSCompileSetText(TreePoolHandle description, DictObject *directory);
 // While a definition's condition is compiled and definitions may be
 // changed: a qualifier that is not a directory becomes one of its sets.
 // False after the error was raised.

@@ -209,7 +209,10 @@ int PRSChangeIndex(DictObject *field, bool on, const char *kindWord) {
   if (CMPFlags().parseOnly) return PRS_PARSED;
   if (int16_t gate = definitionGate(0, PRS_ERR_NO_DEFINITIONS)) return raise(gate);
   if (!field) return PRS_FAILED;
+  DefinitionState &def = DIRDefinition();
+  def.compileMode = CMPFlags().compileMode;
   int16_t code = FCChangeAllCommand(field, on, kindWord, 0, false);
+  def.compileMode = false;
   if (code) return raise(code);
   if (on && DIRGeneratedCommand()) {
     // The rewrite of every record fills the new index.

@@ -20,7 +20,13 @@ int PRSParseCommand(const char *text) {
   ERRResetArgs();
   RTRunner().pending = text ? text : "";
   ++systemDepth;
+  // The text is the system's own: no '#' substitution, and the reader runs
+  // no '@' directives for it.
+  LexerState &lexer = PRSLexer();
+  bool generated = lexer.generated;
+  lexer.generated = true;
   int result = yyparse(yylex());
+  lexer.generated = generated;
   --systemDepth;
   return result;
 }
