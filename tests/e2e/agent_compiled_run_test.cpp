@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "bytes.h"
 #include "users_fixture.h"
 
 namespace {
@@ -90,6 +91,85 @@ TEST_F(AgentCompiledRunTest, SetsManyStatementsAndHandlersRunAsFromTheSource) {
   expectSameCompiled("P40", fortyLines);
   // The division fails after its line is written, as from the source.
   expectSameCompiled("PE", {"one", right("0", 17), "handler", "two"});
+}
+
+// The source says "new" where the code says "end": which of them ran shows.
+TEST_F(AgentCompiledRunTest, CodeTheRunTimeCannotUseRunsTheSource) {
+  documents({{"PR", kLoop}});
+  EXPECT_EQ(as("super", "COMPILE PR").code, 0);
+  const std::string code = folder + "/PR.vak";
+  const std::vector<uint8_t> good = bytes(code);
+  std::string source;
+  for (size_t i = 0; i + 1 < kLoop.size(); ++i) source += kLoop[i] + "\n";
+  writeFile(db_ + "/PR.vak", source + "OUTPUT \"new\"\n");
+  const std::vector<std::string> fromSource = {right("1", 12), "two", right("3", 12), "new"};
+  const std::vector<std::string> fromCode = loopLines();
+
+  std::vector<uint8_t> b = good;
+  BYTPut32LE(b.data() + 16, 0);
+  put(code, b);
+  auto c = session();
+  Outcome o = run(*c, "PR");
+  EXPECT_EQ(o.lines, fromSource);
+  endSession(*c);
+  std::string log = serverLog();
+  EXPECT_NE(log.find("EE [Vak Agent, ] The code file vak0001.ws/PR.vak has the wrong magic number 0.\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("WE [Vak Agent, ] The compiled code cannot be used; the source of the program is run instead."),
+            std::string::npos);
+
+  // Damage the check finds before anything runs: 9330 with the path, and the source.
+  const int32_t first = int32_t(BYTGet32LE(good.data() + 32));
+  struct Damage {
+    const char *what;
+    size_t at;
+    int32_t value;
+    bool wide;
+  };
+  const Damage damages[] = {
+      {"an instruction type 22", size_t(first) * 1024, 22, false},
+      {"the entry table past the file", 32, int32_t(good.size() / 1024), true},
+      {"a jump past the entries", size_t(first) * 1024 + 3 * 32 + 8, 31, false},
+  };
+  for (const Damage &d : damages) {
+    SCOPED_TRACE(d.what);
+    b = good;
+    if (d.wide) BYTPut32LE(b.data() + d.at, uint32_t(d.value));
+    else BYTPut16LE(b.data() + d.at, uint16_t(d.value));
+    put(code, b);
+    const size_t before = serverLog().size();
+    c = session();
+    EXPECT_EQ(run(*c, "PR").lines, fromSource);
+    endSession(*c);
+    log = serverLog().substr(before);
+    EXPECT_NE(log.find("The code file vak0001.ws/PR.vak is damaged; it cannot be run."), std::string::npos) << log;
+    EXPECT_NE(log.find("The compiled code cannot be used"), std::string::npos);
+  }
+  // A statement whose bytes start elsewhere than its tree: found when it is
+  // loaded, after the code began to run, so nothing more runs.
+  b = good;
+  BYTPut16LE(b.data() + size_t(first) * 1024 + 32 + 8, 31);
+  put(code, b);
+  const size_t before = serverLog().size();
+  c = session();
+  EXPECT_EQ(run(*c, "PR").lines, std::vector<std::string>{});
+  endSession(*c);
+  log = serverLog().substr(before);
+  EXPECT_NE(log.find("The code file vak0001.ws/PR.vak is damaged; it cannot be run."), std::string::npos) << log;
+  EXPECT_EQ(log.find("The compiled code cannot be used"), std::string::npos);
+
+  // Magic 7001 while the interactive server mode is 1: the source, silently.
+  b = good;
+  BYTPut32LE(b.data() + 16, 7001);
+  put(code, b);
+  c = session();
+  EXPECT_EQ(run(*c, "PR").lines, fromCode);
+  EXPECT_EQ(run(*c, "SET SERVERMODE 1").code, 0);
+  o = run(*c, "PR");
+  EXPECT_EQ(o.lines, fromSource);
+  EXPECT_EQ(o.code, 0);
+  endSession(*c);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kArgText = 2;
+constexpr int kArgText = 2, kArgCodeFile = 5;
 
 // The code file of the frame that failed last (argument 2 of its error).
 std::string &failedPath() {
@@ -142,6 +142,7 @@ int16_t RTCallTransfer(CallMessage &message) {
   }
   if (rc == 0) return 0;
   ERRPushText(kArgText, failedPath().c_str());
+  if (rc == RT_ERR_BAD_CODE_FILE) ERRPushText(kArgCodeFile, failedPath().c_str());
   message.code = st.result;
   if (rc != RT_ERR_NO_END_PROGRAM && rc != RT_ERR_OTHER_MODE) ERRRaise(rc);
   return rc;
