@@ -631,8 +631,12 @@ int16_t RTStatementLoop(int lineMax, int16_t compilingProcedure, int16_t checkin
     }
     if (token == END_OF_STATEMENT) continue;
     if (token == TOKEN_PROCEDURE_END) {
+      const bool localEnded = ctx->localProcedureRun != 0;
       PRSProcedureEnd(PRS_PROCEDURE_END);
       if (!compilingOrChecking() && !ctx->console) break;
+      // While compiling, the statements after a local procedure begin the
+      // program's body (or the next local procedure).
+      if (localEnded) firstStatement = true;
       continue;
     }
     if (++ctx->statementCount > ctx->statementLimit) ERRRaise(RT_ERR_TOO_MANY_STATEMENTS);

@@ -54,6 +54,7 @@ class AgentCompiledRunTest : public UsersAgentTest {
     EXPECT_EQ(o.lines, expected);
     EXPECT_EQ(o.code, 0);
     endSession(*c);
+    EXPECT_EQ(serverLog().find("The compiled code cannot be used"), std::string::npos);
   }
 };
 
