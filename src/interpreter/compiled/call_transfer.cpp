@@ -35,9 +35,9 @@ int16_t runFrame(CallMessage &message) {
   return rc;
 }
 
-// Step 4 of the dispatcher: the frame is kept for the return of a call,
-// half dropped by a transfer, dropped by every other end.
-int16_t ending(CallMessage &message) {
+}  // namespace
+
+int16_t RTEndCall(CallMessage &message) {
   RTRunState &st = RTState();
   RTFrame *f = st.frame;
   if (f && (message.code == CM_CALL || message.code == CM_TRANSFORM)) {
@@ -61,6 +61,8 @@ int16_t ending(CallMessage &message) {
   return 0;
 }
 
+namespace {
+
 // Step 3: back in the frame that called or whose callee returned.
 int16_t resume(CallMessage &message) {
   RTRunState &st = RTState();
@@ -68,7 +70,7 @@ int16_t resume(CallMessage &message) {
   if (!f) return RT_ERR_MESSAGE_CODE;
   if (f->transfer) {
     message.code = CM_PROCEDURE_END;
-    return ending(message);
+    return RTEndCall(message);
   }
   if (!st.returnPending || strcasecmp(st.returnName.c_str(), f->name.c_str()) == 0) {
     st.returnPending = false;
@@ -78,13 +80,13 @@ int16_t resume(CallMessage &message) {
     if (f->traceCalls) RTTraceLine(*f, "<--", "returning to");
     int16_t rc = runFrame(message);
     if (rc) dropFailed();
-    return rc ? rc : ending(message);
+    return rc ? rc : RTEndCall(message);
   }
   // RETURN TO a program further out: this frame is passed.
   if (f->traceCalls) RTTraceLine(*f, "<--", "returning to");
   message.code = CM_RETURN_TO;
   message.name = st.returnName;
-  return ending(message);
+  return RTEndCall(message);
 }
 
 }  // namespace
@@ -112,7 +114,7 @@ int16_t RTCallTransfer(CallMessage &message) {
       RTFrame *previous = st.frame;
       rc = RTOpenCodeFile(previous, message);
       if (rc == 0) rc = runFrame(message);
-      if (rc == 0) return ending(message);
+      if (rc == 0) return RTEndCall(message);
       if (st.frame != previous) dropFailed();
       if (previous && rc != RT_ERR_OTHER_MODE && rc != RT_ERR_NO_END_PROGRAM) {
         ERRPushText(kArgText, failedPath().c_str());
@@ -126,7 +128,7 @@ int16_t RTCallTransfer(CallMessage &message) {
       rc = resume(message);
       break;
     case CM_RETURN_TO:
-      if (st.frame && st.frame->transfer) return ending(message);
+      if (st.frame && st.frame->transfer) return RTEndCall(message);
       if (!st.returnPending) {
         st.returnName = message.name;
         st.returnPending = true;
@@ -135,7 +137,7 @@ int16_t RTCallTransfer(CallMessage &message) {
       break;
     case CM_BYE:
     case CM_STOP:
-      return ending(message);
+      return RTEndCall(message);
     default:
       rc = RT_ERR_MESSAGE_CODE;
       break;

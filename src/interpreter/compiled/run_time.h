@@ -106,6 +106,12 @@ int16_t RTCallMessage(const CallMessage &out, CallMessage &answer);
 // program to run, 202 or 204 interpret the source, 203 a failure).
 int16_t RTCallTransfer(CallMessage &message);
 
+// The end of an exchange (the dispatcher's last step): for a call (200)
+// the frame is kept for the return and its options go into the message,
+// for a transfer (136) it leaves the depth and is dropped once answered,
+// for every other code it is dropped; next 182 when an entry location is
+// pending. 0.
+int16_t RTEndCall(CallMessage &message);
 // A new frame on top of previous, filled from the message, with its code
 // file read and checked: 0, 9305, 9322, 9329, 9330 or the open error
 // (raised by the caller); the result code is then 202 (204 for 9329).
