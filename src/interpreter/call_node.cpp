@@ -15,6 +15,8 @@ int16_t RTCallNode(int code, const char *path, int fileNumber, int directory, ui
   if (named) {
     node.name = name ? name : "";
     node.path = path ? path : "";
+  } else if (code == CM_RETURN_TO) {
+    node.name = name ? name : "";
   }
   node.fileNumber = int16_t(fileNumber);
   node.directory = int16_t(directory);

@@ -5,7 +5,7 @@
 
 enum : int16_t { RT_ERR_CALL_NODE_POOL = 4044 };
 
-// Codes 136, 142 and 200 carry name and path, 136 and 200 also the
+// Codes 136, 142 and 200 carry name and path, 135 the name; 136 and 200 also the
 // parenthesised flag and the argument count. For code 143 *codeNumber gets
 // the code number the code generator assigned (the StmtContext's first
 // field). The dispatcher's result, or 4044 when the tree pool is full.

@@ -34,12 +34,6 @@ char *RTTerminalName() { return terminalName; }
 void XSInitSessionSwitches() {}
 void EVSetProductCode(int16_t code) { productCode = code; }
 int16_t EVProductCode() { return productCode; }
-int16_t RTInitCompiled(const char *, int) { return 0; }
-int16_t RTCheckPendingTransfer() { return 0; }
-int16_t RTCallMessage(RTCallMsg *message) {
-  if (message) message->result = 0;
-  return 0;
-}
 
 void RTTestNoteStatement(const char *runTime, int16_t code) {
   const char *path = std::getenv("VAK_TEST_STATEMENTS");

@@ -1,6 +1,5 @@
 // STAND-IN for the parts of the interpreter that later issues build: the
-// compiled-procedure run time's session start and call messages,
-// the session switches, the product code of the evaluator and the
+// session switches, the product code of the evaluator and the
 // runner's statement builders that the compiler calls, with their real
 // names and arguments, doing no more than the session needs to run.
 //
@@ -26,16 +25,6 @@ void XSInitSessionSwitches();
 // The product code that a built-in function of the evaluator reports.
 void EVSetProductCode(int16_t code);
 int16_t EVProductCode();
-
-// Compiled-procedure run time.
-int16_t RTInitCompiled(const char *terminalName, int length);
-int16_t RTCheckPendingTransfer();
-// A call message for the compiled-procedure run time (code 90: end of session).
-struct RTCallMsg {
-  int16_t code = 0;
-  int16_t result = 0;
-};
-int16_t RTCallMessage(RTCallMsg *message);
 
 // The test hook VAK_TEST_STATEMENTS (above): "<runTime> <code>" appended.
 void RTTestNoteStatement(const char *runTime, int16_t code);

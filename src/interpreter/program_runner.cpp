@@ -22,6 +22,7 @@
 #include "nodes/call_message.h"
 #include "object_options.h"
 #include "codefile/code_file.h"
+#include "compiled/call_program.h"
 #include "dispatcher/dispatcher.h"
 #include "errors.h"
 #include "executor_dispatch.h"
@@ -92,13 +93,13 @@ void freeContext(ProgramContext *ctx) {
   delete ctx;
 }
 
-// Runs a frame statement {code, 511} (open or close a frame of local variables).
-void runFrameCode(int16_t code) {
-  const int16_t node[2] = {code, int16_t(TR_NULL_HANDLE)};
-  TreePoolHandle h = TRAllocCopy(node, sizeof node);
-  if (h == TR_NULL_HANDLE) return;
-  TreePoolHandle out = TR_NULL_HANDLE;
-  XSExec(h, &out);
+void runFrameCode(int16_t code) { RTRunFrameCode(code); }
+
+// The database file and directory numbers of a program's directory.
+void programNumbers(DictObject *program, int16_t *fileNumber, int16_t *directory) {
+  if (DIRFileNumber(program, fileNumber) != 0) *fileNumber = 1;
+  DirEntry *entry = DIREntryOf(program);
+  *directory = int16_t(entry ? entry->header.directoryNumber : 1);
 }
 
 void freeArguments(char *arguments[PRG_ARGUMENTS]) {
@@ -149,11 +150,7 @@ CallOutcome runCall(DictObject *object, bool transfer, bool generateRun, NameTre
   RunnerState &r = RTRunner();
   RunnerGlobals &g = RTGlobals();
   ProgramContext *ctx = r.current;
-  if (PRSEnterProgram(object, nullptr) != 0) return outcome;
-  const CurrentProgramInfo &info = PRSProgramInfo();
-  UTCopyBounded(info.name, g.name, sizeof g.name);
-  UTCopyBounded(info.path, g.path, sizeof g.path);
-  g.objectId = info.objectId;
+  if (RTEnterProgram(object) != 0) return outcome;
   bool interpreting = !compilingOrChecking();
 
   // The token after the name, read as a plain word.
@@ -185,7 +182,10 @@ CallOutcome runCall(DictObject *object, bool transfer, bool generateRun, NameTre
     // The argument list compiles into its assignments before the call node.
     if (parenthesised && !parseCallArguments(&count)) return outcome;
     uint16_t code = 0;
-    RTCallNode(transfer ? 136 : 200, g.path, 0, 0, &code, parenthesised, count, g.name);
+    // A local procedure's entry is named first; the call then reaches the run time again.
+    if (entry) RTEmitNamedNodeReset(XS_LOCAL_CALL, entry->name);
+    RTCallNode(transfer ? 136 : 200, g.path, g.fileNumber, g.directory, &code, parenthesised, count, g.name);
+    g.codeNumber = 0;
     freeArguments(arguments);
     return outcome;
   }
@@ -222,7 +222,7 @@ CallOutcome runCall(DictObject *object, bool transfer, bool generateRun, NameTre
 
   if (ctx->traceCalls) PRSTraceCall(1);
   int16_t result = 0;
-  int16_t rc = RTCallProgram(0, 0, 0, parenthesised, arguments, &result, entry);
+  int16_t rc = RTCallProgram(0, 0, 0, parenthesised, arguments, &result, entry, transfer);
   if (RTRunner().parseCaller == ctx && CMPFlags().parseOnly) {
     // The program PARSE queued has been parsed.
     CMPFlags().parseOnly = false;
@@ -290,6 +290,26 @@ void endParseOnly(bool queuedParse) {
 
 }  // namespace
 
+void RTRunFrameCode(int16_t code) {
+  const int16_t node[2] = {code, int16_t(TR_NULL_HANDLE)};
+  TreePoolHandle h = TRAllocCopy(node, sizeof node);
+  if (h == TR_NULL_HANDLE) return;
+  TreePoolHandle out = TR_NULL_HANDLE;
+  XSExec(h, &out);
+}
+
+int16_t RTEnterProgram(DictObject *document) {
+  if (int16_t rc = PRSEnterProgram(document, nullptr)) return rc;
+  RunnerGlobals &g = RTGlobals();
+  const CurrentProgramInfo &info = PRSProgramInfo();
+  UTCopyBounded(info.name, g.name, sizeof g.name);
+  UTCopyBounded(info.path, g.path, sizeof g.path);
+  g.objectId = info.objectId;
+  g.codeNumber = info.codeNumber;
+  programNumbers(document, &g.fileNumber, &g.directory);
+  return 0;
+}
+
 RunnerGlobals &RTGlobals() {
   static RunnerGlobals globals;
   return globals;
@@ -334,10 +354,9 @@ int16_t compileProcedure(int16_t checkingCall, int16_t console, int16_t parenthe
                          char *const arguments[PRG_ARGUMENTS], int16_t *result) {
   RunnerGlobals &g = RTGlobals();
   DictObject *program = OBJCompileState().program;
-  int16_t fileNumber = 1;
-  if (DIRFileNumber(program, &fileNumber) != 0) fileNumber = 1;
-  DirEntry *entry = DIREntryOf(program);
-  const int directory = entry ? entry->header.directoryNumber : 1;
+  int16_t fileNumber = 1, directory = 1;
+  programNumbers(program, &fileNumber, &directory);
+  g.codeNumber = 0;
   const std::string name = g.name, path = g.path;
   CMPFlags().compileMode = true;
   uint16_t code = 0;
@@ -368,13 +387,17 @@ int16_t compileProcedure(int16_t checkingCall, int16_t console, int16_t parenthe
 }  // namespace
 
 int16_t RTCallProgram(int16_t compilingProcedure, int16_t checkingCall, int16_t console, int16_t parenthesised,
-                      char *const arguments[PRG_ARGUMENTS], int16_t *result, NameTreeNode *localEntry) {
+                      char *const arguments[PRG_ARGUMENTS], int16_t *result, NameTreeNode *localEntry,
+                      bool transfer) {
   int16_t ignored = 0;
   if (!result) result = &ignored;
+  RunnerGlobals &g = RTGlobals();
   if (OBJCompileState().active && !CMPFlags().compileMode && !localEntry)
     return compileProcedure(checkingCall, console, parenthesised, arguments, result);
-  // Compiled procedures run through the call messages once code files exist;
-  // until then every program is interpreted from its source.
+  const bool compiled = g.codeNumber != 0 && !CMPFlags().parseOnly && g.useCompiled && !localEntry && !g.generate &&
+                        !CMPFlags().compileMode;
+  if (compiled) return RTCallCompiled(nullptr, transfer, checkingCall, console, parenthesised, arguments, result);
+  g.codeNumber = 0;
   return RTRunProgram(compilingProcedure, checkingCall, console, parenthesised, arguments, result, localEntry);
 }
 
@@ -608,8 +631,12 @@ int16_t RTStatementLoop(int lineMax, int16_t compilingProcedure, int16_t checkin
     }
     if (token == END_OF_STATEMENT) continue;
     if (token == TOKEN_PROCEDURE_END) {
+      const bool localEnded = ctx->localProcedureRun != 0;
       PRSProcedureEnd(PRS_PROCEDURE_END);
       if (!compilingOrChecking() && !ctx->console) break;
+      // While compiling, the statements after a local procedure begin the
+      // program's body (or the next local procedure).
+      if (localEnded) firstStatement = true;
       continue;
     }
     if (++ctx->statementCount > ctx->statementLimit) ERRRaise(RT_ERR_TOO_MANY_STATEMENTS);

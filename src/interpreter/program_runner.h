@@ -12,6 +12,8 @@
 #include "name_tree.h"
 #include "program_context.h"
 
+struct DictObject;
+
 // Result codes of a run beside 0 (normal end) and error codes.
 enum : int16_t {
   RT_RESULT_RETURN = -2,       // the program ended by RETURN
@@ -44,6 +46,11 @@ struct RunnerGlobals {
   char name[PRG_NAME_MAX + 1] = {};         // the program the next RTRunProgram runs
   char path[PRG_PATH_MAX + 1] = {};
   int32_t objectId = 0;
+  // Its compiled code number (0 none, taken by the next call), database
+  // file and directory numbers.
+  int16_t codeNumber = 0;
+  int16_t fileNumber = 0;
+  int16_t directory = 0;
   // Values of the parenthesised argument list of the next program (taken
   // over by its run; 0 for a call without one).
   int16_t argumentCount = 0;
@@ -73,9 +80,18 @@ int16_t RTRunProgram(int16_t compilingProcedure, int16_t checkingCall, int16_t c
 // Runs statements from the current program's channel until the end of its
 // source or a leaving statement; the result code.
 int16_t RTStatementLoop(int lineMax, int16_t compilingProcedure, int16_t checkingCall);
-// The interpreted call of a program whose name and path are in the buffers.
+// The interpreted call of a program whose name and path are in the buffers:
+// a program with a code number runs through the compiled-procedure run
+// time, any other from its source. transfer: a TRANSFORM.
 int16_t RTCallProgram(int16_t compilingProcedure, int16_t checkingCall, int16_t console, int16_t parenthesised,
-                      char *const arguments[PRG_ARGUMENTS], int16_t *result, NameTreeNode *localEntry);
+                      char *const arguments[PRG_ARGUMENTS], int16_t *result, NameTreeNode *localEntry,
+                      bool transfer = false);
+// Makes the Document the program of the runner's buffers: name, path,
+// object id, code number, file and directory numbers; 0 or the error
+// (raised).
+int16_t RTEnterProgram(DictObject *document);
+// Runs a frame statement {code, 511} (32 opens a frame of local variables, 33 closes it).
+void RTRunFrameCode(int16_t code);
 
 // The run depth (the agent sets 0 before each command and -2 after it).
 void RTSetRunDepth(int16_t depth);

@@ -13,6 +13,7 @@
 #include "exec_start.h"
 #include "executor_dispatch.h"
 #include "interpreter_hooks.h"
+#include "compiled/run_time.h"
 #include "interpreter_standin.h"
 #include "sets/set_file.h"
 #include "mu_retry.h"
@@ -86,6 +87,8 @@ bool touchesData(int16_t code, TreePoolHandle node) {
 
 // Whether the running program's statement can be read again.
 bool canReread() {
+  // Compiled code runs a statement again in place.
+  if (RTState().frame && RTState().frame->open) return true;
   const ProgramContext *ctx = PRSCurrentProgram();
   return ctx && ctx->source && !ctx->console && ctx->source->kind != CHN_MEMFILE;
 }

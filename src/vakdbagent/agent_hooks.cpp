@@ -16,6 +16,7 @@
 #include "dispatcher/dispatcher.h"
 #include "forms_standin.h"
 #include "interpreter_standin.h"
+#include "compiled/run_time.h"
 #include "interpreter_hooks.h"
 #include "client_statements.h"
 #include "request_state.h"

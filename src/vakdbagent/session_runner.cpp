@@ -20,6 +20,7 @@
 #include "exec_start.h"
 #include "dml/xs_cursor.h"
 #include "interpreter_standin.h"
+#include "compiled/run_time.h"
 #include "program_runner.h"
 #include "signals.h"
 #include "statement_exec.h"
@@ -142,9 +143,10 @@ int16_t VSVRunSession(const char *sessionKind, const char *terminalName, const c
   RTSetEndOfSessionMark(1);
   if (!values.compilingDisabled) RTCallNode(90, "", 0, 0, nullptr, 0, 0, "");
   RTSetEndOfSessionMark(0);
-  RTCallMsg endOfSession;
-  endOfSession.code = 90;
-  RTCallMessage(&endOfSession);
+  CallMessage endOfSession;
+  endOfSession.code = CM_END_SESSION;
+  CallMessage answer;
+  RTCallMessage(endOfSession, answer);
   // The end-of-run clean-up (the external-function program among it) runs
   // at every end of the session, whether the end-of-session call ran or not.
   XSCleanup();

@@ -233,8 +233,10 @@ TEST_F(ControlFlowTest, CompileModeEmitsTheControlNodes) {
     std::vector<int16_t> words{NDWord(h, 0), NDWord(h, 2)};
     int16_t code = words[0];
     if (code == XS_CODE_170 || code == XS_ENDON) words.push_back(NDWord(h, 4));
+    // RETURN TO is a call node: its name at 6, as in every call message.
+    const int at = code == XS_RETURN_VALUE ? 6 : 4;
     if (code == XS_LOCAL_PROCEDURE_NAME || code == XS_LABEL || code == XS_GOTO || code == XS_RETURN_VALUE)
-      for (const char *c = reinterpret_cast<const char *>(NDPeek(h, 4 + 19) + 4); *c; ++c) words.push_back(*c);
+      for (const char *c = reinterpret_cast<const char *>(NDPeek(h, at + 19) + at); *c; ++c) words.push_back(*c);
     compiled.push_back(words);
     return int16_t(0);
   });

@@ -36,6 +36,7 @@
 // by F - 1 when the table is copied behind the code.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "tree_pool.h"
 
@@ -120,6 +121,10 @@ int16_t CGCompileStatement(TreePoolHandle statement);
 // reached the code file): the unfinished code file is removed and the older
 // code file of the same name stays.
 void CGAbandonProcedure();
+// The code file of a procedure: the base name of its source path in the
+// ".ws" folder of database file fileNumber of the directory. 0 or the
+// error of the file-name resolution.
+int16_t CGCodeFileName(int fileNumber, const char *source, int directory, std::string *path);
 // Deletes the work file (kept when the set work file could not be closed).
 int16_t CGDeleteWorkFile();
 // The work file's path while it exists, else empty.

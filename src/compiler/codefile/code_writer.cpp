@@ -136,18 +136,26 @@ int16_t CGDeleteWorkFile() {
   return rc;
 }
 
+int16_t CGCodeFileName(int fileNumber, const char *source, int directory, std::string *path) {
+  char buffer[AR_NAME_SIZE];
+  int16_t rc = ARWorkFolderPath(buffer, fileNumber, source ? source : "", directory);
+  if (rc) return rc;
+  // A flag byte of the database file's name is no part of the path.
+  const char *name = buffer;
+  if (uint8_t(name[0]) >= 1 && uint8_t(name[0]) <= kLastFlagByte) ++name;
+  *path = name;
+  return 0;
+}
+
 int16_t CGOpenCodeFile(TreePoolHandle start) {
   CodeGenState &s = CGState();
   CallMessage call;
   const uint8_t *p = NDPeek(start, CallMessage::kSize);
   if (!p || !CallMessage::decode(p, NDRoom(start), call)) return CG_ERR_OUTSIDE_PROCEDURE;
-  char path[AR_NAME_SIZE];
-  int16_t rc = ARWorkFolderPath(path, call.fileNumber, call.path.c_str(), call.directory);
+  std::string name;
+  int16_t rc = CGCodeFileName(call.fileNumber, call.path.c_str(), call.directory, &name);
   if (rc) return rc;
-  // A flag byte of the database file's name is no part of the path.
-  const char *name = path;
-  if (uint8_t(name[0]) >= 1 && uint8_t(name[0]) <= kLastFlagByte) ++name;
-  ERRPushText(kArgPath, name);
+  ERRPushText(kArgPath, name.c_str());
   ERRPushInt16(kArgFile, call.fileNumber);
   s.codePath = name;
   s.tempPath = s.codePath + "." + std::to_string(long(getpid())) + ".new";

@@ -116,6 +116,7 @@ struct CurrentProgramInfo {
   char path[PRG_PATH_MAX + 1] = {};
   int32_t objectId = 0;
   int16_t documentFlag = 0;
+  int16_t codeNumber = 0;  // the compiled mark of its descriptor, 0 not compiled
   int16_t callDepth = 0;  // programs running now
 };
 CurrentProgramInfo &PRSProgramInfo();

@@ -3,12 +3,14 @@
 // error-message context and the call-trace line.
 //
 // Document descriptor fields read here: 16 the address of the path text
-// (an auxiliary record) | 24 the document flag byte.
+// (an auxiliary record) | 24 the document flag byte | 28 the compiled code
+// number (int16, 0 not compiled).
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "allocator.h"
+#include "bytes.h"
 #include "compiler_hooks.h"
 #include "dict_objects.h"
 #include "errors.h"
@@ -25,6 +27,7 @@ namespace {
 
 constexpr int kDocumentPath = 16;
 constexpr int kDocumentFlag = 24;
+constexpr int kCompiledMark = 28;
 constexpr int kTraceNameSize = PRG_NAME_MAX + 1;
 constexpr int kCodeProcedureBegin = 183, kCodeLocalProcedureEnd = 184, kCodeLocalProcedureBegin = 185;
 
@@ -129,6 +132,7 @@ int16_t PRSEnterProgram(DictObject *document, const char *callName) {
   if (length > PRG_PATH_MAX) length = PRG_PATH_MAX;
   text[length] = 0;
   info.documentFlag = slot->record[kDocumentFlag];
+  info.codeNumber = int16_t(BYTGet16LE(slot->record + kCompiledMark));
   char path[PRG_PATH_MAX + 64];
   ARExpandPath(reinterpret_cast<const char *>(text), document->id >> 16, path, sizeof path);
   UTCopyBounded(path, info.path, sizeof info.path);

@@ -16,6 +16,7 @@
 #include "nodes/compiler_flags.h"
 #include "program_context.h"
 #include "parser_state.h"
+#include "names/local_names.h"
 #include "string_utils.h"
 
 namespace {
@@ -148,6 +149,10 @@ int PRSProcedureHeader(int word, const char *name) {
   }
   // A local procedure's code begins with its name.
   if (local && compiling()) {
+    // Calls of the name in the body compile into calls of its entry.
+    NameTreeNode *entry = nullptr;
+    if (SYMFind(n.c_str(), ctx->localProcedures, &entry) != 0 || !entry)
+      SYMInsert(&ctx->localProcedures, n.c_str(), CMP_NAME_LOCAL_PROCEDURE, 0, nullptr, 0, nullptr, 0, 0, &entry);
     if (!control().rtEmitNamedNodeReset) return missingAction();
     if (control().rtEmitNamedNodeReset(kCodeLocalProcedureName, n.c_str()) != 0) return PRS_FAILED;
   }

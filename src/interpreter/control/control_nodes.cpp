@@ -8,6 +8,7 @@
 #include "bytes.h"
 #include "compiler_hooks.h"
 #include "compiler_switches.h"
+#include "call_node.h"
 #include "control/control_flow.h"
 #include "control/control_internal.h"
 #include "dispatcher/dispatcher.h"
@@ -77,7 +78,11 @@ int16_t RTEmitNamedNodeReset(int code, const char *name) {
 
 int16_t RTEmitEndMarker() { return RTChecking() ? 0 : RTEmitNode(XS_END_MARKER); }
 
-int16_t RTReturnValue(const char *name) { return RTEmitNamedNodeReset(XS_RETURN_VALUE, name); }
+// A call node, as the run time reads it back from the code file.
+int16_t RTReturnValue(const char *name) {
+  CMPResetStatementPool();
+  return RTCallNode(XS_RETURN_VALUE, "", 0, 0, nullptr, 0, 0, name);
+}
 
 TreePoolHandle RTConditionPlan(TreePoolHandle expression, TreePoolHandle setSpec, int context) {
   if (setSpec == TR_NULL_HANDLE || !CMPHasFieldRef(expression)) return TR_NULL_HANDLE;
