@@ -86,9 +86,15 @@ int16_t logIn(const UserRead &read, bool passed) {
   int user = number(read.record + kUserNumber), group = number(read.record + kGroupNumber);
   if (read.rc != 0 || !passed || user < 0 || user > kHighestNumber || group < 0 || group > kHighestNumber) {
     setUser(OBJ_NO_USER, OBJ_NO_USER);
+    OBJSessionUser().name[0] = 0;
     return OBJ_ERR_LOGIN;
   }
-  OBJSessionUser().record = read.address;
+  SessionUser &s = OBJSessionUser();
+  s.record = read.address;
+  int length = OBJ_USER_NAME_SIZE;
+  while (length > 0 && read.record[kName + length - 1] == ' ') --length;
+  std::memcpy(s.name, read.record + kName, size_t(length));
+  s.name[length] = 0;
   setUser(uint8_t(user), uint8_t(group));
   return 0;
 }

@@ -23,6 +23,8 @@ struct SessionUser {
   uint8_t user = OBJ_NO_USER;
   uint8_t group = OBJ_NO_USER;
   RecordAddress record;  // the logged-in user's record, for PASSWORD
+  // The logged-in user's name without its trailing blanks; empty with no user.
+  char name[OBJ_USER_NAME_SIZE + 1] = {};
 };
 SessionUser &OBJSessionUser();
 

@@ -31,6 +31,26 @@ void setFileDir(const XFILE *file, int16_t dir) {
   slotDirs[size_t(file->slot)] = dir;
 }
 
+// The number of a database file from its name, whose last part (behind a
+// folder or the flag byte) is "vak" and four digits; -1 for any other name,
+// even one ending in four digits ("prog0001", a user's "clerk2024"), so
+// that such files never share the locks and journals of a numbered file.
+int16_t fileNumberOfName(const char *name, size_t length) {
+  constexpr size_t kDigits = 4;
+  constexpr char kPrefix[] = "vak";
+  constexpr size_t kPrefixLength = sizeof kPrefix - 1;
+  if (length < kPrefixLength + kDigits) return -1;
+  const char *base = name + length - kDigits - kPrefixLength;
+  if (std::memcmp(base, kPrefix, kPrefixLength) != 0) return -1;
+  if (base != name) {
+    const unsigned char before = static_cast<unsigned char>(base[-1]);
+    const bool flagByte = base - 1 == name && before >= 1 && before <= 16;
+    if (before != '/' && before != '\\' && !flagByte) return -1;
+  }
+  int16_t number = -1;
+  return UTParseDigits(base + kPrefixLength, kDigits, &number) == 0 ? number : int16_t(-1);
+}
+
 bool outsideLocking(const XFILE *file) { return MU().transMode == MU_NO_TRANSACTION || file->filenum == -1; }
 
 XFILE *journalFile() {
@@ -159,9 +179,8 @@ XFILE *MUTxOpenFile(const char *name, int xmode, int16_t *error) {
   *error = 0;
   const unsigned char flag = static_cast<unsigned char>(name[0]);
   const bool flagged = flag != 0 && flag <= 16 && (flag & 3) != 0;
-  int16_t number = -1;
   const size_t length = std::strlen(name);
-  if (length < 4 || UTParseDigits(name + length - 4, 4, &number) != 0) number = -1;
+  const int16_t number = fileNumberOfName(name, length);
   // Outside a transaction, the dictionary's file 99, read-only and private
   // files, and names without a file number take no part in locking.
   if (s.transMode == MU_NO_TRANSACTION || flagged || number == 99 || number < 0 || name[length - 1] == ' ')

@@ -26,6 +26,7 @@
 #include "jdb_backend.h"
 #include "output_blocks.h"
 #include "parameters.h"
+#include "procedure_store.h"
 #include "runtime_hooks.h"
 #include "agent_log.h"
 #include "server_log.h"
@@ -100,6 +101,7 @@ void VSVInstallHooks() {
   CMPHooks().isBatchedReply = VSVIsBatchedReply;
   CMPHooks().isParameterMode = VSVIsParameterMode;
   CMPHooks().paramsToTreePool = VSVParamsToTreePool;
+  CMPHooks().writeTreePool = VSVWriteTreePool;
   XSHooks().setFetchedRows = VSVSetFetchedRows;
   XSHooks().fatalExit = VSVEndTransfers;
   XSHooks().parameterMode = VSVIsParameterMode;

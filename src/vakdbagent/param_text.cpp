@@ -3,13 +3,18 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "message_socket.h"
+#include "output_blocks.h"
 #include "parameters.h"
+#include "procedure_store.h"
 #include "replies.h"
 #include "request_dispatcher.h"
 #include "request_state.h"
 #include "request_trace.h"
+#include "run_command.h"
+#include "stmt_context.h"
 
 namespace {
 
@@ -48,6 +53,23 @@ void trace(int16_t opcode, int32_t total) {
   VSVTraceText("%s\n", text.c_str());
 }
 
+// Request 56: the text is a compiled-procedure handle. Its procedure runs
+// with the parameters of the block that follows (read by the run once the
+// procedure is loaded), and its results answer the request.
+int16_t storedCall(int32_t total) {
+  const uint8_t *text = reinterpret_cast<const uint8_t *>(VSVRequestState().commandText);
+  if (total <= PS_NUMBER_SIZE || VSVCheckUserName(text, total - PS_NUMBER_SIZE) != 0) return unreadable();
+  std::vector<uint8_t> handle(text, text + total);
+  VSVSendStatus(0, 1);
+  VSVOpenOutput();
+  VSVRunStoredProcedure(handle.data(), total);
+  if (!VSVStoredBlockRefused()) {
+    const StmtContext *ctx = TRCurrentContext();
+    VSVSendParamResults(ctx->errorCode, VSVContextClass(ctx->errorCode, ctx->severity));
+  }
+  return PAR_STORED_RUN;
+}
+
 }  // namespace
 
 int16_t VSVReceiveParamText(MessageBuffer &message, int16_t opcode) {
@@ -74,9 +96,7 @@ int16_t VSVReceiveParamText(MessageBuffer &message, int16_t opcode) {
   rs.commandText[total] = 0;
   rs.paramTextLength = total;
   trace(opcode, total);
-  // Stored compiled procedures are run by the compiled-procedure store,
-  // which this build does not have: the handle cannot be served.
-  if (opcode == kOpcodeStored) return unreadable();
+  if (opcode == kOpcodeStored) return storedCall(total);
   VSVSendStatus(0, 1);
   if (opcode == kOpcodeCompile) rs.procedureCounter += 1;
   int16_t rc = VSVReadParameters(opcode, message);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "client_statements.h"
-#include "compile_area.h"
+#include "procedure_store.h"
 #include "errors.h"
 #include "message_buffer.h"
 #include "message_socket.h"

@@ -6,9 +6,9 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "client_statements.h"
-#include "compile_area.h"
 #include "dispatcher/dispatcher.h"
 #include "dml/xs_cursor.h"
 #include "errors.h"
@@ -17,9 +17,11 @@
 #include "message_socket.h"
 #include "output_blocks.h"
 #include "parameters.h"
+#include "procedure_store.h"
 #include "replies.h"
 #include "request_state.h"
 #include "request_trace.h"
+#include "run_command.h"
 #include "server_log.h"
 #include "statement_exec.h"
 #include "stmt_context.h"
@@ -54,14 +56,48 @@ static bool readText(int32_t n) {
   return true;
 }
 
-// Reads a statement's text (n >= 0) or steps over its compiled-procedure
-// handle (-n bytes; the command text is then empty); false on a short
+// The compiled-procedure handle of the request being served.
+static std::vector<uint8_t> handle;
+
+// Reads a statement's text (n >= 0) or its compiled-procedure handle (-n
+// bytes, kept in handle; the command text is then empty); false on a short
 // message or no memory.
 static bool readTextOrHandle(int32_t n, bool *isHandle) {
   *isHandle = n < 0;
+  handle.clear();
   if (!*isHandle) return readText(n);
-  const uint8_t *handle = nullptr;
-  return n != INT32_MIN && MsgGetpChar(request, -n, &handle) && fixedCommand("");
+  const uint8_t *bytes = nullptr;
+  if (n == INT32_MIN || !MsgGetpChar(request, -n, &bytes) || !fixedCommand("")) return false;
+  handle.assign(bytes, bytes + -n);
+  return true;
+}
+
+// A handle that can name a stored procedure: a user name that names a user
+// file, and the number.
+static bool usableHandle() {
+  return handle.size() > size_t(PS_NUMBER_SIZE) &&
+         VSVCheckUserName(handle.data(), int32_t(handle.size()) - PS_NUMBER_SIZE) == 0;
+}
+
+// Runs the stored procedure of the request's handle in place of a command
+// and answers it: a rows reply (prepare) or a status reply with the
+// StmtContext's outcome.
+static void storedProcedure(bool rows) {
+  bool output = VSVIsOutputMode();
+  if (output) VSVOpenOutput();
+  int16_t rc = VSVRunStoredProcedure(handle.data(), int32_t(handle.size()));
+  if (output) VSVEndOutput();
+  int16_t failed = VSVTakeOutputFailure();
+  if (rc == kVSVBadRequest || failed != 0) {
+    VSVSendStatus(failed != 0 ? failed : rc, failed != 0 ? 1 : 0);
+    return;
+  }
+  const StmtContext *ctx = TRCurrentContext();
+  int16_t cls = VSVContextClass(ctx->errorCode, ctx->severity);
+  if (rows)
+    VSVSendRows(ctx->errorCode, cls);
+  else
+    VSVSendStatus(ctx->errorCode, cls);
 }
 
 // The transaction words (opcodes 3, 4 and 5): the command text, or null
@@ -93,7 +129,8 @@ static char *executeCommand(int16_t opcode) {
   RequestState &rs = VSVRequestState();
   int32_t id = 0, n = 0;
   bool isHandle = false;
-  if (!MsgGetInt32(request, &id) || !MsgGetInt32(request, &n) || !readTextOrHandle(n, &isHandle)) {
+  if (!MsgGetInt32(request, &id) || !MsgGetInt32(request, &n) || !readTextOrHandle(n, &isHandle) ||
+      (isHandle && !usableHandle())) {
     VSVSendStatus(kVSVBadRequest, 0);
     return nullptr;
   }
@@ -147,15 +184,12 @@ static char *executeCommand(int16_t opcode) {
     VSVCaptureTerminal(true);
   }
   VSVTraceText("%s\n", s->hasText ? s->text.c_str() : "<compiled>");
-  if (isHandle) {
-    // Stored compiled procedures are run by the compiled-procedure store,
-    // which this build does not have: the request cannot be served.
-    if (!reexecute) VSVFreeStatement(s);
-    VSVSendStatus(kVSVBadRequest, 0);
-    return nullptr;
-  }
   // A new statement replaces the one that had its id.
   VSVCloseOlderStatements(s);
+  if (isHandle) {
+    storedProcedure(false);
+    return nullptr;
+  }
   return rs.commandText;
 }
 
@@ -168,13 +202,11 @@ static char *prepareCommand() {
   bool isHandle = false;
   if (!MsgGetInt32(request, &id) || !MsgGetInt32(request, &n) || !readTextOrHandle(n, &isHandle) ||
       !MsgGetInt32(request, &rows) || !MsgGetInt16(request, &inputCount) || !MsgGetInt16(request, &outputCount) ||
-      !VSVCheckHostVars(request, inputCount, outputCount, true, rows) || isHandle) {
-    // Stored compiled procedures are run by the compiled-procedure store,
-    // which this build does not have: a handle cannot be served either.
+      !VSVCheckHostVars(request, inputCount, outputCount, true, rows) || (isHandle && !usableHandle())) {
     VSVSendStatus(kVSVBadRequest, 0);
     return nullptr;
   }
-  ClientStatement *s = VSVNewStatement(rs.commandText, id, inputCount, outputCount, rows);
+  ClientStatement *s = VSVNewStatement(isHandle ? nullptr : rs.commandText, id, inputCount, outputCount, rows);
   if (!s) {
     VSVSendStatus(kVSVBadRequest, 0);
     return nullptr;
@@ -186,9 +218,13 @@ static char *prepareCommand() {
     return nullptr;
   }
   s->endOfData = 0;
-  VSVTraceText("%s\n", s->text.c_str());
+  VSVTraceText("%s\n", s->hasText ? s->text.c_str() : "<compiled>");
   // The new statement replaces the one that had its id, cursor and all.
   VSVCloseOlderStatements(s);
+  if (isHandle) {
+    storedProcedure(true);
+    return nullptr;
+  }
   return rs.commandText;
 }
 
@@ -260,9 +296,48 @@ static void closeStatement() {
   VSVSendPair(0, 1);
 }
 
+// Open compile area (opcode 11): int32 n, n bytes of the user name.
+static void openCompileArea() {
+  int32_t n = 0;
+  const uint8_t *name = nullptr;
+  int16_t rc = kVSVBadRequest;
+  if (MsgGetInt32(request, &n) && n >= 0 && MsgGetpChar(request, n, &name)) rc = VSVOpenCompileArea(name, n);
+  VSVSendPair(rc, 0);
+}
+
+// Compile (opcode 12): the command text is compiled and saved under the
+// next procedure number, answered with a batched reply; without an open
+// area nothing is saved and the handle is empty.
+static char *compileCommand() {
+  RequestState &rs = VSVRequestState();
+  int32_t id = 0, n = 0;
+  int16_t inputCount = 0;
+  if (!MsgGetInt32(request, &id) || !MsgGetInt32(request, &n) || !readText(n) ||
+      !MsgGetInt16(request, &inputCount) || inputCount < 0 || !VSVCheckHostVars(request, inputCount, 0, false, 1)) {
+    VSVSendStatus(kVSVBadRequest, 0);
+    return nullptr;
+  }
+  if (!VSVCompileAreaOpen()) {
+    rs.batchedReply = 1;
+    VSVSendStatus(kVSVBadRequest, 0);
+    return nullptr;
+  }
+  ClientStatement *s = VSVNewStatement(rs.commandText, id, inputCount, 0, 1);
+  if (!s || !VSVReadHostVars(s, request, false, 1)) {
+    if (s) VSVFreeStatement(s);
+    VSVSendStatus(kVSVBadRequest, 0);
+    return nullptr;
+  }
+  rs.current = s;
+  VSVCloseOlderStatements(s);
+  rs.procedureCounter += 1;
+  rs.batchedReply = 1;
+  VSVTraceText("Compile %s.\n", s->text.c_str());
+  return rs.commandText;
+}
+
 static void closeCompileArea() {
-  VSVCloseUserFile();
-  VSVFreeHandlePrefix();
+  VSVCloseCompileArea();
   VSVSendPair(0, 0);
 }
 
@@ -328,6 +403,12 @@ char *VSVDispatchRequests() {
         break;
       case OP_CLOSE:
         closeStatement();
+        break;
+      case OP_OPEN_COMPILE_AREA:
+        openCompileArea();
+        break;
+      case OP_COMPILE:
+        command = compileCommand();
         break;
       case OP_CLOSE_COMPILE_AREA:
         closeCompileArea();

@@ -8,6 +8,7 @@
 #include "break_flag.h"
 #include "errors.h"
 #include "interpreter_standin.h"
+#include "procedure_store.h"
 #include "program_runner.h"
 #include "request_state.h"
 #include "string_utils.h"
@@ -61,4 +62,14 @@ void VSVRunCommand(const char *text) {
   VSVFlushCapturedLine();
   RTSetRunDepth(-2);
   CHNDelete(kVSVMemoryFile);
+}
+
+int16_t VSVRunStoredProcedure(const uint8_t *handle, int32_t size) {
+  RTResetCommandState();
+  RTSetBreakFlag(0);
+  RTSetRunDepth(0);
+  int16_t rc = VSVLoadCompiledProcedure(handle, size);
+  VSVFlushCapturedLine();
+  RTSetRunDepth(-2);
+  return rc;
 }

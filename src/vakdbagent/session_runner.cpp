@@ -28,6 +28,7 @@
 #include "user_login.h"
 #include "options.h"
 #include "output_blocks.h"
+#include "procedure_store.h"
 #include "record_buffers.h"
 #include "replies.h"
 #include "request_dispatcher.h"
@@ -89,9 +90,12 @@ static void serveRequests() {
     if (VSVIsOutputMode()) VSVEndOutput();
     VSVSendReply();
   }
-  // The session's statements end with it, and every cursor with them.
+  // The session's statements end with it, and every cursor with them; an
+  // open compile area is closed and its lock given back.
   VSVCloseAllStatements();
   XSCursorCloseAll();
+  VSVCloseUserFile();
+  VSVCloseCompileArea();
 }
 
 int16_t VSVRunSession(const char *sessionKind, const char *terminalName, const char *profileName,

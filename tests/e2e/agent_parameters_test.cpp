@@ -4,7 +4,8 @@
 // variable v1 (longint) of the fixture writer and the set Emp of the data
 // fixture, the results message with the parameters' new contents and the
 // five status values, the caller's settings in force only for the call,
-// request 54 alone, and results that come in two messages.
+// request 54 alone, results that come in two messages, and procedures
+// compiled with parameters (request 55) run by their handles (request 56).
 #include "data_fixture.h"
 
 namespace {
@@ -155,6 +156,61 @@ class AgentParametersTest : public DataAgentTest {
     ProtoWriter w;
     uint8_t head[2] = {2, 4}, tail[2] = {5, 0}, presence = 1;
     w.i32(index).i16(2).bytes(head, 2).i32(id).i32(1).i16(4).i16(1).bytes(tail, 2).i16(1).bytes(&presence, 1).i32(row);
+    return w.data();
+  }
+
+  // Opcode 11 for the name: its reply.
+  static std::vector<uint8_t> openArea(ProtoClient &c, const std::string &name) {
+    EXPECT_TRUE(c.sendRequest(11, ProtoWriter().i32(int32_t(name.size())).bytes(name).data()));
+    std::vector<uint8_t> body;
+    EXPECT_TRUE(c.readReply(&body));
+    return body;
+  }
+  // Request 55 (the text in one chunk, the block, the discarded message):
+  // the handle of its batched reply, which must carry code 0.
+  static std::vector<uint8_t> compileCall(ProtoClient &c, const std::string &text,
+                                          const std::vector<uint8_t> &blockBody) {
+    ProtoWriter w;
+    w.i32(int32_t(text.size())).bytes(text).i32(-1);
+    EXPECT_TRUE(c.sendRequest(55, w.data()));
+    expectReply(c, status(0, 1), "text");
+    EXPECT_TRUE(c.sendRequest(0, blockBody));
+    expectReply(c, status(0, 1), "block");
+    EXPECT_TRUE(c.sendRequest(0));
+    std::vector<uint8_t> body;
+    EXPECT_TRUE(c.readReply(&body));
+    ProtoReader r(body);
+    EXPECT_EQ(r.i16(), 0) << "code";
+    r.i16();
+    int32_t size = r.i32();
+    std::string handle = r.bytes(size_t(size > 0 ? size : 0));
+    EXPECT_TRUE(r.ok() && r.remaining() == 0);
+    return std::vector<uint8_t>(handle.begin(), handle.end());
+  }
+  // Request 56 with the handle as its text and the block; true when the
+  // block was taken (its status (0, 1)), else its reply is in *refused.
+  static bool sendStored(ProtoClient &c, const std::vector<uint8_t> &handle, const std::vector<uint8_t> &blockBody,
+                         std::vector<uint8_t> *refused = nullptr) {
+    ProtoWriter w;
+    w.i32(int32_t(handle.size())).bytes(handle.data(), handle.size()).i32(-1);
+    EXPECT_TRUE(c.sendRequest(56, w.data()));
+    expectReply(c, status(0, 1), "handle");
+    EXPECT_TRUE(c.sendRequest(0, blockBody));
+    std::vector<uint8_t> body;
+    EXPECT_TRUE(c.readReply(&body));
+    if (body != status(0, 1)) {
+      if (refused) *refused = body;
+      return false;
+    }
+    EXPECT_TRUE(c.sendRequest(0));
+    return true;
+  }
+  // An entry of request 56, which names no objects: marker, value type,
+  // number, kind, name and the value bytes.
+  static std::vector<uint8_t> storedEntry(int16_t marker, int16_t type, int32_t number, int16_t kind,
+                                          const std::string &name, const std::vector<uint8_t> &value) {
+    ProtoWriter w;
+    w.i16(marker).i16(type).i32(number).i16(kind).str(name).bytes(value.data(), value.size());
     return w.data();
   }
 
@@ -323,6 +379,74 @@ TEST_F(AgentParametersTest, StatusValuesAfterFind) {
   r = call(*c, std::string("LET v1 = 3000000000\0OUTPUT 1", 28), block(1, 0, {}));
   EXPECT_EQ(r.lines, (std::vector<std::string>{right("1", 17)}));
   EXPECT_EQ(r.status[3], 5506);
+  endSession(*c);
+}
+
+TEST_F(AgentParametersTest, ProcedureCompiledWithParametersRunsWithTheirNewValues) {
+  auto c = start();
+  expectSessionStarted(*c);
+  ASSERT_EQ(openArea(*c, "caller"), (std::vector<uint8_t>{0, 0, 0, 0}));
+  std::vector<uint8_t> handle = compileCall(*c, "LET v1 = v1 + 1", block(3, 1, entry(1, 2, 1, 2, "v1", intList(0, 1))));
+  EXPECT_EQ(handle, (std::vector<uint8_t>{'c', 'a', 'l', 'l', 'e', 'r', 1, 0, 0, 0}));
+  // Compiling ran nothing and bound nothing.
+  EXPECT_EQ(run(*c, "OUTPUT v1").lines, (std::vector<std::string>{""}));
+
+  // The handle carries the parameter chain: v1 comes back as 8.
+  ASSERT_TRUE(sendStored(*c, handle, block(3, 1, storedEntry(1, 2, 1, 2, "v1", intList(0, 7)))));
+  CallResult r = results(*c);
+  EXPECT_EQ(r.code, 0) << serverLog();
+  EXPECT_EQ(r.count, 1);
+  EXPECT_EQ(r.results, listResult(1, v1Id_, 8));
+
+  // A block of one entry more, or of another kind, runs nothing: 8005.
+  ASSERT_EQ(run(*c, "LET v1 = 100").code, 0);
+  std::vector<uint8_t> two = cat(storedEntry(1, 2, 1, 2, "v1", intList(0, 7)), storedEntry(2, 2, 2, 2, "v2", intList(0, 7)));
+  const std::vector<std::vector<uint8_t>> mismatches = {block(3, 2, two),
+                                                        block(3, 1, storedEntry(1, 3, 1, 3, "v1", variable(7)))};
+  for (const std::vector<uint8_t> &b : mismatches) {
+    std::vector<uint8_t> refused;
+    EXPECT_FALSE(sendStored(*c, handle, b, &refused));
+    EXPECT_EQ(refused, status(8005, 1));
+  }
+  EXPECT_EQ(run(*c, "OUTPUT v1").lines, (std::vector<std::string>{right("100", 12)}));
+
+  // A number never saved answers the block with 2502 and runs nothing;
+  // a handle that names no user file is refused with the text.
+  std::vector<uint8_t> refused;
+  std::vector<uint8_t> missing = {'c', 'a', 'l', 'l', 'e', 'r', 9, 0, 0, 0};
+  EXPECT_FALSE(sendStored(*c, missing, block(3, 1, storedEntry(1, 2, 1, 2, "v1", intList(0, 7))), &refused));
+  EXPECT_EQ(refused, status(2502, 1));
+  ASSERT_TRUE(c->sendRequest(56, ProtoWriter().i32(6).bytes("a/b", 3).bytes(std::string(3, '\0')).i32(-1).data()));
+  expectReply(*c, status(-9999, 0), "a/b");
+  EXPECT_EQ(run(*c, "OUTPUT v1").lines, (std::vector<std::string>{right("100", 12)}));
+  endSession(*c);
+}
+
+TEST_F(AgentParametersTest, ProcedureOfSeveralStatementsRunsThemAllInOrder) {
+  auto c = start();
+  expectSessionStarted(*c);
+  const std::string text("OUTPUT \"a\"\0LET v1 = 41\0OUTPUT (v1 + 1)\0OUTPUT \"b\"", 49);
+  // What the text gives when it runs at once.
+  std::vector<std::string> lines = {"a", right("42", 17), "b"};
+  ASSERT_EQ(call(*c, text, block(1, 0, {})).lines, lines);
+  ASSERT_EQ(run(*c, "LET v1 = 0").code, 0);
+
+  ASSERT_EQ(openArea(*c, "multi"), (std::vector<uint8_t>{0, 0, 0, 0}));
+  std::vector<uint8_t> handle = compileCall(*c, text, block(1, 0, {}));
+  ASSERT_EQ(handle.size(), 9u);
+  EXPECT_EQ(run(*c, "OUTPUT v1").lines, (std::vector<std::string>{right("0", 12)}));
+  ASSERT_TRUE(sendStored(*c, handle, block(1, 0, {})));
+  CallResult r = results(*c);
+  EXPECT_EQ(r.lines, lines);
+  EXPECT_EQ(r.code, 0);
+
+  // Run by opcode 26, without parameters, the same statements in order.
+  ProtoWriter w;
+  w.i32(1).i32(-int32_t(handle.size())).bytes(handle.data(), handle.size()).i16(0);
+  ASSERT_TRUE(c->sendRequest(26, w.data()));
+  Outcome o = outcome(*c);
+  EXPECT_EQ(o.code, 0);
+  EXPECT_EQ(o.lines, lines);
   endSession(*c);
 }
 

@@ -145,13 +145,12 @@ TEST_F(ParametersTest, UnreadableTextAnswersMinus9999AndRunsNothing) {
   w.i16(OP_PARAM_CALL).i32(50).bytes("short");
   send(w.data());
   sendRequest(OP_PARAM_CALL, ProtoWriter().i32(-7).data());
-  // A handle of a stored procedure: no store in this build to run it.
-  sendRequest(OP_PARAM_STORED, ProtoWriter().i32(5).bytes(std::string("ab\1\0\0", 5)).i32(-1).data());
+  // Handles that name no user file: a name with '/', one under 5 bytes.
+  sendRequest(OP_PARAM_STORED, ProtoWriter().i32(6).bytes(std::string("a/\1\0\0\0", 6)).i32(-1).data());
+  sendRequest(OP_PARAM_STORED, ProtoWriter().i32(4).bytes(std::string("a\1\0\0", 4)).i32(-1).data());
   sendRequest(OP_END_SESSION);
   EXPECT_EQ(VSVDispatchRequests(), nullptr);
-  EXPECT_EQ(readMessage(), status(-9999, 0));
-  EXPECT_EQ(readMessage(), status(-9999, 0));
-  EXPECT_EQ(readMessage(), status(-9999, 0));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(readMessage(), status(-9999, 0)) << i;
   EXPECT_TRUE(nothingPending());
 }
 

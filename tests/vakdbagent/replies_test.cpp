@@ -7,7 +7,7 @@
 
 #include "client_socket_fixture.h"
 #include "client_statements.h"
-#include "compile_area.h"
+#include "procedure_store.h"
 #include "output_blocks.h"
 #include "replies.h"
 #include "request_state.h"

@@ -1,0 +1,218 @@
+// The client's compiled-procedure store through the real vakdbagent on a
+// database made by vakinit ("multiuser create" yes): compile areas opened,
+// filled and closed (opcodes 11, 12, 13), the handles of the batched
+// replies run in place of a text (opcodes 26, 9, 6), refused names and
+// handles, the lock of an open area between two sessions, the group's
+// right to a name, a command of several statements, and the user files on
+// the plain block path inside an update transaction.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <set>
+
+#include "users_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes bytes(const std::string &s) { return Bytes(s.begin(), s.end()); }
+
+// A handle: the name's bytes and the number, little-endian.
+Bytes handleOf(const std::string &name, int32_t number) {
+  Bytes h = bytes(name);
+  for (int i = 0; i < 4; ++i) h.push_back(uint8_t(uint32_t(number) >> (8 * i)));
+  return h;
+}
+
+class ProcedureStoreTest : public UsersAgentTest {
+ protected:
+  // Opcode 11: the reply's two int16 fields.
+  static Bytes openArea(ProtoClient &c, const Bytes &name) {
+    ProtoWriter w;
+    w.i32(int32_t(name.size())).bytes(name.data(), name.size());
+    EXPECT_TRUE(c.sendRequest(11, w.data()));
+    Bytes body;
+    EXPECT_TRUE(c.readReply(&body));
+    return body;
+  }
+  static Bytes openArea(ProtoClient &c, const std::string &name) { return openArea(c, bytes(name)); }
+  static Bytes closeArea(ProtoClient &c) {
+    EXPECT_TRUE(c.sendRequest(13));
+    Bytes body;
+    EXPECT_TRUE(c.readReply(&body));
+    return body;
+  }
+  // Opcode 12 with the text: the batched reply's bytes.
+  static Bytes compile(ProtoClient &c, const std::string &text) {
+    ProtoWriter w;
+    w.i32(7).i32(int32_t(text.size())).bytes(text).i16(0);
+    EXPECT_TRUE(c.sendRequest(12, w.data()));
+    Bytes body;
+    EXPECT_TRUE(c.readReply(&body));
+    return body;
+  }
+  // The batched reply of a compile that succeeded with this handle.
+  static Bytes batched(const Bytes &handle, int code = 0, int cls = 0) {
+    ProtoWriter w;
+    w.i16(int16_t(code)).i16(int16_t(cls)).i32(int32_t(handle.size())).bytes(handle.data(), handle.size());
+    return w.data();
+  }
+  // An execute request with a handle in place of the text (n = -size).
+  static Outcome runHandle(ProtoClient &c, const Bytes &handle, int16_t opcode = 26) {
+    ProtoWriter w;
+    w.i32(1).i32(-int32_t(handle.size())).bytes(handle.data(), handle.size()).i16(0);
+    if (opcode == 24 || opcode == 25) w.i16(0);
+    EXPECT_TRUE(c.sendRequest(opcode, w.data()));
+    return outcome(c);
+  }
+  static Bytes pair(int first, int second) { return ProtoWriter().i16(int16_t(first)).i16(int16_t(second)).data(); }
+
+  std::string store() const { return db_ + "/servcomp"; }
+  static int modeOf(const std::string &path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+  }
+  // Every path below the database folder.
+  std::set<std::string> tree() const {
+    std::set<std::string> paths;
+    for (const auto &e : fs::recursive_directory_iterator(db_)) paths.insert(e.path().string());
+    return paths;
+  }
+};
+
+TEST_F(ProcedureStoreTest, CompiledStatementsRunByTheirHandles) {
+  auto c = start();
+  expectSessionStarted(*c);
+  EXPECT_EQ(openArea(*c, "alice"), pair(0, 0));
+  EXPECT_EQ(modeOf(store()), 0770);
+  EXPECT_EQ(modeOf(store() + "/alice"), 0660);
+  Bytes first = {0x61, 0x6C, 0x69, 0x63, 0x65, 0x01, 0x00, 0x00, 0x00};
+  Bytes second = {0x61, 0x6C, 0x69, 0x63, 0x65, 0x02, 0x00, 0x00, 0x00};
+  EXPECT_EQ(compile(*c, "OUTPUT \"one\""), batched(first));
+  EXPECT_EQ(compile(*c, "OUTPUT \"two\""), batched(second));
+  EXPECT_EQ(closeArea(*c), pair(0, 0));
+
+  Outcome o = runHandle(*c, second);
+  EXPECT_EQ(o.lines, (std::vector<std::string>{"two"}));
+  EXPECT_EQ(statusOf(o), (Status{0, 0, 0}));
+  o = runHandle(*c, first);
+  EXPECT_EQ(o.lines, (std::vector<std::string>{"one"}));
+  // A number never saved runs nothing.
+  o = runHandle(*c, handleOf("alice", 3));
+  EXPECT_TRUE(o.lines.empty());
+  EXPECT_EQ(o.code, 2502);
+  endSession(*c);
+}
+
+TEST_F(ProcedureStoreTest, NamesThatNameNoUserFileAreRefusedAndTouchNothing) {
+  auto c = start();
+  expectSessionStarted(*c);
+  const std::set<std::string> before = tree();
+  const std::vector<Bytes> names = {bytes(""), bytes("."), bytes(".."), bytes("a/b"), bytes("../x"),
+                                    Bytes{'a', 0, 'b'}};
+  for (const Bytes &name : names) {
+    SCOPED_TRACE(std::string(name.begin(), name.end()));
+    EXPECT_EQ(openArea(*c, name), pair(-9999, 0));
+    Bytes h = name;
+    h.insert(h.end(), {1, 0, 0, 0});
+    Outcome o = runHandle(*c, h);
+    EXPECT_EQ(statusOf(o), (Status{-9999, 0, 0}));
+    EXPECT_TRUE(o.lines.empty());
+  }
+  // Handles under 5 bytes hold no name.
+  for (const Bytes &h : {Bytes{'a'}, Bytes{'a', 1, 0, 0}}) {
+    EXPECT_EQ(statusOf(runHandle(*c, h)), (Status{-9999, 0, 0})) << h.size();
+    EXPECT_EQ(statusOf(runHandle(*c, h, 9)), (Status{-9999, 0, 0})) << h.size();
+  }
+  // Without an open area a compile saves nothing: -9999 and an empty handle.
+  EXPECT_EQ(compile(*c, "OUTPUT \"x\""), batched({}, -9999, 0));
+  EXPECT_EQ(tree(), before);
+  EXPECT_EQ(run(*c, "OUTPUT \"on\"").lines, (std::vector<std::string>{"on"}));
+  endSession(*c);
+}
+
+TEST_F(ProcedureStoreTest, AnExistingStoreKeepsItsModeAndAReopenedAreaGoesOnNumbering) {
+  ASSERT_EQ(::mkdir(store().c_str(), 0750), 0);
+  ASSERT_EQ(::chmod(store().c_str(), 0750), 0);
+  auto c = start();
+  expectSessionStarted(*c);
+  EXPECT_EQ(openArea(*c, "bob"), pair(0, 0));
+  EXPECT_EQ(modeOf(store()), 0750);
+  EXPECT_EQ(compile(*c, "OUTPUT \"b1\""), batched(handleOf("bob", 1)));
+  EXPECT_EQ(compile(*c, "OUTPUT \"b2\""), batched(handleOf("bob", 2)));
+  EXPECT_EQ(closeArea(*c), pair(0, 0));
+  endSession(*c);
+
+  // A new session replaces the file: the old handles find nothing, and the
+  // new procedures never take their numbers.
+  c = start();
+  expectSessionStarted(*c);
+  EXPECT_EQ(openArea(*c, "bob"), pair(0, 0));
+  EXPECT_EQ(compile(*c, "OUTPUT \"b3\""), batched(handleOf("bob", 3)));
+  // A procedure run while the area is open leaves it open.
+  EXPECT_EQ(runHandle(*c, handleOf("bob", 3)).lines, (std::vector<std::string>{"b3"}));
+  EXPECT_EQ(compile(*c, "OUTPUT \"b4\""), batched(handleOf("bob", 4)));
+  Outcome old = runHandle(*c, handleOf("bob", 1));
+  EXPECT_EQ(old.code, 2502);
+  EXPECT_TRUE(old.lines.empty());
+  EXPECT_EQ(closeArea(*c), pair(0, 0));
+  EXPECT_EQ(runHandle(*c, handleOf("bob", 4)).lines, (std::vector<std::string>{"b4"}));
+  // A user without a file.
+  EXPECT_EQ(runHandle(*c, handleOf("nobody", 1)).code, 1015);
+  endSession(*c);
+}
+
+TEST_F(ProcedureStoreTest, AnOpenAreaIsLockedAgainstOtherSessions) {
+  auto a = start();
+  expectSessionStarted(*a);
+  EXPECT_EQ(openArea(*a, "alice"), pair(0, 0));
+  EXPECT_EQ(compile(*a, "OUTPUT \"mine\""), batched(handleOf("alice", 1)));
+  const std::string file = TempDir::read(store() + "/alice");
+
+  auto b = start();
+  expectSessionStarted(*b);
+  EXPECT_EQ(openArea(*b, "alice"), pair(9278, 0));
+  EXPECT_NE(serverLog().find("The compiled procedures of servcomp/alice are in use by another session."),
+            std::string::npos)
+      << serverLog();
+  Outcome o = runHandle(*b, handleOf("alice", 1));
+  EXPECT_EQ(o.code, 9278);
+  EXPECT_TRUE(o.lines.empty());
+  EXPECT_EQ(TempDir::read(store() + "/alice"), file);
+  // Another user's area is free.
+  EXPECT_EQ(openArea(*b, "carol"), pair(0, 0));
+
+  // The owner goes on; once it closes the area the other session has it.
+  EXPECT_EQ(compile(*a, "OUTPUT \"more\""), batched(handleOf("alice", 2)));
+  EXPECT_EQ(closeArea(*a), pair(0, 0));
+  EXPECT_EQ(runHandle(*b, handleOf("alice", 2)).lines, (std::vector<std::string>{"more"}));
+  EXPECT_EQ(openArea(*b, "alice"), pair(0, 0));
+  EXPECT_EQ(openArea(*a, "alice"), pair(9278, 0));
+  // The session's end gives the lock back.
+  endSession(*b);
+  EXPECT_EQ(openArea(*a, "alice"), pair(0, 0));
+  endSession(*a);
+}
+
+TEST_F(ProcedureStoreTest, ASessionOfAnotherGroupOpensOnlyItsOwnUsersArea) {
+  auto c = start();
+  expectSessionStarted(*c);
+  ASSERT_EQ(run(*c, "LOGIN \"clerk\"").code, 0);
+  EXPECT_EQ(openArea(*c, "alice"), pair(9985, 0));
+  EXPECT_FALSE(fs::exists(store() + "/alice"));
+  EXPECT_EQ(openArea(*c, "clerk"), pair(0, 0));
+  EXPECT_EQ(compile(*c, "OUTPUT \"c\""), batched(handleOf("clerk", 1)));
+  EXPECT_EQ(closeArea(*c), pair(0, 0));
+  EXPECT_EQ(runHandle(*c, handleOf("clerk", 1)).lines, (std::vector<std::string>{"c"}));
+  endSession(*c);
+  // Group 0 opens any user's area.
+  c = start();
+  expectSessionStarted(*c);
+  EXPECT_EQ(openArea(*c, "alice"), pair(0, 0));
+  endSession(*c);
+}
+
+}  // namespace
