@@ -101,10 +101,11 @@ struct CompilerHooks {
   // Unset: nothing is registered (0).
   int16_t (*sqlRegisterField)(TreePoolHandle node) = nullptr;
   // SQL gateway: resolve the pending server sets at the end of a statement
-  // (SQLResolveServerSets); 0 or an error code, *serverStatement the
-  // server statement that takes the statement over or 511. Unset: nothing
-  // is taken over (0, 511).
-  int16_t (*sqlResolveServerSets)(TreePoolHandle *serverStatement) = nullptr;
+  // (SQLResolveServerSets) with the statement's row limit (an expression,
+  // or 511 for none); 0 or an error code, *serverStatement the server
+  // statement that takes the statement over or 511. Unset: nothing is
+  // taken over (0, 511).
+  int16_t (*sqlResolveServerSets)(TreePoolHandle rowLimit, TreePoolHandle *serverStatement) = nullptr;
   // The program runner: a program switch of SET (options 2 to 5 and 30 to
   // 34) or a runner switch (100 STOP ERRORS, 103 halt after each statement)
   // takes the value on (1) or off (0). Unset: the switch is not kept.

@@ -11,6 +11,7 @@
 #include "bytes.h"
 #include "eval/eval.h"
 #include "eval/eval_internal.h"
+#include "interpreter_hooks.h"
 #include "sys_vars.h"
 #include "values.h"
 
@@ -263,8 +264,14 @@ void XSSetVariableFromText(TreePoolHandle variable, const char *text) {
       target.data[-1] = VAL_STATE_NULL;
       return;
     }
+    // The conversion runs with form input marked active, as the form run
+    // time's own stores do.
+    const InterpreterHooks &hooks = XSHooks();
+    bool mark = hooks.formInputActive && hooks.setFormInput && !hooks.formInputActive();
+    if (mark) hooks.setFormInput(true);
     BYTPut32LE(target.data, uint32_t(std::strtol(text, nullptr, 10)));
     target.data[-1] = VAL_STATE_VALUE;
+    if (mark) hooks.setFormInput(false);
     return;
   }
   ValueDescriptor value{VAL_CHAR, VAL_STATE_NULL, 0, 0, nullptr};

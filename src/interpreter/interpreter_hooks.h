@@ -73,10 +73,21 @@ struct InterpreterHooks {
   // screen's size. Unset: no window screen, 24 rows of 80 columns.
   bool (*windowScreen)() = nullptr;
   void (*screenSize)(int16_t *rows, int16_t *columns) = nullptr;
+  // The window screen around an operating-system command: redraw the
+  // windows, put the cursor (1-based row and column), reset the display
+  // and repaint the screen. Called only while the window screen is active.
+  void (*redrawWindows)() = nullptr;
+  void (*setCursor)(int16_t row, int16_t column) = nullptr;
+  void (*resetDisplay)() = nullptr;
+  void (*repaintScreen)() = nullptr;
   // The language's window manager: the current window (its height, width,
   // row, column, state, number, name and tag) and the window page size.
   // Unset: no current window, a page of 24 rows of 80 columns.
   void (*windowState)(struct WindowState *state) = nullptr;
+  // The window manager's mark that form input is active: read and set.
+  // Unset: no form input.
+  bool (*formInputActive)() = nullptr;
+  void (*setFormInput)(bool active) = nullptr;
   // The editor that `$Editor` names. Unset: "vi".
   const char *(*editor)() = nullptr;
   // The agent's part of a fatal exit, before the process ends (an unfinished

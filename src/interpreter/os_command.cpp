@@ -14,6 +14,7 @@
 #include "eval/eval.h"
 #include "executor_dispatch.h"
 #include "file_slots.h"
+#include "interpreter_hooks.h"
 #include "nodes/node_access.h"
 #include "nodes/session_nodes.h"
 #include "os_services.h"
@@ -91,6 +92,49 @@ int XSRunShell(const char *command) {
   return status;
 }
 
+namespace {
+
+// Runs a command text (nothing when empty); the statement's code becomes its
+// exit code. Asked just before the shell starts: RESET and CLOSE have acted,
+// and SLEEP and HELP start none.
+void runCommand(const std::string &command, StmtContext *ctx) {
+  if (command.empty()) return;
+  if (!OSShellCommandAllowed()) {
+    ERRRaise(XS_ERR_SHELL_REFUSED);
+    return;
+  }
+  int status = XSRunShell(command.c_str());
+  if (status == -1) {
+    ERRRaise(XS_ERR_NO_CHILD);
+    return;
+  }
+  ctx->errorCode = int16_t(OSExitCode(status));
+}
+
+// The window screen gives the terminal to the command: windows redrawn and
+// the cursor home, unless the number 28 asked to keep the screen as it is.
+void screenBeforeCommand(int16_t kind) {
+  const InterpreterHooks &h = XSHooks();
+  if (kind & XS_SYSTEM_KEEP_SCREEN) return;
+  if (h.redrawWindows) h.redrawWindows();
+  if (h.setCursor) h.setCursor(1, 1);
+}
+
+// And takes it back: the cursor on the last row (not for 28 or BACKGROUND),
+// the display reset and the screen repainted.
+void screenAfterCommand(int16_t kind) {
+  const InterpreterHooks &h = XSHooks();
+  if (!(kind & (XS_SYSTEM_KEEP_SCREEN | XS_SYSTEM_BACKGROUND)) && h.setCursor) {
+    int16_t rows = 24, columns = 80;
+    if (h.screenSize) h.screenSize(&rows, &columns);
+    h.setCursor(rows, 1);
+  }
+  if (h.resetDisplay) h.resetDisplay();
+  if (h.repaintScreen) h.repaintScreen();
+}
+
+}  // namespace
+
 int16_t XSOSCommand(TreePoolHandle handle, TreePoolHandle *) {
   SystemNode node;
   if (NDLoad(handle, node) != 0) return XS_GROUP1;
@@ -120,19 +164,10 @@ int16_t XSOSCommand(TreePoolHandle handle, TreePoolHandle *) {
   std::string graphics;
   bool haveGraphics = kind == XS_SYSTEM_GRAPH && graphicsCommand(&graphics);
   std::string command = XSCommandText(kind, background, value, haveGraphics ? &graphics : nullptr);
-  if (command.empty()) return XS_GROUP1;
-  // Asked just before the shell starts: RESET and CLOSE have acted, and
-  // SLEEP and HELP start none.
-  if (!OSShellCommandAllowed()) {
-    ERRRaise(XS_ERR_SHELL_REFUSED);
-    return XS_GROUP1;
-  }
-  int status = XSRunShell(command.c_str());
-  if (status == -1) {
-    ERRRaise(XS_ERR_NO_CHILD);
-    return XS_GROUP1;
-  }
-  ctx->errorCode = int16_t(OSExitCode(status));
+  bool screen = XSWindowScreenActive();
+  if (screen) screenBeforeCommand(node.kind);
+  runCommand(command, ctx);
+  if (screen) screenAfterCommand(node.kind);
   return XS_GROUP1;
 }
 

@@ -163,7 +163,7 @@ int16_t XSSetLockLimit(int16_t value, bool readOnly) {
 }
 
 void XSDeadlockReasonValue(uint8_t *valueArea) {
-  valueArea[0] = SV_VALUE;
+  valueArea[SV_CELL_DATA - 1] = SV_VALUE;
   int16_t reason = MULockReason();
   std::memcpy(valueArea + SV_CELL_DATA, &reason, sizeof reason);
 }

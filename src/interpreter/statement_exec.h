@@ -83,8 +83,8 @@ void XSSetTransactionState(char state);
 char XSTransactionState();
 // SET options 116 and 117: 8846 (raised) while a transaction is open.
 int16_t XSSetLockLimit(int16_t value, bool readOnly);
-// `$DeadlockReason` in the layout of a system-variable cell: state byte 1
-// and, 8 bytes on, the int16 reason code of the last transaction end.
+// `$DeadlockReason` in the layout of a system-variable cell: the state byte
+// right before the int16 reason code of the last transaction end, at 8.
 void XSDeadlockReasonValue(uint8_t *valueArea);
 
 // Fills the multi-user layer's executor hooks (abort notice, deferred

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "bytes.h"
+#include "compiler_hooks.h"
+#include "compiler_switches.h"
 #include "nodes/report_nodes.h"
 #include "set_fixture.h"
 
@@ -32,6 +34,44 @@ TEST_F(ReportBuildTest, AReportWithoutOptionsKeepsEverySettingUnset) {
   EXPECT_NE(uint16_t(w(p, ReportNode::kDetail)), 511);
   EXPECT_EQ(uint16_t(w(p, ReportNode::kFirstBreak)), 511);
   EXPECT_EQ(p[56], 0);
+}
+
+// At the end of the statement the pending server sets are resolved with the
+// report's count, while the session compiles for server sets; a failure is
+// raised and drops the statement.
+TEST_F(ReportBuildTest, TheEndResolvesServerSetsWithTheReportsCount) {
+  static std::vector<TreePoolHandle> limits;
+  static int16_t answer;
+  limits.clear();
+  CMPHooks().sqlResolveServerSets = [](TreePoolHandle rowLimit, TreePoolHandle *server) {
+    limits.push_back(rowLimit);
+    *server = TR_NULL_HANDLE;
+    return answer;
+  };
+  answer = 0;
+  const std::vector<std::string> program = {"report 2 from emp", "detail line name", "endreport"};
+  ASSERT_EQ(run(program), PRS_PARSED);
+  const uint8_t *p = report();
+  ASSERT_NE(p, nullptr);
+  ASSERT_FALSE(limits.empty());
+  EXPECT_NE(uint16_t(w(p, ReportNode::kCount)), 511);
+  EXPECT_EQ(limits.back(), TreePoolHandle(w(p, ReportNode::kCount)));
+
+  // Another server-statement mode: nothing to resolve.
+  limits.clear();
+  statements().clear();
+  CMPSwitches().serverModeInterpret = 1;
+  ASSERT_EQ(run(program), PRS_PARSED);
+  EXPECT_TRUE(limits.empty());
+  CMPSwitches().serverModeInterpret = 2;
+
+  answer = 7901;
+  statements().clear();
+  reports().clear();
+  run(program);
+  EXPECT_EQ(reportedCodes(), std::vector<int>{7901});
+  for (TreePoolHandle h : statements()) EXPECT_NE(NDWord(h, 0), XS_REPORT);
+  CMPHooks().sqlResolveServerSets = nullptr;
 }
 
 // FORMAT DOWN and FORMAT NEXT both build the down form: the report's

@@ -4,6 +4,7 @@
 // Accelerator swap, and the moves between variables and texts.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "event_vars.h"
 #include "interpreter_hooks.h"
@@ -216,6 +217,34 @@ TEST_F(EventVarsTest, VariablesToTextsAndBack) {
   v.data = scratch;
   EVEvalNode(object, &v);
   EXPECT_EQ(v.state, VAL_STATE_NULL);
+}
+
+// An object number is stored with form input marked active, unless it
+// already was; the mark is taken back afterwards.
+TEST_F(EventVarsTest, AnObjectNumberIsStoredUnderTheFormInputMark) {
+  static bool active;
+  static std::vector<bool> calls;
+  calls.clear();
+  XSHooks().formInputActive = [] { return active; };
+  XSHooks().setFormInput = [](bool on) { calls.push_back(on); active = on; };
+  TreePoolHandle object = reference((2 << 16) | 3, VAL_OBJECT, 4);
+  active = false;
+  XSSetVariableFromText(object, "77");
+  EXPECT_EQ(calls, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(active);
+  calls.clear();
+  active = true;
+  XSSetVariableFromText(object, "78");
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(active);
+  ValueDescriptor v{};
+  alignas(8) uint8_t scratch[EV_SCRATCH];
+  v.data = scratch;
+  EVEvalNode(object, &v);
+  ASSERT_EQ(v.state, VAL_STATE_VALUE);
+  EXPECT_EQ(BYTGet32LE(v.data), 78);
+  XSHooks().formInputActive = nullptr;
+  XSHooks().setFormInput = nullptr;
 }
 
 TEST_F(EventVarsTest, EventVariablesReadTheFieldsOfTheirNumbers) {

@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "data_run_fixture.h"
+#include "interpreter_hooks.h"
 #include "nodes/session_nodes.h"
 #include "os_command.h"
 #include "runtime_hooks.h"
@@ -107,6 +109,44 @@ TEST_F(OSCommandTest, ResetCloseAndBackgroundRunTheCommand) {
   EXPECT_FALSE(exists("b1"));
   for (int i = 0; i < 100 && !exists("b1"); ++i) usleep(50000);
   EXPECT_TRUE(exists("b1"));
+}
+
+// With the window screen active the command gets the terminal: windows
+// redrawn and the cursor home before, the cursor on the last row, the display
+// reset and the screen repainted after; 28 keeps the screen, BACKGROUND only
+// leaves the cursor where it is.
+TEST_F(OSCommandTest, TheWindowScreenGivesTheTerminalToTheCommand) {
+  static std::vector<std::string> calls;
+  InterpreterHooks &h = XSHooks();
+  InterpreterHooks saved = h;
+  h.windowScreen = [] { return true; };
+  h.screenSize = [](int16_t *rows, int16_t *columns) { *rows = 30, *columns = 100; };
+  h.redrawWindows = [] { calls.push_back("redraw"); };
+  h.setCursor = [](int16_t row, int16_t column) { calls.push_back(std::to_string(row) + "," + std::to_string(column)); };
+  h.resetDisplay = [] { calls.push_back("reset"); };
+  h.repaintScreen = [] { calls.push_back("repaint"); };
+  struct Case {
+    const char *statement;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"SYSTEM \"exit 0\"", {"redraw", "1,1", "30,1", "reset", "repaint"}},
+      {"SYSTEM \"exit 0\" 28", {"reset", "repaint"}},
+      {"SYSTEM \"true\" BACKGROUND", {"redraw", "1,1", "reset", "repaint"}},
+      {"SYSTEM \"!\"", {"redraw", "1,1", "30,1", "reset", "repaint"}},
+      {"HELP", {}},
+      {"SLEEP 0", {}},
+  };
+  for (const Case &c : cases) {
+    calls.clear();
+    EXPECT_EQ(statement(c.statement), 0) << c.statement;
+    EXPECT_EQ(calls, c.calls) << c.statement;
+  }
+  // Without the window screen none of it.
+  h.windowScreen = nullptr;
+  calls.clear();
+  EXPECT_EQ(statement("SYSTEM \"exit 0\""), 0);
+  EXPECT_TRUE(calls.empty());
+  h = saved;
 }
 
 TEST_F(OSCommandTest, SleepPausesItsSeconds) {

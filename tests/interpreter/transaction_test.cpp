@@ -198,7 +198,7 @@ TEST_F(ExecTest, DeadlockReasonIsTheLayersLast) {
   MUSetLockReason(MU_REASON_DEADLOCK);
   uint8_t area[SV_CELL_DATA + 2] = {};
   XSDeadlockReasonValue(area);
-  EXPECT_EQ(area[0], SV_VALUE);
+  EXPECT_EQ(area[SV_CELL_DATA - 1], SV_VALUE);
   EXPECT_EQ(area[SV_CELL_DATA], MU_REASON_DEADLOCK);
 }
 

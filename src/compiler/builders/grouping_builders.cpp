@@ -161,7 +161,7 @@ TreePoolHandle GSOrderNode(TreePoolHandle setEval, TreePoolHandle keys, DictObje
   if (h == TR_NULL_HANDLE || !sortSet) return h;
   if (CMPHooks().sqlResolveServerSets && (serverMode() == 2 || serverMode() == 3)) {
     TreePoolHandle server = TR_NULL_HANDLE;
-    if (int16_t rc = CMPHooks().sqlResolveServerSets(&server)) {
+    if (int16_t rc = CMPHooks().sqlResolveServerSets(TR_NULL_HANDLE, &server)) {
       ERRRaise(rc);
       return TR_NULL_HANDLE;
     }

@@ -7,9 +7,12 @@
 #include "builders/expr_builders.h"
 #include "builders/output_columns.h"
 #include "bytes.h"
+#include "compiler_hooks.h"
+#include "compiler_switches.h"
 #include "creators.h"
 #include "dict_objects.h"
 #include "errors.h"
+#include "nodes/compiler_flags.h"
 #include "nodes/expr_kinds.h"
 #include "nodes/expr_nodes.h"
 #include "nodes/node_access.h"
@@ -98,6 +101,19 @@ bool describeItem(TreePoolHandle h) {
 }  // namespace
 
 TreePoolHandle GSCurrentReport() { return state().report; }
+
+TreePoolHandle GSReportEnd(TreePoolHandle report) {
+  ReportNode node;
+  if (report == TR_NULL_HANDLE || NDLoad(report, node) != 0) return report;
+  int16_t mode = CMPFlags().compileMode ? CMPSwitches().serverModeCompile : CMPSwitches().serverModeInterpret;
+  if ((mode != 2 && mode != 3) || !CMPHooks().sqlResolveServerSets) return report;
+  TreePoolHandle server = TR_NULL_HANDLE;
+  if (int16_t rc = CMPHooks().sqlResolveServerSets(node.count, &server)) {
+    ERRRaise(rc);
+    return TR_NULL_HANDLE;
+  }
+  return report;
+}
 
 void GSResetReport() {
   ReportBuildState &s = state();

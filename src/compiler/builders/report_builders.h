@@ -18,6 +18,10 @@
 TreePoolHandle GSCurrentReport();
 // Forgets the report being built and its pending settings (statement start).
 void GSResetReport();
+// The end of the statement: when the session compiles for server sets the
+// pending server sets are resolved with the report's count. The report, or
+// 511 after the raised failure (the statement is dropped).
+TreePoolHandle GSReportEnd(TreePoolHandle report);
 
 // A page setting read before the report record exists: kept and written
 // into the record by GSReportNode (a later one overwrites an earlier one).

@@ -41,7 +41,7 @@ bool serverSetMode() {
 int16_t resolveServerSets(TreePoolHandle *server) {
   *server = TR_NULL_HANDLE;
   if (!serverSetMode() || !CMPHooks().sqlResolveServerSets) return 0;
-  int16_t rc = CMPHooks().sqlResolveServerSets(server);
+  int16_t rc = CMPHooks().sqlResolveServerSets(TR_NULL_HANDLE, server);
   if (rc) ERRRaise(rc);
   return rc;
 }

@@ -56,7 +56,7 @@ int PRSReportStart(TreePoolHandle count, TreePoolHandle setEval, TreePoolHandle 
   return result(GSReportNode(setEval, count, compute, set ? set->name : ""));
 }
 
-TreePoolHandle PRSReportEnd() { return PRSHalted() ? TR_NULL_HANDLE : GSCurrentReport(); }
+TreePoolHandle PRSReportEnd() { return PRSHalted() ? TR_NULL_HANDLE : GSReportEnd(GSCurrentReport()); }
 
 int PRSReportSection(int kind, TreePoolHandle firstItem, int headingMode, int format, TreePoolHandle condition) {
   if (PRSHalted()) return PRS_FAILED;

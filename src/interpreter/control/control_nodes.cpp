@@ -93,7 +93,7 @@ TreePoolHandle RTConditionPlan(TreePoolHandle expression, TreePoolHandle setSpec
   int16_t mode = RTCompiling() ? CMPSwitches().serverModeCompile : CMPSwitches().serverModeInterpret;
   if (plan != TR_NULL_HANDLE && (mode == 2 || mode == 3) && CMPHooks().sqlResolveServerSets) {
     TreePoolHandle serverStatement = TR_NULL_HANDLE;
-    if (CMPHooks().sqlResolveServerSets(&serverStatement) != 0) return TR_NULL_HANDLE;
+    if (CMPHooks().sqlResolveServerSets(TR_NULL_HANDLE, &serverStatement) != 0) return TR_NULL_HANDLE;
   }
   return plan;
 }
