@@ -1,8 +1,9 @@
 // SET SIZE and SET SELECTIVITY through the real vakdbagent on a database
 // made by vakinit: the bytes they store in the descriptors of Emp and of
 // its field name, the values and objects they refuse, the change log that
-// lets a second agent see them, and the refusal where definitions may not
-// be changed. v1 is a longint variable of the fixture writer.
+// lets a second agent see them, and the refusals where definitions may not
+// be changed or the directory is open for reading only. v1 is a longint
+// variable of the fixture writer, Doc1 a Document.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,7 +16,10 @@ class AgentSetStatisticsTest : public UsersAgentTest {
  protected:
   void SetUp() override {
     UsersAgentTest::SetUp();
-    enter([] { ASSERT_EQ(DWVariable("v1", "longint ", 0, DIRRootObject()), 0); });
+    writeDictionary([&](DictObject *root) {
+      ASSERT_EQ(DWVariable("v1", "longint ", 0, root), 0);
+      ASSERT_EQ(DWDocument("Doc1", "\"doc1.txt", root), 0);
+    });
   }
 
   // What the dictionary holds of Emp and its field name.
@@ -92,6 +96,38 @@ TEST_F(AgentSetStatisticsTest, SecondAgentReadsTheCountAfterItsNextDictionaryLoc
   Figures after = figures();
   EXPECT_EQ(after.count, 5000.0);
   EXPECT_NE(after.firstText, -1);
+}
+
+// A Document keeps its count in its linked structure record; a named set
+// of the session in its own descriptor, which no other agent sees: that
+// change is not logged.
+TEST_F(AgentSetStatisticsTest, SizeOfADocumentAndOfANamedSet) {
+  int32_t before = figures().logSequence;
+  EXPECT_EQ(commands({"SET SIZE Doc1 5", "FIND 2 Emp -> TWO", "SET SIZE TWO 7"}), "0 0 0");
+  double count = -1;
+  writeDictionary([&](DictObject *root) {
+    int16_t code = 0;
+    DictObject *doc = DIRFindByName("Doc1", root, &code);
+    ASSERT_NE(doc, nullptr);
+    DescriptorSlot *d = DIRReadDescriptor(doc, 0, &code);
+    ASSERT_NE(d, nullptr);
+    DescriptorSlot *s = DIRReadLinkedDescriptor(d, 0, &code);
+    ASSERT_NE(s, nullptr);
+    count = BYTGetDoubleLE(s->record + 92);
+  });
+  EXPECT_EQ(count, 5.0);
+  EXPECT_EQ(figures().logSequence, before + 1);
+}
+
+// Sales is a directory of its own, made and then opened for reading only.
+TEST_F(AgentSetStatisticsTest, RefusedInADirectoryOpenForReadingOnly) {
+  EXPECT_EQ(commands({"ADD directories LET UniqueDirOwnerName = \"Sales             VAK\" LinkWord = \"no\" "
+                      "AccessWord = \"update\"",
+                      "CREATE DIRECTORY Sales IN VAK", "ACCESS Sales UPDATE",
+                      "ADD variables LET UniqueVarDirName = \"Cnt               Sales\" type = \"int\"",
+                      "CREATE VARIABLE Cnt IN Sales", "SET SIZE Sales.Cnt 5", "RELEASE Sales", "ACCESS Sales READ",
+                      "SET SIZE Sales.Cnt 5"}),
+            "0 0 0 0 0 7036 0 0 7037");
 }
 
 TEST_F(AgentSetStatisticsTest, RefusedWhereDefinitionsMayNotBeChanged) {
