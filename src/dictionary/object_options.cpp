@@ -33,23 +33,6 @@ constexpr int32_t kFirstUserSequence = 1000;
 constexpr int kReadOnly = 1;
 constexpr int kArgName = 2, kArgObject = 3;
 
-// The exclusive dictionary lock around a change when the dictionary is
-// shared between agents.
-struct DictionaryLock {
-  bool held = false;
-  int16_t rc = 0;
-  explicit DictionaryLock(DictObject *object) {
-    DirTable &t = DIRTable();
-    if (!t.multiUserCreate) return;
-    rc = DIRLockExclusive(object);
-    held = true;
-    t.lockState = 1;
-  }
-  ~DictionaryLock() {
-    if (held) DIRReleaseExclusive();
-  }
-};
-
 // The descriptor that holds the owner user of the object, and where.
 DescriptorSlot *ownerRecord(DictObject *o, int *offset, int16_t *rc) {
   DescriptorSlot *s = DIRReadDescriptor(o, 0, rc);
@@ -89,20 +72,6 @@ int16_t replaceText(DescriptorSlot *slot, int offset, const std::string &text, b
 // 1000) keeps the old text of option 49, 43: other records may share it.
 bool rootSystemObject(const DictObject *o) {
   return (uint32_t(o->id) >> 16) == kRootDirectory && (o->id & 0xffff) < kFirstUserSequence;
-}
-
-// The change time now in the object's own descriptor, its directory's
-// descriptor file flushed, the change logged.
-int16_t stamp(DictObject *o, int changeKind) {
-  int16_t rc = 0;
-  DescriptorSlot *own = DIRReadDescriptor(o, 2, &rc);
-  if (!own) return rc;
-  BYTPut32LE(own->record + kTime, uint32_t(std::time(nullptr)));
-  rc = DIRWriteDescriptor(own);
-  DirEntry *e = DIREntryOf(o);
-  if (rc == 0 && e && e->descriptorFile.pfcb) rc = XFFlush(e->descriptorFile.pfcb);
-  if (rc == 0 && DIRChangeLogOn()) DIRLogChange(o, nullptr, changeKind);
-  return rc;
 }
 
 int16_t fieldOption(DictObject *field, int code, const OptionValue &v) {
@@ -151,7 +120,7 @@ int16_t fieldOption(DictObject *field, int code, const OptionValue &v) {
   }
   int16_t written = DIRWriteDescriptor(slot);
   if (rc == 0) rc = written;
-  return rc == 0 ? stamp(field, kChangeOptions) : rc;
+  return rc == 0 ? OBJStampChange(field, kChangeOptions) : rc;
 }
 
 // The structure record of an entity set, or the linked one of a
@@ -180,7 +149,7 @@ int16_t serverOption(DictObject *object, const OptionValue &v) {
   slot->record[SR_SERVER] = rc == 0 ? number : old;
   int16_t written = DIRWriteDescriptor(slot);
   if (rc == 0) rc = written;
-  return rc == 0 ? stamp(object, kChangeOptions) : rc;
+  return rc == 0 ? OBJStampChange(object, kChangeOptions) : rc;
 }
 
 int16_t setOption(DictObject *object, int code, const OptionValue &v) {
@@ -201,16 +170,39 @@ int16_t setOption(DictObject *object, int code, const OptionValue &v) {
   rc = replaceText(slot, code == OBJ_OPTION_FIRST_TEXT ? SR_TEXT1 : SR_TEXT2, v.chars, rootSystemObject(object));
   int16_t written = DIRWriteDescriptor(slot);
   if (rc == 0) rc = written;
-  return rc == 0 ? stamp(object, kChangeOptions) : rc;
-}
-
-// A role stands for the object it names.
-DictObject *target(DictObject *object, int16_t *rc) {
-  if (object->kind != DD_KIND_ROLE) return object;
-  return DIRFindById(object, object->owner, rc);
+  return rc == 0 ? OBJStampChange(object, kChangeOptions) : rc;
 }
 
 }  // namespace
+
+OBJExclusiveLock::OBJExclusiveLock(DictObject *object) {
+  DirTable &t = DIRTable();
+  if (!t.multiUserCreate) return;
+  rc = DIRLockExclusive(object);
+  held = true;
+  t.lockState = 1;
+}
+
+OBJExclusiveLock::~OBJExclusiveLock() {
+  if (held) DIRReleaseExclusive();
+}
+
+int16_t OBJStampChange(DictObject *o, int changeKind) {
+  int16_t rc = 0;
+  DescriptorSlot *own = DIRReadDescriptor(o, 2, &rc);
+  if (!own) return rc;
+  BYTPut32LE(own->record + kTime, uint32_t(std::time(nullptr)));
+  rc = DIRWriteDescriptor(own);
+  DirEntry *e = DIREntryOf(o);
+  if (rc == 0 && e && e->descriptorFile.pfcb) rc = XFFlush(e->descriptorFile.pfcb);
+  if (rc == 0 && DIRChangeLogOn()) DIRLogChange(o, nullptr, changeKind);
+  return rc;
+}
+
+DictObject *OBJTargetOf(DictObject *object, int16_t *rc) {
+  if (object->kind != DD_KIND_ROLE) return object;
+  return DIRFindById(object, object->owner, rc);
+}
 
 int16_t OBJCheckOwner(DictObject *o) {
   const SessionUser &s = OBJSessionUser();
@@ -224,13 +216,13 @@ int16_t OBJCheckOwner(DictObject *o) {
 
 void OBJSetOption(DictObject *object, int code, const OptionValue &value) {
   if (!object) return;
-  DictionaryLock lock(object);
+  OBJExclusiveLock lock(object);
   int16_t rc = lock.rc;
   DictObject *o = object;
   if (rc == 0 && DIRCompilingDisabled()) rc = OBJ_ERR_COMPILING_DISABLED;
   if (rc == 0 && DIROpenMode(object) == kReadOnly) rc = OBJ_ERR_READ_ONLY;
   if (rc == 0) {
-    o = target(object, &rc);
+    o = OBJTargetOf(object, &rc);
     if (!o && rc == 0) rc = EC_NO_SUCH_OBJECT;
   }
   if (rc == 0 && o->kind == DD_KIND_DOCUMENT && code != OBJ_OPTION_SERVER) rc = OBJ_ERR_NO_SUCH_OPTION;
@@ -243,7 +235,7 @@ void OBJSetOption(DictObject *object, int code, const OptionValue &value) {
 
 void OBJDropCompiled(DictObject *program) {
   if (!program) return;
-  DictionaryLock lock(program);
+  OBJExclusiveLock lock(program);
   int16_t rc = lock.rc;
   if (rc == 0 && DIROpenMode(program) == kReadOnly) rc = OBJ_ERR_READ_ONLY_PROGRAM;
   if (rc == 0) rc = OBJCheckOwner(program);

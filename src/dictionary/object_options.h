@@ -6,7 +6,8 @@
 // logged (change kind 3) for the other agents. Only the object's owner or a
 // session of group 0 may set them. COMPILE starts the compilation of a
 // program (the exclusive dictionary lock stays held until it ends);
-// UNCOMPILE drops a program's compiled mark.
+// UNCOMPILE drops a program's compiled mark. SET SIZE and SET SELECTIVITY
+// store the optimizer's figures of an object.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -22,6 +23,7 @@ enum : int16_t {
   OBJ_ERR_FIELD_OPTION = 4813,
   OBJ_ERR_NOT_COMPILED = 4408,
   OBJ_ERR_READ_ONLY_PROGRAM = 4457,
+  OBJ_ERR_SELECTIVITY = 7035,  // a selectivity factor above 1.0
   OBJ_ERR_NO_SUCH_OPTION = 7036,
   OBJ_ERR_READ_ONLY = 7037,
   OBJ_ERR_COMPILING_DISABLED = 7038,
@@ -50,6 +52,24 @@ struct OptionValue {
   double number = 0;
 };
 
+// The exclusive dictionary lock around a change when the dictionary is
+// shared between agents ("multiuser create"), held for the scope; rc is the
+// error of taking it.
+struct OBJExclusiveLock {
+  bool held = false;
+  int16_t rc = 0;
+  explicit OBJExclusiveLock(DictObject *object);
+  ~OBJExclusiveLock();
+  OBJExclusiveLock(const OBJExclusiveLock &) = delete;
+  OBJExclusiveLock &operator=(const OBJExclusiveLock &) = delete;
+};
+// The change time now in the object's own descriptor (offset 4), its
+// directory's descriptor file flushed, the change logged when the change
+// log is on. 0 or the code.
+int16_t OBJStampChange(DictObject *o, int changeKind);
+// A role stands for the object it names; any other object for itself.
+DictObject *OBJTargetOf(DictObject *object, int16_t *rc);
+
 // 0 when the session may change the object (group 0 or its owner), else
 // 9985 or the error of reading its descriptor.
 int16_t OBJCheckOwner(DictObject *o);
@@ -77,3 +97,15 @@ int16_t OBJEndCompile(int16_t code);
 // UNCOMPILE: the program's compiled mark becomes 0; 4408 when it was not
 // compiled. Errors are raised.
 void OBJDropCompiled(DictObject *program);
+
+// SET SIZE and SET SELECTIVITY, at once: for a field (of an entity set or
+// relationship) the range, between and equality selectivity factors, each
+// at most 1.0 (7035), as floats at 60, 64 and 68 of its descriptor, the
+// owner's descriptor stamped; for an entity set (structure double 92), a
+// named set (descriptor double 48), a relationship with a file or a
+// document (linked structure record, 92) the estimated record count first;
+// a role stands for its target; 7036 for any other kind. 7038 when
+// definitions may not be changed, 7037 in a directory open for reading
+// only; under the exclusive dictionary lock when the dictionary is shared;
+// logged as change 3. Errors are raised (the object's name argument 3).
+void OBJSetStatistics(DictObject *object, double first, double second, double third);

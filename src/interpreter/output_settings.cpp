@@ -53,6 +53,7 @@ void XSSettingsDefaults() {
   fresh.lockWait = int16_t(CNFNumber(OPT_TIMEOUT));
   settings = fresh;
   EVSetEscapeMode(settings.escapes);
+  EVSetRequiredCheck(settings.requiredCheck);
 }
 
 void XSSettingsPush() {
@@ -81,7 +82,7 @@ void XSSettingsPop() {
 void XSSettingsApply(const OutputSettings &values) {
   handMessageSwitches(values, &settings);
   if (values.changeHooks && !settings.changeHooks) EIOOptVStart();
-  if (values.requiredCheck != settings.requiredCheck) EVSetRequiredCheck(values.requiredCheck);
+  EVSetRequiredCheck(values.requiredCheck);
   OutputSettings *link = settings.saved;
   char name[sizeof settings.outputName];
   std::memcpy(name, settings.outputName, sizeof name);
@@ -93,8 +94,14 @@ void XSSettingsApply(const OutputSettings &values) {
 }
 
 void XSSettingsReset() {
-  if (!settings.changeHooks) EIOOptVStart();
+  // The defaults are put in force like a restored copy, so that the
+  // switches kept by their owners (required-field check, change hooks,
+  // lock wait) follow them too.
+  OutputSettings current = settings;
   XSSettingsDefaults();
+  OutputSettings defaults = settings;
+  settings = current;
+  XSSettingsApply(defaults);
   XSOpenOutput("$console", CHN_APPEND, &outputChannel, true, nullptr);
   handMessageSwitches(settings, nullptr);
 }

@@ -69,6 +69,12 @@ constexpr int kArgName = 2;
 
 bool compilingOrChecking() { return CMPFlags().compileMode || CMPFlags().parseOnly; }
 
+// The "-->" or "<--" line of a call, with the run depth of the caller.
+void traceCall(bool entering) {
+  PRSProgramInfo().callDepth = RTGlobals().depth;
+  PRSTraceCall(entering ? 1 : 0);
+}
+
 bool isSessionProgram(const char *name) {
   return strcasecmp(name, "servprof") == 0 || strcasecmp(name, "servbye") == 0;
 }
@@ -220,7 +226,7 @@ CallOutcome runCall(DictObject *object, bool transfer, bool generateRun, NameTre
   if (generateRun) g.generate = true;
   bool wasCompiling = CMPFlags().compileMode;
 
-  if (ctx->traceCalls) PRSTraceCall(1);
+  if (ctx->traceCalls) traceCall(true);
   int16_t result = 0;
   int16_t rc = RTCallProgram(0, 0, 0, parenthesised, arguments, &result, entry, transfer);
   if (RTRunner().parseCaller == ctx && CMPFlags().parseOnly) {
@@ -229,7 +235,7 @@ CallOutcome runCall(DictObject *object, bool transfer, bool generateRun, NameTre
     PRSEndParseProgram(true);
   }
   if (g.depth < 0) result = RT_RESULT_BYE;
-  if (ctx->traceCalls) PRSTraceCall(0);
+  if (ctx->traceCalls) traceCall(false);
   if (rc != 0) ERRRaise(rc);
   if (!transfer) runFrameCode(XS_CALL_END);
   if (!wasCompiling) CMPFlags().compileMode = false;

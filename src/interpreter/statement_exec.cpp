@@ -56,6 +56,11 @@ int16_t endOpen(int how) {
   return rc;
 }
 
+// The trace line of a transaction that begins, explicit or implicit.
+void traceStart(int16_t mode) {
+  trace(mode == MU_READ_TRANSACTION ? "===> Transaction READ start.\n" : "===> Transaction start.\n");
+}
+
 void begin(int16_t mode) {
   state.number = MUBeginTransaction();
   state.mode = mode;
@@ -234,7 +239,7 @@ int16_t XSTransactionControl(int16_t code, TreePoolHandle statement, bool *owns,
       int16_t mode = NDWord(statement, kModeOperand) == MU_READ_TRANSACTION ? MU_READ_TRANSACTION
                                                                             : MU_UPDATE_TRANSACTION;
       begin(mode);
-      trace(mode == MU_READ_TRANSACTION ? "===> Transaction READ start.\n" : "===> Transaction start.\n");
+      traceStart(mode);
       if (XSSqlBeginTransaction(1) != 0) return XS_TC_DONE;
       XSSetTransactionState('1');
       return XS_TC_HANDLED;
@@ -281,6 +286,7 @@ int16_t XSTransactionControl(int16_t code, TreePoolHandle statement, bool *owns,
   if (state.number == 0 && touchesData(code, statement)) {
     bool dml = code == XS_ADD || code == XS_CHANGE || code == XS_DELETE;
     begin(dml ? int16_t(MU_UPDATE_TRANSACTION) : state.defaultMode);
+    traceStart(state.mode);
     if (state.statementTransactions) *owns = true;
   }
   MUSetTransaction(state.number, state.number ? state.mode : int16_t(MU_NO_TRANSACTION));

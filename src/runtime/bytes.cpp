@@ -60,3 +60,15 @@ void BYTPutDoubleBE(uint8_t *p, double v) {
   uint64_t bits = doubleBits(v);
   for (int i = 0; i < 8; ++i) p[i] = uint8_t(bits >> (56 - 8 * i));
 }
+
+float BYTGetFloatLE(const uint8_t *p) {
+  uint32_t bits = BYTGetU32LE(p);
+  float v;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+void BYTPutFloatLE(uint8_t *p, float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  BYTPut32LE(p, bits);
+}

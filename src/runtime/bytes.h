@@ -13,6 +13,9 @@ double BYTGetDoubleLE(const uint8_t *p);
 void BYTPut16LE(uint8_t *p, uint16_t v);
 void BYTPut32LE(uint8_t *p, uint32_t v);
 void BYTPutDoubleLE(uint8_t *p, double v);
+// A 4-byte IEEE single.
+float BYTGetFloatLE(const uint8_t *p);
+void BYTPutFloatLE(uint8_t *p, float v);
 
 int16_t BYTGet16BE(const uint8_t *p);
 uint16_t BYTGetU16BE(const uint8_t *p);

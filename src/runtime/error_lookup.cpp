@@ -63,6 +63,7 @@ int ERRLookup(int code, int32_t *index, ErrArgRef *args, int *lastArg, int first
     s.mainMessage = code != 9998 && code != 9999;
     if (s.mainMessage) {
       s.displaySuppressed = false;
+      s.switchedOff = false;
       s.traceSuppressed = !s.traceEnabled;
       s.lastMessage.clear();
     }

@@ -37,6 +37,7 @@ void ERRServiceInit(const char *terminalName) {
   const char *work = CNFValue(OPT_WORK_PATH);
   s.workPath = work ? work : "";
   s.displaySuppressed = false;
+  s.switchedOff = false;
   s.traceSuppressed = true;
   ERRBuildIndex(s.index, terminalName);
 }

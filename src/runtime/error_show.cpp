@@ -119,17 +119,18 @@ void ERRShowMessage(const char *line, const char *text, const ErrArgRef *args, i
   switch (m.severityLetter) {
     case 'E':
     case 'S':
-      if (!s.errorsShown) s.displaySuppressed = true;
+      if (!s.errorsShown) s.switchedOff = true;
       break;
     case 'I':
-      if (!s.infoShown) s.displaySuppressed = true;
+      if (!s.infoShown) s.switchedOff = true;
       break;
     case 'W':
-      if (!s.warningsShown) s.displaySuppressed = true;
+      if (!s.warningsShown) s.switchedOff = true;
       break;
     default:
       break;
   }
+  if (s.switchedOff) s.displaySuppressed = true;
 
   // Trace.
   bool trace = false;
@@ -173,7 +174,9 @@ void ERRShowMessage(const char *line, const char *text, const ErrArgRef *args, i
   }
 
   if (hooks.messageOutput) {
-    std::string logged = trimmedWhite(message);
+    // The message switches hold for the program's message output too (in
+    // the agent the server log): a message they turn off is not handed on.
+    std::string logged = s.switchedOff ? std::string() : trimmedWhite(message);
     if (!logged.empty()) hooks.messageOutput(logged.c_str(), sev);
   } else if (terminalDisplay) {
     std::string shown = std::string(header) + message + "\n";

@@ -38,6 +38,7 @@ struct ErrServiceState {
   // Tracing and per-message decisions.
   bool traceEnabled = false;
   bool displaySuppressed = false;
+  bool switchedOff = false;  // a message switch is off for it: not logged either
   bool traceSuppressed = true;
   bool mainMessage = true;
 

@@ -403,9 +403,12 @@ TEST_F(ProgramTest, ErrorContextAndCallTrace) {
   EXPECT_EQ(ERRState().slots[0], "");
   EXPECT_EQ(ERRState().slots[1], "");
   PRSProgramInfo().callDepth = 2;
+  // The lines name the program being entered; the return line keeps it.
+  std::snprintf(PRSProgramInfo().name, sizeof PRSProgramInfo().name, "%s", "PC");
   EXPECT_EQ(PRSTraceCall(1), 0);
+  std::snprintf(PRSProgramInfo().name, sizeof PRSProgramInfo().name, "%s", "PD");
   EXPECT_EQ(PRSTraceCall(0), 0);
-  EXPECT_EQ(lx.echoed(), "[2] --> PB.\n[2] <-- PB.\n");
+  EXPECT_EQ(lx.echoed(), "[2] --> PC.\n[2] <-- PC.\n");
   MEMFree(lx.program.traceName);
   lx.program.traceName = nullptr;
 }

@@ -14,18 +14,9 @@ class AgentPermissionTest : public UsersAgentTest {
   // Emp's access word and the access byte of its field name.
   Access stored() {
     Access a;
-    writeDictionary([&](DictObject *root) {
-      int16_t code = 0;
-      DictObject *emp = DIRFindByName("Emp", root, &code);
-      ASSERT_NE(emp, nullptr);
-      DescriptorSlot *s = DIRReadDescriptor(emp, 0, &code);
-      ASSERT_NE(s, nullptr);
-      a.set = BYTGetU16LE(s->record + SR_ACCESS);
-      DictObject *name = DIRFindByName("name", emp, &code);
-      ASSERT_NE(name, nullptr);
-      DescriptorSlot *f = DIRReadDescriptor(name, 0, &code);
-      ASSERT_NE(f, nullptr);
-      a.field = f->record[FD_ACCESS];
+    readEmpDescriptors([&](const uint8_t *emp, const uint8_t *name) {
+      a.set = BYTGetU16LE(emp + SR_ACCESS);
+      a.field = name[FD_ACCESS];
     });
     return a;
   }

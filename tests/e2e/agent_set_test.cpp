@@ -49,10 +49,13 @@ TEST_F(AgentSetTest, ColumnSpacingSavedRestoredAndReset) {
 }
 
 // SET ECHO OUTPUT moves the call-trace lines and the echo of the source
-// lines to a Document's file; the client gets none of them.
+// lines to a Document's file; the client gets none of them. FLOW set in the
+// calling Document holds in every program below it; each line shows the
+// run depth of the caller and the program called.
 TEST_F(AgentSetTest, TraceOutputToADocument) {
   documents({{"PA", {"PB"}},
-             {"PB", {"SET COLUMN 1"}},
+             {"PB", {"PC"}},
+             {"PC", {"SET COLUMN 1"}},
              {"PT", {"SET ECHO OUTPUT Trc", "SET FLOW ON", "PA"}},
              {"PE", {"SET ECHO OUTPUT Trc", "SET ECHO ON", "SET FLOW ON", "PA"}}});
   writeDictionary([&](DictObject *root) { ASSERT_EQ(DWDocument("Trc", "\"trc.txt", root), 0); });
@@ -64,21 +67,17 @@ TEST_F(AgentSetTest, TraceOutputToADocument) {
   EXPECT_EQ(run(*c, "SET NOSUCH OUTPUT Trc").code, 4805);
   // The file is complete once the session has ended.
   endSession(*c);
-  std::string trace = TempDir::read(db_ + "/trc.txt");
-  size_t a = trace.find("--> PA."), e = trace.find("<-- PA.");
-  ASSERT_NE(a, std::string::npos) << trace;
-  ASSERT_NE(e, std::string::npos) << trace;
-  EXPECT_LT(a, e);
-  EXPECT_EQ(trace.find("PA[1] "), std::string::npos) << trace;
+  EXPECT_EQ(TempDir::read(db_ + "/trc.txt"),
+            "[2] --> PA.\n[3] --> PB.\n[4] --> PC.\n[4] <-- PC.\n[3] <-- PB.\n[2] <-- PA.\n");
   c = start();
   expectSessionStarted(*c);
   o = run(*c, "PE");
   EXPECT_EQ(o.code, 0);
   EXPECT_EQ(o.lines, std::vector<std::string>{});
   endSession(*c);
-  trace = TempDir::read(db_ + "/trc.txt");
-  EXPECT_NE(trace.find("PA[1] PB\n"), std::string::npos) << trace;
-  EXPECT_NE(trace.find("--> PA."), std::string::npos) << trace;
+  EXPECT_EQ(TempDir::read(db_ + "/trc.txt"),
+            "PE[3] SET FLOW ON\nPE[4] PA\n[2] --> PA.\nPA[1] PB\n[3] --> PB.\nPB[1] PC\n[4] --> PC.\nPC[1] SET COLUMN 1\n"
+            "[4] <-- PC.\n[3] <-- PB.\n[2] <-- PA.\n");
 }
 
 // Emp and the users of the users fixture, and the Document Doc1 whose

@@ -7,6 +7,7 @@
 // fields are one name space, and Emp has the field dept); commands with
 // opcode 26 through the real vakdbagent.
 #pragma once
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -128,6 +129,23 @@ class DataAgentTest : public DocumentAgentTest {
     ARClearDirs();
     CNFResetForTests();
     return keys;
+  }
+
+  // Hands read the descriptor records of Emp (its structure record) and of
+  // its field name, read through the fixture writer while no agent runs.
+  void readEmpDescriptors(const std::function<void(const uint8_t *emp, const uint8_t *name)> &read) {
+    writeDictionary([&](DictObject *root) {
+      int16_t code = 0;
+      DictObject *emp = DIRFindByName("Emp", root, &code);
+      ASSERT_NE(emp, nullptr);
+      DescriptorSlot *s = DIRReadDescriptor(emp, 0, &code);
+      ASSERT_NE(s, nullptr);
+      DictObject *name = DIRFindByName("name", emp, &code);
+      ASSERT_NE(name, nullptr);
+      DescriptorSlot *f = DIRReadDescriptor(name, 0, &code);
+      ASSERT_NE(f, nullptr);
+      read(s->record, f->record);
+    });
   }
 
   int16_t empFile_ = 0, empDirectory_ = 0, nameIndex_ = 0;

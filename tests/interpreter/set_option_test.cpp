@@ -10,6 +10,7 @@
 
 #include "builders/expr_builders.h"
 #include "builders/set_builders.h"
+#include "eval/delimited_input.h"
 #include "eval/field_assign.h"
 #include "compiler_switches.h"
 #include "data_run_fixture.h"
@@ -18,6 +19,7 @@
 #include "nodes/compiler_flags.h"
 #include "nodes/set_option_nodes.h"
 #include "null_terminal.h"
+#include "options.h"
 #include "program_runner.h"
 #include "set_option.h"
 #include "signals.h"
@@ -135,6 +137,8 @@ TEST_F(SetOptionTest, EveryOptionReachesItsSetting) {
     EXPECT_EQ(codes(row.set), std::vector<int>{});
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(row.reading(), row.expected);
+    // The messages are on again, so that the refusals are reported.
+    for (char letter : {'E', 'F', 'G'}) ERRSetSwitch(letter, 1);
     if (row.refusal) {
       SCOPED_TRACE(row.refused);
       EXPECT_EQ(codes(row.refused), std::vector<int>{row.refusal});
@@ -167,6 +171,40 @@ TEST_F(SetOptionTest, SaveRestoreAndReset) {
   EXPECT_EQ(codes("set restore"), std::vector<int>{6006});
   EXPECT_EQ(codes("set reset"), std::vector<int>{});
   EXPECT_EQ(XSSettings().columnSpacing, 1);
+}
+
+// A switch kept by its owner (the required check, the message service, the
+// delimited-line splitter, the multi-user layer) comes back with SET RESTORE
+// and goes to its default with SET RESET.
+TEST_F(SetOptionTest, RestoreAndResetReachTheOwnersOfSwitches) {
+  struct Row {
+    const char *change;
+    std::function<int()> owner;
+    int changed, fresh;
+  } rows[] = {
+      {"set requiredcheck off", [] { return int(EVRequiredCheck()); }, 0, 1},
+      {"set errors off", [] { return ERRGetSwitch(-1); }, 0, 1},
+      {"set warnings off", [] { return ERRGetSwitch(-2); }, 0, 1},
+      {"set information off", [] { return ERRGetSwitch(-3); }, 0, 1},
+      {"set messages window on", [] { return ERRGetSwitch(-5); }, 1, 0},
+      {"set escapes off", [] { return int(EVEscapeMode()); }, 0, 1},
+      {"set locktimeout 5", [] { return int(MU().lockTimeout); }, 5, int(CNFNumber(OPT_TIMEOUT))},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.change);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(codes("set reset"), std::vector<int>{});
+    EXPECT_EQ(row.owner(), row.fresh);
+    codes("set save");
+    codes(row.change);
+    EXPECT_EQ(row.owner(), row.changed);
+    codes("set restore");
+    EXPECT_EQ(row.owner(), row.fresh);
+    codes(row.change);
+    codes("set reset");
+    EXPECT_EQ(row.owner(), row.fresh);
+    testing::internal::GetCapturedStderr();
+  }
 }
 
 // A SET node whose value is an expression, run by the executor.

@@ -259,17 +259,63 @@ TEST_F(ErrorService, OutcomeStateOfReports) {
   EXPECT_EQ(RTBreakFlag(), 1);
 }
 
+// A message switch set to a value, the code raised then and what comes out
+// ("" on the terminal, nullptr in the message output: nothing).
+struct SwitchCase {
+  char letter;
+  int value;
+  int code;
+  const char *want;
+};
+
+// The message switches hold for the program's message output: a message
+// a switch turns off is not handed on, nor is its where-message; the
+// display letters leave the output alone.
+TEST_F(ErrorService, SwitchesHoldForTheProgramMessageOutput) {
+  start(kMessages);
+  ERRResetArgs();
+  ERRPushText(2, "v");
+  const SwitchCase cases[] = {
+      {'F', 0, 2001, nullptr},
+      {'F', 0, 2010, nullptr},
+      {'F', 0, 2002, "File v is short by  bytes."},
+      {'F', 0, 2005, "Always shown."},
+      {'G', 0, 2002, nullptr},
+      {'E', 0, 2003, nullptr},
+      {'H', 0, 2002, nullptr},
+      {'H', 1, 2006, "Traced only: v."},
+      {'H', 1, 2008, "Neither: v."},
+  };
+  for (const SwitchCase &c : cases) {
+    ERRSetSwitch('H', 1);
+    ERRSetSwitch(c.letter, c.value);
+    logged.clear();
+    ERRRaise(c.code);
+    if (c.want) {
+      ASSERT_EQ(logged.size(), 1u) << c.letter << c.value << " " << c.code;
+      EXPECT_EQ(logged[0].text, c.want);
+    } else {
+      EXPECT_TRUE(logged.empty()) << c.letter << c.value << " " << c.code;
+    }
+  }
+  ERRSetSwitch('H', 1);
+  ERRSetSwitch('F', 0);
+  ERRPushText(100, "/src/prog.vak");
+  ERRPushText(101, "MYPROG");
+  logged.clear();
+  ERRRaise(2001);
+  EXPECT_TRUE(logged.empty());
+  ERRSetSwitch('F', 1);
+  ERRRaise(2001);
+  EXPECT_EQ(logged.size(), 2u);
+}
+
 TEST_F(ErrorService, SwitchesAndDisplayLettersOnTheTerminal) {
   start(kMessages);
   RTHooks().messageOutput = nullptr;  // a program that shows messages on its terminal
   ERRResetArgs();
   ERRPushText(2, "v");
-  struct Case {
-    char letter;
-    int value;
-    int code;
-    const char *want;
-  } cases[] = {
+  const SwitchCase cases[] = {
       {'H', 1, 2001, "*** Error *** Cannot open file \"\".\n"},
       {'H', 1, 2002, "*** Warning *** File v is short by  bytes.\n"},
       {'H', 1, 2003, "Counted v records,  in total, average .\n"},
@@ -284,7 +330,7 @@ TEST_F(ErrorService, SwitchesAndDisplayLettersOnTheTerminal) {
       {'H', 1, 2008, ""},
       {'H', 0, 2005, "Always shown.\n"},
   };
-  for (const Case &c : cases) {
+  for (const SwitchCase &c : cases) {
     ERRSetSwitch('H', 1);
     ERRSetSwitch(c.letter, c.value);
     testing::internal::CaptureStdout();

@@ -3,7 +3,8 @@
    named numeric constant; SET STOP ERRORS, TRANSACTION DEFAULTTYPE and FLOW,
    OUTPUT TRIM, the formats, SET OUTPUT to a Document, XMLHEADER, FOR UPDATE and the switches of the
    server sets; SET CURRENTSET, SET SEQUENCENUMBER and INITIALIZE
-   PERUSER. */
+   PERUSER; SET SIZE and SET SELECTIVITY (SELECT is the token of
+   "selectivity"), which act at once. */
 statement
   : SET SAVE { $$ = CMPSetNode(SETOPT_SAVE, TR_NULL_HANDLE); }
   | SET RESTORE { $$ = CMPSetNode(SETOPT_RESTORE, TR_NULL_HANDLE); }
@@ -47,6 +48,31 @@ statement
   | INITIALIZE PERUSER object_name { $$ = CMPInitPerUser($3); }
   | SET SEQUENCENUMBER ALL set_value { $$ = CMPSetSequence(nullptr, $4); }
   | SET SEQUENCENUMBER object_name set_value { $$ = CMPSetSequence($3, $4); }
+  | SET SIZE object_name statistics_number {
+      PRS_GUARD();
+      PRS_ACT(GSSetStatistics($3, $4, TR_NULL_HANDLE, TR_NULL_HANDLE) == 0 ? PRS_CONTINUE : PRS_FAILED);
+      $$ = TR_NULL_HANDLE;
+    }
+  | SET object_name SIZE statistics_number {
+      PRS_GUARD();
+      PRS_ACT(GSSetStatistics($2, $4, TR_NULL_HANDLE, TR_NULL_HANDLE) == 0 ? PRS_CONTINUE : PRS_FAILED);
+      $$ = TR_NULL_HANDLE;
+    }
+  | SET SELECT object_name statistics_number statistics_number statistics_number {
+      PRS_GUARD();
+      PRS_ACT(GSSetStatistics($3, $4, $5, $6) == 0 ? PRS_CONTINUE : PRS_FAILED);
+      $$ = TR_NULL_HANDLE;
+    }
+  | SET object_name SELECT statistics_number statistics_number statistics_number {
+      PRS_GUARD();
+      PRS_ACT(GSSetStatistics($2, $4, $5, $6) == 0 ? PRS_CONTINUE : PRS_FAILED);
+      $$ = TR_NULL_HANDLE;
+    }
+  ;
+
+/* A number of the statistics statements. */
+statistics_number
+  : NUMBER { $$ = PRSNumberValue(PRS_LOOKAHEAD_READ); }
   ;
 
 set_option_word
@@ -67,9 +93,11 @@ set_option_word
   ;
 
 /* A word the grammar looks up as an option word, kept before the value's
-   tokens are read. */
+   tokens are read; also a name that a field or variable of the user's
+   bears (an option word is no keyword, so the user may take it). */
 set_word
   : WORD { $$ = PRSKeepSetWord($1); }
+  | NAME { $$ = PRSKeepSetWord($1); }
   ;
 
 /* A named numeric constant in the place of an option word: its value. */

@@ -163,7 +163,8 @@ int16_t PRSTraceCall(int entering) {
         return PRS_ERR_NO_MEMORY;
       }
     }
-    UTCopyBounded(ctx->name, ctx->traceName, kTraceNameSize);
+    // The program being entered: its name stays for the line of its return.
+    UTCopyBounded(PRSProgramInfo().name, ctx->traceName, kTraceNameSize);
   }
   TextChannel *out = PRSTraceOutput();
   if (out == nullptr) return 0;
