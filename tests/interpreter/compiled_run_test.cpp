@@ -359,7 +359,7 @@ TEST_F(CompiledRunTest, CallRecordsLeaveWithTheirMessageAndPageZeroRestored) {
     TRCurrentContext()->lineNumber = 77;
     const StmtContext before = *TRCurrentContext();
     CallMessage out;
-    ASSERT_EQ(runFile(file({plain(CE_START), call, stmt(1), plain(CE_END)}, record.size() + 8 - 8, node), &out), 0);
+    ASSERT_EQ(runFile(file({plain(CE_START), call, stmt(1), plain(CE_END)}, record.size(), node), &out), 0);
     EXPECT_EQ(out.code, k.code);
     EXPECT_EQ(out.name, "PB");
     EXPECT_EQ(out.path, "./PB.vak");
