@@ -16,15 +16,12 @@
 #include "compiled/code_check.h"
 #include "dependencies.h"
 #include "file_names.h"
+#include "loop_program.h"
 #include "users_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::vector<std::string> kLoop = {"LET v1 = 0",   "WHILE v1 < 3", "LET v1 = v1 + 1", "IF v1 = 2",
-                                        "OUTPUT \"two\"", "ELSE",         "OUTPUT v1",       "ENDIF",
-                                        "ENDWHILE",      "OUTPUT \"end\""};
 
 class AgentCompileTest : public UsersAgentTest {
  protected:
@@ -79,7 +76,6 @@ class AgentCompileTest : public UsersAgentTest {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
   }
-  std::vector<std::string> loopLines() const { return {right("1", 12), "two", right("3", 12), "end"}; }
 };
 
 TEST_F(AgentCompileTest, CompileWritesTheCodeFileAndMarksTheProgram) {

@@ -10,15 +10,12 @@
 #include <fstream>
 
 #include "bytes.h"
+#include "loop_program.h"
 #include "users_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::vector<std::string> kLoop = {"LET v1 = 0",   "WHILE v1 < 3", "LET v1 = v1 + 1", "IF v1 = 2",
-                                        "OUTPUT \"two\"", "ELSE",         "OUTPUT v1",       "ENDIF",
-                                        "ENDWHILE",      "OUTPUT \"end\""};
 
 class AgentCompiledRunTest : public UsersAgentTest {
  protected:
@@ -30,7 +27,6 @@ class AgentCompiledRunTest : public UsersAgentTest {
   }
   std::string folder;
 
-  std::vector<std::string> loopLines() const { return {right("1", 12), "two", right("3", 12), "end"}; }
   static std::vector<uint8_t> bytes(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
@@ -171,6 +167,21 @@ TEST_F(AgentCompiledRunTest, CodeTheRunTimeCannotUseRunsTheSource) {
   EXPECT_EQ(o.lines, fromSource);
   EXPECT_EQ(o.code, 0);
   endSession(*c);
+}
+
+// A compiled program calls a compiled one whose code file is gone: 9325
+// with that file, 4451, and the callee's source runs; the caller goes on.
+TEST_F(AgentCompiledRunTest, ACalleeWhoseCodeIsGoneRunsFromItsSource) {
+  documents({{"PA", {"OUTPUT \"A1\"", "PB", "OUTPUT \"A2\""}}, {"PB", {"OUTPUT \"B1\""}}});
+  EXPECT_EQ(as("super", "COMPILE PA").code, 0);
+  EXPECT_EQ(as("super", "COMPILE PB").code, 0);
+  fs::remove(folder + "/PB.vak");
+  writeFile(db_ + "/PB.vak", "OUTPUT \"source\"\n");
+  EXPECT_EQ(as("super", "PA").lines, (std::vector<std::string>{"A1", "source", "A2"}));
+  const std::string log = serverLog();
+  EXPECT_NE(log.find("EE [Vak Agent, ] The compiled code of vak0001.ws/PB.vak could not be run.\n"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("The compiled code cannot be used"), std::string::npos);
 }
 
 }  // namespace

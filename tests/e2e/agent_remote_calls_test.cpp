@@ -100,4 +100,25 @@ TEST_F(AgentRemoteCallsTest, ACompiledLocalProcedureRunsEachTimeItIsCalled) {
   EXPECT_EQ(o.code, 0);
 }
 
+// With trace calls on (SET FLOW ON), the run time writes its lines for a
+// call out of compiled code, the return into it and a transfer out of it.
+TEST_F(AgentRemoteCallsTest, TraceCallsShowTheCompiledCalls) {
+  documents({{"PA", {"OUTPUT \"A1\"", "PB", "TRANSFORM PR2", "OUTPUT \"A2\""}},
+             {"PB", {"OUTPUT \"B1\""}},
+             {"PR2", {"OUTPUT \"R\""}},
+             {"PT", {"SET ECHO OUTPUT Trc", "SET FLOW ON", "PA"}}});
+  writeDictionary([&](DictObject *root) { ASSERT_EQ(DWDocument("Trc", "\"trc.txt", root), 0); });
+  Outcome o = runAfter({"COMPILE PA"}, "PT");
+  EXPECT_EQ(o.lines, (std::vector<std::string>{"A1", "B1", "R"}));
+  const std::string trace = TempDir::read(db_ + "/trc.txt");
+  const size_t call = trace.find("[rt-1] --> PB - called from compiled procedure.\n");
+  const size_t back = trace.find("[rt-1] <-- PB - returning to compiled procedure.\n");
+  const size_t transfer = trace.find("[rt-1] --> PR2 - transformed from compiled procedure.\n");
+  ASSERT_NE(call, std::string::npos) << trace;
+  ASSERT_NE(back, std::string::npos) << trace;
+  ASSERT_NE(transfer, std::string::npos) << trace;
+  EXPECT_LT(call, back);
+  EXPECT_LT(back, transfer);
+}
+
 }  // namespace

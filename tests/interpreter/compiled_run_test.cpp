@@ -19,6 +19,7 @@
 #include "bytes.h"
 #include "codefile/code_file.h"
 #include "compiled/run_time.h"
+#include "compiler_hooks.h"
 #include "compiler_switches.h"
 #include "exec_fixture.h"
 #include "nodes/call_message.h"
@@ -358,7 +359,7 @@ TEST_F(CompiledRunTest, CallRecordsLeaveWithTheirMessageAndPageZeroRestored) {
     TRCurrentContext()->lineNumber = 77;
     const StmtContext before = *TRCurrentContext();
     CallMessage out;
-    ASSERT_EQ(runFile(file({plain(CE_START), call, stmt(1), plain(CE_END)}, record.size() + 8 - 8, node), &out), 0);
+    ASSERT_EQ(runFile(file({plain(CE_START), call, stmt(1), plain(CE_END)}, record.size(), node), &out), 0);
     EXPECT_EQ(out.code, k.code);
     EXPECT_EQ(out.name, "PB");
     EXPECT_EQ(out.path, "./PB.vak");
@@ -439,6 +440,45 @@ TEST_F(CompiledRunTest, ExchangeErrors) {
   RTPopFrame();
   CMPSwitches().serverModeInterpret = 2;
   EXPECT_EQ(RTOpenCodeBytes(nullptr, message(), "test.vak", f, true), 0);
+}
+
+TEST_F(CompiledRunTest, FormStatementsGoToTheFormsRunTime) {
+  CompilerHooks &h = CMPHooks();
+  auto saved = h.runFormStatement;
+  static std::vector<int16_t> forms;
+  forms.clear();
+  h.runFormStatement = [](TreePoolHandle statement) -> int16_t {
+    forms.push_back(NDWord(statement, 4));
+    return NDWord(statement, 4) == kFail ? 1 : 0;
+  };
+  Entry form = stmt(5);
+  form.type = CE_FORM_STATEMENT;
+  EXPECT_EQ(runFile(file({plain(CE_START), form, stmt(1), plain(CE_END)})), 0);
+  RTPopFrame();
+  form.operand = kFail;
+  EXPECT_EQ(runFile(file({plain(CE_START), form, stmt(2), plain(CE_END)})), RT_ERR_FORM_STATEMENT_FAILED);
+  h.runFormStatement = saved;
+  EXPECT_EQ(forms, (std::vector<int16_t>{5, kFail}));
+  EXPECT_EQ(log(), (std::vector<int16_t>{1}));
+}
+
+TEST_F(CompiledRunTest, CpuAccountingWritesALinePerStatement) {
+  const std::string trace = db.path() + "/accounting.txt";
+  ASSERT_EQ(CHNOpen(trace.c_str(), CHN_WRITE, &XSTraceChannel()), 0);
+  RTState().accounting = true;
+  ASSERT_EQ(runFile(file({plain(CE_START), stmt(1), stmt(2), plain(CE_END)})), 0);
+  RTState().accounting = false;
+  CHNClose(&XSTraceChannel());
+  std::ifstream in(trace);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 2u);
+  // "program",line,"RU",user since the last line,user of the statement,"RS",...
+  for (const std::string &line : lines) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(line.rfind("\"PA\",0,\"RU\",", 0), 0u);
+    EXPECT_NE(line.find(",\"RS\","), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -37,7 +37,11 @@ int16_t callFromCompiled(const CallMessage &answer, int16_t *result) {
   g.useCompiled = answer.useCompiled;
   g.traceCalls = answer.traceCalls;
   g.argumentCount = answer.parenthesised ? answer.argCount : 0;
-  if (!transfer) RTRunFrameCode(XS_CALL_BEGIN);
+  // A call opens a frame of local variables for the callee and closes it
+  // afterwards; a transfer replaces the caller's frame with a fresh one,
+  // which the caller's own caller closes.
+  if (transfer) RTRunFrameCode(XS_CALL_END);
+  RTRunFrameCode(XS_CALL_BEGIN);
   int16_t rc = 0;
   if (callee && callee->kind == DD_KIND_DOCUMENT) {
     rc = RTEnterProgram(callee);
