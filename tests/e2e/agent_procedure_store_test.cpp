@@ -180,6 +180,22 @@ TEST_F(ProcedureStoreTest, CompiledStatementsRunByTheirHandles) {
   endSession(*c);
 }
 
+// A compiled call of a Document runs the Document's current source.
+TEST_F(ProcedureStoreTest, ACompiledCallOfADocumentRunsIt) {
+  documents({{"PR", {"OUTPUT \"p1\"", "OUTPUT \"p2\""}}});
+  auto c = start();
+  expectSessionStarted(*c);
+  EXPECT_EQ(openArea(*c, "docs"), pair(0, 0));
+  EXPECT_EQ(compile(*c, "PR"), batched(handleOf("docs", 1)));
+  EXPECT_EQ(closeArea(*c), pair(0, 0));
+  Outcome o = runHandle(*c, handleOf("docs", 1));
+  EXPECT_EQ(o.lines, (std::vector<std::string>{"p1", "p2"}));
+  EXPECT_EQ(o.code, 0);
+  EXPECT_EQ(runHandle(*c, handleOf("docs", 1)).lines, (std::vector<std::string>{"p1", "p2"}));
+  EXPECT_EQ(run(*c, "OUTPUT \"after\"").lines, (std::vector<std::string>{"after"}));
+  endSession(*c);
+}
+
 TEST_F(ProcedureStoreTest, NamesThatNameNoUserFileAreRefusedAndTouchNothing) {
   auto c = start();
   expectSessionStarted(*c);
@@ -231,6 +247,12 @@ TEST_F(ProcedureStoreTest, AnExistingStoreKeepsItsModeAndAReopenedAreaGoesOnNumb
   Outcome old = runHandle(*c, handleOf("bob", 1));
   EXPECT_EQ(old.code, 2502);
   EXPECT_TRUE(old.lines.empty());
+  // A statement that does not compile is not saved; its number is used.
+  Bytes failed = compile(*c, "OUTPUT (");
+  ASSERT_EQ(failed.size(), 8u + 7u);
+  EXPECT_NE(failed[0] | failed[1], 0);
+  EXPECT_EQ(Bytes(failed.begin() + 8, failed.end()), handleOf("bob", 5));
+  EXPECT_EQ(runHandle(*c, handleOf("bob", 5)).code, 2502);
   EXPECT_EQ(closeArea(*c), pair(0, 0));
   EXPECT_EQ(runHandle(*c, handleOf("bob", 4)).lines, (std::vector<std::string>{"b4"}));
   // A user without a file.
