@@ -127,18 +127,20 @@ class ProcedureStoreTest : public UsersAgentTest {
     });
   }
 
-  // The byte-range locks a process holds (lines of /proc/locks).
-  static int posixLocks(pid_t pid) {
+  // The byte-range locks a process holds: file and range of each POSIX
+  // lock of /proc/locks.
+  static std::set<std::string> posixLocks(pid_t pid) {
     std::ifstream in("/proc/locks");
-    int n = 0;
+    std::set<std::string> locks;
     for (std::string line; std::getline(in, line);) {
       std::istringstream words(line);
-      std::string number, kind, mode, access, owner;
-      words >> number >> kind >> mode >> access >> owner;
-      if (kind == "->") words >> kind >> mode >> access >> owner;
-      n += kind == "POSIX" && owner == std::to_string(pid);
+      std::string number, kind, mode, access, owner, file, start, end;
+      words >> number >> kind;
+      if (kind == "->") words >> kind;
+      words >> mode >> access >> owner >> file >> start >> end;
+      if (kind == "POSIX" && owner == std::to_string(pid)) locks.insert(file + " " + start + " " + end);
     }
-    return n;
+    return locks;
   }
   // The sizes of the journals in the database folder.
   std::map<std::string, uintmax_t> journals() const {
@@ -173,6 +175,13 @@ TEST_F(ProcedureStoreTest, CompiledStatementsRunByTheirHandles) {
   EXPECT_EQ(statusOf(o), (Status{0, 0, 0}));
   o = runHandle(*c, first);
   EXPECT_EQ(o.lines, (std::vector<std::string>{"one"}));
+  // Opcode 25 captures the output too; opcode 9 sends none to the client.
+  o = runHandle(*c, second, 25);
+  EXPECT_EQ(o.lines, (std::vector<std::string>{"two"}));
+  EXPECT_EQ(statusOf(o), (Status{0, 0, 0}));
+  o = runHandle(*c, second, 9);
+  EXPECT_TRUE(o.lines.empty());
+  EXPECT_EQ(statusOf(o), (Status{0, 0, 0}));
   // A number never saved runs nothing.
   o = runHandle(*c, handleOf("alice", 3));
   EXPECT_TRUE(o.lines.empty());
@@ -342,6 +351,7 @@ TEST_F(ProcedureStoreTest, ADamagedProcedureIsRefusedAndRunsNothing) {
       {"a long snapshot", resized(0, 269)},
       {"page 0 of 5000 bytes", with(0, 12, {0x88, 0x13})},
       {"front 1 on page 127", with(0, 4, {0x00, 0xFE})},
+      {"front 1 on a page not loaded", with(0, 4, {0x03, 0x0A})},
       {"page 127 of 32767 bytes", with(0, 12 + 2 * 127, {0xFF, 0x7F})},
       {"no page", {good[0]}},
       {"a short page", resized(1, 4000)},
@@ -360,7 +370,7 @@ TEST_F(ProcedureStoreTest, ADamagedProcedureIsRefusedAndRunsNothing) {
     EXPECT_EQ(o.code, 9330) << d.what;
     EXPECT_TRUE(o.lines.empty()) << d.what;
   }
-  EXPECT_EQ(lastErrorText(*c), "The code file servcomp/m9 is damaged; it cannot be run.");
+  EXPECT_EQ(lastErrorText(*c), "The code file servcomp/m10 is damaged; it cannot be run.");
   EXPECT_EQ(runHandle(*c, handleOf("copy", 1)).lines, (std::vector<std::string>{"ok"}));
   endSession(*c);
 }
@@ -375,7 +385,7 @@ TEST_F(ProcedureStoreTest, AUserFileTakesNoLocksAndNoJournalInsideATransaction) 
   ASSERT_TRUE(c->readReply(&body));
   ASSERT_EQ(body, status(0, 0));
   ASSERT_EQ(run(*c, "OUTPUT \"warm\"").lines, (std::vector<std::string>{"warm"}));
-  const int locks = posixLocks(c->child().pid());
+  const std::set<std::string> locks = posixLocks(c->child().pid());
   const auto sizes = journals();
   ASSERT_FALSE(sizes.empty());
 
@@ -385,7 +395,8 @@ TEST_F(ProcedureStoreTest, AUserFileTakesNoLocksAndNoJournalInsideATransaction) 
   EXPECT_EQ(runHandle(*c, handleOf("clerk2024", 1)).lines, (std::vector<std::string>{"warm"}));
   EXPECT_EQ(closeArea(*c), pair(0, 0));
   EXPECT_EQ(runHandle(*c, handleOf("clerk2024", 2)).lines, (std::vector<std::string>{"again"}));
-  EXPECT_EQ(posixLocks(c->child().pid()), locks);
+  // No lock was taken meanwhile (the agent may have given some back).
+  for (const std::string &lock : posixLocks(c->child().pid())) EXPECT_EQ(locks.count(lock), 1u) << lock;
   EXPECT_EQ(journals(), sizes);
 
   ASSERT_TRUE(c->sendRequest(4));
