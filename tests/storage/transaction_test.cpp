@@ -83,8 +83,8 @@ TEST_F(TransactionTest, OpenUpdateWritesOnlyTheJournalAndAbortLeavesNoTrace) {
 
 // Files that are no numbered database files take the plain block path
 // inside an update transaction, whatever their names end in (a user's
-// compiled procedures, a code file, the compile work file, a file whose
-// name carries the not-shared flag byte): no lock-list entry, no shadow
+// compiled procedures, code files in a ".ws" folder, the compile work
+// file, a file whose name carries the not-shared flag byte): no lock-list entry, no shadow
 // block in the journal, the change written to the file itself.
 TEST_F(TransactionTest, FilesOtherThanNumberedDatabaseFilesTakeThePlainPath) {
   ASSERT_EQ(::mkdir(path("servcomp").c_str(), 0770), 0);
@@ -95,8 +95,8 @@ TEST_F(TransactionTest, FilesOtherThanNumberedDatabaseFilesTakeThePlainPath) {
     bool locked;
   } cases[] = {
       {"servcomp/clerk2024", false, false}, {"vak0001.ws/prog0001", false, false},
-      {"vakcomp.12345", false, false},      {"servcomp/vak0007", true, false},
-      {"vak0007", false, true},
+      {"vak0001.ws/vak0008", false, false}, {"vakcomp.12345", false, false},
+      {"servcomp/vak0007", true, false},    {"vak0007", false, true},
   };
   start();
   for (const Case &c : cases) makeFile(c.name, 3);
