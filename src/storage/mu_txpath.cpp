@@ -32,13 +32,14 @@ void setFileDir(const XFILE *file, int16_t dir) {
 }
 
 // The number of a database file from its name, whose last part (behind a
-// folder or the flag byte) is "vak" and four digits; -1 for any other name,
-// even one ending in four digits ("prog0001", a user's "clerk2024"), so
+// folder or the flag byte) is "vak" and four digits, outside the ".ws"
+// folders of code files; -1 for any other name, even one ending in four
+// digits ("prog0001", a user's "clerk2024", a code file "x.ws/vak0005"), so
 // that such files never share the locks and journals of a numbered file.
 int16_t fileNumberOfName(const char *name, size_t length) {
   constexpr size_t kDigits = 4;
-  constexpr char kPrefix[] = "vak";
-  constexpr size_t kPrefixLength = sizeof kPrefix - 1;
+  constexpr char kPrefix[] = "vak", kWorkFolder[] = ".ws";
+  constexpr size_t kPrefixLength = sizeof kPrefix - 1, kWorkFolderLength = sizeof kWorkFolder - 1;
   if (length < kPrefixLength + kDigits) return -1;
   const char *base = name + length - kDigits - kPrefixLength;
   if (std::memcmp(base, kPrefix, kPrefixLength) != 0) return -1;
@@ -46,6 +47,10 @@ int16_t fileNumberOfName(const char *name, size_t length) {
     const unsigned char before = static_cast<unsigned char>(base[-1]);
     const bool flagByte = base - 1 == name && before >= 1 && before <= 16;
     if (before != '/' && before != '\\' && !flagByte) return -1;
+    const char *folder = base - 1;
+    if (!flagByte && size_t(folder - name) >= kWorkFolderLength &&
+        std::memcmp(folder - kWorkFolderLength, kWorkFolder, kWorkFolderLength) == 0)
+      return -1;
   }
   int16_t number = -1;
   return UTParseDigits(base + kPrefixLength, kDigits, &number) == 0 ? number : int16_t(-1);

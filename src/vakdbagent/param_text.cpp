@@ -100,6 +100,15 @@ int16_t VSVReceiveParamText(MessageBuffer &message, int16_t opcode) {
   VSVSendStatus(0, 1);
   if (opcode == kOpcodeCompile) rs.procedureCounter += 1;
   int16_t rc = VSVReadParameters(opcode, message);
-  if (rc == 0 && opcode == kOpcodeCompile) rs.batchedReply = 1;
+  if (rc == 0 && opcode == kOpcodeCompile) {
+    rs.batchedReply = 1;
+    // Without an open compile area nothing is compiled or saved.
+    if (!VSVCompileAreaOpen()) {
+      VSVCaptureTerminal(false);
+      VSVRestoreOwnSettings();
+      VSVSendStatus(kVSVBadRequest, 0);
+      return kVSVBadRequest;
+    }
+  }
   return rc;
 }

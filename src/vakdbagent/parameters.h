@@ -85,8 +85,10 @@ ParamState &VSVParams();
 // Requests 50, 55 and 56: receives the chunked text into the command-text
 // buffer (RequestState) and then the parameters. 0: the command is ready to
 // run; -1111: request 56 ran its stored procedure and sent its results;
-// -9999 after a status reply (-9999, 0): the text could not be read; any
-// other code: the block failed and was answered.
+// -9999 after a status reply (-9999, 0): the text could not be read, the
+// handle of request 56 names no user file, or request 55 has no open
+// compile area (its reply batched, the handle empty); any other code: the
+// block failed and was answered.
 int16_t VSVReceiveParamText(MessageBuffer &message, int16_t opcode);
 // Reads a parameter block: request 54 from behind the opcode of message,
 // the others from a new message, after which one more message is received

@@ -82,6 +82,9 @@ int16_t highestNumber(const std::string &path, int32_t *highest) {
   int32_t number = INT32_MAX;
   BTHandle index;
   int16_t rc = BTOpen(path.c_str(), PS_INDEX, PSNumberKey(&number), kOpenRead, &index);
+  // A file whose index was never made (its creation broke off) holds no
+  // procedure.
+  if (rc == EC_NO_SUCH_INDEX) return 0;
   if (rc) return rc;
   BTKey key;
   key.value = PSNumberKey(&number);

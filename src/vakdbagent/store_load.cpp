@@ -82,11 +82,13 @@ TreePoolSnapshot *loadStatement(PSUserFile &f, BTCursor *cursor) {
          readExactly(f, *cursor, page, s->pageSizes[p]);
   }
   for (int p = last + 1; p < TR_PAGES; ++p) s->pageSizes[p] = 0;
-  if (ok && s->pageTable[0]) {
+  // Front 1 goes on in a loaded page, the statement starts in one.
+  const int frontPage = TRHandlePage(s->front1);
+  ok = ok && s->pageTable[0] && s->pageTable[frontPage] &&
+       ((s->front1 & 511) == 511 || TRHandleOffset(s->front1) <= s->pageSizes[frontPage]);
+  if (ok) {
     const StmtContext *saved = reinterpret_cast<const StmtContext *>(s->pageTable[0]);
     ok = insideLoadedPages(*s, saved->statement, last);
-  } else {
-    ok = false;
   }
   if (!ok) {
     TRFreeSnapshot(s);

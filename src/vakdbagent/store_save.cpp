@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "errors.h"
+#include "file_slots.h"
 #include "procedure_store.h"
 #include "request_dispatcher.h"
 #include "request_state.h"
@@ -52,6 +53,8 @@ int16_t VSVWriteTreePool() {
     if (snapshot->pageSizes[p] > 0 && snapshot->pageTable[p])
       rc = addRecord(f, number, snapshot->pageTable[p], snapshot->pageSizes[p]);
   TRFreeSnapshot(snapshot);
+  // Each compile request leaves the file whole on disk.
+  if (rc == 0) rc = XFFlush(f.records.pfcb);
   if (rc) ERRRaise(rc);
   return rc;
 }

@@ -114,6 +114,38 @@ TEST_F(CursorTest, PreparedStatementDeliversItsRowsInBatchesThenTheEndOfData) {
   endSession(*c);
 }
 
+// The statement compiled into a compile area (opcode 12, the input's
+// description without a value) and prepared by its handle (opcode 6, n the
+// negative size): the same rows as from its text.
+TEST_F(CursorTest, PreparedByTheHandleOfACompiledStatement) {
+  auto c = start();
+  expectSessionStarted(*c);
+  ASSERT_TRUE(c->sendRequest(11, ProtoWriter().i32(4).bytes("rows").data()));
+  EXPECT_EQ(reply(*c), (Bytes{0, 0, 0, 8, 0, 0, 0, 0}));
+  std::string text = kSelect;
+  ProtoWriter compile;
+  compile.i32(3).i32(int32_t(text.size())).bytes(text).i16(1).i16(1).i16(0).i16(6).i16(4).i16(0);
+  ASSERT_TRUE(c->sendRequest(12, compile.data()));
+  const Bytes handle = {'r', 'o', 'w', 's', 1, 0, 0, 0};
+  Bytes batched = {0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 0, 8};
+  batched.insert(batched.end(), handle.begin(), handle.end());
+  EXPECT_EQ(reply(*c), batched);
+
+  ProtoWriter w;
+  w.i32(kId).i32(-int32_t(handle.size())).bytes(handle.data(), handle.size()).i32(2).i16(1).i16(2);
+  input(w, 26);
+  outputs(w);
+  ASSERT_TRUE(c->sendRequest(6, w.data()));
+  EXPECT_EQ(reply(*c), rows({{"Ann", 30}, {"Bob", 41}})) << serverLog();
+  next(*c);
+  EXPECT_EQ(reply(*c), rows({{"Dan", 33}, {"Eve", 52}}));
+  next(*c);
+  EXPECT_EQ(reply(*c), noMoreRows());
+  reopen(*c, 40);
+  EXPECT_EQ(reply(*c), rows({{"Bob", 41}, {"Eve", 52}}));
+  endSession(*c);
+}
+
 TEST_F(CursorTest, ReexecuteOpensTheStatementAgainWithItsRowsPerFetch) {
   auto c = start();
   expectSessionStarted(*c);

@@ -89,14 +89,15 @@ class AgentParametersTest : public DataAgentTest {
     ASSERT_TRUE(c.readReply(&body)) << what;
     EXPECT_EQ(body, expected) << what;
   }
-  // Request 50 with the text in one chunk, the block in a message of its
-  // own and the message the agent discards; true when both status replies
-  // came as (0, 1), else the failing block's reply is in *refused.
-  static bool sendCall(ProtoClient &c, const std::string &text, const std::vector<uint8_t> &blockBody,
-                       std::vector<uint8_t> *refused = nullptr) {
+  // Request 50, 55 or 56 with the text (or handle) in one chunk, the
+  // block in a message of its own and the message the agent discards; true
+  // when both status replies came as (0, 1), else the failing block's reply
+  // is in *refused.
+  static bool sendWithBlock(ProtoClient &c, int16_t opcode, const std::string &text,
+                            const std::vector<uint8_t> &blockBody, std::vector<uint8_t> *refused = nullptr) {
     ProtoWriter w;
     w.i32(int32_t(text.size())).bytes(text).i32(-1);
-    EXPECT_TRUE(c.sendRequest(50, w.data()));
+    EXPECT_TRUE(c.sendRequest(opcode, w.data()));
     expectReply(c, status(0, 1), "text");
     EXPECT_TRUE(c.sendRequest(0, blockBody));
     std::vector<uint8_t> body;
@@ -107,6 +108,10 @@ class AgentParametersTest : public DataAgentTest {
     }
     EXPECT_TRUE(c.sendRequest(0));
     return true;
+  }
+  static bool sendCall(ProtoClient &c, const std::string &text, const std::vector<uint8_t> &blockBody,
+                       std::vector<uint8_t> *refused = nullptr) {
+    return sendWithBlock(c, 50, text, blockBody, refused);
   }
   // Reads output blocks (answering 51) and the results, answering each
   // continued part with goOn.
@@ -166,17 +171,10 @@ class AgentParametersTest : public DataAgentTest {
     EXPECT_TRUE(c.readReply(&body));
     return body;
   }
-  // Request 55 (the text in one chunk, the block, the discarded message):
-  // the handle of its batched reply, which must carry code 0.
+  // Request 55: the handle of its batched reply, which must carry code 0.
   static std::vector<uint8_t> compileCall(ProtoClient &c, const std::string &text,
                                           const std::vector<uint8_t> &blockBody) {
-    ProtoWriter w;
-    w.i32(int32_t(text.size())).bytes(text).i32(-1);
-    EXPECT_TRUE(c.sendRequest(55, w.data()));
-    expectReply(c, status(0, 1), "text");
-    EXPECT_TRUE(c.sendRequest(0, blockBody));
-    expectReply(c, status(0, 1), "block");
-    EXPECT_TRUE(c.sendRequest(0));
+    EXPECT_TRUE(sendWithBlock(c, 55, text, blockBody));
     std::vector<uint8_t> body;
     EXPECT_TRUE(c.readReply(&body));
     ProtoReader r(body);
@@ -187,23 +185,10 @@ class AgentParametersTest : public DataAgentTest {
     EXPECT_TRUE(r.ok() && r.remaining() == 0);
     return std::vector<uint8_t>(handle.begin(), handle.end());
   }
-  // Request 56 with the handle as its text and the block; true when the
-  // block was taken (its status (0, 1)), else its reply is in *refused.
+  // Request 56 with the handle as its text.
   static bool sendStored(ProtoClient &c, const std::vector<uint8_t> &handle, const std::vector<uint8_t> &blockBody,
                          std::vector<uint8_t> *refused = nullptr) {
-    ProtoWriter w;
-    w.i32(int32_t(handle.size())).bytes(handle.data(), handle.size()).i32(-1);
-    EXPECT_TRUE(c.sendRequest(56, w.data()));
-    expectReply(c, status(0, 1), "handle");
-    EXPECT_TRUE(c.sendRequest(0, blockBody));
-    std::vector<uint8_t> body;
-    EXPECT_TRUE(c.readReply(&body));
-    if (body != status(0, 1)) {
-      if (refused) *refused = body;
-      return false;
-    }
-    EXPECT_TRUE(c.sendRequest(0));
-    return true;
+    return sendWithBlock(c, 56, std::string(handle.begin(), handle.end()), blockBody, refused);
   }
   // An entry of request 56, which names no objects: marker, value type,
   // number, kind, name and the value bytes.

@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 
 #include "users_fixture.h"
 
@@ -75,6 +77,79 @@ class ProcedureStoreTest : public UsersAgentTest {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
   }
+  // The records of procedure 1 of a user's file, in index order.
+  std::vector<Bytes> records(const std::string &user) {
+    std::vector<Bytes> out;
+    withStorage([&] {
+      std::string path = "servcomp/" + user;
+      int32_t number = 1;
+      ValueDescriptor key{VAL_LONGINT, VAL_STATE_VALUE, 0, 4, reinterpret_cast<uint8_t *>(&number)};
+      ESFILE f;
+      BTHandle index;
+      ASSERT_EQ(EIOOpen(path.c_str(), 0, 0, &f), 0);
+      ASSERT_EQ(BTOpen(path.c_str(), 20, key, 0, &index), 0);
+      BTKey wanted;
+      wanted.value = key;
+      BTCursor at;
+      for (int16_t rc = BTFind(&index, wanted, VAL_OP_EQUAL, nullptr, &at); rc == 0;
+           rc = BTFindNext(&index, VAL_OP_EQUAL, nullptr, &at)) {
+        Bytes r(40000);
+        int length = int(r.size());
+        ASSERT_EQ(EIORead(&f, at.entry.address, r.data(), &length), 0);
+        r.resize(size_t(length));
+        out.push_back(r);
+      }
+      BTClose(&index);
+      EIOClose(&f);
+    });
+    return out;
+  }
+  // Writes a user file whose procedure 1 is these records.
+  void writeUserFile(const std::string &user, const std::vector<Bytes> &procedure) {
+    withStorage([&] {
+      std::string path = "servcomp/" + user;
+      int32_t number = 1;
+      ValueDescriptor key{VAL_LONGINT, VAL_STATE_VALUE, 0, 4, reinterpret_cast<uint8_t *>(&number)};
+      ASSERT_EQ(XFCreate(path.c_str()), 0);
+      ASSERT_EQ(BTCreate(path.c_str(), 20), 0);
+      ESFILE f;
+      BTHandle index;
+      ASSERT_EQ(EIOOpen(path.c_str(), 0, 2, &f), 0);
+      ASSERT_EQ(BTOpen(path.c_str(), 20, key, 2, &index), 0);
+      for (const Bytes &r : procedure) {
+        BTKey entry;
+        entry.value = key;
+        ASSERT_EQ(EIOAdd(&f, &entry.address, r.data(), int(r.size())), 0);
+        ASSERT_EQ(BTAdd(&index, entry, 0), 0);
+      }
+      BTClose(&index);
+      EIOClose(&f);
+    });
+  }
+
+  // The byte-range locks a process holds: file and range of each POSIX
+  // lock of /proc/locks.
+  static std::set<std::string> posixLocks(pid_t pid) {
+    std::ifstream in("/proc/locks");
+    std::set<std::string> locks;
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream words(line);
+      std::string number, kind, mode, access, owner, file, start, end;
+      words >> number >> kind;
+      if (kind == "->") words >> kind;
+      words >> mode >> access >> owner >> file >> start >> end;
+      if (kind == "POSIX" && owner == std::to_string(pid)) locks.insert(file + " " + start + " " + end);
+    }
+    return locks;
+  }
+  // The sizes of the journals in the database folder.
+  std::map<std::string, uintmax_t> journals() const {
+    std::map<std::string, uintmax_t> sizes;
+    for (const auto &e : fs::directory_iterator(db_))
+      if (e.path().filename().string().rfind("vaktrans.", 0) == 0) sizes[e.path().string()] = e.file_size();
+    return sizes;
+  }
+
   // Every path below the database folder.
   std::set<std::string> tree() const {
     std::set<std::string> paths;
@@ -100,10 +175,33 @@ TEST_F(ProcedureStoreTest, CompiledStatementsRunByTheirHandles) {
   EXPECT_EQ(statusOf(o), (Status{0, 0, 0}));
   o = runHandle(*c, first);
   EXPECT_EQ(o.lines, (std::vector<std::string>{"one"}));
+  // Opcode 25 captures the output too; opcode 9 sends none to the client.
+  o = runHandle(*c, second, 25);
+  EXPECT_EQ(o.lines, (std::vector<std::string>{"two"}));
+  EXPECT_EQ(statusOf(o), (Status{0, 0, 0}));
+  o = runHandle(*c, second, 9);
+  EXPECT_TRUE(o.lines.empty());
+  EXPECT_EQ(statusOf(o), (Status{0, 0, 0}));
   // A number never saved runs nothing.
   o = runHandle(*c, handleOf("alice", 3));
   EXPECT_TRUE(o.lines.empty());
   EXPECT_EQ(o.code, 2502);
+  endSession(*c);
+}
+
+// A compiled call of a Document runs the Document's current source.
+TEST_F(ProcedureStoreTest, ACompiledCallOfADocumentRunsIt) {
+  documents({{"PR", {"OUTPUT \"p1\"", "OUTPUT \"p2\""}}});
+  auto c = start();
+  expectSessionStarted(*c);
+  EXPECT_EQ(openArea(*c, "docs"), pair(0, 0));
+  EXPECT_EQ(compile(*c, "PR"), batched(handleOf("docs", 1)));
+  EXPECT_EQ(closeArea(*c), pair(0, 0));
+  Outcome o = runHandle(*c, handleOf("docs", 1));
+  EXPECT_EQ(o.lines, (std::vector<std::string>{"p1", "p2"}));
+  EXPECT_EQ(o.code, 0);
+  EXPECT_EQ(runHandle(*c, handleOf("docs", 1)).lines, (std::vector<std::string>{"p1", "p2"}));
+  EXPECT_EQ(run(*c, "OUTPUT \"after\"").lines, (std::vector<std::string>{"after"}));
   endSession(*c);
 }
 
@@ -158,6 +256,12 @@ TEST_F(ProcedureStoreTest, AnExistingStoreKeepsItsModeAndAReopenedAreaGoesOnNumb
   Outcome old = runHandle(*c, handleOf("bob", 1));
   EXPECT_EQ(old.code, 2502);
   EXPECT_TRUE(old.lines.empty());
+  // A statement that does not compile is not saved; its number is used.
+  Bytes failed = compile(*c, "OUTPUT (");
+  ASSERT_EQ(failed.size(), 8u + 7u);
+  EXPECT_NE(failed[0] | failed[1], 0);
+  EXPECT_EQ(Bytes(failed.begin() + 8, failed.end()), handleOf("bob", 5));
+  EXPECT_EQ(runHandle(*c, handleOf("bob", 5)).code, 2502);
   EXPECT_EQ(closeArea(*c), pair(0, 0));
   EXPECT_EQ(runHandle(*c, handleOf("bob", 4)).lines, (std::vector<std::string>{"b4"}));
   // A user without a file.
@@ -212,6 +316,92 @@ TEST_F(ProcedureStoreTest, ASessionOfAnotherGroupOpensOnlyItsOwnUsersArea) {
   c = start();
   expectSessionStarted(*c);
   EXPECT_EQ(openArea(*c, "alice"), pair(0, 0));
+  endSession(*c);
+}
+
+TEST_F(ProcedureStoreTest, ADamagedProcedureIsRefusedAndRunsNothing) {
+  auto c = start();
+  expectSessionStarted(*c);
+  EXPECT_EQ(openArea(*c, "alice"), pair(0, 0));
+  EXPECT_EQ(compile(*c, "OUTPUT \"ok\""), batched(handleOf("alice", 1)));
+  EXPECT_EQ(closeArea(*c), pair(0, 0));
+  endSession(*c);
+
+  // The snapshot record and the statement's page 0 (the statement handle
+  // at byte 4 of its StmtContext).
+  const std::vector<Bytes> good = records("alice");
+  ASSERT_EQ(good.size(), 2u);
+  ASSERT_EQ(good[0].size(), 268u);
+  ASSERT_EQ(good[1].size(), 4088u);
+  auto with = [&](int record, size_t at, std::initializer_list<uint8_t> bytes) {
+    std::vector<Bytes> r = good;
+    std::copy(bytes.begin(), bytes.end(), r[size_t(record)].begin() + long(at));
+    return r;
+  };
+  auto resized = [&](int record, size_t size) {
+    std::vector<Bytes> r = good;
+    r[size_t(record)].resize(size);
+    return r;
+  };
+  struct Case {
+    const char *what;
+    std::vector<Bytes> procedure;
+  } cases[] = {
+      {"a short snapshot", resized(0, 267)},
+      {"a long snapshot", resized(0, 269)},
+      {"page 0 of 5000 bytes", with(0, 12, {0x88, 0x13})},
+      {"front 1 on page 127", with(0, 4, {0x00, 0xFE})},
+      {"front 1 on a page not loaded", with(0, 4, {0x03, 0x0A})},
+      {"page 127 of 32767 bytes", with(0, 12 + 2 * 127, {0xFF, 0x7F})},
+      {"no page", {good[0]}},
+      {"a short page", resized(1, 4000)},
+      {"the statement on a page not loaded", with(1, 4, {0x03, 0x0A})},
+      {"the statement inside the StmtContext", with(1, 4, {0x01, 0x00})},
+      {"the null statement", with(1, 4, {0xFF, 0x01})},
+  };
+  int k = 0;
+  for (const Case &d : cases) writeUserFile("m" + std::to_string(k++), d.procedure);
+  writeUserFile("copy", good);
+  c = start();
+  expectSessionStarted(*c);
+  k = 0;
+  for (const Case &d : cases) {
+    Outcome o = runHandle(*c, handleOf("m" + std::to_string(k++), 1));
+    EXPECT_EQ(o.code, 9330) << d.what;
+    EXPECT_TRUE(o.lines.empty()) << d.what;
+  }
+  EXPECT_EQ(lastErrorText(*c), "The code file servcomp/m10 is damaged; it cannot be run.");
+  EXPECT_EQ(runHandle(*c, handleOf("copy", 1)).lines, (std::vector<std::string>{"ok"}));
+  endSession(*c);
+}
+
+// A user whose name ends in four digits: inside an update transaction its
+// file takes the plain block path, never a database file's locks or journal.
+TEST_F(ProcedureStoreTest, AUserFileTakesNoLocksAndNoJournalInsideATransaction) {
+  auto c = start();
+  expectSessionStarted(*c);
+  ASSERT_TRUE(c->sendRequest(3, ProtoWriter().i16(1).data()));
+  Bytes body;
+  ASSERT_TRUE(c->readReply(&body));
+  ASSERT_EQ(body, status(0, 0));
+  ASSERT_EQ(run(*c, "OUTPUT \"warm\"").lines, (std::vector<std::string>{"warm"}));
+  const std::set<std::string> locks = posixLocks(c->child().pid());
+  const auto sizes = journals();
+  ASSERT_FALSE(sizes.empty());
+
+  EXPECT_EQ(openArea(*c, "clerk2024"), pair(0, 0));
+  EXPECT_EQ(compile(*c, "OUTPUT \"warm\""), batched(handleOf("clerk2024", 1)));
+  EXPECT_EQ(compile(*c, "OUTPUT \"again\""), batched(handleOf("clerk2024", 2)));
+  EXPECT_EQ(runHandle(*c, handleOf("clerk2024", 1)).lines, (std::vector<std::string>{"warm"}));
+  EXPECT_EQ(closeArea(*c), pair(0, 0));
+  EXPECT_EQ(runHandle(*c, handleOf("clerk2024", 2)).lines, (std::vector<std::string>{"again"}));
+  // No lock was taken meanwhile (the agent may have given some back).
+  for (const std::string &lock : posixLocks(c->child().pid())) EXPECT_EQ(locks.count(lock), 1u) << lock;
+  EXPECT_EQ(journals(), sizes);
+
+  ASSERT_TRUE(c->sendRequest(4));
+  ASSERT_TRUE(c->readReply(&body));
+  EXPECT_EQ(body, status(0, 0));
   endSession(*c);
 }
 

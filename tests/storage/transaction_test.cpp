@@ -81,6 +81,48 @@ TEST_F(TransactionTest, OpenUpdateWritesOnlyTheJournalAndAbortLeavesNoTrace) {
   for (int32_t loc : locations) EXPECT_NE(std::find(freed.begin(), freed.end(), loc), freed.end()) << loc;
 }
 
+// Files that are no numbered database files take the plain block path
+// inside an update transaction, whatever their names end in (a user's
+// compiled procedures, code files in a ".ws" folder, the compile work
+// file, a file whose name carries the not-shared flag byte): no lock-list entry, no shadow
+// block in the journal, the change written to the file itself.
+TEST_F(TransactionTest, FilesOtherThanNumberedDatabaseFilesTakeThePlainPath) {
+  ASSERT_EQ(::mkdir(path("servcomp").c_str(), 0770), 0);
+  ASSERT_EQ(::mkdir(path("vak0001.ws").c_str(), 0770), 0);
+  struct Case {
+    std::string name;
+    bool flagged;
+    bool locked;
+  } cases[] = {
+      {"servcomp/clerk2024", false, false}, {"vak0001.ws/prog0001", false, false},
+      {"vak0001.ws/vak0008", false, false}, {"vakcomp.12345", false, false},
+      {"servcomp/vak0007", true, false},    {"vak0007", false, true},
+  };
+  start();
+  for (const Case &c : cases) makeFile(c.name, 3);
+  BIOTerm();
+  ASSERT_EQ(startAgent(), 0);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t journalBefore = disk(journal()).size();
+    ASSERT_NE(MUBegin(MU_UPDATE_TRANSACTION), 0);
+    std::string name = (c.flagged ? std::string(1, char(XF_NAME_NOT_SHARED)) : std::string()) + path(c.name);
+    int16_t err = 0;
+    XFILE *f = MUOpenFile(name.c_str(), XF_READ_WRITE, &err);
+    ASSERT_NE(f, nullptr) << err;
+    change(f, 1, 0x5A);
+    EXPECT_EQ(MULockListCount() > 0, c.locked);
+    EXPECT_EQ(shadows(), c.locked ? 1 : 0);
+    ASSERT_EQ(BIOFlushFile(f), 0);
+    ASSERT_EQ(XFFlush(MUJournalFile()), 0);
+    EXPECT_EQ(disk(journal()).size() > journalBefore, c.locked);
+    EXPECT_EQ(uint8_t(disk(path(c.name))[1024 + 200]) == 0x5A, !c.locked);
+    XFClose(f);
+    EXPECT_EQ(MUCommit(), 0);
+    EXPECT_EQ(uint8_t(disk(path(c.name))[1024 + 200]), 0x5A);
+  }
+}
+
 // Only "automatic recovery" or "audit updates" make a commit write journal
 // records and flush the journal; without them the commit leaves the journal
 // on disk as it was, and its shadow blocks are still free for the next

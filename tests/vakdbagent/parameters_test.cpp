@@ -154,16 +154,16 @@ TEST_F(ParametersTest, UnreadableTextAnswersMinus9999AndRunsNothing) {
   EXPECT_TRUE(nothingPending());
 }
 
-TEST_F(ParametersTest, CallKindTwoCapturesNothingAndCompileRequestIsBatched) {
+TEST_F(ParametersTest, CallKindTwoCapturesNothingAndCompileRequestWithoutAreaIsRefused) {
   ProtoWriter w;
   w.i16(OP_PARAM_COMPILE).i32(1).bytes("x").i32(-1);
   send(w.data());
   send(cat(ProtoWriter().i16(0).data(), block(2, {{0, 32250, PAR_KIND_NUMBERED_LIST, "p1", {}}})));
   send(ProtoWriter().i16(0).data());
+  sendRequest(OP_END_SESSION);
   int32_t counter = VSVRequestState().procedureCounter;
-  ASSERT_NE(VSVDispatchRequests(), nullptr);
+  EXPECT_EQ(VSVDispatchRequests(), nullptr);
   EXPECT_FALSE(VSVIsTerminalCaptured());
-  EXPECT_TRUE(VSVIsBatchedReply());
   EXPECT_EQ(VSVRequestState().procedureCounter, counter + 1);
   // A compile request names its kind-4 entries but binds nothing.
   NameTreeNode *node = nullptr;
@@ -171,6 +171,10 @@ TEST_F(ParametersTest, CallKindTwoCapturesNothingAndCompileRequestIsBatched) {
   EXPECT_EQ(node->value, 51u);
   EXPECT_EQ(readMessage(), status(0, 1));
   EXPECT_EQ(readMessage(), status(0, 1));
+  // Without an open compile area nothing runs: a batched reply of -9999
+  // with an empty handle.
+  EXPECT_EQ(readMessage(), bytes({0, 0, 0, 12, 0xD8, 0xF1, 0, 0, 0, 0, 0, 0}));
+  EXPECT_TRUE(nothingPending());
 }
 
 TEST_F(ParametersTest, KindFourNamesAndKeys) {
