@@ -417,3 +417,28 @@ TEST_F(ServerCaptureTest, WithoutMultiuserCreateOnlyServerStatements) {
 }
 
 }  // namespace
+
+namespace {
+
+// "! create$$ 16 text in directory": the kind number 16 has its own token,
+// and only an IN that opens no list ends the set text; other statements
+// keep both as they are.
+TEST_F(LexerTest, TheSetTextOfANamedSetEndsAtItsLastIn) {
+  const int where = PRSKeywordLookup("where", 5);
+  struct Case {
+    const char *line;
+    std::vector<int> expected;
+  } cases[] = {
+      {"! create$$ 16 x where a in (1) in d",
+       {'!', KW_CREATE, SET_TEXT_KIND, WORD, where, WORD, KW_IN, '(', NUMBER, ')', SET_TEXT_IN, WORD, EOS}},
+      {"! create$$ 16 x in  d", {'!', KW_CREATE, SET_TEXT_KIND, WORD, SET_TEXT_IN, WORD, EOS}},
+      {"! create$$ 4 x in d", {'!', KW_CREATE, NUMBER, WORD, KW_IN, WORD, EOS}},
+      {"create 16 x in d", {KW_CREATE, NUMBER, WORD, KW_IN, WORD, EOS}},
+  };
+  for (const Case &c : cases) {
+    lx.memorySource({c.line});
+    EXPECT_EQ(LexerDriver::tokens(), c.expected) << c.line;
+  }
+}
+
+}  // namespace

@@ -315,6 +315,29 @@ TEST_F(CreateEraseTest, MakingAndDroppingAFieldsIndex) {
   EXPECT_EQ(FCChangeAllCommand(v, true, nullptr, 0, false), 7884);
 }
 
+// While a program is compiled an index is neither made nor dropped: a
+// warning, the rewrite still queued for the program, nothing logged.
+TEST_F(CreateEraseTest, CompilingAProgramChangesNoIndex) {
+  DictObject *emp = makeEmp();
+  ASSERT_NE(emp, nullptr);
+  DictObject *dept = find("dept", emp), *name = find("name", emp);
+  DIRDefinition().compileMode = true;
+  DIRSetGeneratedCommand(nullptr);
+  EXPECT_EQ(FCChangeAllCommand(dept, true, nullptr, 0, false), 0);
+  EXPECT_EQ(TRCurrentContext()->errorCode, 7888);
+  ASSERT_NE(DIRGeneratedCommand(), nullptr);
+  EXPECT_EQ(std::string(DIRGeneratedCommand()), "change all VAK.Emp let dept = dept");
+  EXPECT_EQ(FCChangeAllCommand(name, false, nullptr, 0, false), 0);
+  EXPECT_EQ(TRCurrentContext()->errorCode, 7889);
+  DIRDefinition().compileMode = false;
+  DIRSetGeneratedCommand(nullptr);
+  EXPECT_EQ(descriptor(dept)[FD_INDEX_KIND], 1);
+  EXPECT_EQ(BYTGet16LE(descriptor(dept) + FD_INDEX_NUMBER), 0);
+  EXPECT_EQ(descriptor(name)[FD_INDEX_KIND], 3);
+  EXPECT_EQ(BYTGet16LE(descriptor(emp) + SR_INDEX_COUNTER), 20);
+  EXPECT_TRUE(logged().empty());
+}
+
 }  // namespace
 
 namespace {
