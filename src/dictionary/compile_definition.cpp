@@ -36,8 +36,8 @@ constexpr int kTextMax = 256;
 constexpr int kCommandRoom = 320;
 constexpr int kLinkedMinimum = 9999;
 constexpr uint8_t kMissingA = 2, kMissingB = 3;
-constexpr int kInCoreLayout = 2;
-constexpr int16_t kCompleted = -1;  // nothing left for the common end  // both layout words of an in-core entity set
+constexpr int kInCoreLayout = 2;     // both layout words of an in-core entity set
+constexpr int16_t kCompleted = -1;  // nothing left for the common end
 
 enum : int16_t {
   ERR_ROLE_TARGET = 7777,

@@ -68,15 +68,20 @@ TEST_F(CreateGatesTest, TheOtherAgentSeesTheSetWhileTheTransactionIsOpen) {
   EXPECT_EQ(statusOf(run(*c, "FIND fields WHERE OwnerDirName = \"" + key("Emp") + "\"")), (Status{0, 0, 0}));
   EXPECT_EQ(run(*c, "ADD Emp LET name = \"Ann\" age = 30").code, 0) << serverLog();
   EXPECT_EQ(run(*c, "ENDTRANSACTION").code, 0);
+  // An ERASE that erased nothing logs nothing.
+  EXPECT_EQ(run(*c, "ERASE RELATIONSHIP Emp").code, 7783);
   endSession(*c);
   auto e = start();
   expectSessionStarted(*e);
   EXPECT_EQ(statusOf(run(*e, "FIND Emp WHERE age = 30")), (Status{0, 0, 1}));
   endSession(*e);
-  std::vector<std::string> created;
-  for (const std::string &r : changeLog())
+  std::vector<std::string> created, erased;
+  for (const std::string &r : changeLog()) {
     if (r.rfind("1 ", 0) == 0) created.push_back(r);
+    if (r.rfind("2 ", 0) == 0) erased.push_back(r);
+  }
   EXPECT_EQ(created, (std::vector<std::string>{"1 Emp", "1 name", "1 dept", "1 age"}));
+  EXPECT_TRUE(erased.empty());
 }
 
 TEST_F(CreateGatesTest, NothingIsCreatedInADirectoryOpenForReading) {

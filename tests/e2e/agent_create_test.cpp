@@ -80,8 +80,10 @@ TEST_F(CreateTest, FailedCreationsLeaveNothing) {
   EXPECT_EQ(run(*c, "CREATE ENTITYSET Late IN VAK").code, 7866);
   EXPECT_NE(run(*c, "FIND Late").code, 0);
   EXPECT_EQ(TempDir::read(db_ + "/vak0101"), "taken");
-  // A file number taken by the users file.
+  // A file number taken by the users file, which stays as it was.
+  std::string users = TempDir::read(db_ + "/vak0014");
   EXPECT_EQ(run(*c, "CREATE ENTITYSET Late IN VAK $FN 14 DELETE").code, 3041);
+  EXPECT_EQ(TempDir::read(db_ + "/vak0014"), users);
   // Names the generated queries use are refused everywhere.
   EXPECT_EQ(run(*c, "CREATE VARIABLE fieldname IN VAK").code, 7854);
   EXPECT_EQ(run(*c, "CREATE ENTITYSET abcdefghijklmnopqrs IN VAK").code, 7779);
