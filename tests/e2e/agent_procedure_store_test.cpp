@@ -189,6 +189,21 @@ TEST_F(ProcedureStoreTest, CompiledStatementsRunByTheirHandles) {
   endSession(*c);
 }
 
+// Statements over the data: a FIND and a LIST run by their handles give
+// what their texts give.
+TEST_F(ProcedureStoreTest, DataStatementsRunByTheirHandles) {
+  auto c = start();
+  expectSessionStarted(*c);
+  EXPECT_EQ(openArea(*c, "data"), pair(0, 0));
+  EXPECT_EQ(compile(*c, "FIND Emp WHERE dept = \"A\""), batched(handleOf("data", 1)));
+  EXPECT_EQ(compile(*c, "LIST ALL Emp FORMAT name"), batched(handleOf("data", 2)));
+  EXPECT_EQ(closeArea(*c), pair(0, 0));
+  EXPECT_EQ(runHandle(*c, handleOf("data", 1)).code, 0);
+  EXPECT_EQ(number(*c, "$SetCount"), "2");
+  EXPECT_EQ(runHandle(*c, handleOf("data", 2)).lines, run(*c, "LIST ALL Emp FORMAT name").lines);
+  endSession(*c);
+}
+
 // A compiled call of a Document runs the Document's current source.
 TEST_F(ProcedureStoreTest, ACompiledCallOfADocumentRunsIt) {
   documents({{"PR", {"OUTPUT \"p1\"", "OUTPUT \"p2\""}}});
