@@ -189,6 +189,21 @@ TEST_F(ProcedureStoreTest, CompiledStatementsRunByTheirHandles) {
   endSession(*c);
 }
 
+// Statements over the data: a FIND and a LIST run by their handles give
+// what their texts give.
+TEST_F(ProcedureStoreTest, DataStatementsRunByTheirHandles) {
+  auto c = start();
+  expectSessionStarted(*c);
+  EXPECT_EQ(openArea(*c, "data"), pair(0, 0));
+  EXPECT_EQ(compile(*c, "FIND Emp WHERE dept = \"A\""), batched(handleOf("data", 1)));
+  EXPECT_EQ(compile(*c, "LIST ALL Emp FORMAT name"), batched(handleOf("data", 2)));
+  EXPECT_EQ(closeArea(*c), pair(0, 0));
+  EXPECT_EQ(runHandle(*c, handleOf("data", 1)).code, 0);
+  EXPECT_EQ(number(*c, "$SetCount"), "2");
+  EXPECT_EQ(runHandle(*c, handleOf("data", 2)).lines, run(*c, "LIST ALL Emp FORMAT name").lines);
+  endSession(*c);
+}
+
 // A compiled call of a Document runs the Document's current source.
 TEST_F(ProcedureStoreTest, ACompiledCallOfADocumentRunsIt) {
   documents({{"PR", {"OUTPUT \"p1\"", "OUTPUT \"p2\""}}});
@@ -316,6 +331,35 @@ TEST_F(ProcedureStoreTest, ASessionOfAnotherGroupOpensOnlyItsOwnUsersArea) {
   c = start();
   expectSessionStarted(*c);
   EXPECT_EQ(openArea(*c, "alice"), pair(0, 0));
+  endSession(*c);
+}
+
+// A stored statement runs with the rights of the session that runs it,
+// never with those of the session that compiled it; a dictionary command,
+// which would run as it is parsed, cannot be compiled.
+TEST_F(ProcedureStoreTest, AStoredStatementRunsWithTheRunningSessionsRights) {
+  auto c = start();
+  expectSessionStarted(*c);
+  EXPECT_EQ(openArea(*c, "admin"), pair(0, 0));
+  EXPECT_EQ(compile(*c, "DECRYPT Emp"), batched(handleOf("admin", 1)));
+  struct Refused {
+    const char *text;
+    int code;
+  } refused[] = {{"ERASE ENTITYSET Emp", 4446}, {"RENAME ENTITYSET Emp AS Staff", 4454},
+                 {"CREATE ENTITYSET X IN VAK", 4445}};
+  int number = 1;
+  for (const Refused &r : refused)
+    EXPECT_EQ(compile(*c, r.text), batched(handleOf("admin", ++number), r.code, 0)) << r.text;
+  EXPECT_EQ(closeArea(*c), pair(0, 0));
+  EXPECT_EQ(run(*c, "FIND Emp WHERE dept = \"A\"").code, 0);
+  endSession(*c);
+
+  c = start();
+  expectSessionStarted(*c);
+  ASSERT_EQ(run(*c, "LOGIN \"clerk\"").code, 0);
+  EXPECT_EQ(runHandle(*c, handleOf("admin", 1)).code, 9985);
+  EXPECT_EQ(runHandle(*c, handleOf("admin", 2)).code, 2502);
+  EXPECT_EQ(run(*c, "FIND Emp WHERE dept = \"A\"").code, 0);
   endSession(*c);
 }
 

@@ -8,6 +8,7 @@
 
 #include "builders/dml_builders.h"
 #include "change_log.h"
+#include "compiler_hooks.h"
 #include "creators.h"
 #include "definitions.h"
 #include "dict_objects.h"
@@ -53,9 +54,17 @@ int raiseNamed(int16_t code, const DictObject *object) {
   return PRS_FAILED;
 }
 
+// Statements are compiled to run later, not run: COMPILE, and a client's
+// compile request, whose statements are saved. A dictionary command, which
+// runs as it is parsed, cannot be compiled.
+bool compilingOnly() {
+  const CompilerHooks &h = CMPHooks();
+  return CMPFlags().compileMode || (h.isBatchedReply && h.isBatchedReply());
+}
+
 // 0 when definitions may be changed now; else the code to raise.
 int16_t definitionGate(int16_t compileCode, int16_t disabledCode) {
-  if (CMPFlags().compileMode && compileCode) return compileCode;
+  if (compilingOnly() && compileCode) return compileCode;
   if (DIRCompilingDisabled()) return disabledCode;
   return 0;
 }
@@ -186,7 +195,7 @@ int PRSRenameObject(int kind, DictObject *x, const char *newName, DictObject *na
 
 int PRSAccessDirectory(DictObject *link, int mode) {
   if (CMPFlags().parseOnly) return PRS_PARSED;
-  if (CMPFlags().compileMode) return raise(PRS_ERR_COMPILE_ACCESS);
+  if (compilingOnly()) return raise(PRS_ERR_COMPILE_ACCESS);
   if (!link || link->kind != DD_KIND_DIRECTORY_LINK) return raiseNamed(PRS_ERR_NOT_DIRECTORY, link);
   if (DIREntryOf(link) == DIRSessionEntry()) return raiseNamed(PRS_ERR_SESSION_DIRECTORY, link);
   int16_t fileNumber = 0;
@@ -198,7 +207,7 @@ int PRSAccessDirectory(DictObject *link, int mode) {
 
 int PRSReleaseDirectory(DictObject *directory) {
   if (CMPFlags().parseOnly) return PRS_PARSED;
-  if (CMPFlags().compileMode) return raise(PRS_ERR_COMPILE_RELEASE);
+  if (compilingOnly()) return raise(PRS_ERR_COMPILE_RELEASE);
   if (!isDirectory(directory)) return raiseNamed(PRS_ERR_NOT_OPEN_DIRECTORY, directory);
   int16_t code = DIRClose(directory);
   if (code) return raise(code);
