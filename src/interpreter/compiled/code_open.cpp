@@ -5,7 +5,6 @@
 #include <strings.h>
 #include <sys/stat.h>
 
-#include <cctype>
 #include <new>
 
 #include "bytes.h"
