@@ -178,15 +178,15 @@ TEST_F(AgentControlFlowTest, AConditionThatDoesNotCompileTakesNoBranch) {
       // outer ENDIF run.
       {"F8",
        {"LET v1 = 1", "IF v1 = 1", "IF nosuch(1) = 1", "OUTPUT \"a\"", "ELSE", "OUTPUT \"b\"", "ENDIF",
-        "OUTPUT \"c\"", "ENDIF", "OUTPUT \"d\""},
-       {"c", "d"},
+        "OUTPUT \"c\"", "ENDIF", "OUTPUT \"d\"", "OUTPUT $LastErrCode"},
+       {"c", "d", code4001},
        0},
       // Inside a loop, on every pass: the loop's IF levels stay balanced.
       {"F9",
        {"LET v1 = 0", "WHILE v1 < 2", "LET v1 = v1 + 1", "IF nosuch(1) = 1", "OUTPUT \"in\"", "ENDIF",
         "WHILE nosuch(1) = 1", "OUTPUT \"inner\"", "ENDWHILE", "OUTPUT $tocharacter(v1, 1)", "ENDWHILE",
-        "OUTPUT \"done\""},
-       {"1", "2", "done"},
+        "OUTPUT \"done\"", "OUTPUT $LastErrCode"},
+       {"1", "2", "done", code4001},
        0},
       // A failed opener is the statement's error: the ON ERRORS handler runs
       // and ENDON goes on after the passed block.
