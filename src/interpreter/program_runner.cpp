@@ -566,8 +566,14 @@ int16_t RTStatementLoop(int lineMax, int16_t compilingProcedure, int16_t checkin
 
     g.statementLine = int16_t(lineAtStart + 1);
     if (token == LABEL) {
-      if (RTDefineLabel(PRSTokenText()) != 0) continue;
+      const bool recorded = RTDefineLabel(PRSTokenText()) == 0;
       token = yylex();
+      if (!recorded) {
+        // The statement after the label fails with it; a block it opens
+        // is passed over all the same.
+        if (RTOpensBlock(token)) RTFailedOpener(token);
+        continue;
+      }
     }
     markStatement(token);
     if (token == TOKEN_LOCAL_PROCEDURE && !ctx->localProcedureRun && !ctx->console && !compilingOrChecking()) {
@@ -655,8 +661,12 @@ int16_t RTStatementLoop(int lineMax, int16_t compilingProcedure, int16_t checkin
     // has published yet keeps its severity.
     const int16_t severityBefore = stmt->severity;
     stmt->severity = 0;
+    const uint32_t openersBefore = RTOpenersRun();
     int parsed = yyparse(token);
     if (XSHangupPending()) XSFatalExit();
+    // An IF or WHILE whose condition did not compile never reached its
+    // action: its block must not run unguarded.
+    if (RTOpensBlock(token) && RTOpenersRun() == openersBefore) RTFailedOpener(token);
     stmt = TRCurrentContext();
     if ((stmt->severity != 0 || RTBreakFlag() != 0) && parsed >= 0 && !stmt->retryFlag) {
       int raised = RTOnRaise(stmt->errorCode, stmt->severity, RTBreakFlag(), -1);

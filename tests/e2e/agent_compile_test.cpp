@@ -142,6 +142,22 @@ TEST_F(AgentCompileTest, AFailedCompileLeavesTheOldCodeAndMark) {
   }
 }
 
+// A condition that does not compile fails the compilation with its own
+// error, not with the ENDIF or ENDWHILE after it; no code is written and
+// the program runs from its source, taking no branch of the failed IF.
+TEST_F(AgentCompileTest, AConditionThatDoesNotCompileFailsTheCompile) {
+  writeFile(db_ + "/PR.vak", "IF nosuch(1) = 1\nOUTPUT \"then\"\nENDIF\nWHILE nosuch(1) = 1\nOUTPUT \"in\"\n"
+                             "ENDWHILE\nOUTPUT \"after\"\n");
+  EXPECT_EQ(as("super", "COMPILE PR").code, 4001);
+  EXPECT_EQ(marks("PR").mark, 0);
+  EXPECT_FALSE(fs::exists(folder + "/PR.vak"));
+  auto c = session();
+  Outcome o = run(*c, "PR");
+  EXPECT_EQ(o.lines, std::vector<std::string>{"after"});
+  EXPECT_EQ(o.code, 0);
+  endSession(*c);
+}
+
 TEST_F(AgentCompileTest, WithoutTheWorkFolderTheFileErrorComesBack) {
   fs::remove_all(folder);
   Outcome o = as("super", "COMPILE PR");

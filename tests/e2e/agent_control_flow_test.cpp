@@ -134,6 +134,74 @@ TEST_F(AgentControlFlowTest, AConditionThatFailsEndsItsLoop) {
   });
 }
 
+// A block opener whose condition does not compile (an unknown function
+// gives 4001, an unknown qualifier 4018) opens its block all the same and
+// takes none of its branches: no THEN, ELSEIF, WHEN, ELSE or OTHERWISE
+// branch runs, a WHILE's body never runs, the statements after the block
+// do, and its ENDIF or ENDWHILE reports nothing. The error stays the
+// statement's ($LastErrCode); the program's status is its last statement's.
+TEST_F(AgentControlFlowTest, AConditionThatDoesNotCompileTakesNoBranch) {
+  const std::string code4001 = right("4001", 12);
+  auto ifElse = [](const std::string &condition) {
+    return std::vector<std::string>{"OUTPUT \"before\"", "IF " + condition, "OUTPUT \"then\"", "ELSE",
+                                    "OUTPUT \"else\"",   "ENDIF",           "OUTPUT \"after\"", "OUTPUT $LastErrCode"};
+  };
+  // IF v1 = <first> ... ELSEIF <second> ... ELSEIF v1 = 0 ... ELSE ... ENDIF
+  auto elseIf = [](const std::string &first, const std::string &second) {
+    return std::vector<std::string>{"LET v1 = 0",       "IF v1 = " + first, "OUTPUT \"one\"",  "ELSEIF " + second,
+                                    "OUTPUT \"two\"",   "ELSEIF v1 = 0",    "OUTPUT \"three\"", "ELSE",
+                                    "OUTPUT \"other\"", "ENDIF",            "OUTPUT \"after\""};
+  };
+  runCases({
+      {"F1", ifElse("nosuch(1) = 1"), {"before", "after", code4001}, 0},
+      {"F2", ifElse("nosuch.v1 = 1"), {"before", "after", right("4018", 12)}, 0},
+      // The branch before the failed ELSEIF ran: the rest are passed.
+      {"F3", elseIf("0", "nosuch(1) = 1"), {"one", "after"}, 0},
+      // The branch before was false: neither the failed ELSEIF's branch
+      // nor a true one after it runs.
+      {"F4", elseIf("1", "nosuch(1) = 1"), {"after"}, 0},
+      {"F5",
+       {"LET v1 = 1", "CASE", "WHEN nosuch(v1) = 1", "OUTPUT \"one\"", "WHEN v1 = 1", "OUTPUT \"also\"",
+        "OTHERWISE", "OUTPUT \"other\"", "ENDCASE", "OUTPUT \"after\""},
+       {"after"},
+       0},
+      {"F6",
+       {"LET v1 = 2", "CASE", "WHEN v1 = 1", "OUTPUT \"one\"", "WHEN nosuch(v1) = 2", "OUTPUT \"two\"",
+        "OTHERWISE", "OUTPUT \"other\"", "ENDCASE", "OUTPUT \"after\""},
+       {"after"},
+       0},
+      {"F7",
+       {"WHILE nosuch(1) = 1", "OUTPUT \"in\"", "ENDWHILE", "OUTPUT \"after\"", "OUTPUT $LastErrCode"},
+       {"after", code4001},
+       0},
+      // Inside a true IF: the lines after the failed block and after the
+      // outer ENDIF run.
+      {"F8",
+       {"LET v1 = 1", "IF v1 = 1", "IF nosuch(1) = 1", "OUTPUT \"a\"", "ELSE", "OUTPUT \"b\"", "ENDIF",
+        "OUTPUT \"c\"", "ENDIF", "OUTPUT \"d\"", "OUTPUT $LastErrCode"},
+       {"c", "d", code4001},
+       0},
+      // Inside a loop, on every pass: the loop's IF levels stay balanced.
+      {"F9",
+       {"LET v1 = 0", "WHILE v1 < 2", "LET v1 = v1 + 1", "IF nosuch(1) = 1", "OUTPUT \"in\"", "ENDIF",
+        "WHILE nosuch(1) = 1", "OUTPUT \"inner\"", "ENDWHILE", "OUTPUT $tocharacter(v1, 1)", "ENDWHILE",
+        "OUTPUT \"done\"", "OUTPUT $LastErrCode"},
+       {"1", "2", "done", code4001},
+       0},
+      // A failed opener is the statement's error: the ON ERRORS handler runs
+      // and ENDON goes on after the passed block.
+      {"FA",
+       {"ON ERRORS", "OUTPUT \"handler\"", "ENDON", "IF nosuch(1) = 1", "OUTPUT \"then\"", "ENDIF",
+        "OUTPUT \"after\""},
+       {"handler", "after"},
+       0},
+      // A label that cannot be recorded fails the IF it stands before.
+      {"FB", {"twice:", "twice: IF 1 = 1", "OUTPUT \"in\"", "ENDIF", "OUTPUT \"after\""}, {"after"}, 0},
+      // Its block ends at the end of the program: the open IF is reported.
+      {"FC", {"IF nosuch(1) = 1", "OUTPUT \"then\""}, {}, 4023},
+  });
+}
+
 TEST_F(AgentControlFlowTest, LabelsAndGoto) {
   runCases({
       {"G1", {"LET v1 = 0", "top:", "LET v1 = v1 + 1", "IF v1 < 3", "GOTO top", "ENDIF", "OUTPUT $tocharacter(v1, 1)"},
@@ -197,14 +265,24 @@ TEST_F(AgentControlFlowTest, ControlWordsTypedAlone) {
 }
 
 // PARSE of a Document checks its syntax and runs none of it: an IF left
-// open is reported, and the OUTPUT line writes nothing.
+// open is reported, and the OUTPUT line writes nothing. A condition that
+// does not compile is reported with its own error, not as an ENDIF or
+// ENDWHILE without its opener; run, the program takes none of its blocks.
 TEST_F(AgentControlFlowTest, ParseOfADocumentReportsAnOpenIfAndRunsNothing) {
-  documents({{"PB", {"IF 1 = 1", "OUTPUT \"x\""}}});
+  documents({{"PB", {"IF 1 = 1", "OUTPUT \"x\""}},
+             {"PF", {"IF nosuch(1) = 1", "OUTPUT \"then\"", "ENDIF", "WHILE nosuch(1) = 1", "OUTPUT \"in\"",
+                     "ENDWHILE", "OUTPUT \"after\""}}});
   auto c = start();
   expectSessionStarted(*c);
   Outcome o = run(*c, "PARSE PB");
   EXPECT_EQ(o.lines, std::vector<std::string>{});
   EXPECT_EQ(o.code, 4023);
+  o = run(*c, "PARSE PF");
+  EXPECT_EQ(o.lines, std::vector<std::string>{});
+  EXPECT_EQ(o.code, 4001);
+  o = run(*c, "PF");
+  EXPECT_EQ(o.lines, std::vector<std::string>{"after"});
+  EXPECT_EQ(o.code, 0);
   EXPECT_EQ(run(*c, "OUTPUT \"next\"").lines, std::vector<std::string>{"next"});
   endSession(*c);
 }

@@ -200,6 +200,56 @@ TEST_F(ControlFlowTest, ConditionStatementsLeaveTheirTruthInTheKeepFlag) {
   }
 }
 
+// An IF, ELSEIF, WHEN or WHILE whose condition does not compile (4001 at
+// its line, the only error) opens its block and passes it whole: nothing
+// in any of its branches or its loop runs, what follows it does.
+TEST_F(ControlFlowTest, AnOpenerWhoseConditionDoesNotCompileRunsNoneOfItsBlock) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::vector<int> runs;  // the executor's codes other than conditions
+    int line;               // of the failed condition
+  };
+  const Case cases[] = {
+      {{"IF nosuch(1) = 1", "QUITTRANSACTION", "ELSEIF 1 = 1", "QUITTRANSACTION", "ELSE", "QUITTRANSACTION", "ENDIF",
+        "ENDTRANSACTION"},
+       {XS_END_TRANSACTION},
+       1},
+      {{"IF 1 = 1", "ENDTRANSACTION", "ELSEIF nosuch(1) = 1", "QUITTRANSACTION", "ELSE", "QUITTRANSACTION", "ENDIF"},
+       {XS_END_TRANSACTION},
+       3},
+      {{"IF 1 = 2", "QUITTRANSACTION", "ELSEIF nosuch(1) = 1", "QUITTRANSACTION", "ELSEIF 1 = 1", "QUITTRANSACTION",
+        "ENDIF", "ENDTRANSACTION"},
+       {XS_END_TRANSACTION},
+       3},
+      {{"CASE", "WHEN nosuch(1) = 1", "QUITTRANSACTION", "OTHERWISE", "QUITTRANSACTION", "ENDCASE", "ENDTRANSACTION"},
+       {XS_END_TRANSACTION},
+       2},
+      {{"WHILE nosuch(1) = 1", "IF 1 = 1", "QUITTRANSACTION", "ENDIF", "ENDWHILE", "ENDTRANSACTION"},
+       {XS_END_TRANSACTION},
+       1},
+      {{"WHILE", "IF nosuch(1) = 1", "QUITTRANSACTION", "ENDIF", "ENDTRANSACTION", "BREAK", "ENDWHILE",
+        "ENDTRANSACTION"},
+       {XS_END_TRANSACTION, XS_END_TRANSACTION},
+       2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.lines[size_t(c.line - 1)]);
+    dispatched().clear();
+    raised().clear();
+    runMain(c.lines);
+    EXPECT_EQ(raised(), (std::vector<Raised>{{4001, c.line}}));
+    std::vector<int> runs;
+    for (int code : runCodes())
+      if (code != XS_IF && code != XS_ELSEIF && code != XS_WHILE) runs.push_back(code);
+    EXPECT_EQ(runs, c.runs);
+    EXPECT_EQ(RTRunner().current, nullptr);
+  }
+  // In syntax-check mode the blocks are opened and closed without skipping.
+  raised().clear();
+  runMain({"IF nosuch(1) = 1", "ENDIF", "WHILE nosuch(1) = 1", "ENDWHILE"}, true);
+  EXPECT_EQ(raised(), (std::vector<Raised>{{4001, 1}, {4001, 3}}));
+}
+
 }  // namespace
 
 namespace {
@@ -245,6 +295,11 @@ TEST_F(ControlFlowTest, CompileModeEmitsTheControlNodes) {
   CMPFlags().compileMode = true;
   runMain({"ON ERRORS", "GOTO PREVIOUS", "ENDON", "IF 1 = 1", "ELSEIF 1 = 2", "ELSE", "ENDIF", "WHILE", "BREAK",
            "CONTINUE", "ENDWHILE", "top:", "GOTO top", "PAUSE", "RETURN", "RETURN TO PB"});
+  // A failed opener emits its node without a condition: each end finds its block.
+  CMPFlags().compileMode = true;
+  raised().clear();
+  runMain({"IF nosuch(1) = 1", "ENDIF", "WHILE nosuch(1) = 1", "ENDWHILE"});
+  EXPECT_EQ(raised(), (std::vector<Raised>{{4001, 1}, {4001, 3}}));
   CMPFlags().compileMode = true;
   raised().clear();
   runMain({"LET <1> = 2"});
@@ -269,7 +324,8 @@ TEST_F(ControlFlowTest, CompileModeEmitsTheControlNodes) {
                                              plain(XS_WHILE_ALWAYS), plain(XS_BREAK), plain(XS_CONTINUE),
                                              plain(XS_ENDWHILE), named(XS_LABEL, "top"), named(XS_GOTO, "top"),
                                              plain(XS_END_MARKER), plain(XS_RETURN),
-                                             named(XS_RETURN_VALUE, "PB")};
+                                             named(XS_RETURN_VALUE, "PB"), plain(XS_IF), plain(XS_ENDIF),
+                                             plain(XS_WHILE), plain(XS_ENDWHILE)};
   EXPECT_EQ(compiled, expected);
   for (const Dispatched &d : dispatched()) ADD_FAILURE() << "ran code " << d.word(0);
   ASSERT_FALSE(raised().empty());

@@ -1,5 +1,6 @@
 // IF, ELSEIF, CASE and WHEN, ELSE and OTHERWISE, ENDIF and ENDCASE, WHILE,
-// BREAK, CONTINUE and ENDWHILE (see control_flow.h).
+// BREAK, CONTINUE and ENDWHILE, and the block of an opener whose statement
+// failed before its action ran (see control_flow.h).
 #include <string>
 
 #include "control/control_flow.h"
@@ -44,9 +45,42 @@ int16_t skipToEndIf(ProgramContext *ctx) {
   return RTSkipToTerminator(RT_TOKEN_IF, kIfEnd, 1, RT_ERR_OPEN_IF, true, 0, true) < 0 ? RT_ERR_OPEN_IF : 0;
 }
 
+// Opener actions run so far: the statement loop tells by it whether the
+// opener of a failed statement acted.
+uint32_t openersRun = 0;
+
+// Pushes the loop entry of a WHILE and records where its statement began
+// (a loop entered again from its ENDWHILE keeps its first recording);
+// false when ten loops are open.
+bool openLoop(ProgramContext *ctx) {
+  if (!RTPushLoop(ctx)) return false;
+  int top = ctx->loopTop;
+  if (ctx->loopStart[top] == uint32_t(-1)) {
+    ctx->loopStart[top] = uint32_t(PRSLexer().statementStart);
+    ctx->loopStartLine[top] = RTStatementLine();
+  }
+  return true;
+}
+
+// While compiling, a failed opener's node goes to the code without its
+// condition, so that the code's blocks stay paired with their ends and
+// the compilation reports the statement's own error; the compilation
+// fails with it, so the node never runs. The error stays the statement's.
+void emitFailedOpener(int code) {
+  StmtContext *stmt = TRCurrentContext();
+  const int16_t error = stmt->errorCode, severity = stmt->severity;
+  TreePoolHandle node = RTConditionNode(TR_NULL_HANDLE, TR_NULL_HANDLE, 0, code);
+  TreePoolHandle out = TR_NULL_HANDLE;
+  if (node != TR_NULL_HANDLE) CMPDispatchStatement(node, 0, &out);
+  stmt = TRCurrentContext();
+  stmt->errorCode = error;
+  stmt->severity = severity;
+}
+
 }  // namespace
 
 int16_t RTIf(int code, TreePoolHandle condition, TreePoolHandle setSpec, int context) {
+  ++openersRun;
   ProgramContext *ctx = RTProgram();
   if (code == XS_IF) {
     RTOpenIfLevel(ctx);
@@ -91,16 +125,11 @@ int16_t RTEndIf() {
 }
 
 int16_t RTWhile(TreePoolHandle condition, TreePoolHandle setSpec, int context) {
+  ++openersRun;
   ProgramContext *ctx = RTProgram();
-  if (!RTPushLoop(ctx)) {
+  if (!openLoop(ctx)) {
     ERRRaise(RT_ERR_LOOPS_TOO_DEEP);
     return RT_ERR_LOOPS_TOO_DEEP;
-  }
-  int top = ctx->loopTop;
-  // A loop entered again from its ENDWHILE keeps its first recording.
-  if (ctx->loopStart[top] == uint32_t(-1)) {
-    ctx->loopStart[top] = uint32_t(PRSLexer().statementStart);
-    ctx->loopStartLine[top] = RTStatementLine();
   }
   if (RTCompiling()) {
     if (condition == TR_NULL_HANDLE) return RTEmitNode(XS_WHILE_ALWAYS);
@@ -181,4 +210,43 @@ int16_t RTEndWhile(int code) {
   // The WHILE read again pushes the entry anew, with its recorded positions.
   --ctx->loopTop;
   return rc;
+}
+
+uint32_t RTOpenersRun() { return openersRun; }
+
+bool RTOpensBlock(int token) {
+  return token == RT_TOKEN_IF || token == RT_TOKEN_CASE_ALONE || token == RT_TOKEN_ELSEIF ||
+         token == RT_TOKEN_CASE || token == RT_TOKEN_WHILE;
+}
+
+void RTFailedOpener(int token) {
+  ProgramContext *ctx = RTProgram();
+  if (!ctx) return;
+  switch (token) {
+    case RT_TOKEN_IF:
+    case RT_TOKEN_CASE_ALONE:
+      // No branch is taken: the block is passed up to its ENDIF.
+      RTOpenIfLevel(ctx);
+      if (RTCompiling()) emitFailedOpener(XS_IF);
+      else if (RTRunning()) skipToEndIf(ctx);
+      break;
+    case RT_TOKEN_ELSEIF:
+    case RT_TOKEN_CASE:
+      // Reached while running, the branch before it ran (after a false
+      // one the ELSEIF comes back as an IF): the rest are passed.
+      if (ctx->ifNesting >= 0 && RTRunning()) skipToEndIf(ctx);
+      break;
+    case RT_TOKEN_WHILE:
+      if (!openLoop(ctx)) {
+        // No loop entry is left for it; its body is passed all the same.
+        if (RTRunning()) RTSkipToTerminator(RT_TOKEN_WHILE, kWhileEnd, 1, RT_ERR_OPEN_WHILE, true, 0, true);
+      } else if (RTCompiling()) {
+        emitFailedOpener(XS_WHILE);
+      } else if (RTRunning()) {
+        RTLoopExit(XS_WHILE);
+      }
+      break;
+    default:
+      break;
+  }
 }

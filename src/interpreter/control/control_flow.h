@@ -100,6 +100,19 @@ int16_t RTOnResume(int code);
 // the class chosen from the error), or SET EXCEPTION with its class.
 int16_t RTOnRaise(int16_t code, int16_t errorClass, int breakFlag, int handlerClass);
 int16_t RTEmitEndMarker();
+
+// A statement that begins with IF, ELSEIF, CASE, WHEN or WHILE and failed
+// before its action ran (its condition did not compile): the block is
+// opened all the same and passed over, so that none of its branches and
+// no pass of its loop runs and its ENDIF or ENDWHILE finds its opener.
+// While checking the syntax only the nesting is kept; while compiling the
+// opener's node goes to the code without a condition, so that the code's
+// blocks stay paired (the compilation fails with the statement's error).
+// The statement's error stays as it was reported.
+bool RTOpensBlock(int token);
+void RTFailedOpener(int token);
+// The number of IF, ELSEIF, CASE, WHEN and WHILE actions run so far.
+uint32_t RTOpenersRun();
 // RETURN TO while compiling: a node {135, 511, the program's name}.
 int16_t RTReturnValue(const char *name);
 
