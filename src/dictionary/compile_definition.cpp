@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "break_flag.h"
 #include "bytes.h"
 #include "change_log.h"
 #include "creators.h"
@@ -138,6 +139,9 @@ int16_t compileMembers(Creation &c, DescriptorSlot *structure) {
     rc = DIRReadFieldDefinition(c.sets[1], bytes(row[1]), &f);
     if (rc == 0) rc = FCCreateField(f, c.made, c.directory, structure, nullptr);
   }
+  // A break during the definition query may have cut the member rows
+  // short: such a structure is not laid out (and its creation is undone).
+  if (rc == 0 && RTBreakFlag()) rc = DEF_ERR_MEMBERS_BROKEN;
   def.compilingMembers = false;
   def.pendingMember = 0;
   int16_t closed = DDListClose(sr + SR_RECORD_LIST);

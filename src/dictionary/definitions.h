@@ -19,6 +19,7 @@ enum : int16_t {
   DEF_ERR_OTHER_OWNER = 7890,
   DEF_ERR_NOT_OWNERS_FIELD = 7891,
   DEF_ERR_NO_FIELD_OWNER = 7893,
+  DEF_ERR_MEMBERS_BROKEN = 7896,
 };
 
 // The definition kind of "! create$$ 16 text in dir", the text of a named

@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "break_flag.h"
 #include "bytes.h"
 #include "creators.h"
 #include "dict_objects.h"
+#include "definitions.h"
 #include "dictionary_hooks.h"
 #include "dir_table.h"
 #include "errors.h"
@@ -105,6 +107,7 @@ int16_t FCCreateMemberVariables(const std::vector<FieldSpec> &members, DictObjec
     if (rc == 0) rc = describe(slot->record, m.type, FIELD_TYPES, m.length, m.decimals, 1);
     if (rc == 0) rc = DIRWriteObject(v, slot);
   }
+  if (rc == 0 && RTBreakFlag()) rc = DEF_ERR_MEMBERS_BROKEN;
   int16_t closed = DDListClose(list);
   return rc ? rc : closed;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "break_flag.h"
 #include "bytes.h"
 #include "constant_descriptor.h"
 #include "creators.h"
@@ -317,6 +318,24 @@ TEST_F(CreateEraseTest, MakingAndDroppingAFieldsIndex) {
 
 // While a program is compiled an index is neither made nor dropped: a
 // warning, the rewrite still queued for the program, nothing logged.
+// A break during the definition query may have cut the member rows short:
+// the members' creation then ends with 7896 (and the CREATE is undone).
+TEST_F(CreateEraseTest, ABreakDuringTheMemberQueryEndsWith7896) {
+  DictObject *emp = makeEmp();
+  ASSERT_NE(emp, nullptr);
+  int16_t code = 0;
+  DescriptorSlot *slot = DIRReadDescriptor(emp, 0, &code);
+  ASSERT_NE(slot, nullptr) << code;
+  FieldSpec m;
+  m.name = "mv1";
+  m.type = "int     ";
+  RTSetBreakFlag(1);
+  EXPECT_EQ(FCCreateMemberVariables({m}, emp, root(), slot), DEF_ERR_MEMBERS_BROKEN);
+  RTSetBreakFlag(0);
+  m.name = "mv2";
+  EXPECT_EQ(FCCreateMemberVariables({m}, emp, root(), slot), 0);
+}
+
 TEST_F(CreateEraseTest, CompilingAProgramChangesNoIndex) {
   DictObject *emp = makeEmp();
   ASSERT_NE(emp, nullptr);
