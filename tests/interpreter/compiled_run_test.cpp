@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "nodes/node_access.h"
 #include "nodes/stmt_codes.h"
 #include "output_settings.h"
+#include "program_runner.h"
 
 namespace {
 
@@ -440,6 +442,47 @@ TEST_F(CompiledRunTest, ExchangeErrors) {
   RTPopFrame();
   CMPSwitches().serverModeInterpret = 2;
   EXPECT_EQ(RTOpenCodeBytes(nullptr, message(), "test.vak", f, true), 0);
+}
+
+// A call record whose message code the interpreter has no case for: the
+// call of the compiled procedure, through its code file in the work folder
+// of database file 5 (in the fixture's folder), ends with 4038, and the run
+// time keeps nothing of it.
+TEST_F(CompiledRunTest, AnAnswerWithoutACaseGives4038) {
+  std::string path;
+  ASSERT_EQ(CGCodeFileName(5, "PA.vak", 0, &path), 0);
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  CallMessage record;
+  record.code = 7;
+  record.name = "PB";
+  std::vector<uint8_t> node(size_t(record.size()), 0);
+  record.encode(node.data());
+  for (int16_t type : {CE_CALL, CE_RETURN_VALUE, CE_TRANSFER}) {
+    SCOPED_TRACE(type);
+    Entry call = stmt(0);
+    call.type = type;
+    const std::vector<uint8_t> bytes =
+        file({plain(CE_START), stmt(1), call, stmt(2), plain(CE_END)}, record.size(), node);
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char *>(bytes.data()),
+                                                                  std::streamsize(bytes.size()));
+    log().clear();
+    RunnerGlobals &g = RTGlobals();
+    g = RunnerGlobals();
+    std::strcpy(g.name, "PA");
+    std::strcpy(g.path, "PA.vak");
+    g.fileNumber = 5;
+    g.codeNumber = 1;
+    int16_t result = -1;
+    EXPECT_EQ(RTCallProgram(0, 0, 0, 0, nullptr, &result, nullptr, false), 0);
+    EXPECT_EQ(ERRLastErrorRaised(), RT_ERR_UNEXPECTED_ANSWER);
+    EXPECT_EQ(result, -1);
+    // The procedure ran up to the call and no further; its frame is gone.
+    EXPECT_EQ(log(), (std::vector<int16_t>{1}));
+    EXPECT_EQ(RTState().frame, nullptr);
+    EXPECT_EQ(RTState().depth, 0);
+    EXPECT_FALSE(RTState().returnPending);
+  }
+  RTGlobals() = RunnerGlobals();
 }
 
 TEST_F(CompiledRunTest, FormStatementsGoToTheFormsRunTime) {
