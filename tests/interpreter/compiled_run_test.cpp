@@ -23,6 +23,7 @@
 #include "compiler_hooks.h"
 #include "compiler_switches.h"
 #include "exec_fixture.h"
+#include "file_io.h"
 #include "nodes/call_message.h"
 #include "nodes/node_access.h"
 #include "nodes/stmt_codes.h"
@@ -140,6 +141,20 @@ class CompiledRunTest : public ExecTest {
       at += per;
     }
     return f;
+  }
+  // Puts a new file at path as COMPILE does: written beside it, renamed over it.
+  static void replaceFile(const std::string &path, const std::vector<uint8_t> &bytes) {
+    std::ofstream(path + ".new", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+    ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
+  }
+  // The path of PA's code file in the work folder of database file 5 (in
+  // the fixture's folder), the folder made.
+  static std::string codePath() {
+    std::string path;
+    EXPECT_EQ(CGCodeFileName(5, "PA.vak", 0, &path), 0);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    return path;
   }
   static CallMessage message(const char *name = "PA") {
     CallMessage m;
@@ -445,13 +460,10 @@ TEST_F(CompiledRunTest, ExchangeErrors) {
 }
 
 // A call record whose message code the interpreter has no case for: the
-// call of the compiled procedure, through its code file in the work folder
-// of database file 5 (in the fixture's folder), ends with 4038, and the run
-// time keeps nothing of it.
+// call of the compiled procedure through its code file ends with 4038, and
+// the run time keeps nothing of it.
 TEST_F(CompiledRunTest, AnAnswerWithoutACaseGives4038) {
-  std::string path;
-  ASSERT_EQ(CGCodeFileName(5, "PA.vak", 0, &path), 0);
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  const std::string path = codePath();
   CallMessage record;
   record.code = 7;
   record.name = "PB";
@@ -463,8 +475,7 @@ TEST_F(CompiledRunTest, AnAnswerWithoutACaseGives4038) {
     call.type = type;
     const std::vector<uint8_t> bytes =
         file({plain(CE_START), stmt(1), call, stmt(2), plain(CE_END)}, record.size(), node);
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char *>(bytes.data()),
-                                                                  std::streamsize(bytes.size()));
+    replaceFile(path, bytes);
     log().clear();
     RunnerGlobals &g = RTGlobals();
     g = RunnerGlobals();
@@ -483,6 +494,40 @@ TEST_F(CompiledRunTest, AnAnswerWithoutACaseGives4038) {
     EXPECT_FALSE(RTState().returnPending);
   }
   RTGlobals() = RunnerGlobals();
+}
+
+// The checked bytes of a code file serve its next calls while the file is
+// unchanged: its opens failing do not matter then. A file of the same size
+// renamed over it, as COMPILE writes one, is read afresh; one removed is
+// not served.
+TEST_F(CompiledRunTest, AKeptCodeFileServesOnlyTheFileItCameFrom) {
+  const std::string path = codePath();
+  auto put = [&](int16_t operand) { replaceFile(path, file({plain(CE_START), stmt(operand), plain(CE_END)})); };
+  auto call = [] {
+    CallMessage m = message("PA");
+    m.fileNumber = 5;
+    m.path = "PA.vak";
+    int16_t rc = RTCallTransfer(m);
+    EXPECT_EQ(RTState().frame, nullptr);
+    return rc;
+  };
+  put(1);
+  ASSERT_EQ(call(), 0);
+  FIOFault fault;
+  fault.call = FIOCall::Open;
+  fault.name = "PA.vak";
+  fault.after = true;
+  FIOSetFault(&fault);
+  EXPECT_EQ(call(), 0);
+  EXPECT_EQ(FIOFaultsGiven(), 0);
+  put(2);
+  EXPECT_NE(call(), 0);
+  EXPECT_EQ(FIOFaultsGiven(), 1);
+  FIOSetFault(nullptr);
+  EXPECT_EQ(call(), 0);
+  std::filesystem::remove(path);
+  EXPECT_NE(call(), 0);
+  EXPECT_EQ(log(), (std::vector<int16_t>{1, 1, 2}));
 }
 
 TEST_F(CompiledRunTest, FormStatementsGoToTheFormsRunTime) {
