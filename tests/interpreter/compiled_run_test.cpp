@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -22,10 +23,12 @@
 #include "compiler_hooks.h"
 #include "compiler_switches.h"
 #include "exec_fixture.h"
+#include "file_io.h"
 #include "nodes/call_message.h"
 #include "nodes/node_access.h"
 #include "nodes/stmt_codes.h"
 #include "output_settings.h"
+#include "program_runner.h"
 
 namespace {
 
@@ -138,6 +141,20 @@ class CompiledRunTest : public ExecTest {
       at += per;
     }
     return f;
+  }
+  // Puts a new file at path as COMPILE does: written beside it, renamed over it.
+  static void replaceFile(const std::string &path, const std::vector<uint8_t> &bytes) {
+    std::ofstream(path + ".new", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+    ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
+  }
+  // The path of PA's code file in the work folder of database file 5 (in
+  // the fixture's folder), the folder made.
+  static std::string codePath() {
+    std::string path;
+    EXPECT_EQ(CGCodeFileName(5, "PA.vak", 0, &path), 0);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    return path;
   }
   static CallMessage message(const char *name = "PA") {
     CallMessage m;
@@ -440,6 +457,77 @@ TEST_F(CompiledRunTest, ExchangeErrors) {
   RTPopFrame();
   CMPSwitches().serverModeInterpret = 2;
   EXPECT_EQ(RTOpenCodeBytes(nullptr, message(), "test.vak", f, true), 0);
+}
+
+// A call record whose message code the interpreter has no case for: the
+// call of the compiled procedure through its code file ends with 4038, and
+// the run time keeps nothing of it.
+TEST_F(CompiledRunTest, AnAnswerWithoutACaseGives4038) {
+  const std::string path = codePath();
+  CallMessage record;
+  record.code = 7;
+  record.name = "PB";
+  std::vector<uint8_t> node(size_t(record.size()), 0);
+  record.encode(node.data());
+  for (int16_t type : {CE_CALL, CE_RETURN_VALUE, CE_TRANSFER}) {
+    SCOPED_TRACE(type);
+    Entry call = stmt(0);
+    call.type = type;
+    const std::vector<uint8_t> bytes =
+        file({plain(CE_START), stmt(1), call, stmt(2), plain(CE_END)}, record.size(), node);
+    replaceFile(path, bytes);
+    log().clear();
+    RunnerGlobals &g = RTGlobals();
+    g = RunnerGlobals();
+    std::strcpy(g.name, "PA");
+    std::strcpy(g.path, "PA.vak");
+    g.fileNumber = 5;
+    g.codeNumber = 1;
+    int16_t result = -1;
+    EXPECT_EQ(RTCallProgram(0, 0, 0, 0, nullptr, &result, nullptr, false), 0);
+    EXPECT_EQ(ERRLastErrorRaised(), RT_ERR_UNEXPECTED_ANSWER);
+    EXPECT_EQ(result, -1);
+    // The procedure ran up to the call and no further; its frame is gone.
+    EXPECT_EQ(log(), (std::vector<int16_t>{1}));
+    EXPECT_EQ(RTState().frame, nullptr);
+    EXPECT_EQ(RTState().depth, 0);
+    EXPECT_FALSE(RTState().returnPending);
+  }
+  RTGlobals() = RunnerGlobals();
+}
+
+// The checked bytes of a code file serve its next calls while the file is
+// unchanged: its opens failing do not matter then. A file of the same size
+// renamed over it, as COMPILE writes one, is read afresh; one removed is
+// not served.
+TEST_F(CompiledRunTest, AKeptCodeFileServesOnlyTheFileItCameFrom) {
+  const std::string path = codePath();
+  auto put = [&](int16_t operand) { replaceFile(path, file({plain(CE_START), stmt(operand), plain(CE_END)})); };
+  auto call = [] {
+    CallMessage m = message("PA");
+    m.fileNumber = 5;
+    m.path = "PA.vak";
+    int16_t rc = RTCallTransfer(m);
+    EXPECT_EQ(RTState().frame, nullptr);
+    return rc;
+  };
+  put(1);
+  ASSERT_EQ(call(), 0);
+  FIOFault fault;
+  fault.call = FIOCall::Open;
+  fault.name = "PA.vak";
+  fault.after = true;
+  FIOSetFault(&fault);
+  EXPECT_EQ(call(), 0);
+  EXPECT_EQ(FIOFaultsGiven(), 0);
+  put(2);
+  EXPECT_NE(call(), 0);
+  EXPECT_EQ(FIOFaultsGiven(), 1);
+  FIOSetFault(nullptr);
+  EXPECT_EQ(call(), 0);
+  std::filesystem::remove(path);
+  EXPECT_NE(call(), 0);
+  EXPECT_EQ(log(), (std::vector<int16_t>{1, 1, 2}));
 }
 
 TEST_F(CompiledRunTest, FormStatementsGoToTheFormsRunTime) {

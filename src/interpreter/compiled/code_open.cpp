@@ -1,6 +1,7 @@
 // Frames of the compiled-procedure run time and opening a code file (see
 // run_time.h): the file is read whole, its magic and then every entry
-// checked, before the frame's first instruction runs.
+// checked, before the frame's first instruction runs; the checked bytes of
+// the same file, unchanged, serve the next calls (code_cache.h).
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 
 #include "bytes.h"
 #include "codefile/code_file.h"
+#include "compiled/code_cache.h"
 #include "compiled/run_time.h"
 #include "compiler_switches.h"
 #include "errors.h"
@@ -24,16 +26,15 @@ constexpr int kHeaderBytes = CF_FIRST_ENTRY_BLOCK + 4;
 constexpr int64_t kMaxCodeBytes = int64_t(2 * 32768) * CF_BLOCK_SIZE;
 constexpr char kEndProgram[] = "vadere";
 
-// The whole file, or the code of the failure.
-int16_t readWhole(const std::string &path, std::vector<uint8_t> *bytes) {
+// The whole file and what it was read from (*st), or the code of the failure.
+int16_t readWhole(const std::string &path, std::vector<uint8_t> *bytes, struct stat *st) {
   int fd = FIOOpen(path.c_str(), O_RDONLY);
   if (fd < 0) return OSErrnoToCode();
-  struct stat st {};
   int16_t rc = 0;
-  if (fstat(fd, &st) != 0) rc = OSErrnoToCode();
-  else if (st.st_size < kHeaderBytes || st.st_size > kMaxCodeBytes) rc = RT_ERR_BAD_CODE_FILE;
+  if (fstat(fd, st) != 0) rc = OSErrnoToCode();
+  else if (st->st_size < kHeaderBytes || st->st_size > kMaxCodeBytes) rc = RT_ERR_BAD_CODE_FILE;
   if (rc == 0) {
-    bytes->resize(size_t(st.st_size));
+    bytes->resize(size_t(st->st_size));
     ssize_t got = FIOReadAt(fd, bytes->data(), bytes->size(), 0);
     if (got != ssize_t(bytes->size())) rc = got < 0 ? OSErrnoToCode() : int16_t(RT_ERR_BAD_CODE_FILE);
   }
@@ -72,6 +73,7 @@ int16_t RTInitCompiled(const char *, int) {
   while (RTState().frame) RTPopFrame();
   RTRunState &st = RTState();
   st = RTRunState{};
+  RTForgetCode();
   const char *trace = CNFValue(OPT_RUNTIME_TRACE);
   st.runtimeTrace = trace && (trace[0] == 'Y' || trace[0] == 'y');
   return 0;
@@ -144,8 +146,14 @@ int16_t RTOpenCodeFile(RTFrame *previous, const CallMessage &message) {
   std::string path;
   int16_t rc = CGCodeFileName(message.fileNumber, message.path.c_str(), message.directory, &path);
   std::vector<uint8_t> bytes;
-  if (rc == 0) rc = readWhole(path, &bytes);
-  if (rc == 0) return RTOpenCodeBytes(previous, message, path, std::move(bytes), true);
+  if (rc == 0 && RTKeptCode(path, &bytes)) return RTOpenCodeBytes(previous, message, path, std::move(bytes), false);
+  struct stat file {};
+  if (rc == 0) rc = readWhole(path, &bytes, &file);
+  if (rc == 0) {
+    rc = RTOpenCodeBytes(previous, message, path, std::move(bytes), true);
+    if (rc == 0) RTKeepCode(path, file, st.frame->code);
+    return rc;
+  }
   // The frame is made all the same: its path goes into the messages.
   std::vector<uint8_t> none;
   RTOpenCodeBytes(previous, message, path, none, false);

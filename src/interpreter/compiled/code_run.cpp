@@ -110,7 +110,7 @@ int16_t localOption(RTFrame &f, const uint8_t *entry) {
 }
 
 // Types 18, 20, 21: the call record leaves with the message.
-int16_t callRecord(RTFrame &f, const uint8_t *entry, int type, CallMessage &message) {
+int16_t callRecord(RTFrame &f, const uint8_t *entry, CallMessage &message) {
   TreePoolHandle statement = TR_NULL_HANDLE;
   const StmtContext saved = *TRCurrentContext();
   const TreePoolHandle front1 = TRGetFront(1), front2 = TRGetFront(2);
@@ -125,14 +125,19 @@ int16_t callRecord(RTFrame &f, const uint8_t *entry, int type, CallMessage &mess
   TRSetFront(2, front2);
   if (rc) return rc;
   nextPlace(&f.block, &f.index);
+  // The record's code says what the exchange does, here as for the
+  // interpreter that gets it: a RETURN TO (type 20) leaves its name pending,
+  // a TRANSFORM (type 21) marks the frame transferred. A record of another
+  // code ends the call there (the interpreter has no case for it): no
+  // return name stays pending, and the dropped frame leaves the depth.
   RTRunState &st = RTState();
-  if (type == CE_RETURN_VALUE) {
+  if (record.code == CM_RETURN_TO) {
     st.returnName = record.name;
     st.returnPending = true;
   } else if (f.traceCalls) {
     f.traceName = record.name;
   }
-  if (type == CE_TRANSFER) f.transfer = 1;
+  if (record.code == CM_TRANSFORM) f.transfer = 1;
   message = record;
   return 0;
 }
@@ -231,7 +236,7 @@ int16_t RTRunCode(CallMessage &message) {
       case CE_CALL:
       case CE_RETURN_VALUE:
       case CE_TRANSFER:
-        return callRecord(f, entry, type, message);
+        return callRecord(f, entry, message);
       case CE_SET_OPTION:
         rc = localOption(f, entry);
         break;

@@ -8,7 +8,8 @@
 // A code file is outside input: it is read whole when its frame opens and
 // checked (RTCheckCodeFile) before any statement runs; every later read is
 // from those checked bytes, so a file that another agent's COMPILE replaced
-// meanwhile is never mixed with the old one.
+// meanwhile is never mixed with the old one. The checked bytes of an
+// unchanged file serve its next calls (code_cache.h).
 //
 // Frames stack, one per open compiled procedure; the depth counts them.
 #pragma once
@@ -117,7 +118,8 @@ int16_t RTEndCall(CallMessage &message);
 // (raised by the caller); the result code is then 202 (204 for 9329).
 int16_t RTOpenCodeFile(RTFrame *previous, const CallMessage &message);
 // The same over bytes already read (path names them in messages); check
-// false skips RTCheckCodeFile, for tests of the run time's own guards.
+// false skips RTCheckCodeFile, for bytes checked when they were first read
+// and for tests of the run time's own guards.
 int16_t RTOpenCodeBytes(RTFrame *previous, const CallMessage &message, const std::string &path,
                         std::vector<uint8_t> bytes, bool check);
 // 0, or 9322 with the magic as argument 4, or 9329 for magic 7001 while
