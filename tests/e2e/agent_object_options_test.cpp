@@ -74,6 +74,10 @@ TEST_F(AgentObjectOptionsTest, FieldOptions) {
 TEST_F(AgentObjectOptionsTest, OtherObjectsAndPrograms) {
   EXPECT_EQ(asSuper({"SET Emp 43 \"text\"", "SET Emp 99 1", "SET P1 43 \"text\"", "UNCOMPILE P1", "UNCOMPILE Emp"}),
             "0 4805 7036 4408 7505");
+  // The refused option names the object.
+  EXPECT_NE(serverLog().find("The word names no option, or the option does not apply to this object: Emp.\n"),
+            std::string::npos)
+      << serverLog();
 }
 
 TEST_F(AgentObjectOptionsTest, TheServerAliasSetsTheServerNumber) {

@@ -287,6 +287,11 @@ TEST_F(SetOptionTest, WordsThatNameNoOption) {
       EXPECT_EQ(reports()[0].arg2, row.argument);
     }
   }
+  // A code that names no option is named by its number.
+  reports().clear();
+  EXPECT_EQ(CMPSetNode(999, TR_NULL_HANDLE), TR_NULL_HANDLE);
+  ASSERT_EQ(reportedCodes(), std::vector<int>{4805});
+  EXPECT_EQ(reports()[0].arg2, "999");
 }
 
 TEST_F(SetOptionTest, ProgramSwitchesActAtOnceOrCompileIntoANode) {

@@ -255,6 +255,7 @@ TreePoolHandle CMPSetNode(int option, TreePoolHandle value) {
     case Kind::Unknown:
       break;
   }
+  ERRPushText(kArgText, std::to_string(option).c_str());
   ERRRaise(CMP_ERR_SET_UNKNOWN);
   return TR_NULL_HANDLE;
 }

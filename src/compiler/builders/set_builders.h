@@ -69,7 +69,8 @@ constexpr int16_t SETOPT_WRITE_WORD = 31;
 int16_t CMPOptionWord(const char *word);
 
 // The SET node of an option and its value (an expression handle, 511 for
-// none); 511 when the option acted at once or failed (raised).
+// none); 511 when the option acted at once or failed (raised; an unknown
+// code raises 4805 with the code as argument 2).
 TreePoolHandle CMPSetNode(int option, TreePoolHandle value);
 // SET LOCAL: options 2 to 5 become 30 to 33; any other raises 4806.
 TreePoolHandle CMPSetLocal(int option, TreePoolHandle value);
