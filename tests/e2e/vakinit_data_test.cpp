@@ -80,6 +80,9 @@ TEST_F(VakinitTest, UsersIndexIsOrderedUnderTheNewTable) {
   writeFile(home_ + "/collate.vak", "V \\ff\n");
   ASSERT_EQ(runDefault().status, 0);
   EXPECT_EQ(firstUser(), "super");
+  // Both are found when the keys compare under the database's table.
+  EXPECT_EQ(findUser("VAK"), UserRecordBytes("VAK"));
+  EXPECT_EQ(findUser("super"), UserRecordBytes("super"));
 }
 
 TEST_F(VakinitTest, TheAgentServesTheNewDatabase) {

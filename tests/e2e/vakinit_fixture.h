@@ -23,6 +23,7 @@
 #include "agent_fixture.h"
 #include "btree.h"
 #include "buffer_cache.h"
+#include "collate.h"
 #include "errors.h"
 #include "file_slots.h"
 #include "options.h"
@@ -59,12 +60,16 @@ class VakinitTest : public AgentTest {
     ::mkdir(db_.c_str(), 0770);
     fs::copy(std::string(VAK_TEST_HOME_DIR) + "/init", home_ + "/init", fs::copy_options::recursive);
     fs::copy(std::string(VAK_TEST_HOME_DIR) + "/services", home_ + "/services", fs::copy_options::recursive);
+    // The collating table is the process's own: a table loaded for another
+    // test's database would order this one's keys wrongly.
+    VALClearCollatingTable();
   }
   ~VakinitTest() override {
     if (storageStarted_) {
       EIOTerm();
       CNFResetForTests();
     }
+    VALClearCollatingTable();
   }
 
   std::string initDir() const { return home_ + "/init"; }
@@ -143,11 +148,19 @@ class VakinitTest : public AgentTest {
     storageStarted_ = true;
   }
   // Opens the users file and its index 20 (deciphering with the key field
-  // of file 99), finds the first entry for the 18-byte key under the
-  // operator and reads its record: the read's code (-1 when nothing is
-  // found) and the record's bytes.
+  // of file 99, comparing keys under the database's own collating table),
+  // finds the first entry for the 18-byte key under the operator and reads
+  // its record: the read's code (-1 when nothing is found) and the
+  // record's bytes.
   int16_t findUsersRecord(std::string key18, int op, std::string *record) {
     startStorage();
+    int16_t read = 0;
+    std::string table = collatingRecord(&read);
+    if (read == 0) {
+      EXPECT_EQ(VALLoadCollatingTable(reinterpret_cast<const uint8_t *>(table.data()), table.size()), 0);
+    } else {
+      VALClearCollatingTable();
+    }
     std::string key = keyField(TempDir::read(dbFile("vak0099"))) + std::string(1, '\0');
     RCCipherInit(key.c_str());
     std::string users = dbFile("vak0014");
