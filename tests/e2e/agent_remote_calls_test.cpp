@@ -74,6 +74,22 @@ TEST_F(AgentRemoteCallsTest, CompiledAndInterpretedProgramsNestLikeInterpretedOn
   }
 }
 
+// A RETURN TO that compiled code passes on to an interpreted program is the
+// interpreter's from there: a later RETURN TO of that program, back through
+// compiled frames, goes to its own target, not to the earlier one.
+TEST_F(AgentRemoteCallsTest, AReturnToHandedToTheInterpreterLeavesNoNameBehind) {
+  documents({{"P0", {"OUTPUT \"01\"", "PA", "OUTPUT \"02\""}},
+             {"PA", {"OUTPUT \"A1\"", "PB", "OUTPUT \"A2\"", "RETURN TO P0", "OUTPUT \"A3\""}},
+             {"PB", {"OUTPUT \"B1\"", "PC", "OUTPUT \"B2\""}},
+             {"PC", {"OUTPUT \"C1\"", "RETURN TO PA", "OUTPUT \"C2\""}}});
+  Outcome interpreted = runAfter({}, "P0");
+  EXPECT_EQ(interpreted.lines, (std::vector<std::string>{"01", "A1", "B1", "C1", "A2", "02"}));
+  EXPECT_EQ(interpreted.code, 0);
+  Outcome mixed = runAfter({"COMPILE P0", "COMPILE PB", "COMPILE PC"}, "P0");
+  EXPECT_EQ(mixed.lines, interpreted.lines) << serverLog();
+  EXPECT_EQ(mixed.code, interpreted.code);
+}
+
 TEST_F(AgentRemoteCallsTest, ACompiledTransformNeverComesBack) {
   documents({{"PT", {"OUTPUT \"T1\"", "TRANSFORM PR2", "OUTPUT \"T2\""}}, {"PR2", {"OUTPUT \"R\""}}});
   const std::vector<std::string> lines = {"T1", "R"};

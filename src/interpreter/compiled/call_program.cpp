@@ -87,6 +87,11 @@ int16_t RTCallCompiled(const CallMessage *replay, bool transfer, int16_t checkin
     RTCallMessage(message, answer);
     const int16_t code = answer.code;
     if (code == CM_RETURN_TO) {
+      // The name goes on through the interpreter's frames: the run time
+      // keeps none pending, so a later RETURN TO handed back to compiled
+      // frames takes its own name.
+      RTState().returnPending = false;
+      RTState().returnName.clear();
       UTCopyBounded(answer.name.c_str(), g.returnName, sizeof g.returnName);
       *result = CM_RETURN_TO;
       freeArguments(arguments);
