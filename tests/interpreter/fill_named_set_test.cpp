@@ -1,6 +1,6 @@
-// Code 6 over the set specification of a compiled FIND: the named set
-// takes the specification's members in place of its own (none from an
-// empty specification), and a set that does not exist is reported.
+// Code 6 over the set description of a compiled FIND: the named set
+// takes the description's members in place of its own (none from an
+// empty description), and a set that does not exist is reported.
 #include <string>
 #include <vector>
 
@@ -21,7 +21,7 @@ class FillNamedSetTest : public DataRunTest {
     static std::string name;
     return name;
   }
-  // Runs code 6 filling the named set `name` from the set specification
+  // Runs code 6 filling the named set `name` from the set description
   // of the FIND statement; the code the statement left.
   int fill(const std::string &name, const std::string &find) {
     target() = name;
@@ -50,7 +50,7 @@ class FillNamedSetTest : public DataRunTest {
 TEST_F(FillNamedSetTest, TheSetTakesTheMembersOfTheSpecification) {
   ASSERT_EQ(statement("FIND Emp WHERE age > 26 -> T"), 0);
   ASSERT_EQ(lastMember("T"), 2);
-  // An empty specification leaves the set empty.
+  // An empty description leaves the set empty.
   EXPECT_EQ(fill("T", "FIND Emp WHERE age > 1000"), 0);
   EXPECT_EQ(lastMember("T"), -1);
   EXPECT_EQ(statement("LIST ALL T FORMAT name"), 0);

@@ -1,7 +1,7 @@
 // The set statements that write no records: FIND (code 5) keeps the
 // members of a set description as a named set, ORDER set BY (code 6)
 // sorts a named set in place (the node fills the named set with the
-// members of its set specification, here the set's own in a new order),
+// members of its set description, here the set's own in a new order),
 // COMPUTE (code 8) evaluates its list once per member, LOCATE (code 9)
 // moves the current member of a named set to a member that satisfies a
 // condition; and the position statements NEXT (50), PREVIOUS (51), TOP
