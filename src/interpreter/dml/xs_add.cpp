@@ -66,8 +66,10 @@ void applyFieldRights(TreePoolHandle list) {
   }
 }
 
-// Evaluates the assignments into the record; the assignment status.
-int16_t assign(const AddNode &n) {
+// Evaluates the assignments and the further expressions into the record;
+// the assignment status: 5127 for a required value missing, else the
+// error an assignment raised (*reported set: it is the record's report).
+int16_t assign(const AddNode &n, bool *reported) {
   EVBeginFieldAssign(0);
   EVSetAddFlag(true);
   alignas(8) uint8_t scratch[EV_SCRATCH];
@@ -79,7 +81,11 @@ int16_t assign(const AddNode &n) {
   EVEndFieldAssign();
   XSEvalChain(n.compute);
   EVSetAddFlag(false);
-  return EVFieldValueMissing();
+  *reported = false;
+  if (int16_t missing = EVFieldValueMissing()) return missing;
+  int16_t error = EVFieldAssignError();
+  *reported = error != 0;
+  return error;
 }
 
 // The records added, kept as a named set of one item.
@@ -220,7 +226,8 @@ int16_t XSAdd(TreePoolHandle node, TreePoolHandle *) {
     } else {
       std::memset(record - 1, VAL_STATE_NULL, size_t(room + 1));
     }
-    int16_t status = assign(n);
+    bool reported = false;
+    int16_t status = assign(n, &reported);
     EVEndInputLine();
     RecordAddress address;
     result = RCWriteRecord(&file, &address, record, length, packList, 1);
@@ -236,8 +243,10 @@ int16_t XSAdd(TreePoolHandle node, TreePoolHandle *) {
       break;
     }
     if (status) {
-      // The record is refused: it goes again, and the load goes on.
-      ERRRaise(XS_ERR_REFUSED);
+      // The record is refused: it goes again (its keys never went in), and
+      // the load goes on. A missing value or a duplicate key is reported as
+      // 8007; an error of its values was reported when it was raised.
+      if (!reported) ERRRaise(XS_ERR_REFUSED);
       if (int16_t d = EIODelete(&file, address)) {
         ERRRaise(d);
         result = d;

@@ -286,6 +286,10 @@ int16_t runChange(TreePoolHandle node, bool indexBuild) {
     EVEndFieldAssign();
     EVEndInputLine();
     int16_t status = EVFieldValueMissing();
+    // An error raised while the values were computed refuses the member;
+    // it is the member's report.
+    int16_t failed = status ? int16_t(0) : EVFieldAssignError();
+    if (failed) status = failed;
     if (indexBuild) {
       if ((result = XSIndexAddKeys(r.n.indexChain, r.items.data(), r.v.n, XS_ALL_ITEMS)) == XS_ERR_DEADLOCK) break;
       result = 0;
@@ -300,7 +304,7 @@ int16_t runChange(TreePoolHandle node, bool indexBuild) {
       }
       bool refused = status != 0;
       if (refused) {
-        ERRRaise(XS_ERR_REFUSED);
+        if (!failed) ERRRaise(XS_ERR_REFUSED);
         copyCurrent(r);
         if (XSIndexAddKeys(r.n.indexChain, r.items.data(), r.v.n, XS_ALL_ITEMS) != 0) {
           ERRRaise(XS_ERR_REFUSED_AGAIN);

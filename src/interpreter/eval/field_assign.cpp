@@ -16,6 +16,7 @@ bool requiredCheck = true;
 bool changing = false;
 bool active = false;
 bool missing = false;
+int raisedAtBegin = 0;  // the error service's count of raised errors at EVBeginFieldAssign
 
 void markMissing() {
   missing = true;
@@ -33,6 +34,7 @@ void EVBeginFieldAssign(int changeFlag) {
   changing = changeFlag != 0;
   missing = false;
   active = true;
+  raisedAtBegin = ERRErrorsRaised();
 }
 
 void EVEndFieldAssign() { active = false; }
@@ -40,6 +42,7 @@ bool EVFieldAssignActive() { return active; }
 
 int16_t EVFieldValueMissing() { return missing ? EV_ERR_VALUE_MISSING : 0; }
 void EVSetValueMissing() { missing = true; }
+int16_t EVFieldAssignError() { return ERRErrorsRaised() != raisedAtBegin ? ERRLastErrorRaised() : 0; }
 
 bool EVFieldAssignValue(const uint8_t *target, TreePoolHandle defaultNode, ValueDescriptor *value,
                         uint8_t *numberArea) {

@@ -1,8 +1,8 @@
 // What an assignment does when its target is a field of a record that ADD
 // or CHANGE is building: the sequence number of a SEQUENCE field, the
 // field's default for a null value, the check that a required field got a
-// value (the missing-value flag, 5127), and the node of kind 175 that makes
-// its operand null.
+// value (the missing-value flag, 5127), the errors raised while a record
+// gets its values, and the node of kind 175 that makes its operand null.
 //
 // A target field reference of ADD and CHANGE carries a flags word in place
 // of its object id (FieldRefNode::kObjectId): bit 0 set when the field must
@@ -34,6 +34,11 @@ bool EVFieldAssignActive();
 // 5127 when an assignment of the record left a required field without a
 // value (or a sequence number could not be taken), else 0.
 int16_t EVFieldValueMissing();
+// The code of the last error raised since EVBeginFieldAssign (a value
+// that did not convert into its field, 5506 for one too large, or an
+// expression that failed, 5505 for a division by zero), 0 when none was:
+// the record is then refused, that error being its report.
+int16_t EVFieldAssignError();
 // Sets the missing-value flag without raising 5127 (a value that did not
 // convert into its field, its error raised by the conversion).
 void EVSetValueMissing();
