@@ -21,6 +21,7 @@
 #include "object_cache.h"
 #include "os_services.h"
 #include "outside_transaction.h"
+#include "transaction.h"
 
 namespace {
 
@@ -206,7 +207,8 @@ void removeFile(int file, int directoryNumber) {
   const char *path = name[0] && uint8_t(name[0]) <= 16 ? name + 1 : name;
   ERRPushText(ERR_SLOT_SUBJECT, path);
   DDOutsideTransaction outside;
-  XFDelete(name);
+  // What the session's transaction changed in the file goes with it.
+  if (XFDelete(name) == 0) MUForgetFileChanges(name);
 }
 
 }  // namespace

@@ -173,6 +173,14 @@ int16_t MUCopyBack(const PIEntry &e, XFILE *file, XFILE *journal) {
   return err;
 }
 
+int16_t MUFreeShadowCopy(const PIEntry &e, XFILE *journal) {
+  int16_t err = 0;
+  BIOBuffer *jb = BIORead(journal, e.Location, BIO_PIN, &err);
+  if (jb) err = BIOFree(jb);
+  if (err) ERRRaise(err);
+  return err;
+}
+
 namespace {
 
 // The journal blocks of the list go back to the journal's free list (or
@@ -180,14 +188,8 @@ namespace {
 void releaseJournalBlocks(XFILE *journal) {
   if (!journal) return;
   for (PINode *n = MULockListHead(); n; n = n->next)
-    for (int i = 0; i < n->count; ++i) {
-      const PIEntry &e = n->entries[i];
-      if (e.Location == -1) continue;
-      int16_t err = 0;
-      BIOBuffer *jb = BIORead(journal, e.Location, BIO_PIN, &err);
-      if (jb) err = BIOFree(jb);
-      if (err) ERRRaise(err);
-    }
+    for (int i = 0; i < n->count; ++i)
+      if (n->entries[i].Location != -1) MUFreeShadowCopy(n->entries[i], journal);
 }
 
 // The line of a deferred hangup, appended to xxx.trc in the work path.

@@ -1,4 +1,5 @@
-// The locked, journalled block access of transactions.
+// The locked, journalled block access of transactions, and what a
+// transaction forgets of a database file removed while it is open.
 #include "mu_txpath.h"
 
 #include <cstring>
@@ -177,6 +178,26 @@ int16_t MUNameOfFile(int n, int16_t dir, char *buffer, int size) {
   const DirListEntry *d = ARFindDir(dir);
   if (d && d->mainFile == n) return ARDbFileName(buffer, 0, dir, size_t(size));
   return ARDbFileName(buffer, n, dir, size_t(size));
+}
+
+void MUForgetFileChanges(const char *name) {
+  const int16_t f = fileNumberOfName(name, std::strlen(name));
+  if (f < 0 || !MULockListHead()) return;
+  const unsigned char flag = static_cast<unsigned char>(name[0]);
+  const int16_t dir = MUDirOfName(flag >= 1 && flag <= 16 ? name + 1 : name, f);
+  XFILE *journal = journalFile();
+  FLEntry *fe = MUFindFileEntry(f);
+  PIPosition pos;
+  if (!MULockListLocate(f, -1, &pos)) return;
+  for (PIEntry *e = MULockListAt(pos); e; e = MULockListNext(&pos)) {
+    if (e->Dir != dir || e->Location == -1) continue;
+    if (journal) MUFreeShadowCopy(*e, journal);
+    e->Location = -1;
+    if (fe) {
+      --fe->WCount;
+      ++fe->RCount;
+    }
+  }
 }
 
 XFILE *MUTxOpenFile(const char *name, int xmode, int16_t *error) {

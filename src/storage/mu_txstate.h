@@ -28,3 +28,6 @@ void MUFaultPoint(const char *point);
 // block of file (a header block first makes the file as long as the shadow
 // header says, rule 8 of transaction.h); 0 or the error, raised.
 int16_t MUCopyBack(const PIEntry &e, XFILE *file, XFILE *journal);
+// Gives the journal block of an entry's shadow copy back to the journal's
+// free list; 0 or the error, raised.
+int16_t MUFreeShadowCopy(const PIEntry &e, XFILE *journal);

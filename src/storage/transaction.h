@@ -41,6 +41,11 @@
 //  9. A transaction that a recovery may have overlapped (a recovery ended
 //     after it began, or its own pass completed a dead user's commit) ends
 //     with 2010, so the caller runs it again on whole files.
+// 10. A database file removed while the transaction is open (ERASE of the
+//     set whose records it holds) loses the transaction's shadow copies of
+//     its blocks at once: the commit never writes them into a file of that
+//     number made again, nor fails on the file that is gone. The
+//     transaction keeps its locks on those blocks until it ends.
 // With "deferred writes" yes nothing is synced (rules 1 and 4 hold only up
 // to what the operating system has written): a process that dies loses
 // nothing committed, a power loss may (README, Configuration).
@@ -99,6 +104,13 @@ int16_t MUAbort();
 // puts the plain path back.
 void MUTransactionInstall();
 void MUTransactionUninstall();
+
+// After database file name (a system name, with or without its flag byte)
+// was removed: the open transaction forgets its shadow copies of the
+// file's blocks, their journal blocks going back to the journal's free
+// list, and holds those blocks as read locks (rule 10). Nothing for a name
+// without a file number or a file the transaction did not change.
+void MUForgetFileChanges(const char *name);
 
 // Set while a commit copies its shadow blocks back (the hangup handler reads
 // it: a hangup during the copy-back is deferred to the end of the
