@@ -194,6 +194,39 @@ TEST_F(TransactionTest, CommitCopiesBackAndReleasesTheLocks) {
   EXPECT_EQ(other.run(1), 0);
 }
 
+TEST_F(TransactionTest, AFileRemovedInTheTransactionLosesItsShadowCopiesAndKeepsItsLocks) {
+  start();
+  const std::string file6 = makeFile("vak0006", 3);
+  BIOTerm();
+  ASSERT_EQ(startAgent(), 0);
+  MUBegin(MU_UPDATE_TRANSACTION);
+  XFILE *f = open5();
+  change(f, 2, 0x42);
+  change(f, 5, 0x55);
+  XFClose(f);
+  int16_t err = 0;
+  XFILE *g = MUOpenFile("vak0006", XF_READ_WRITE, &err);
+  ASSERT_NE(g, nullptr) << err;
+  change(g, 1, 0x61);
+  XFClose(g);
+  EXPECT_EQ(shadows(), 3);
+  const int locks = MULockListCount();
+  ASSERT_EQ(XFDelete("vak0005"), 0);
+  MUForgetFileChanges("vak0005");
+  EXPECT_EQ(shadows(), 1);
+  EXPECT_EQ(MULockListCount(), locks);
+  // Made again under its number, the file gets nothing of the commit; the
+  // other file gets its change.
+  ASSERT_EQ(XFCreate("vak0005"), 0);
+  const std::string fresh = disk(file5);
+  ASSERT_EQ(fresh.size(), 1024u);
+  EXPECT_EQ(MUCommit(), 0);
+  EXPECT_EQ(disk(file5), fresh);
+  EXPECT_EQ(uint8_t(disk(file6)[1 * 1024 + 200]), 0x61);
+  EXPECT_EQ(MULockListHead(), nullptr);
+  ASSERT_EQ(stopAgent(), 0);
+}
+
 TEST_F(TransactionTest, WithoutDeferredWritesSharedFilesWriteSynchronously) {
   configureDb("deferred writes no\nautomatic recovery yes\n");
   ASSERT_EQ(startAgent(), 0);
