@@ -1,7 +1,9 @@
 // Answers of queries through the real vakdbagent on a database made by
-// vakinit: outer joins written with the equalities *= and =*. Dep (code char 3, dname char
-// 8) holds A Sales, B Tech, C Empty; Wrk (wname char 8, wdept char 3) Ann
-// A, Bob B, Cid A, Dan X; T (tdept char 3, amount numeric 9 with 2
+// vakinit: outer joins written with the equalities *= and =*, and the
+// aggregates over a field with decimals in a grouped SELECT, in the
+// running aggregates of LIST and in COMPUTE. Dep (code char 3, dname
+// char 8) holds A Sales, B Tech, C Empty; Wrk (wname char 8, wdept char 3)
+// Ann A, Bob B, Cid A, Dan X; T (tdept char 3, amount numeric 9 with 2
 // decimals) A 281.31, A 32.03, B 10.5, B 10.5; vc is a char variable.
 #include <string>
 #include <vector>
@@ -80,6 +82,64 @@ TEST_F(QueryAnswersTest, OuterJoinsKeepThePreservedSide) {
       {"SELECT dname, wname FROM Dep, Wrk WHERE code = wdept",
        withHeading("dname    wname", {"Sales    Ann", "Sales    Cid", "Tech     Bob"}), 3},
   });
+}
+
+// SUM, MIN, MAX and AVG over a field with two decimals show two decimals,
+// grouped or not, as running values of LIST and through COMPUTE; a
+// DISTINCT sees 10.5 once.
+TEST_F(QueryAnswersTest, AggregatesKeepTheScaleOfTheirField) {
+  auto cells = [](const Lines &values) {
+    std::string line;
+    for (const std::string &v : values) line += right(v, 18);
+    return line;
+  };
+  runCases({
+      {"SELECT tdept, SUM(amount), MIN(amount), MAX(amount), AVG(amount) FROM T GROUP BY tdept",
+       withHeading("tdept", {"A    " + cells({"313.34", "32.03", "281.31", "156.67"}),
+                             "B    " + cells({"21.00", "10.50", "10.50", "10.50"})}),
+       2},
+      {"SELECT SUM(amount), MIN(amount), MAX(amount), COUNT(DISTINCT amount) FROM T",
+       withHeading("", {cells({"334.34", "10.50", "281.31", "3"}).substr(1)}), 1},
+      {"LIST ALL T FORMAT tdept $total(amount) $min(amount) $max(amount)",
+       withHeading("tdept", {"A    " + cells({"281.31", "281.31", "281.31"}), "A    " + cells({"313.34", "32.03", "281.31"}),
+                             "B    " + cells({"323.84", "10.50", "281.31"}), "B    " + cells({"334.34", "10.50", "281.31"})}),
+       4},
+  });
+}
+
+// What COMPUTE leaves in a variable is the aggregate with the field's
+// decimals.
+TEST_F(QueryAnswersTest, ComputeKeepsTheScaleOfItsAggregates) {
+  auto c = start();
+  expectSessionStarted(*c);
+  struct Case {
+    const char *aggregate, *value;
+  } cases[] = {{"$total", "334.34"}, {"$min", "10.50"}, {"$max", "281.31"}, {"$average", "83.59"}};
+  for (const Case &k : cases) {
+    std::string command = std::string("COMPUTE ALL T COMPUTE (LET vc = ") + k.aggregate + "(amount))";
+    Outcome o = run(*c, command);
+    EXPECT_EQ(o.code, 0) << command << serverLog();
+    EXPECT_EQ(o.lines, Lines{}) << command;
+    EXPECT_EQ(run(*c, "OUTPUT vc").lines, Lines{right(k.value, 20)}) << command;
+  }
+  endSession(*c);
+}
+
+// The headings of a grouped SELECT are those of the same columns in a plain
+// one.
+TEST_F(QueryAnswersTest, GroupedColumnsKeepTheirHeadings) {
+  auto c = start();
+  expectSessionStarted(*c);
+  for (const char *columns : {"tdept, amount", "amount, tdept", "tdept, SUM(amount), amount"}) {
+    std::string plain = std::string("SELECT ") + columns + " FROM T";
+    std::string grouped = plain + " GROUP BY tdept";
+    if (std::string(columns).find("SUM") != std::string::npos) plain = std::string("LIST ALL T FORMAT tdept $total(amount) amount");
+    Outcome a = run(*c, plain), b = run(*c, grouped);
+    ASSERT_GE(a.lines.size(), 3u) << plain;
+    ASSERT_GE(b.lines.size(), 3u) << grouped;
+    EXPECT_EQ(b.lines[1], a.lines[1]) << grouped;
+  }
+  endSession(*c);
 }
 
 }  // namespace
