@@ -71,6 +71,8 @@ TEST_F(QueryAnswersTest, OuterJoinsKeepThePreservedSide) {
       {"SELECT dname, wname FROM Wrk, Dep WHERE code *= wdept", withHeading("dname    wname", departments), 4},
       {"SELECT wname, dname FROM Dep, Wrk WHERE code =* wdept", withHeading("wname    dname", workers), 4},
       {"SELECT wname, dname FROM Wrk, Dep WHERE wdept *= code", withHeading("wname    dname", workers), 4},
+      {"SELECT dname, wname FROM Wrk, Dep WHERE wdept *= code",
+       withHeading("dname    wname", {"Sales    Ann", "Tech     Bob", "Sales    Cid", "         Dan"}), 4},
       {"SELECT dname, wname FROM Dep, Wrk WHERE code *= wdept AND dname <> \"Tech\"",
        withHeading("dname    wname", {"Sales    Ann", "Sales    Cid", "Empty"}), 3},
       {"SELECT dname, wname FROM Dep, Wrk WHERE code *= wdept ORDER BY dname",
@@ -86,7 +88,7 @@ TEST_F(QueryAnswersTest, OuterJoinsKeepThePreservedSide) {
 
 // SUM, MIN, MAX and AVG over a field with two decimals show two decimals,
 // grouped or not, as running values of LIST and through COMPUTE; a
-// DISTINCT sees 10.5 once.
+// DISTINCT sees 10.5 once, and a count stays a whole number.
 TEST_F(QueryAnswersTest, AggregatesKeepTheScaleOfTheirField) {
   auto cells = [](const Lines &values) {
     std::string line;
@@ -98,8 +100,8 @@ TEST_F(QueryAnswersTest, AggregatesKeepTheScaleOfTheirField) {
        withHeading("tdept", {"A    " + cells({"313.34", "32.03", "281.31", "156.67"}),
                              "B    " + cells({"21.00", "10.50", "10.50", "10.50"})}),
        2},
-      {"SELECT SUM(amount), MIN(amount), MAX(amount), COUNT(DISTINCT amount) FROM T",
-       withHeading("", {cells({"334.34", "10.50", "281.31", "3"}).substr(1)}), 1},
+      {"SELECT SUM(amount), MIN(amount), MAX(amount), COUNT(DISTINCT amount), COUNT(amount) FROM T",
+       withHeading("", {cells({"334.34", "10.50", "281.31", "3", "4"}).substr(1)}), 1},
       {"LIST ALL T FORMAT tdept $total(amount) $min(amount) $max(amount)",
        withHeading("tdept", {"A    " + cells({"281.31", "281.31", "281.31"}), "A    " + cells({"313.34", "32.03", "281.31"}),
                              "B    " + cells({"323.84", "10.50", "281.31"}), "B    " + cells({"334.34", "10.50", "281.31"})}),

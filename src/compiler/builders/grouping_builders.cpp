@@ -65,7 +65,8 @@ int GSColumnDecimals(TreePoolHandle expression) {
   int fromToNumber = toNumberDecimals(expression);
   if (fromToNumber >= 0) return fromToNumber;
   int kind = NDWord(expression, 0);
-  if (kind < EK_FIRST_AGGREGATE || kind > EK_LAST_AGGREGATE) return -1;
+  // A count is a whole number whatever it counts.
+  if (kind < EK_FIRST_AGGREGATE || kind > EK_LAST_AGGREGATE || kind == EK_COUNT) return -1;
   TreePoolHandle operand = NDWord(expression, AggregateNode::kOperand);
   int operandKind = NDWord(operand, 0);
   if (operandKind == EK_FIELD || operandKind == EK_DOC_FIELD) return NDWord(operand, FieldRefNode::kDecimals);

@@ -33,9 +33,9 @@ void GSSortByColumnNumber(TreePoolHandle keys, TreePoolHandle columns);
 // expression in its expression word.
 TreePoolHandle GSComputedColumn(TreePoolHandle expression, uint8_t type, int16_t length, int16_t decimals);
 // The decimals a computed column over the expression shows: those of a
-// "$tonumber" with a constant second argument, of an aggregate over a
-// field (the field's) or over such a "$tonumber"; -1 for any other
-// expression.
+// "$tonumber" with a constant second argument, of an aggregate other than
+// a count over a field (the field's) or over such a "$tonumber"; -1 for
+// any other expression.
 int GSColumnDecimals(TreePoolHandle expression);
 // The ordering node (code 25) over the set evaluation; with a set object
 // (SORT) the SORT node (code 6) over it that names the set. 511 after the
