@@ -131,6 +131,9 @@ TEST_F(AgentControlFlowTest, AConditionThatFailsEndsItsLoop) {
       {"E5", join(handler, guarded("\"a\" + 1 = 1", {"OUTPUT \"in\""})), {"handler", "0", right("5502", 12)},
        0},
       {"E6", {"IF \"a\" + 1 = 1", "OUTPUT \"then\"", "ELSE", "OUTPUT \"else\"", "ENDIF"}, {"else"}, 0},
+      // A failing operand in parentheses, and a bare word that is no number.
+      {"E7", guarded("(1 / 0) = 1", {"OUTPUT \"in\""}), {"0", right("5505", 12)}, 0},
+      {"E8", guarded("undefinedword > 1", {"OUTPUT \"in\""}), {"0", right("5502", 12)}, 0},
   });
 }
 
@@ -219,6 +222,27 @@ TEST_F(AgentControlFlowTest, LabelsAndGoto) {
       {"G5", {"abcdefghijklmnopqrs:"}, {}, 4380},
       {"G6", {"twice:", "OUTPUT \"a\"", "twice:"}, {"a"}, 4381},
   });
+}
+
+// A GOTO whose label the program does not hold answers 4383 with the
+// label's name, also when statements follow it, and so does one that a
+// client sends as its command (read once, with no label to reach).
+TEST_F(AgentControlFlowTest, AGotoWithoutItsLabelAnswers4383) {
+  documents({{"N1", {"GOTO nowhere", "OUTPUT \"after\""}},
+             {"N2", {"OUTPUT \"before\"", "IF 1 = 1", "GOTO nowhere", "ENDIF", "OUTPUT \"after\""}}});
+  auto c = start();
+  expectSessionStarted(*c);
+  struct Case {
+    const char *command;
+    std::vector<std::string> lines;
+  } cases[] = {{"N1", {}}, {"N2", {"before"}}, {"GOTO nowhere", {}}};
+  for (const Case &k : cases) {
+    Outcome o = run(*c, k.command);
+    EXPECT_EQ(o.lines, k.lines) << k.command;
+    EXPECT_EQ(o.code, 4383) << k.command;
+    EXPECT_EQ(lastErrorText(*c), "There is no label nowhere in the program.") << k.command;
+  }
+  endSession(*c);
 }
 
 TEST_F(AgentControlFlowTest, OnErrorsHandlers) {

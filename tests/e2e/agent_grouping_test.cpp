@@ -15,12 +15,6 @@ using Lines = std::vector<std::string>;
 
 std::string blanks(int n) { return std::string(size_t(n), ' '); }
 
-Lines withHeading(const char *heading, Lines data) {
-  Lines lines = {"", heading, ""};
-  lines.insert(lines.end(), data.begin(), data.end());
-  return lines;
-}
-
 class GroupingAgentTest : public DataAgentTest {
  protected:
   void SetUp() override {

@@ -165,6 +165,13 @@ class DocumentAgentTest : public VakinitTest {
     EXPECT_TRUE(send(c, text));
     return outcome(c);
   }
+  // The lines of a listing: an empty line, the heading, an empty line, then
+  // the rows.
+  static std::vector<std::string> withHeading(const std::string &heading, std::vector<std::string> rows) {
+    std::vector<std::string> lines = {"", heading, ""};
+    lines.insert(lines.end(), rows.begin(), rows.end());
+    return lines;
+  }
   // n blanks and then the text: a value right-aligned in width.
   static std::string right(const std::string &text, size_t width) {
     return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;

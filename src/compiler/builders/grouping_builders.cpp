@@ -47,31 +47,31 @@ int toNumberDecimals(TreePoolHandle node) {
 }
 
 // The typed computed column of the second form: the static type with
-// decimals 0, except "$tonumber" with a constant second argument and
-// aggregates over a field or over such a "$tonumber".
+// decimals 0, except where GSColumnDecimals gives decimals of its own.
 TreePoolHandle typedColumn(TreePoolHandle expression, bool *aggregating) {
   ValueDescriptor d{};
   d.type = 0;
   CMPTypeOfNode(expression, &d);
-  int decimals = 0;
   int kind = NDWord(expression, 0);
-  int fromToNumber = toNumberDecimals(expression);
-  if (fromToNumber >= 0) {
-    decimals = fromToNumber;
+  if (toNumberDecimals(expression) >= 0 || (kind >= EK_FIRST_AGGREGATE && kind <= EK_LAST_AGGREGATE))
     *aggregating = true;
-  } else if (kind >= EK_FIRST_AGGREGATE && kind <= EK_LAST_AGGREGATE) {
-    *aggregating = true;
-    TreePoolHandle operand = NDWord(expression, AggregateNode::kOperand);
-    int operandKind = NDWord(operand, 0);
-    if (operandKind == EK_FIELD || operandKind == EK_DOC_FIELD)
-      decimals = NDWord(operand, FieldRefNode::kDecimals);
-    else if (toNumberDecimals(operand) >= 0)
-      decimals = toNumberDecimals(operand);
-  }
-  return GSComputedColumn(expression, d.type, d.length, int16_t(decimals));
+  int decimals = GSColumnDecimals(expression);
+  return GSComputedColumn(expression, d.type, d.length, int16_t(decimals < 0 ? 0 : decimals));
 }
 
 }  // namespace
+
+int GSColumnDecimals(TreePoolHandle expression) {
+  int fromToNumber = toNumberDecimals(expression);
+  if (fromToNumber >= 0) return fromToNumber;
+  int kind = NDWord(expression, 0);
+  // A count is a whole number whatever it counts.
+  if (kind < EK_FIRST_AGGREGATE || kind > EK_LAST_AGGREGATE || kind == EK_COUNT) return -1;
+  TreePoolHandle operand = NDWord(expression, AggregateNode::kOperand);
+  int operandKind = NDWord(operand, 0);
+  if (operandKind == EK_FIELD || operandKind == EK_DOC_FIELD) return NDWord(operand, FieldRefNode::kDecimals);
+  return toNumberDecimals(operand);
+}
 
 TreePoolHandle GSSortKey(TreePoolHandle expression, int direction) {
   if (expression == TR_NULL_HANDLE) return TR_NULL_HANDLE;
@@ -192,7 +192,8 @@ TreePoolHandle GSGroupNode(TreePoolHandle setEval, TreePoolHandle groupBy, TreeP
     for (TreePoolHandle c = columns; c != TR_NULL_HANDLE && guard++ < kMaxList; c = NDWord(c, OutputColumn::kNext)) {
       OutputColumn column;
       if (NDLoad(c, column) != 0) return TR_NULL_HANDLE;
-      column.expression = GSComputedColumn(column.expression, 0, 0, 0);
+      int decimals = GSColumnDecimals(column.expression);
+      column.expression = GSComputedColumn(column.expression, 0, 0, int16_t(decimals < 0 ? 0 : decimals));
       if (column.expression == TR_NULL_HANDLE || NDStore(c, column) != 0) return TR_NULL_HANDLE;
     }
     for (TreePoolHandle k = orderBy; k != TR_NULL_HANDLE && guard++ < kMaxList; k = NDWord(k, SortKey::kNext)) {

@@ -32,13 +32,18 @@ void GSSortByColumnNumber(TreePoolHandle keys, TreePoolHandle columns);
 // with the type, length and decimals given (0 untyped), slot 0 and the
 // expression in its expression word.
 TreePoolHandle GSComputedColumn(TreePoolHandle expression, uint8_t type, int16_t length, int16_t decimals);
+// The decimals a computed column over the expression shows: those of a
+// "$tonumber" with a constant second argument, of an aggregate other than
+// a count over a field (the field's) or over such a "$tonumber"; -1 for
+// any other expression.
+int GSColumnDecimals(TreePoolHandle expression);
 // The ordering node (code 25) over the set evaluation; with a set object
 // (SORT) the SORT node (code 6) over it that names the set. 511 after the
 // error was raised.
 TreePoolHandle GSOrderNode(TreePoolHandle setEval, TreePoolHandle keys, DictObject *sortSet, int mode);
 // The grouping node (code 23). local 1 (first form): *grouping becomes 511
 // and every output column and ORDER BY key gets an untyped computed column
-// over its expression; local 0 (second form): *grouping is the GROUP BY
+// over its expression (its decimals those of GSColumnDecimals, else 0); local 0 (second form): *grouping is the GROUP BY
 // list and every output column that is no field reference gets a typed
 // computed column. 511 for a set evaluation of 511.
 TreePoolHandle GSGroupNode(TreePoolHandle setEval, TreePoolHandle groupBy, TreePoolHandle having,

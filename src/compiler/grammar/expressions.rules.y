@@ -100,7 +100,7 @@ condition
   | condition XOR condition { $$ = CMPBinaryNode(EK_XOR, $1, $3); }
   | NOT condition { $$ = CMPUnaryNode(EK_NOT, $2); }
   | '(' condition ')' { $$ = $2; }
-  | expression comparison expression %prec COMPARE { $$ = CMPBinaryNode($2, $1, $3); }
+  | expression comparison expression %prec COMPARE { $$ = PRSComparison($2, $1, $3); }
   | expression BETWEEN expression AND expression %prec COMPARE
       { $$ = CMPTernaryNode(EK_RANGE, $1, $3, $5); }
   | expression NOT BETWEEN expression AND expression %prec COMPARE

@@ -9,6 +9,7 @@
 
 #include "builders/expr_builders.h"
 #include "builders/output_columns.h"
+#include "builders/set_contexts.h"
 #include "bytes.h"
 #include "compiler_hooks.h"
 #include "compiler_switches.h"
@@ -20,8 +21,10 @@
 #include "names/local_names.h"
 #include "nodes/expr_nodes.h"
 #include "nodes/node_access.h"
+#include "optimizer/optimizer.h"
 #include "options.h"
 #include "parser_state.h"
+#include "set_actions.h"
 #include "statement_actions.h"
 
 namespace {
@@ -198,6 +201,19 @@ TreePoolHandle PRSNoArgumentFunction(int kind) {
 TreePoolHandle PRSTwoArgumentFunction(int kind, TreePoolHandle a, TreePoolHandle b) {
   if (kind == EK_VALUE) return CMPFirstValueNode(a, b);
   return CMPBinaryNode(kind, a, b);
+}
+
+TreePoolHandle PRSComparison(int comparison, TreePoolHandle left, TreePoolHandle right) {
+  if (comparison == EK_STAR_EQUAL || comparison == EK_EQUAL_STAR) {
+    // The left operand of *= and the right one of =* are the preserved
+    // side, noted first: the owners' order is the order of retrieval.
+    int level = GSSetSpecs().depth;
+    bool leftPreserved = comparison == EK_STAR_EQUAL;
+    int32_t preserved = OPTNoteOuterField(leftPreserved ? left : right, level, true);
+    int32_t optional = OPTNoteOuterField(leftPreserved ? right : left, level, false);
+    if (preserved != 0 || optional != 0) PRSOuterJoinMode();
+  }
+  return CMPBinaryNode(comparison, left, right);
 }
 
 TreePoolHandle PRSPrefixComparison(int comparison, TreePoolHandle expression, TreePoolHandle pattern) {

@@ -54,6 +54,10 @@ TreePoolHandle PRSCountAll();
 TreePoolHandle PRSMemberFunction(int kind, TreePoolHandle argument);
 TreePoolHandle PRSNoArgumentFunction(int kind);
 TreePoolHandle PRSTwoArgumentFunction(int kind, TreePoolHandle a, TreePoolHandle b);
+// The comparison node; an outer-join equality (*= or =*) also notes the
+// owners of its field operands with their side and makes the join mode of
+// the set list the outer join's.
+TreePoolHandle PRSComparison(int comparison, TreePoolHandle left, TreePoolHandle right);
 // The prefix test "expression comparison pattern ?" (only '=': else 4423).
 TreePoolHandle PRSPrefixComparison(int comparison, TreePoolHandle expression, TreePoolHandle pattern);
 

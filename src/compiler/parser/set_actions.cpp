@@ -17,6 +17,7 @@
 #include "errors.h"
 #include "lexer/lexer.h"
 #include "nodes/retrieval_nodes.h"
+#include "nodes/set_nodes.h"
 #include "optimizer/optimizer.h"
 #include "parser_state.h"
 #include "retrieval_actions.h"
@@ -116,6 +117,7 @@ TreePoolHandle PRSSetItem(DictObject *set, TreePoolHandle bindings, const char *
   }
   TreePoolHandle item = GSAddSet(set, bindings, c, GS_ADD_NAMED);
   if (item == TR_NULL_HANDLE) return TR_NULL_HANDLE;
+  OPTNoteOuterJoin(item, set->id);
   if (mode != PRS_ROLE_NONE) {
     list.joinMode = mode;
     list.outerItem = item;
@@ -128,6 +130,10 @@ TreePoolHandle PRSSetItem(DictObject *set, TreePoolHandle bindings, const char *
     if (GSAddAlias(c, alias, int(std::strlen(alias)), item)) return TR_NULL_HANDLE;
   }
   return item;
+}
+
+void PRSOuterJoinMode() {
+  if (list.joinMode == PRS_ROLE_NONE) list.joinMode = ND_JOIN_OUTER;
 }
 
 TreePoolHandle PRSCurrentSetItem() {

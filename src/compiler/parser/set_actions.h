@@ -33,8 +33,13 @@ void PRSRoleMode(int mode);
 int PRSPendingRoleMode();
 TreePoolHandle PRSRoleBinding(TreePoolHandle chain, DictObject *role, DictObject *set);
 // One set of the list with its bindings and the alias written after it
-// (null none): the set item record, or 511.
+// (null none): the set item record, or 511; the item is noted with its
+// set for the outer joins of the statement.
 TreePoolHandle PRSSetItem(DictObject *set, TreePoolHandle bindings, const char *alias);
+// An outer-join comparison was read: the first of the statement makes the
+// join mode of the list the outer join's (8), unless the list has a role
+// mode already.
+void PRSOuterJoinMode();
 // The empty list: the current set.
 TreePoolHandle PRSCurrentSetItem();
 // The set evaluation of the list and its condition, or 511.

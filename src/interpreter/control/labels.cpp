@@ -2,6 +2,7 @@
 // position with the IF nesting and the open loops, a GOTO restores them and
 // repositions the source there.
 #include <cstring>
+#include <string>
 
 #include "control/control_flow.h"
 #include "control/control_internal.h"
@@ -57,15 +58,23 @@ int16_t RTGoto(int code, const char *label) {
     return ctx->console ? 0 : -2;
   }
   if (RTChecking()) return 0;
-  if (RTRepositionable()) {
+  if (!ctx->console) {
+    // The search ahead reads over the token text the name stands in.
+    const std::string name = label ? label : "";
+    const bool repositionable = RTRepositionable();
     NameTreeNode *node = nullptr;
-    if (SYMFind(label, ctx->localNames, &node) != 0 || !node) {
+    if (SYMFind(name.c_str(), ctx->localNames, &node) != 0 || !node) {
       OnHandlerRecord *on = ctx->onHandlers;
       int32_t limit = on && !on->armed ? on->returnPosition : 0;
-      if (RTFindLabelAhead(label, &node, limit) != 0) {
-        RTRaiseNamed(RT_ERR_NO_LABEL, label);
+      if (RTFindLabelAhead(name.c_str(), &node, limit) != 0) {
+        RTRaiseNamed(RT_ERR_NO_LABEL, name.c_str());
         return -2;
       }
+    } else if (!repositionable && node->kind == kLabelKind) {
+      // A client's command is read once: a label behind cannot be reached
+      // again (one ahead is, by reading on to it).
+      RTRaiseNamed(RT_ERR_LABEL_POSITION, name.c_str());
+      return -2;
     }
     if (node->kind == kLabelKind) {
       LabelState state{};
@@ -81,8 +90,8 @@ int16_t RTGoto(int code, const char *label) {
           ctx->loopIfCount[i] = loops[i].ifCount;
         }
       }
-      if (RTSourceSeek(int32_t(node->value), state.line, RT_SEEK_ONLY) != 0) {
-        RTRaiseNamed(RT_ERR_LABEL_POSITION, label);
+      if (repositionable && RTSourceSeek(int32_t(node->value), state.line, RT_SEEK_ONLY) != 0) {
+        RTRaiseNamed(RT_ERR_LABEL_POSITION, name.c_str());
         return -2;
       }
     }

@@ -74,10 +74,9 @@ uint8_t *makeAccumulator(uint8_t *slot, uint8_t type, int16_t length) {
   return acc;
 }
 
-bool isText(uint8_t type) {
-  uint8_t base = type & ~(VAL_NOCASE_BIT | VAL_COUNTED_BIT);
-  return base == VAL_CHAR || base == VAL_NUMTEXT;
-}
+// Char, alpha, varchar and varalpha, as the static typing counts them:
+// numeric text is a number here, kept as a double with its scale.
+bool isText(uint8_t type) { return uint8_t(type & ~(VAL_NOCASE_BIT | VAL_COUNTED_BIT)) == VAL_CHAR; }
 
 void deliverDouble(uint8_t *acc, ValueDescriptor *r) {
   r->type = VAL_DOUBLE;

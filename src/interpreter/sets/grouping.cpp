@@ -245,7 +245,10 @@ TreePoolHandle XSGroupPrepare(TreePoolHandle compiled) {
     XSBindWithMarks(s.expression, v, v.requested, &typed);
     s.type = uint8_t(typed.type & ~VAL_COUNTED_BIT);
     s.length = typed.length > 0 ? typed.length : 1;
-    s.scale = typed.scale;
+    // An aggregate over a field shows the field's decimals (compiled into
+    // the computed column).
+    int16_t shown = int16_t(NDWord(s.column, FieldRefNode::kDecimals));
+    s.scale = typed.scale > shown ? typed.scale : shown;
     if (!isText(s.type) && s.type != VAL_INT && s.type != VAL_LONGINT && s.type != VAL_DATE &&
         s.type != VAL_DOUBLE && s.type != VAL_VASTINT) {
       s.type = VAL_DOUBLE;
