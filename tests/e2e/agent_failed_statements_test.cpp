@@ -68,6 +68,20 @@ TEST_F(AgentFailedStatementsTest, TheContinuedLineOfAFailedStatementInADocumentN
   }
 }
 
+TEST_F(AgentFailedStatementsTest, AHandlerGoesOnAfterTheWholeFailedStatement) {
+  documents({{"H", {"ON ERRORS", "OUTPUT \"handler\"", "ENDON", "LET nosuchvar = 1 \\", "DELETE Emp",
+                    "OUTPUT \"after\"", "ENDTRANSACTION"}}});
+  auto c = start();
+  expectSessionStarted(*c);
+  Outcome o = run(*c, "H");
+  EXPECT_EQ(o.lines, (std::vector<std::string>{"handler", "after"}));
+  EXPECT_EQ(o.last, status(0, 0));
+  // The handler took the failure: there is nothing more to tell.
+  EXPECT_EQ(lastErrorText(*c), " ");
+  endSession(*c);
+  EXPECT_EQ(storedEmp(), untouched);
+}
+
 TEST_F(AgentFailedStatementsTest, TheRestOfAFailedLongCommandNeverRuns) {
   // The command is one line; beyond a source line (8,000 characters) the
   // memory file hands it to the reader in continued pieces.
