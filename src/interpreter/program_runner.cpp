@@ -682,7 +682,8 @@ int16_t RTStatementLoop(int lineMax, int16_t compilingProcedure, int16_t checkin
     }
     // A failure that an ON handler took is the program's own business.
     const bool handled = handlersArmed && ctx->onHandlers && !ctx->onHandlers->armed;
-    if (stmt->severity > 2 && !stmt->retryFlag && !handled) RTNoteStatementFailure(stmt->errorCode, ERRLastMessage());
+    if (stmt->severity >= RT_FAILED_SEVERITY && !stmt->retryFlag && !handled)
+      RTNoteStatementFailure(stmt->errorCode, ERRLastMessage());
     if (stmt->severity == 0 && stmt->errorCode != 0) stmt->severity = severityBefore;
     if (!ctx->console && ctx->source->kind != CHN_MEMFILE && stmt->retryFlag && RTBreakFlag() == 0) {
       CHNSeek(ctx->source, start);

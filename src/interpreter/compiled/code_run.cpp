@@ -261,7 +261,7 @@ int16_t RTRunCode(CallMessage &message) {
         if (rc) return rc;
       }
       // A failure that no handler took is one the client is told of.
-      if (st.savedClass > 2 && !jumped) RTNoteStatementFailure(st.savedError, ERRLastMessage());
+      if (st.savedClass >= RT_FAILED_SEVERITY && !jumped) RTNoteStatementFailure(st.savedError, ERRLastMessage());
       if (jumped) continue;
     }
     if (!moved) nextPlace(&f.block, &f.index);
