@@ -390,7 +390,7 @@ int16_t createVariable(Creation &c) {
   if (rc) return rc;
   spec.name = c.name;
   rc = FCCreateVariable(spec, c.directory, &c.made);
-  if (c.made) c.slot = DIRReadDescriptor(c.made, kForUpdate, &rc);
+  if (rc == 0 && c.made) c.slot = DIRReadDescriptor(c.made, kForUpdate, &rc);
   return rc;
 }
 
@@ -449,7 +449,9 @@ int16_t DIRCompileDefinition(int kind, uint16_t query, DictObject *directory, co
   // A warning ended it and nothing was made, or a nested command did.
   if (rc == kCompleted) return 0;
   if (rc) {
-    ERRPushText(ERR_SLOT_OBJECT, name.c_str());
+    // A member's own check may have named its culprit (a type word, a
+    // value) already; otherwise the message names the object.
+    if (!ERRHasArg(ERR_SLOT_OBJECT)) ERRPushText(ERR_SLOT_OBJECT, name.c_str());
     if (c.made) DIREraseObject(c.made, rc);
     return rc;
   }

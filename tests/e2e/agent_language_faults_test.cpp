@@ -1,0 +1,49 @@
+// Language faults found by driving the real vakdbagent as a user would, on
+// the data fixture's database (Emp with Ann, Bob and Cid): the error levels
+// a statement reads after a failed one, COMPUTE in a LIST, named sets that
+// keep their members, whole XML values, text blocks of one-word lines,
+// objects named by a plain word and messages that name the culprit.
+#include <string>
+#include <vector>
+
+#include "data_fixture.h"
+
+namespace {
+
+class LanguageFaultsTest : public DataAgentTest {
+ protected:
+  void SetUp() override {
+    DataAgentTest::SetUp();
+    enter([] { ASSERT_EQ(DWVariable("v1", "int     ", 0, DIRRootObject()), 0); });
+  }
+  struct Step {
+    std::string command;
+    Status status;
+    std::vector<std::string> lines;
+  };
+  // Runs the steps in one session and checks each status and output.
+  void runSteps(ProtoClient &c, const std::vector<Step> &steps) {
+    for (const Step &k : steps) {
+      Outcome o = run(c, k.command);
+      EXPECT_EQ(statusOf(o), k.status) << k.command << "\n" << serverLog();
+      EXPECT_EQ(o.lines, k.lines) << k.command;
+    }
+  }
+};
+
+// A failed statement's severity (3 for 5505) is what the next statement
+// reads in $ErrLevel and $LastErrLevel; a successful statement then resets
+// $ErrLevel and leaves $LastErrLevel.
+TEST_F(LanguageFaultsTest, ErrorLevelsFollowTheLastFailure) {
+  documents({{"PL", {"OUTPUT (1 / 0)", "OUTPUT $ErrCode, $ErrLevel, $LastErrLevel",
+                     "OUTPUT $ErrCode, $ErrLevel, $LastErrLevel"}}});
+  auto c = start();
+  expectSessionStarted(*c);
+  runSteps(*c, {
+                   {"PL", {0, 0, 0}, {right("0", 17), right("5505", 12) + "        3        3",
+                                      right("0", 12) + "        0        3"}},
+               });
+  endSession(*c);
+}
+
+}  // namespace
