@@ -2,6 +2,7 @@
 // an occurrence count holds that many elements, and a CREATE that fails on a
 // field of its definition leaves nothing behind, so the same CREATE succeeds
 // once the definition is corrected, for every kind CREATE makes.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,35 @@ TEST_F(CreateFaultsTest, AFailedCreateFieldLeavesNothing) {
   EXPECT_EQ(run(*c, "LIST Emp FORMAT name pay").lines,
             (std::vector<std::string>{"", "name            pay", "", "Ann               3"}));
   endSession(*c);
+}
+
+// A named set of the directory keeps its members: a FIND of another set
+// into it is refused, and the set still finds its own members.
+TEST_F(CreateFaultsTest, ANamedSetKeepsItsMembers) {
+  auto c = session();
+  EXPECT_EQ(codes(*c, {entity("Emp"), field(1, "name", "Emp", "char", 10), "CREATE ENTITYSET Emp IN VAK",
+                       entity("Num"), field(1, "n", "Num", "int", 0), "CREATE ENTITYSET Num IN VAK",
+                       "ADD NamedSets LET UniqueSetDirName = \"" + key("SE") + "\" SetText = \"Emp\"",
+                       "CREATE SET SE IN VAK", "ADD Emp LET name = \"Ann\"", "ADD Num LET n = 1",
+                       "ADD Num LET n = 2"}),
+            std::vector<int>(11, 0))
+      << serverLog();
+  struct Case {
+    std::string command;
+    Status status;
+  } cases[] = {
+      {"FIND Num -> SE", {7791, 0, 0}},
+      {"FIND Emp -> SE", {0, 0, 1}},
+      {"FIND Num -> Emp", {7501, 0, 0}},
+      {"FIND Num -> Mine", {0, 0, 2}},
+  };
+  for (const Case &k : cases) EXPECT_EQ(statusOf(run(*c, k.command)), k.status) << k.command << serverLog();
+  endSession(*c);
+  Found se = find("SE");
+  ASSERT_EQ(se.kind, DD_KIND_SET);
+  uint8_t list[20];
+  std::memcpy(list, se.descriptor.data() + 8, sizeof list);
+  EXPECT_EQ(DDListCount(list), 1);
 }
 
 }  // namespace

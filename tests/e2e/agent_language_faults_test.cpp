@@ -46,4 +46,18 @@ TEST_F(LanguageFaultsTest, ErrorLevelsFollowTheLastFailure) {
   endSession(*c);
 }
 
+// The COMPUTE items of a LIST run for each member before its line.
+TEST_F(LanguageFaultsTest, ListRunsItsComputeItemsForEachMember) {
+  auto c = start();
+  expectSessionStarted(*c);
+  runSteps(*c, {
+                   {"LET v1 = 0", {0, 0, 0}, {}},
+                   {"LIST ALL Emp ORDER BY name COMPUTE (LET v1 = v1 + 1) FORMAT name v1",
+                    {0, 0, 3},
+                    {"", "name             v1", "", "Ann               1", "Bob               2", "Cid               3"}},
+                   {"OUTPUT v1", {0, 0, 3}, {right("3", 8)}},
+               });
+  endSession(*c);
+}
+
 }  // namespace

@@ -44,6 +44,10 @@ TreePoolHandle PRSRecordCountAll();
 // The result set named after "->" (empty: none) of the statement.
 void PRSTargetWord(const char *name);
 const char *PRSTargetName();
+// The result set named by a dictionary object after "->"; PRSTargetObject
+// gives it back (null when a plain word or nothing named the set).
+void PRSTargetSetObject(DictObject *object);
+DictObject *PRSTargetObject();
 // The session has no current set (its start).
 void PRSForgetCurrentSet();
 // FIND: the node over the set evaluation with its COMPUTE list, its result
