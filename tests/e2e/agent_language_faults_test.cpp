@@ -60,4 +60,17 @@ TEST_F(LanguageFaultsTest, ListRunsItsComputeItemsForEachMember) {
   endSession(*c);
 }
 
+// Under XML output a value is written whole, however wide the argument it
+// was made from.
+TEST_F(LanguageFaultsTest, XmlValuesAreWhole) {
+  auto c = start();
+  expectSessionStarted(*c);
+  runSteps(*c, {
+                   {"SET OUTPUT FORMAT XMLSIMPLE", {0, 0, 0}, {}},
+                   {"OUTPUT $escapexml('x<y>&\"z')", {0, 0, 0}, {"x&lt;y&gt;&amp;&quot;z"}},
+                   {"OUTPUT $concat(\"[\", $escapexml(\"a&b\"), \"]\")", {0, 0, 0}, {"[a&amp;b]"}},
+               });
+  endSession(*c);
+}
+
 }  // namespace
