@@ -73,4 +73,18 @@ TEST_F(LanguageFaultsTest, XmlValuesAreWhole) {
   endSession(*c);
 }
 
+// In generate mode every line of a text block is written out, a line of one
+// word like a line of several.
+TEST_F(LanguageFaultsTest, TextBlocksKeepOneWordLines) {
+  documents({{"PG", {"OUTPUT \"before\"", "<<", "single", "12", "  indented", "two words", "last$", ">>",
+                     "OUTPUT \"after\""}}});
+  auto c = start();
+  expectSessionStarted(*c);
+  runSteps(*c, {
+                   {"GENERATE PG", {0, 0, 0}, {"before", "single", "12", "  indented", "two words", "lastafter"}},
+                   {"PG", {0, 0, 0}, {"before", "after"}},
+               });
+  endSession(*c);
+}
+
 }  // namespace
