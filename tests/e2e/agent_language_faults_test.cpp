@@ -87,4 +87,22 @@ TEST_F(LanguageFaultsTest, TextBlocksKeepOneWordLines) {
   endSession(*c);
 }
 
+// A dictionary command that names a field or variable by a plain word
+// reaches its own check of the object.
+TEST_F(LanguageFaultsTest, ObjectsNamedByAPlainWord) {
+  auto c = start();
+  expectSessionStarted(*c);
+  runSteps(*c, {
+                   {"PERMISSION v1 OWNER READ", {7025, 0, 0}, {}},
+                   {"CREATE FIELD v1 pay2 IN VAK", {7883, 0, 0}, {}},
+                   {"PERMISSION age OWNER READ UPDATE", {0, 0, 0}, {}},
+                   {"PERMISSION Emp.age OWNER READ UPDATE", {0, 0, 0}, {}},
+               });
+  endSession(*c);
+  EXPECT_NE(serverLog().find("PERMISSION takes a directory, a field, an entity set or a relationship with records of "
+                             "its own, not v1."),
+            std::string::npos)
+      << serverLog();
+}
+
 }  // namespace
