@@ -70,7 +70,12 @@ int16_t DIRCheckNewName(const char *name, int kind, int length, DictObject *dire
   std::string text = textOf(name, length);
   if (directory) ERRPushText(ERR_SLOT_NAME, directory->name);
   ERRPushText(ERR_SLOT_OBJECT, text.c_str());
-  if (text.size() > DD_NAME_MAX) return DEF_ERR_NAME_TOO_LONG;
+  // A name of 19 characters is cut to 18 before it comes here; a longer
+  // one is refused, its message naming it.
+  if (text.size() > DD_NAME_MAX + 1) {
+    ERRPushText(ERR_SLOT_NAME, text.c_str());
+    return DEF_ERR_NAME_TOO_LONG;
+  }
   if (text.empty()) return EC_BAD_NAME_LENGTH;
   if (kind == DD_KIND_FIELD) return 0;
   if (DIRReservedName(text.c_str(), int(text.size()))) return EC_NAME_USED;

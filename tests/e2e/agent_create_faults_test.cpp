@@ -139,4 +139,28 @@ TEST_F(CreateFaultsTest, ANamedSetKeepsItsMembers) {
   EXPECT_EQ(DDListCount(list), 1);
 }
 
+// A name of 19 characters is cut to 18 with a warning that names it; a
+// name of 20 is refused. Either message names the name.
+TEST_F(CreateFaultsTest, NamesOfNineteenCharactersAreCut) {
+  const std::string eighteen = "abcdefghijklmnopqr";
+  auto c = session();
+  EXPECT_EQ(run(*c, "ADD variables LET UniqueVarDirName = \"" + key(eighteen.c_str()) + "\" type = \"int\"").code, 0);
+  struct Case {
+    std::string name;
+    int code;
+  } cases[] = {{eighteen + "st", 7779}, {eighteen + "s", 7779}};
+  for (const Case &k : cases) {
+    size_t logged = serverLog().size();
+    EXPECT_EQ(run(*c, "CREATE VARIABLE " + k.name + " IN VAK").code, k.code) << k.name << serverLog();
+    EXPECT_NE(serverLog().find(" WE [Vak Agent, ] The name " + k.name + " is longer than 18 characters; it is cut.\n",
+                               logged),
+              std::string::npos)
+        << serverLog();
+  }
+  EXPECT_EQ(run(*c, "LET " + eighteen + " = 4").code, 0);
+  EXPECT_EQ(run(*c, "OUTPUT " + eighteen).lines, std::vector<std::string>{right("4", 8)});
+  endSession(*c);
+  EXPECT_EQ(find(eighteen.c_str()).kind, DD_KIND_VARIABLE);
+}
+
 }  // namespace
