@@ -10,6 +10,7 @@
 #include "directory.h"
 #include "errors.h"
 #include "generated_command.h"
+#include "object_cache.h"
 #include "string_utils.h"
 
 namespace {
@@ -81,7 +82,14 @@ int16_t DIRCheckNewName(const char *name, int kind, int length, DictObject *dire
   if (DIRReservedName(text.c_str(), int(text.size()))) return EC_NAME_USED;
   int16_t code = 0;
   if (DIRFindByName(text.c_str(), directory, &code)) return EC_NAME_USED;
-  if (code == EC_OTHER_OWNER) return DEF_ERR_OTHER_OWNER;
+  if (code == EC_OTHER_OWNER) {
+    // The message names the owner that has a member of the name too.
+    int16_t c = 0;
+    DictObject *namesake = DDLookupName(text.c_str(), 0, directory, DD_LOOKUP_FIND, DD_KIND_ANY, &c);
+    DictObject *owner = namesake ? DIRFindById(nullptr, namesake->owner, &c) : nullptr;
+    ERRPushText(ERR_SLOT_CAUSE, owner ? owner->name : "");
+    return DEF_ERR_OTHER_OWNER;
+  }
   return code == EC_NO_SUCH_OBJECT ? int16_t(0) : code;
 }
 

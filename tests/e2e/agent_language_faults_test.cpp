@@ -105,4 +105,52 @@ TEST_F(LanguageFaultsTest, ObjectsNamedByAPlainWord) {
       << serverLog();
 }
 
+// An unknown word where a set must stand is reported with the word; with
+// no set named at all the current set is meant, and there is none yet.
+TEST_F(LanguageFaultsTest, AnUnknownSetNameIsNamed) {
+  auto c = start();
+  expectSessionStarted(*c);
+  struct Case {
+    std::string command;
+    int code;
+    std::string message;
+  } cases[] = {
+      {"FIND Nosuch", 4008, "Nosuch is not a keyword, a name or an object that can stand here."},
+      {"LIST Nosuch", 4008, "Nosuch is not a keyword, a name or an object that can stand here."},
+      {"SELECT * FROM Nosuch", 4008, "Nosuch is not a keyword, a name or an object that can stand here."},
+      {"NEXT Nosuch", 4008, "Nosuch is not a keyword, a name or an object that can stand here."},
+      {"FIND Emp WHERE age > 1 -> Found", 0, ""},
+      {"LIST Nosuch WHERE age > 1", 4008, "Nosuch is not a keyword, a name or an object that can stand here."},
+      {"LIST WHERE age > 40", 0, ""},
+  };
+  for (const Case &k : cases) {
+    size_t logged = serverLog().size();
+    EXPECT_EQ(run(*c, k.command).code, k.code) << k.command << serverLog();
+    if (!k.message.empty()) {
+      EXPECT_NE(serverLog().find("] " + k.message + "\n", logged), std::string::npos) << k.command << serverLog();
+    }
+  }
+  endSession(*c);
+}
+
+// A new object whose name is a field of another set: the message names the
+// name, the directory and the set.
+TEST_F(LanguageFaultsTest, ANameUnderAnotherOwnerNamesBoth) {
+  auto c = start();
+  expectSessionStarted(*c);
+  EXPECT_EQ(run(*c, "CREATE ENTITYSET age IN VAK").code, 7890);
+  endSession(*c);
+  EXPECT_NE(serverLog().find("] The name age is used in the directory VAK by a member of Emp.\n"), std::string::npos)
+      << serverLog();
+}
+
+// Without a current set a statement that names none says so.
+TEST_F(LanguageFaultsTest, NoCurrentSetStaysItsOwnError) {
+  auto c = start();
+  expectSessionStarted(*c);
+  EXPECT_EQ(run(*c, "LIST WHERE age > 40").code, 7503);
+  EXPECT_EQ(run(*c, "NEXT").code, 7503);
+  endSession(*c);
+}
+
 }  // namespace

@@ -47,7 +47,7 @@ count_one
 /* The set of a cursor statement, LOCATE and ORDER: a Set, or the current
    set when none is named. */
 cursor_set
-  : %empty { $$ = PRSCursorSet(nullptr, true); }
+  : %empty { $$ = PRS_SET_WORD_AHEAD ? (PRSWordForSet(), nullptr) : PRSCursorSet(nullptr, true); }
   | OBJECT_NAME { $$ = PRSCursorSet($1, false); }
   | QUALIFIED_OBJECT { $$ = PRSCursorSet(PRSMemberObject($1), false); }
   ;

@@ -138,6 +138,11 @@ TreePoolHandle PRSCurrentSetItem() {
   return GSAddSet(set, TR_NULL_HANDLE, c, GS_ADD_CURRENT);
 }
 
+TreePoolHandle PRSWordForSet() {
+  PRSSyntaxError(2, PRSParser().setContext);
+  return TR_NULL_HANDLE;
+}
+
 TreePoolHandle PRSSetDescription(TreePoolHandle condition) {
   SetSpecContext *c = statementContext();
   if (!c || PRSHalted()) return TR_NULL_HANDLE;

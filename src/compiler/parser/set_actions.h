@@ -37,6 +37,9 @@ TreePoolHandle PRSRoleBinding(TreePoolHandle chain, DictObject *role, DictObject
 TreePoolHandle PRSSetItem(DictObject *set, TreePoolHandle bindings, const char *alias);
 // The empty list: the current set.
 TreePoolHandle PRSCurrentSetItem();
+// A word, name or text where a set list was left out: the syntax error at
+// it (4008 with the word for a plain word), raised at once; 511.
+TreePoolHandle PRSWordForSet();
 // The set evaluation of the list and its condition, or 511.
 TreePoolHandle PRSSetDescription(TreePoolHandle condition);
 // The record count ALL (2147483646).
