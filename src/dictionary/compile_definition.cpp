@@ -201,6 +201,7 @@ int16_t createField(Creation &c) {
     if (!structure) return code;
   } else if (owner->kind != DD_KIND_ENTITY_SET) {
     od->flags = DD_SLOT_IN_USE;
+    ERRPushText(ERR_SLOT_NAME, owner->name);
     return ERR_FIELD_OWNER;
   }
   BYTPut32LE(structure->record + SR_TIME, uint32_t(OSTime()));

@@ -99,10 +99,11 @@ TEST_F(LanguageFaultsTest, ObjectsNamedByAPlainWord) {
                    {"PERMISSION Emp.age OWNER READ UPDATE", {0, 0, 0}, {}},
                });
   endSession(*c);
-  EXPECT_NE(serverLog().find("PERMISSION takes a directory, a field, an entity set or a relationship with records of "
-                             "its own, not v1."),
-            std::string::npos)
-      << serverLog();
+  for (const char *message :
+       {"PERMISSION takes a directory, a field, an entity set or a relationship with records of its own, not v1.",
+        "Fields can be created only in entity sets, relationships with records of their own and documents, not in "
+        "v1."})
+    EXPECT_NE(serverLog().find(std::string("] ") + message + "\n"), std::string::npos) << serverLog();
 }
 
 // An unknown word where a set must stand is reported with the word; with
@@ -142,6 +143,65 @@ TEST_F(LanguageFaultsTest, ANameUnderAnotherOwnerNamesBoth) {
   endSession(*c);
   EXPECT_NE(serverLog().find("] The name age is used in the directory VAK by a member of Emp.\n"), std::string::npos)
       << serverLog();
+}
+
+// A misspelt name is taken as text; SET BAREWORDS ON reports it with 4409,
+// in a client command and in a program run by name, for a condition, a
+// sort key and an output column; SET BAREWORDS OFF silences it again. The
+// warning is raised while the statement compiles, before it runs: the
+// statement's own status is its run's.
+TEST_F(LanguageFaultsTest, MisspeltNamesCanBeSeen) {
+  documents({{"PB", {"FIND Emp WHERE nmae = \"Ann\""}}});
+  auto c = start();
+  expectSessionStarted(*c);
+  const std::string taken = " WE [Vak Agent, ] The word nmae is taken as text.\n";
+  struct Case {
+    std::string command;
+    Status status;
+    bool reported;
+  } cases[] = {
+      {"FIND Emp WHERE nmae = \"Ann\"", {0, 0, 0}, false},
+      {"SET BAREWORDS ON", {0, 0, 0}, false},
+      {"FIND Emp WHERE nmae = \"Ann\"", {0, 0, 0}, true},
+      {"PB", {0, 0, 0}, true},
+      {"LIST ALL Emp ORDER BY nmae FORMAT name", {0, 0, 3}, true},
+      {"LIST Emp FORMAT nmae", {0, 0, 1}, true},
+      {"FIND Emp WHERE name = \"Ann\"", {0, 0, 1}, false},
+      {"SET BAREWORDS OFF", {0, 0, 0}, false},
+      {"FIND Emp WHERE nmae = \"Ann\"", {0, 0, 0}, false},
+      {"PB", {0, 0, 0}, false},
+  };
+  for (const Case &k : cases) {
+    size_t logged = serverLog().size();
+    EXPECT_EQ(statusOf(run(*c, k.command)), k.status) << k.command << serverLog();
+    EXPECT_EQ(serverLog().find(taken, logged) != std::string::npos, k.reported) << k.command << serverLog();
+  }
+  endSession(*c);
+}
+
+// The README's example of SET BAREWORDS: its statements, run in order, give
+// the warning it shows in the server log.
+TEST_F(LanguageFaultsTest, TheReadmeExampleOfBareWordsRuns) {
+  std::string readme = TempDir::read(std::string(VAK_TEST_SOURCE_DIR) + "/README.md");
+  size_t from = readme.find("\n## Language\n");
+  ASSERT_NE(from, std::string::npos);
+  size_t to = readme.find("\n## ", from + 1);
+  std::vector<std::string> commands;
+  std::string logged;
+  for (size_t at = from; at < to;) {
+    size_t end = readme.find('\n', at);
+    std::string line = readme.substr(at, end - at);
+    if (line.rfind("    > ", 0) == 0) commands.push_back(line.substr(6));
+    if (line.rfind("    (server log) ", 0) == 0) logged = line.substr(17);
+    at = end + 1;
+  }
+  ASSERT_EQ(commands, (std::vector<std::string>{"SET BAREWORDS ON", "FIND Emp WHERE nmae = \"Ann\""}));
+  ASSERT_FALSE(logged.empty());
+  auto c = start();
+  expectSessionStarted(*c);
+  for (const std::string &k : commands) EXPECT_EQ(run(*c, k).code, 0) << k;
+  endSession(*c);
+  EXPECT_NE(serverLog().find(" WE [Vak Agent, ] " + logged + "\n"), std::string::npos) << serverLog();
 }
 
 // Without a current set a statement that names none says so.
