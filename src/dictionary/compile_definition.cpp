@@ -241,9 +241,9 @@ int16_t createDirectory(Creation &c) {
   int16_t rc = DIRReadDirectoryDefinition(c.sets[0], bytes(c.rows[0][0]), &spec);
   if (rc) return rc;
   int link = CMPFindWord(FCYesNoWords, 2, spec.linkWord.c_str());
-  if (!link) return ERR_LINK_WORD;
+  if (!link) return FCRefuseWord(spec.linkWord, ERR_LINK_WORD);
   static const char *const kAccessWords[] = {"read  ", "update"};
-  if (!CMPFindWord(kAccessWords, 2, spec.accessWord.c_str())) return ERR_ACCESS_WORD;
+  if (!CMPFindWord(kAccessWords, 2, spec.accessWord.c_str())) return FCRefuseWord(spec.accessWord, ERR_ACCESS_WORD);
   if (spec.number == 1) return ERR_DIRECTORY_ONE;
   bool linked = link == 2;
   if (linked && spec.number <= kLinkedMinimum) return ERR_LINKED_NUMBER;

@@ -78,14 +78,24 @@ TEST_F(CreateFaultsTest, AFailedCreateLeavesNothingForEveryKind) {
         "ADD fields LET SN = 1 fieldname = \"db1\" OwnerDirName = \"" + key("Dbad") +
             "\" virtual = \"no\" type = \"bogus\" length = 2"},
        7851, "CHANGE fields WHERE fieldname = \"db1\" LET type = \"char\"", "The type word bogus is not in the list of types."},
+      {"DIRECTORY", "Xbad",
+       {"ADD directories LET UniqueDirOwnerName = \"" + key("Xbad") + "\" LinkWord = \"may\" AccessWord = \"update\""},
+       7795, "CHANGE directories WHERE UniqueDirOwnerName = \"" + key("Xbad") + "\" LET LinkWord = \"no\"",
+       "The link word may of a directory definition is neither \"no\" nor \"yes\"."},
+      {"ROLE", "Obad", {"ADD roles LET UniqueRoleDirName = \"" + key("Obad") + "\" RoleTarget = \"Ebad\" RoleText = \"x\""},
+       4001, "CHANGE roles WHERE UniqueRoleDirName = \"" + key("Obad") + "\" LET RoleText = \"eb1 > 1\"", ""},
+      {"SET", "Sbad", {"ADD NamedSets LET UniqueSetDirName = \"" + key("Sbad") + "\" SetText = \"Ebad where\""}, 4001,
+       "CHANGE NamedSets WHERE UniqueSetDirName = \"" + key("Sbad") + "\" LET SetText = \"Ebad where eb1 > 1\"", ""},
   };
   for (const Case &k : cases) {
     std::string create = std::string("CREATE ") + k.kind + " " + k.name + " IN VAK";
     EXPECT_EQ(codes(*c, k.records), std::vector<int>(k.records.size(), 0)) << k.name;
     size_t logged = serverLog().size();
     EXPECT_EQ(run(*c, create).code, k.code) << create << serverLog();
-    EXPECT_NE(serverLog().find(" EE [Vak Agent, ] " + k.message + "\n", logged), std::string::npos)
-        << create << serverLog();
+    if (!k.message.empty()) {
+      EXPECT_NE(serverLog().find(" EE [Vak Agent, ] " + k.message + "\n", logged), std::string::npos)
+          << create << serverLog();
+    }
     EXPECT_EQ(run(*c, k.correction).code, 0) << k.correction;
     EXPECT_EQ(run(*c, create).code, 0) << create << serverLog();
   }
