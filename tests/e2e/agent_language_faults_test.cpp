@@ -21,13 +21,17 @@ class LanguageFaultsTest : public DataAgentTest {
     Status status;
     std::vector<std::string> lines;
   };
-  // Runs the steps in one session and checks each status and output.
-  void runSteps(ProtoClient &c, const std::vector<Step> &steps) {
+  // Runs the steps in a session of their own and checks each status and
+  // output.
+  void runSession(const std::vector<Step> &steps) {
+    auto c = start();
+    expectSessionStarted(*c);
     for (const Step &k : steps) {
-      Outcome o = run(c, k.command);
+      Outcome o = run(*c, k.command);
       EXPECT_EQ(statusOf(o), k.status) << k.command << "\n" << serverLog();
       EXPECT_EQ(o.lines, k.lines) << k.command;
     }
+    endSession(*c);
   }
 };
 
@@ -37,40 +41,31 @@ class LanguageFaultsTest : public DataAgentTest {
 TEST_F(LanguageFaultsTest, ErrorLevelsFollowTheLastFailure) {
   documents({{"PL", {"OUTPUT (1 / 0)", "OUTPUT $ErrCode, $ErrLevel, $LastErrLevel",
                      "OUTPUT $ErrCode, $ErrLevel, $LastErrLevel"}}});
-  auto c = start();
-  expectSessionStarted(*c);
-  runSteps(*c, {
-                   {"PL", {0, 0, 0}, {right("0", 17), right("5505", 12) + "        3        3",
-                                      right("0", 12) + "        0        3"}},
-               });
-  endSession(*c);
+  runSession({
+      {"PL", {0, 0, 0}, {right("0", 17), right("5505", 12) + "        3        3",
+                         right("0", 12) + "        0        3"}},
+  });
 }
 
 // The COMPUTE items of a LIST run for each member before its line.
 TEST_F(LanguageFaultsTest, ListRunsItsComputeItemsForEachMember) {
-  auto c = start();
-  expectSessionStarted(*c);
-  runSteps(*c, {
-                   {"LET v1 = 0", {0, 0, 0}, {}},
-                   {"LIST ALL Emp ORDER BY name COMPUTE (LET v1 = v1 + 1) FORMAT name v1",
-                    {0, 0, 3},
-                    {"", "name             v1", "", "Ann               1", "Bob               2", "Cid               3"}},
-                   {"OUTPUT v1", {0, 0, 3}, {right("3", 8)}},
-               });
-  endSession(*c);
+  runSession({
+      {"LET v1 = 0", {0, 0, 0}, {}},
+      {"LIST ALL Emp ORDER BY name COMPUTE (LET v1 = v1 + 1) FORMAT name v1",
+       {0, 0, 3},
+       {"", "name             v1", "", "Ann               1", "Bob               2", "Cid               3"}},
+      {"OUTPUT v1", {0, 0, 3}, {right("3", 8)}},
+  });
 }
 
 // Under XML output a value is written whole, however wide the argument it
 // was made from.
 TEST_F(LanguageFaultsTest, XmlValuesAreWhole) {
-  auto c = start();
-  expectSessionStarted(*c);
-  runSteps(*c, {
-                   {"SET OUTPUT FORMAT XMLSIMPLE", {0, 0, 0}, {}},
-                   {"OUTPUT $escapexml('x<y>&\"z')", {0, 0, 0}, {"x&lt;y&gt;&amp;&quot;z"}},
-                   {"OUTPUT $concat(\"[\", $escapexml(\"a&b\"), \"]\")", {0, 0, 0}, {"[a&amp;b]"}},
-               });
-  endSession(*c);
+  runSession({
+      {"SET OUTPUT FORMAT XMLSIMPLE", {0, 0, 0}, {}},
+      {"OUTPUT $escapexml('x<y>&\"z')", {0, 0, 0}, {"x&lt;y&gt;&amp;&quot;z"}},
+      {"OUTPUT $concat(\"[\", $escapexml(\"a&b\"), \"]\")", {0, 0, 0}, {"[a&amp;b]"}},
+  });
 }
 
 // In generate mode every line of a text block is written out, a line of one
@@ -78,27 +73,21 @@ TEST_F(LanguageFaultsTest, XmlValuesAreWhole) {
 TEST_F(LanguageFaultsTest, TextBlocksKeepOneWordLines) {
   documents({{"PG", {"OUTPUT \"before\"", "<<", "single", "12", "  indented", "two words", "last$", ">>",
                      "OUTPUT \"after\""}}});
-  auto c = start();
-  expectSessionStarted(*c);
-  runSteps(*c, {
-                   {"GENERATE PG", {0, 0, 0}, {"before", "single", "12", "  indented", "two words", "lastafter"}},
-                   {"PG", {0, 0, 0}, {"before", "after"}},
-               });
-  endSession(*c);
+  runSession({
+      {"GENERATE PG", {0, 0, 0}, {"before", "single", "12", "  indented", "two words", "lastafter"}},
+      {"PG", {0, 0, 0}, {"before", "after"}},
+  });
 }
 
 // A dictionary command that names a field or variable by a plain word
 // reaches its own check of the object.
 TEST_F(LanguageFaultsTest, ObjectsNamedByAPlainWord) {
-  auto c = start();
-  expectSessionStarted(*c);
-  runSteps(*c, {
-                   {"PERMISSION v1 OWNER READ", {7025, 0, 0}, {}},
-                   {"CREATE FIELD v1 pay2 IN VAK", {7883, 0, 0}, {}},
-                   {"PERMISSION age OWNER READ UPDATE", {0, 0, 0}, {}},
-                   {"PERMISSION Emp.age OWNER READ UPDATE", {0, 0, 0}, {}},
-               });
-  endSession(*c);
+  runSession({
+      {"PERMISSION v1 OWNER READ", {7025, 0, 0}, {}},
+      {"CREATE FIELD v1 pay2 IN VAK", {7883, 0, 0}, {}},
+      {"PERMISSION age OWNER READ UPDATE", {0, 0, 0}, {}},
+      {"PERMISSION Emp.age OWNER READ UPDATE", {0, 0, 0}, {}},
+  });
   for (const char *message :
        {"PERMISSION takes a directory, a field, an entity set or a relationship with records of its own, not v1.",
         "Fields can be created only in entity sets, relationships with records of their own and documents, not in "
