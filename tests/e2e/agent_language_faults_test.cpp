@@ -39,11 +39,10 @@ class LanguageFaultsTest : public DataAgentTest {
 // reads in $ErrLevel and $LastErrLevel; a successful statement then resets
 // $ErrLevel and leaves $LastErrLevel.
 TEST_F(LanguageFaultsTest, ErrorLevelsFollowTheLastFailure) {
-  documents({{"PL", {"OUTPUT (1 / 0)", "OUTPUT $ErrCode, $ErrLevel, $LastErrLevel",
-                     "OUTPUT $ErrCode, $ErrLevel, $LastErrLevel"}}});
+  const std::string levels = "OUTPUT $ErrCode, $ErrLevel, $LastErrLevel";
+  documents({{"PL", {"OUTPUT (1 / 0)", levels, levels}}});
   runSession({
-      {"PL", {0, 0, 0}, {right("0", 17), right("5505", 12) + "        3        3",
-                         right("0", 12) + "        0        3"}},
+      {"PL", {0, 0, 0}, {right("0", 17), right("5505", 12) + "        3        3", right("0", 12) + "        0        3"}},
   });
 }
 
