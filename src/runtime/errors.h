@@ -214,6 +214,8 @@ void ERRResetArgs();
 // fill the two where-slots instead).
 void ERRPushArg(const void *value, int argCode, int type, int length);
 void ERRPushText(int argCode, const char *text);
+// Whether an argument for the &nn place of argument code nn is pushed.
+bool ERRHasArg(int argCode);
 void ERRPushInt16(int argCode, int16_t v);
 void ERRPushInt32(int argCode, int32_t v);
 void ERRPushDouble(int argCode, double v);
