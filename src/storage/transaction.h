@@ -41,6 +41,11 @@
 //  9. A transaction that a recovery may have overlapped (a recovery ended
 //     after it began, or its own pass completed a dead user's commit) ends
 //     with 2010, so the caller runs it again on whole files.
+// 10. A recovery reads a dead user's journal as the disk holds it, never
+//     from blocks that this process cached in an earlier recovery: the
+//     slot's next user rewrites the journal, in the blocks given back under
+//     rule 6. A recovery drops what it still caches of the journal before
+//     it opens it and closes the journal's slot when it is done.
 // With "deferred writes" yes nothing is synced (rules 1 and 4 hold only up
 // to what the operating system has written): a process that dies loses
 // nothing committed, a power loss may (README, Configuration).
