@@ -51,7 +51,8 @@
 // 11. The disk space of every file that a commit makes longer is reserved
 //     before its records and bit are written: a full disk ends the commit
 //     as an abort that changed no file, with 1006, and once the commit is
-//     decided its copy-back writes only where the space is the file's.
+//     decided its copy-back writes only where the space is the file's
+//     (where the file system reserves nothing, the copy-back extends it).
 // With "deferred writes" yes nothing is synced (rules 1 and 4 hold only up
 // to what the operating system has written): a process that dies loses
 // nothing committed, a power loss may (README, Configuration).
