@@ -1,7 +1,7 @@
 // vakclient: sends statements to an agent and prints what comes back.
 // Reaches the agent through the server daemon, or starts vakdbagent itself
 // on a socket pair (--agent FOLDER). Exit status: 0 when every statement
-// succeeded, 1 when one failed, 2 when no session could be had or the
+// succeeded, 1 when one failed or was broken off by Ctrl-C, 2 when no session could be had or the
 // connection broke.
 #include <unistd.h>
 
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "client_break.h"
 #include "client_session.h"
 #include "statement_reader.h"
 
@@ -35,8 +36,10 @@ void usage(FILE *to) {
       "  --agent-program P the agent program to start (default: the vakdbagent\n"
       "                    beside vakclient, else from PATH)\n"
       "  --echo            print each statement, led by \"> \", before its output\n"
-      "After a failed statement its message goes to standard error. Exit status:\n"
-      "0 every statement succeeded, 1 one failed, 2 no connection.\n",
+      "After a failed statement its message goes to standard error. Ctrl-C breaks\n"
+      "the running statement off; the session goes on with the next statement from\n"
+      "standard input, and ends after it with -c or FILE. Exit status: 0 every\n"
+      "statement succeeded, 1 one failed or was broken off, 2 no connection.\n",
       to);
 }
 
@@ -104,6 +107,14 @@ bool parse(int argc, char **argv, Options &o, bool *help) {
   return true;
 }
 
+// Says that a statement was broken off (exit status 1); true when the run
+// ends here: the statements came from -c or a file.
+bool brokenOff(bool script, int *status) {
+  std::fputs("vakclient: the statement was broken off\n", stderr);
+  *status = kExitFailed;
+  return script;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -149,6 +160,9 @@ int main(int argc, char **argv) {
     return kExitConnection;
   }
 
+  CBInstall();
+  // From -c or a file, a statement broken off by Ctrl-C ends the run.
+  const bool script = in != &std::cin;
   int status = kExitOk;
   std::string statement;
   while (SRNextStatement(*in, &statement)) {
@@ -160,6 +174,7 @@ int main(int argc, char **argv) {
       CSClose(session);
       return kExitConnection;
     }
+    if (r.broken && brokenOff(script, &status)) break;
     if (r.code == 0) continue;
     std::string text = CSMessageText(session);
     if (text.empty()) text = "code " + std::to_string(r.code);
