@@ -7,44 +7,58 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+
+#include <atomic>
+#include <thread>
+
 #include "agent_fixture.h"
 #include "daemon_fixture.h"
+#include "data_fixture.h"
 
 namespace {
 
+struct ClientRun {
+  int status = -1;
+  std::string out, err;
+};
+// Runs vakclient in cwd with args and env (and input on its standard input,
+// or the descriptor stdinFd) through a shell that keeps its two output
+// streams apart; its files in the folder root.
+ClientRun RunVakClient(const TempDir &root, const std::vector<std::string> &env, const std::string &cwd,
+                 const std::vector<std::string> &args, const std::string &input = "", int stdinFd = -1) {
+  std::string in = root.path() + "/client.in", out = root.path() + "/client.out", err = root.path() + "/client.err";
+  root.write("client.in", input);
+  std::string line = "exec \"$0\"";
+  for (size_t i = 0; i < args.size(); ++i) line += " \"$" + std::to_string(i + 1) + "\"";
+  line += (stdinFd >= 0 ? " " : " <'" + in + "'") + " >'" + out + "' 2>'" + err + "'";
+  ChildSpec spec;
+  spec.program = "/bin/sh";
+  spec.args = {"-c", line, std::string(VAK_TEST_BIN_DIR) + "/vakclient"};
+  spec.args.insert(spec.args.end(), args.begin(), args.end());
+  spec.env = env;
+  spec.cwd = cwd;
+  spec.stdinFd = stdinFd;
+  ChildProcess p(spec);
+  int st = p.wait(60000);
+  ClientRun r;
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  r.out = TempDir::read(out);
+  r.err = TempDir::read(err);
+  return r;
+}
+
 class VakClientTest : public AgentTest {
  protected:
-  struct Run {
-    int status = -1;
-    std::string out, err;
-  };
-  // Runs vakclient with args (and input on its standard input) through a
-  // shell that keeps its two output streams apart.
-  Run client(const std::vector<std::string> &args, const std::string &input = "") {
-    std::string in = root_.path() + "/client.in", out = root_.path() + "/client.out",
-                err = root_.path() + "/client.err";
-    writeFile(in, input);
-    std::string line = "exec \"$0\"";
-    for (size_t i = 0; i < args.size(); ++i) line += " \"$" + std::to_string(i + 1) + "\"";
-    line += " <'" + in + "' >'" + out + "' 2>'" + err + "'";
-    ChildSpec spec;
-    spec.program = "/bin/sh";
-    spec.args = {"-c", line, std::string(VAK_TEST_BIN_DIR) + "/vakclient"};
-    spec.args.insert(spec.args.end(), args.begin(), args.end());
-    spec.env = environment(home_.c_str());
-    spec.cwd = db_;
-    ChildProcess p(spec);
-    int st = p.wait(60000);
-    Run r;
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.out = TempDir::read(out);
-    r.err = TempDir::read(err);
-    return r;
+  ClientRun client(const std::vector<std::string> &args, const std::string &input = "") {
+    return RunVakClient(root_, environment(home_.c_str()), db_, args, input);
   }
 };
 
 TEST_F(VakClientTest, StatementsOfTheCommandLineRunInAnAgentItStartsItself) {
-  Run r = client({"--agent", db_, "--echo", "-c", "OUTPUT \"a\", \"b\"", "-c", "OUTPUT (7 / 2)"});
+  ClientRun r = client({"--agent", db_, "--echo", "-c", "OUTPUT \"a\", \"b\"", "-c", "OUTPUT (7 / 2)"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "> OUTPUT \"a\", \"b\"\na b\n> OUTPUT (7 / 2)\n" + std::string(16, ' ') + "4\n");
   EXPECT_EQ(r.err, "");
@@ -53,7 +67,7 @@ TEST_F(VakClientTest, StatementsOfTheCommandLineRunInAnAgentItStartsItself) {
 TEST_F(VakClientTest, AFailedStatementPrintsItsMessageAndTheRestStillRuns) {
   // Standard input: a continued line, an empty line, a syntax error, and a
   // statement after it.
-  Run r = client({"--agent", db_}, "OUTPUT \"x\" \\\n, \"y\"\n\nOUTPUT (1 / 0\nOUTPUT \"after\"\n");
+  ClientRun r = client({"--agent", db_}, "OUTPUT \"x\" \\\n, \"y\"\n\nOUTPUT (1 / 0\nOUTPUT \"after\"\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "x y\nafter\n");
   EXPECT_EQ(r.err, "error 4010: The statement ends where more is needed.\n");
@@ -61,7 +75,7 @@ TEST_F(VakClientTest, AFailedStatementPrintsItsMessageAndTheRestStillRuns) {
 
 TEST_F(VakClientTest, StatementsOfAFileAndTheUsage) {
   writeFile(root_.path() + "/statements", "OUTPUT \"one\"\nOUTPUT \"two\"\n");
-  Run r = client({"--agent", db_, root_.path() + "/statements"});
+  ClientRun r = client({"--agent", db_, root_.path() + "/statements"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "one\ntwo\n");
   r = client({"--help"});
@@ -78,7 +92,7 @@ TEST_F(VakClientTest, StatementsOfAFileAndTheUsage) {
 TEST_F(VakClientTest, ThroughTheDaemonAndWithoutOne) {
   StandInDaemon daemon;
   ASSERT_TRUE(daemon.start(db_, home_, root_.path() + "/daemon.log", outputPath())) << daemon.log();
-  Run r = client({"--port", std::to_string(daemon.port()), "-c", "OUTPUT \"served\""});
+  ClientRun r = client({"--port", std::to_string(daemon.port()), "-c", "OUTPUT \"served\""});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "served\n");
   ASSERT_TRUE(daemon.waitForLog("started ")) << daemon.log();
@@ -97,6 +111,93 @@ TEST_F(VakClientTest, ThroughTheDaemonAndWithoutOne) {
   EXPECT_NE(r.err.find("vakclient: no session with the agent through the daemon at 127.0.0.1:"), std::string::npos)
       << r.err;
   EXPECT_EQ(r.out, "");
+}
+
+// A LOGIN without the password on the command line: from a file given by
+// --login-file, or typed on the terminal without echo for --login.
+class VakClientLoginTest : public DataAgentTest {
+ protected:
+  void SetUp() override {
+    DataAgentTest::SetUp();
+    // super gets a password.
+    ClientRun r = client({"-c", "LOGIN \"super\"", "-c", "PASSWORD \"Secret1\"", "-c", "ENDTRANSACTION"});
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  ClientRun client(const std::vector<std::string> &args, int stdinFd = -1) {
+    std::vector<std::string> all = {"--agent", db_};
+    all.insert(all.end(), args.begin(), args.end());
+    return RunVakClient(root_, environment(home_.c_str()), db_, all, "", stdinFd);
+  }
+  // What only super may do (9985 for another user, 9979 without a login).
+  static constexpr const char *kSuperOnly = "@setdlog 500";
+};
+
+TEST_F(VakClientLoginTest, TheLoginOfAFile) {
+  writeFile(root_.path() + "/login", "super\nSecret1\n");
+  ClientRun r = client({"--login-file", root_.path() + "/login", "--echo", "-c", kSuperOnly});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, std::string("> ") + kSuperOnly + "\n");  // the LOGIN is not echoed
+  writeFile(root_.path() + "/login", "super\nwrong\n");
+  r = client({"--login-file", root_.path() + "/login", "-c", "OUTPUT \"not run\""});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("error 9980: "), std::string::npos) << r.err;
+  // A quote would end the statement's text early: refused before anything is sent.
+  writeFile(root_.path() + "/login", "super\nSe\"cret\n");
+  r = client({"--login-file", root_.path() + "/login", "-c", "OUTPUT 1"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("may not be empty (the name) or hold a quote"), std::string::npos) << r.err;
+  r = client({"--login-file", root_.path() + "/missing", "-c", "OUTPUT 1"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("cannot read the login file"), std::string::npos) << r.err;
+  // No password anywhere in the server log.
+  EXPECT_EQ(serverLog().find("Secret1"), std::string::npos);
+}
+
+TEST_F(VakClientLoginTest, ThePasswordTypedOnTheTerminalIsNotEchoed) {
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(slave, 0);
+  std::atomic<bool> typed{false};
+  std::string shown;
+  std::thread typist([&] {
+    for (int waited = 0; waited < 20000 && !typed; waited += 10) {
+      termios t{};
+      if (::tcgetattr(slave, &t) == 0 && !(t.c_lflag & ECHO)) {
+        (void)!::write(master, "Secret1\n", 8);
+        typed = true;
+        break;
+      }
+      ::usleep(10000);
+    }
+    for (int idle = 0; idle < 50; ++idle) {
+      pollfd p{master, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      char buffer[256];
+      ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      shown.append(buffer, size_t(n));
+      idle = 0;
+    }
+  });
+  ClientRun r = client({"--login", "super", "-c", kSuperOnly}, slave);
+  typist.join();
+  EXPECT_TRUE(typed);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(shown.find("Password for super: "), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("Secret1"), std::string::npos) << shown;
+  termios after{};
+  ASSERT_EQ(::tcgetattr(slave, &after), 0);
+  EXPECT_TRUE(after.c_lflag & ECHO);
+  ::close(slave);
+  ::close(master);
+  // Without a terminal --login refuses to start.
+  r = client({"--login", "super", "-c", "OUTPUT 1"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("--login needs a terminal"), std::string::npos) << r.err;
 }
 
 }  // namespace
