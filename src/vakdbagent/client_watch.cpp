@@ -32,6 +32,8 @@ void VSVMarkClientLost() {
 
 bool VSVClientLost() { return lost; }
 
+void VSVStartClientWatch() { lost = false; }
+
 void VSVPollClient() {
   if (!armed) return;
   if (lost) {

@@ -17,5 +17,7 @@ void VSVWatchClient(bool on);
 void VSVMarkClientLost();
 // Whether the client was found gone during this session.
 bool VSVClientLost();
+// Starts a session's watch: no client found gone yet.
+void VSVStartClientWatch();
 // One look at the connection without waiting (the break flag's poll).
 void VSVPollClient();

@@ -86,6 +86,7 @@ static int16_t raised(int16_t rc) {
 
 static void serveRequests() {
   VSVSetRequestTracing();
+  VSVStartClientWatch();
   while (char *command = VSVNextCommand()) {
     if ((VSVIsParameterMode() && !VSVIsBatchedReply()) || VSVIsOutputMode()) VSVOpenOutput();
     VSVWatchClient(true);

@@ -143,6 +143,7 @@ class SessionEndTest : public DataAgentTest {
   // the lock time-out, reason "time out".
   void expectChangeHeldOff(ProtoClient &w) {
     EXPECT_EQ(statusOf(run(w, kChange)), (Status{2010, 0, 0}));
+    EXPECT_EQ(lastErrorText(w), "The transaction was ended: time out.");  // as the README names it
     EXPECT_EQ(number(w, "$DeadlockReason"), "1");
   }
 
