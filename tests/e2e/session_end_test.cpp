@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -54,6 +55,13 @@ const char kChange[] = "CHANGE Big WHERE n = 5 LET n = 1005";
 const char kFirstRows[] = "\n       0        5\n";
 const char kBrokenOff[] = "vakclient: the statement was broken off\n";
 
+// How often the text holds what (by default: its lines).
+size_t lineCount(const std::string &text, const std::string &what = "\n") {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
 class SessionEndTest : public DataAgentTest {
  protected:
   void SetUp() override {
@@ -91,10 +99,39 @@ class SessionEndTest : public DataAgentTest {
     return waitFor([&] { return clientOutput().find(text) != std::string::npos; }, boundMs);
   }
 
-  // The agent the daemon started for the client (waits for the log line).
-  long clientAgent() {
-    EXPECT_TRUE(daemon_.waitForLog(" as process ")) << daemon_.log();
+  // The number of agents the daemon has started.
+  size_t agentsStarted() const { return lineCount(daemon_.log(), " as process "); }
+  // The agent the daemon started after the first `before` (waits for its log line).
+  long newAgent(size_t before) {
+    EXPECT_TRUE(waitFor([&] { return agentsStarted() > before; }, 10000)) << daemon_.log();
     return daemon_.agentPid();
+  }
+
+  // A long statement after its lead-in statements, and what the client shows
+  // once they have run.
+  struct LongStatement {
+    const char *name;
+    std::vector<std::string> statements;
+    const char *shown;
+  };
+  // vakclient sends the statement through the daemon with -c, then the
+  // texts of after; the client and its agent once the agent is at work.
+  struct Running {
+    ChildProcess client;
+    long agent = -1;
+  };
+  Running startLong(const LongStatement &k, const std::vector<std::string> &after = {}) {
+    std::remove((root_.path() + "/client.out").c_str());
+    std::vector<std::string> args;
+    for (const std::string &s : k.statements) args.insert(args.end(), {"-c", s});
+    for (const std::string &s : after) args.insert(args.end(), {"-c", s});
+    size_t before = agentsStarted();
+    Running r;
+    r.client = client(args);
+    EXPECT_TRUE(clientShows(k.shown, 30000)) << clientOutput();
+    r.agent = newAgent(before);
+    EXPECT_TRUE(busy(r.agent));
+    return r;
   }
   bool agentEnded(long pid, int boundMs) const {
     return daemon_.waitForLog("process " + std::to_string(pid) + " ended with exit status 0", boundMs);
@@ -147,6 +184,12 @@ class SessionEndTest : public DataAgentTest {
     EXPECT_EQ(number(w, "$DeadlockReason"), "1");
   }
 
+  // The listing, and the count after a line of output.
+  static std::vector<LongStatement> longStatements() {
+    return {{"listing", {kListing}, kFirstRows},
+            {"count", {"FIND Big", "OUTPUT \"counting\"", kCounting}, "counting\n"}};
+  }
+
   StandInDaemon daemon_;
   std::string work_;
 };
@@ -177,7 +220,6 @@ struct Pipe {
   }
 };
 
-size_t lineCount(const std::string &text) { return size_t(std::count(text.begin(), text.end(), '\n')); }
 
 TEST_F(SessionEndTest, CtrlCBreaksTheListingOffAndTheSessionGoesOn) {
   startDaemon();
@@ -186,7 +228,7 @@ TEST_F(SessionEndTest, CtrlCBreaksTheListingOffAndTheSessionGoesOn) {
   in.closeRead();
   ASSERT_TRUE(in.send(std::string(kListing) + "\n"));
   ASSERT_TRUE(clientShows(kFirstRows, 30000)) << clientOutput();
-  long agent = clientAgent();
+  long agent = newAgent(0);
   ASSERT_TRUE(c.signal(SIGINT));
   ASSERT_TRUE(clientShows(kBrokenOff, answerBoundMs())) << clientOutput().substr(0, 2000);
   // The agent still serves the client.
@@ -214,24 +256,11 @@ TEST_F(SessionEndTest, CtrlCBreaksTheListingOffAndTheSessionGoesOn) {
 // also when the statement sends no output (the break request).
 TEST_F(SessionEndTest, CtrlCEndsARunOfTheCommandLine) {
   startDaemon();
-  struct Case {
-    const char *name;
-    std::vector<std::string> statements;
-    const char *shown;  // what the client shows before the break
-  } cases[] = {
-      {"listing", {kListing}, kFirstRows},
-      {"count", {"FIND Big", "OUTPUT \"counting\"", kCounting}, "counting\n"},
-  };
-  for (const Case &k : cases) {
+  for (const LongStatement &k : longStatements()) {
     SCOPED_TRACE(k.name);
-    std::remove((root_.path() + "/client.out").c_str());
-    std::vector<std::string> args;
-    for (const std::string &s : k.statements) args.insert(args.end(), {"-c", s});
-    args.insert(args.end(), {"-c", "OUTPUT \"not run\""});
-    ChildProcess c = client(args);
-    ASSERT_TRUE(clientShows(k.shown, 30000)) << clientOutput();
-    long agent = clientAgent();
-    ASSERT_TRUE(busy(agent));
+    Running job = startLong(k, {"OUTPUT \"not run\""});
+    ChildProcess &c = job.client;
+    long agent = job.agent;
     ASSERT_TRUE(c.signal(SIGINT));
     int status = -1;
     ASSERT_TRUE(waitFor([&] { return (status = c.wait(0)) != -1; }, answerBoundMs())) << clientOutput();
@@ -249,23 +278,11 @@ TEST_F(SessionEndTest, CtrlCEndsARunOfTheCommandLine) {
 // read locks goes through, and no work file of it is left.
 TEST_F(SessionEndTest, ALostClientEndsItsAgent) {
   startDaemon();
-  struct Case {
-    const char *name;
-    std::vector<std::string> statements;
-    const char *shown;
-  } cases[] = {
-      {"listing", {kListing}, kFirstRows},
-      {"count", {"FIND Big", "OUTPUT \"counting\"", kCounting}, "counting\n"},
-  };
-  for (const Case &k : cases) {
+  for (const LongStatement &k : longStatements()) {
     SCOPED_TRACE(k.name);
-    std::remove((root_.path() + "/client.out").c_str());
-    std::vector<std::string> args;
-    for (const std::string &s : k.statements) args.insert(args.end(), {"-c", s});
-    ChildProcess c = client(args);
-    ASSERT_TRUE(clientShows(k.shown, 30000)) << clientOutput();
-    long agent = clientAgent();
-    ASSERT_TRUE(busy(agent));
+    Running job = startLong(k);
+    ChildProcess &c = job.client;
+    long agent = job.agent;
     EXPECT_EQ(workFilesOf(agent), (std::vector<std::string>{"vakcomp." + std::to_string(agent),
                                                             "vaksetd." + std::to_string(agent),
                                                             "vaksett." + std::to_string(agent) + "p"}));

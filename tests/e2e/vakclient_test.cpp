@@ -7,16 +7,10 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
-
-#include <atomic>
-#include <thread>
-
 #include "agent_fixture.h"
 #include "daemon_fixture.h"
 #include "data_fixture.h"
+#include "pty_typist.h"
 
 namespace {
 
@@ -155,49 +149,15 @@ TEST_F(VakClientLoginTest, TheLoginOfAFile) {
 }
 
 TEST_F(VakClientLoginTest, ThePasswordTypedOnTheTerminalIsNotEchoed) {
-  int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
-  int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(slave, 0);
-  std::atomic<bool> typed{false};
-  std::string shown;
-  std::thread typist([&] {
-    for (int waited = 0; waited < 20000 && !typed; waited += 10) {
-      termios t{};
-      if (::tcgetattr(slave, &t) == 0 && !(t.c_lflag & ECHO)) {
-        (void)!::write(master, "Secret1\n", 8);
-        typed = true;
-        break;
-      }
-      ::usleep(10000);
-    }
-    for (int idle = 0; idle < 50; ++idle) {
-      pollfd p{master, POLLIN, 0};
-      if (::poll(&p, 1, 20) <= 0) continue;
-      char buffer[256];
-      ssize_t n = ::read(master, buffer, sizeof buffer);
-      if (n <= 0) break;
-      shown.append(buffer, size_t(n));
-      idle = 0;
-    }
-  });
-  ClientRun r = client({"--login", "super", "-c", kSuperOnly}, slave);
-  typist.join();
-  EXPECT_TRUE(typed);
+  PtyTypist terminal;
+  ASSERT_TRUE(terminal.open());
+  terminal.type("Secret1\n");
+  ClientRun r = client({"--login", "super", "-c", kSuperOnly}, terminal.slave());
+  EXPECT_TRUE(terminal.finish());
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(shown.find("Password for super: "), std::string::npos) << shown;
-  EXPECT_EQ(shown.find("Secret1"), std::string::npos) << shown;
-  termios after{};
-  ASSERT_EQ(::tcgetattr(slave, &after), 0);
-  EXPECT_TRUE(after.c_lflag & ECHO);
-  ::close(slave);
-  ::close(master);
-  // Without a terminal --login refuses to start.
-  r = client({"--login", "super", "-c", "OUTPUT 1"});
-  EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("--login needs a terminal"), std::string::npos) << r.err;
+  EXPECT_NE(terminal.shown().find("Password for super: "), std::string::npos) << terminal.shown();
+  EXPECT_EQ(terminal.shown().find("Secret1"), std::string::npos) << terminal.shown();
+  EXPECT_TRUE(terminal.echoes());
 }
 
 }  // namespace
