@@ -1,8 +1,8 @@
 // vakclient: sends statements to an agent and prints what comes back.
 // Reaches the agent through the server daemon, or starts vakdbagent itself
 // on a socket pair (--agent FOLDER). Exit status: 0 when every statement
-// succeeded, 1 when one failed or was broken off by Ctrl-C, 2 when no session could be had or the
-// connection broke.
+// succeeded, 1 when one failed or was broken off by Ctrl-C, 2 when no
+// session could be had or the connection broke.
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,7 +28,7 @@ void usage(FILE *to) {
   std::fputs(
       "usage: vakclient [--host HOST] [--port PORT] [--database NAME] [--echo]\n"
       "                 [--agent FOLDER [--agent-program PROGRAM]]\n"
-      "                 [--login USER | --login-file LOGIN] [-c TEXT]... [FILE]\n"
+      "                 [--login USER | --login-file LOGINFILE] [-c TEXT]... [FILE]\n"
       "Sends each statement to an agent as a command and prints its output lines.\n"
       "Statements come from -c (each TEXT one statement), else from FILE, else from\n"
       "standard input: one per line, a line ending in \\ continued on the next.\n"
@@ -41,9 +41,9 @@ void usage(FILE *to) {
       "  --echo            print each statement, led by \"> \", before its output\n"
       "  --login USER      log in as USER first, the password read from the\n"
       "                    terminal without echo\n"
-      "  --login-file F    log in first with the user name and the password of the\n"
-      "                    first two lines of F (a password in -c TEXT shows in the\n"
-      "                    process list to every user of the machine)\n"
+      "  --login-file LOGINFILE  log in first with the user name and the password\n"
+      "                    of the first two lines of LOGINFILE (a password in\n"
+      "                    -c TEXT shows in the process list to every user)\n"
       "After a failed statement its message goes to standard error. Ctrl-C breaks\n"
       "the running statement off; the session goes on with the next statement from\n"
       "standard input, and ends after it with -c or FILE. Exit status: 0 every\n"
