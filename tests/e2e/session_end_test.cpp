@@ -114,15 +114,18 @@ class SessionEndTest : public DataAgentTest {
     std::vector<std::string> statements;
     const char *shown;
   };
-  // vakclient sends the statement through the daemon with -c, then the
-  // texts of after; the client and its agent once the agent is at work.
+  // vakclient sends the texts of lead, then the statement through the
+  // daemon with -c, then the texts of after; the client and its agent once
+  // the agent is at work.
   struct Running {
     ChildProcess client;
     long agent = -1;
   };
-  Running startLong(const LongStatement &k, const std::vector<std::string> &after = {}) {
+  Running startLong(const LongStatement &k, const std::vector<std::string> &after = {},
+                    const std::vector<std::string> &lead = {}) {
     std::remove((root_.path() + "/client.out").c_str());
     std::vector<std::string> args;
+    for (const std::string &s : lead) args.insert(args.end(), {"-c", s});
     for (const std::string &s : k.statements) args.insert(args.end(), {"-c", s});
     for (const std::string &s : after) args.insert(args.end(), {"-c", s});
     size_t before = agentsStarted();
@@ -274,13 +277,14 @@ TEST_F(SessionEndTest, CtrlCEndsARunOfTheCommandLine) {
 }
 
 // SIGKILL to vakclient during a long listing and during a long count
-// without output: its agent ends within the bound, a writer waiting on its
-// read locks goes through, and no work file of it is left.
+// without output: its agent ends within the bound, its open transaction
+// rolled back, a writer waiting on its locks goes through, and no work file
+// of it is left.
 TEST_F(SessionEndTest, ALostClientEndsItsAgent) {
   startDaemon();
   for (const LongStatement &k : longStatements()) {
     SCOPED_TRACE(k.name);
-    Running job = startLong(k);
+    Running job = startLong(k, {}, {"CHANGE Big WHERE n = 7 LET n = 7007"});
     ChildProcess &c = job.client;
     long agent = job.agent;
     EXPECT_EQ(workFilesOf(agent), (std::vector<std::string>{"vakcomp." + std::to_string(agent),
@@ -292,6 +296,7 @@ TEST_F(SessionEndTest, ALostClientEndsItsAgent) {
     c.kill();
     EXPECT_TRUE(agentEnded(agent, 2 * answerBoundMs())) << daemon_.log();
     EXPECT_EQ(statusOf(outcome(*w)), (Status{0, 0, 1}));
+    EXPECT_EQ(statusOf(run(*w, "FIND Big WHERE n = 7007")), (Status{0, 0, 0}));
     EXPECT_EQ(workFilesOf(agent), std::vector<std::string>{});
     if (HostNameIsLoopback()) {
       EXPECT_TRUE(daemon_.waitForLog("exit notice from process " + std::to_string(agent))) << daemon_.log();
