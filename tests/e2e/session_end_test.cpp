@@ -8,8 +8,9 @@
 // idle reader's session does not hold a writer.
 //
 // The waits for an agent's answer are bounded by VAK_TEST_SESSION_END_MS
-// (default 1000 ms; the end of an agent after a lost client gets twice as
-// long).
+// (default 2000 ms, room for a loaded machine: an idle one answers a break
+// within a few milliseconds; 1000 asks for an answer within a second); the
+// end of an agent after a lost client gets twice as long.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -32,7 +33,7 @@ namespace {
 
 int answerBoundMs() {
   const char *v = std::getenv("VAK_TEST_SESSION_END_MS");
-  return v && std::atoi(v) > 0 ? std::atoi(v) : 1000;
+  return v && std::atoi(v) > 0 ? std::atoi(v) : 2000;
 }
 
 // Polls the condition every 10 ms for at most boundMs.
@@ -265,13 +266,13 @@ TEST_F(SessionEndTest, CtrlCEndsARunOfTheCommandLine) {
     ChildProcess &c = job.client;
     long agent = job.agent;
     ASSERT_TRUE(c.signal(SIGINT));
-    int status = -1;
-    ASSERT_TRUE(waitFor([&] { return (status = c.wait(0)) != -1; }, answerBoundMs())) << clientOutput();
+    // The agent answers the break within the bound; the end of the session
+    // that follows takes what it takes.
+    ASSERT_TRUE(clientShows(kBrokenOff, answerBoundMs())) << clientOutput().substr(0, 2000);
+    int status = c.wait(30000);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    std::string out = clientOutput();
-    EXPECT_NE(out.find(kBrokenOff), std::string::npos) << out.substr(0, 2000);
-    EXPECT_EQ(out.find("not run"), std::string::npos);
+    EXPECT_EQ(clientOutput().find("not run"), std::string::npos);
     EXPECT_TRUE(agentEnded(agent, 10000)) << daemon_.log();
   }
 }

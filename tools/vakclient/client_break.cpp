@@ -3,18 +3,34 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <cerrno>
 
+#include "bytes.h"
 #include "cli_internal.h"
 #include "cli_library.h"
-#include "message_buffer.h"
 
 namespace {
 
 volatile sig_atomic_t breakAsked = 0;
 
 void onInterrupt(int) { breakAsked = 1; }
+
+// Sends the message int32 6, int16 word with SIGINT left as it is.
+bool sendWord(int socket, int16_t word) {
+  uint8_t m[6];
+  BYTPut32BE(m, uint32_t(sizeof m));
+  BYTPut16BE(m + 4, uint16_t(word));
+  size_t sent = 0;
+  while (sent < sizeof m) {
+    ssize_t n = ::send(socket, m + sent, sizeof m - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    sent += size_t(n);
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -33,8 +49,7 @@ bool CBRequested() { return breakAsked != 0; }
 bool CBAwaitMessage(CLIConnection *connection, bool *requestSent) {
   for (;;) {
     if (breakAsked && !*requestSent) {
-      MessageBuffer m;
-      if (!CLIStartRequest(m, kClientBlockBreak) || !CLISendRequest(connection, m)) return false;
+      if (!sendWord(connection->socket, kClientBlockBreak)) return false;
       *requestSent = true;
     }
     pollfd p{connection->socket, POLLIN, 0};
@@ -42,4 +57,9 @@ bool CBAwaitMessage(CLIConnection *connection, bool *requestSent) {
     if (r > 0) return true;
     if (r < 0 && errno != EINTR) return false;
   }
+}
+
+bool CBAnswerBlock(CLIConnection *connection, bool *requestSent) {
+  if (breakAsked) *requestSent = true;
+  return sendWord(connection->socket, breakAsked ? kClientBlockBreak : kClientBlockAnswer);
 }

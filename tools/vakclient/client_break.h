@@ -12,7 +12,8 @@
 
 struct CLIConnection;
 
-constexpr int16_t kClientBlockBreak = 57;  // "break off" after an output block; also the break request
+constexpr int16_t kClientBlockAnswer = 51;  // "go on" after an output block
+constexpr int16_t kClientBlockBreak = 57;   // "break off" after an output block; also the break request
 
 // Installs the SIGINT handler (without restarting interrupted calls, so that
 // a wait for input ends at Ctrl-C).
@@ -25,3 +26,8 @@ bool CBRequested();
 // request once when Ctrl-C comes while waiting (*requestSent records it).
 // False when the wait or the send fails.
 bool CBAwaitMessage(CLIConnection *connection, bool *requestSent);
+// Answers an output block: 57 once Ctrl-C came (then *requestSent is set),
+// else 51. These short messages are sent here, not by the message layer,
+// which ignores SIGINT while it sends: a Ctrl-C during one of the many
+// answers of a long listing would be lost.
+bool CBAnswerBlock(CLIConnection *connection, bool *requestSent);

@@ -111,8 +111,7 @@ CommandResult CSCommand(ClientSession &s, const std::string &text, const std::fu
       return r;
     }
     for (const std::string &l : got) line(l);
-    if (CBRequested()) breakSent = true;
-    if (!CLIStartRequest(m, CBRequested() ? kClientBlockBreak : kClientBlockAnswer) || !CLISendRequest(c, m)) {
+    if (!CBAnswerBlock(c, &breakSent)) {
       r.reason = "the connection to the agent failed while sending";
       return r;
     }

@@ -20,7 +20,6 @@ struct CLIConnection;
 constexpr int16_t kClientCommandOpcode = 26;
 constexpr int16_t kClientMessageOpcode = 15;
 constexpr int16_t kClientBlockMore = 9276;   // an output block with more to follow
-constexpr int16_t kClientBlockAnswer = 51;   // "go on" after an output block
 
 struct ClientSession {
   CLIConnection *connection = nullptr;
