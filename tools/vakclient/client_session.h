@@ -40,6 +40,7 @@ struct CommandResult {
   bool sent = false;     // false: the connection failed (reason set)
   int16_t code = 0;      // status code of the final reply
   int16_t statusClass = 1;
+  int32_t rows = 0;      // the row count of the final reply
   std::string reason;
 };
 // Sends text as a command; every output line goes to line as it arrives.
