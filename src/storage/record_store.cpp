@@ -9,6 +9,12 @@
 #include "record_internal.h"
 #include "record_page.h"
 
+namespace {
+
+thread_local int64_t recordChanges = 0;
+
+}  // namespace
+
 BlockHandle *eioReadPage(ESFILE *file, int32_t block, int biomode, int access, int16_t *error) {
   BlockHandle *h = MUReadBlock(file->pfcb, block, biomode, access, error);
   if (!h) return nullptr;
@@ -26,6 +32,10 @@ BlockHandle *eioReadPage(ESFILE *file, int32_t block, int biomode, int access, i
   }
   return h;
 }
+
+void eioCountChange() { ++recordChanges; }
+
+int64_t EIOChangeCount() { return recordChanges; }
 
 void eioMarkDirtyKeepPin(BlockHandle *handle) {
   const bool pinned = (handle->buffer->flags & BIO_PINNED) != 0;
