@@ -2,7 +2,8 @@
 // place of an ordering node (code 25), it collects the members of its
 // input chain (the set-evaluation node) in a sort and hands them out in
 // key order, each restored into the input's member buffer with its
-// records read again.
+// records read again (or, where the nodes after the sort read only some
+// bytes of them, those bytes carried in the sort record put back).
 //
 // Sort node, 40 bytes of the statement region:
 //   0 code 31 | 2 next: the input (a prepared code-21 node) | 4 state
