@@ -8,6 +8,7 @@
 // relationship GrpBig joins Grp.code to Big.g.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ struct Answer {
 };
 
 constexpr int kReaders = 8;
+
+// Runs reader(i) for i = 0 .. kReaders-1, each in a thread of its own, all
+// at once; the sum of their answers (ok when every one ran).
+Answer BenchRunReaders(const std::function<Answer(int)> &reader);
 
 // Folds a number into a running checksum.
 inline uint64_t BenchMix(uint64_t h, int64_t x) { return (h ^ uint64_t(x)) * 1099511628211ull + 0x9e37u; }

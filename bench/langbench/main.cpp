@@ -2,11 +2,15 @@
 // system through the agent with the language, in SQLite (synchronous FULL,
 // in this process) and in a PostgreSQL 15 server started in a temporary
 // folder, checks that the three answers of each phase are alike, and
-// prints one table: the rate of each (records or statements per second)
+// prints one table: the rate of each (records or statements per second;
+// a phase that only reads runs five times and its median time counts)
 // and our rate over each peer's. A phase whose answers differ, or that an
 // engine cannot run, gives exit status 1.
 //
 //   vaklangbench [--records N] [--seed S] [--folder DIR]   (N default 100,000)
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +20,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "langbench.h"
@@ -57,11 +62,29 @@ struct Phase {
   const char *unit;
   std::function<int64_t(const BenchData &)> units;  // what one run does
   Answer (Engine::*run)(const BenchData &);
+  int runs = 1;  // a phase that reads only runs this often; the median time counts
 };
+
+constexpr int kReadRuns = 5;
 
 void usage() { std::fprintf(stderr, "usage: vaklangbench [--records N] [--seed S] [--folder DIR]\n"); }
 
 }  // namespace
+
+Answer BenchRunReaders(const std::function<Answer(int)> &reader) {
+  std::vector<Answer> got(kReaders);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kReaders; ++i) threads.emplace_back([&, i] { got[size_t(i)] = reader(i); });
+  Answer a;
+  a.ok = true;
+  for (int i = 0; i < kReaders; ++i) {
+    threads[size_t(i)].join();
+    a.ok = a.ok && got[size_t(i)].ok;
+    a.count += got[size_t(i)].count;
+    a.sum += got[size_t(i)].sum;
+  }
+  return a;
+}
 
 int main(int argc, char **argv) {
   int n = 100000;
@@ -81,14 +104,20 @@ int main(int argc, char **argv) {
   if (!mkdtemp(buf.data())) return std::perror("vaklangbench: cannot make a folder"), 1;
   std::string folder = std::filesystem::absolute(buf.data()).string();
 
+  // The programs the engines start write to their standard output (the
+  // agent its console lines): it goes to nothing until the table.
+  std::fflush(stdout);
+  const int table = ::dup(1), nothing = ::open("/dev/null", O_WRONLY);
+  if (table >= 0 && nothing >= 0) ::dup2(nothing, 1);
+
   BenchData d = makeData(n, seed);
   auto all = [](const BenchData &x) { return int64_t(x.rows.size()); };
   const std::vector<Phase> phases = {
       {"fast load (ADD from a Document)", "records", all, &Engine::load},
-      {"full-scan count", "records", all, &Engine::scanCount},
-      {"GROUP BY with COUNT and SUM", "records", all, &Engine::groupBy},
-      {"sorted LIST of all", "records", all, &Engine::sortedList},
-      {"join over a relationship", "records", all, &Engine::join},
+      {"full-scan count", "records", all, &Engine::scanCount, kReadRuns},
+      {"GROUP BY with COUNT and SUM", "records", all, &Engine::groupBy, kReadRuns},
+      {"sorted LIST of all", "records", all, &Engine::sortedList, kReadRuns},
+      {"join over a relationship", "records", all, &Engine::join, kReadRuns},
       {"lookups by the unique key", "statements", [](const BenchData &x) { return int64_t(x.lookups.size()); },
        &Engine::lookups},
       {"CHANGE of 10 % in one transaction", "records", [](const BenchData &x) { return int64_t(x.changeBelow); },
@@ -116,9 +145,16 @@ int main(int argc, char **argv) {
     for (size_t e = 0; e < engines.size(); ++e) {
       std::fprintf(stderr, "vaklangbench: %s: %s\n", engines[e]->name(), phases[p].name);
       Answer a;
-      auto t0 = Clock::now();
-      if (ready[e]) a = (engines[e].get()->*phases[p].run)(d);
-      double s = std::chrono::duration<double>(Clock::now() - t0).count();
+      std::vector<double> times;
+      for (int r = 0; r < phases[p].runs && ready[e]; ++r) {
+        auto t0 = Clock::now();
+        Answer got = (engines[e].get()->*phases[p].run)(d);
+        times.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+        if (r > 0 && !(got == a)) got.ok = false;
+        a = got;
+      }
+      std::sort(times.begin(), times.end());
+      double s = times.empty() ? 0 : times[times.size() / 2];
       rate[p][e] = a.ok && s > 0 ? double(phases[p].units(d)) / s : 0;
       answers.push_back(a);
       if (e > 0 && !(a == answers[0])) {
@@ -132,7 +168,10 @@ int main(int argc, char **argv) {
     if (!answers[0].ok) alike[p] = false;
   }
 
-  std::printf("vaklangbench: N = %d records of about 100 bytes (seed %u), durable commits\n\n", n, seed);
+  if (table >= 0) ::dup2(table, 1);
+  std::printf("vaklangbench: N = %d records of about 100 bytes (seed %u), durable commits; the phases that\n"
+              "only read run %d times each, the median counts\n\n",
+              n, seed, kReadRuns);
   std::printf("| phase | unit | ours /s | SQLite FULL /s | PostgreSQL 15 /s | ours : SQLite | ours : PostgreSQL | check |\n");
   std::printf("|---|---|---:|---:|---:|---:|---:|---|\n");
   bool ok = true;

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "client_session.h"
 #include "langbench.h"
@@ -118,23 +117,13 @@ class OurEngine : public Engine {
     return committed("DELETE ALL Big WHERE k >= " + std::to_string(d.deleteFrom));
   }
   Answer readers(const BenchData &d) override {
-    std::vector<Answer> got(kReaders);
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kReaders; ++i)
-      threads.emplace_back([&, i] {
-        ClientSession s;
-        if (start(s)) got[size_t(i)] = lookupAll(s, d.readerKeys[size_t(i)]);
-        CSClose(s);
-      });
-    Answer a;
-    a.ok = true;
-    for (int i = 0; i < kReaders; ++i) {
-      threads[size_t(i)].join();
-      a.ok = a.ok && got[size_t(i)].ok;
-      a.count += got[size_t(i)].count;
-      a.sum += got[size_t(i)].sum;
-    }
-    return a;
+    return BenchRunReaders([&](int i) {
+      ClientSession s;
+      Answer a;
+      if (start(s)) a = lookupAll(s, d.readerKeys[size_t(i)]);
+      CSClose(s);
+      return a;
+    });
   }
 
  private:

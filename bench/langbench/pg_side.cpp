@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <thread>
 
 #include "langbench.h"
 #include "pg_server.h"
@@ -90,24 +89,13 @@ class PgEngine : public Engine {
     return write("DELETE FROM big WHERE k >= " + std::to_string(d.deleteFrom));
   }
   Answer readers(const BenchData &d) override {
-    std::vector<Answer> got(kReaders);
-    std::vector<PGconn *> conns(kReaders, nullptr);
-    for (PGconn *&c : conns) c = connect();
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kReaders; ++i)
-      threads.emplace_back([&, i] {
-        if (conns[size_t(i)]) got[size_t(i)] = lookupAll(conns[size_t(i)], d.readerKeys[size_t(i)]);
-      });
-    Answer a;
-    a.ok = true;
-    for (int i = 0; i < kReaders; ++i) {
-      threads[size_t(i)].join();
-      PQfinish(conns[size_t(i)]);
-      a.ok = a.ok && got[size_t(i)].ok;
-      a.count += got[size_t(i)].count;
-      a.sum += got[size_t(i)].sum;
-    }
-    return a;
+    return BenchRunReaders([&](int i) {
+      PGconn *c = connect();
+      Answer a;
+      if (c) a = lookupAll(c, d.readerKeys[size_t(i)]);
+      PQfinish(c);
+      return a;
+    });
   }
 
  private:

@@ -4,7 +4,6 @@
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <thread>
 
 #include "langbench.h"
 
@@ -80,23 +79,13 @@ class SqliteEngine : public Engine {
     return write("DELETE FROM big WHERE k >= " + std::to_string(d.deleteFrom));
   }
   Answer readers(const BenchData &d) override {
-    std::vector<Answer> got(kReaders);
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kReaders; ++i)
-      threads.emplace_back([&, i] {
-        sqlite3 *db = nullptr;
-        if (open(&db)) got[size_t(i)] = lookupAll(db, d.readerKeys[size_t(i)]);
-        sqlite3_close(db);
-      });
-    Answer a;
-    a.ok = true;
-    for (int i = 0; i < kReaders; ++i) {
-      threads[size_t(i)].join();
-      a.ok = a.ok && got[size_t(i)].ok;
-      a.count += got[size_t(i)].count;
-      a.sum += got[size_t(i)].sum;
-    }
-    return a;
+    return BenchRunReaders([&](int i) {
+      sqlite3 *db = nullptr;
+      Answer a;
+      if (open(&db)) a = lookupAll(db, d.readerKeys[size_t(i)]);
+      sqlite3_close(db);
+      return a;
+    });
   }
 
  private:
