@@ -62,12 +62,16 @@ class Engine {
   virtual Answer sortedList(const BenchData &d) = 0;
   // The Big records of a group in Grp.
   virtual Answer join(const BenchData &d) = 0;
-  // The lookups of k, one command each: found count, sum of v.
+  // The lookups of k, one command each: found count, sum of v. As texts
+  // (each compiled anew), and as one prepared statement whose input is the
+  // key.
+  virtual Answer lookupTexts(const BenchData &d) = 0;
   virtual Answer lookups(const BenchData &d) = 0;
   // One transaction, committed: count the records changed / deleted.
   virtual Answer change(const BenchData &d) = 0;
   virtual Answer remove(const BenchData &d) = 0;
-  // kReaders sessions at once, each its own keys: found count, sum of v.
+  // kReaders sessions at once, each its own keys looked up with a prepared
+  // statement: found count, sum of v.
   virtual Answer readers(const BenchData &d) = 0;
 };
 

@@ -118,13 +118,15 @@ int main(int argc, char **argv) {
       {"GROUP BY with COUNT and SUM", "records", all, &Engine::groupBy, kReadRuns},
       {"sorted LIST of all", "records", all, &Engine::sortedList, kReadRuns},
       {"join over a relationship", "records", all, &Engine::join, kReadRuns},
-      {"lookups by the unique key", "statements", [](const BenchData &x) { return int64_t(x.lookups.size()); },
-       &Engine::lookups},
+      {"lookups by the unique key, texts", "statements",
+       [](const BenchData &x) { return int64_t(x.lookups.size()); }, &Engine::lookupTexts},
+      {"lookups by the unique key, prepared", "statements",
+       [](const BenchData &x) { return int64_t(x.lookups.size()); }, &Engine::lookups},
       {"CHANGE of 10 % in one transaction", "records", [](const BenchData &x) { return int64_t(x.changeBelow); },
        &Engine::change},
       {"DELETE of 10 % in one transaction", "records",
        [](const BenchData &x) { return int64_t(x.rows.size()) - x.deleteFrom; }, &Engine::remove},
-      {"8 concurrent readers (lookups)", "statements",
+      {"8 concurrent readers (prepared lookups)", "statements",
        [](const BenchData &x) { return int64_t(kReaders) * int64_t(x.readerKeys[0].size()); }, &Engine::readers},
   };
 

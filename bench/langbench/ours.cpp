@@ -13,12 +13,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "cli_library.h"
 #include "client_session.h"
+#include "host_types.h"
 #include "langbench.h"
 
 namespace {
 
 constexpr const char *kBin = VAK_LANGBENCH_BIN;
+constexpr int kLookupRows = 2;         // rows a lookup asks for (one at most is there)
 
 std::string key(const std::string &name) { return name + std::string(18 - name.size(), ' ') + "VAK"; }
 std::string field(int sn, const char *name, const char *owner, const char *type, int length, const char *extra = "") {
@@ -109,6 +112,7 @@ class OurEngine : public Engine {
     });
   }
   Answer join(const BenchData &) override { return counted("FIND Grp GrpBig Big"); }
+  Answer lookupTexts(const BenchData &d) override { return lookupTextsOf(main_, d.lookups); }
   Answer lookups(const BenchData &d) override { return lookupAll(main_, d.lookups); }
   Answer change(const BenchData &d) override {
     return committed("CHANGE ALL Big WHERE k < " + std::to_string(d.changeBelow) + " LET v = v + 1");
@@ -185,7 +189,7 @@ class OurEngine : public Engine {
     a.ok = r.code == 0;
     return a;
   }
-  Answer lookupAll(ClientSession &s, const std::vector<int32_t> &keys) {
+  Answer lookupTextsOf(ClientSession &s, const std::vector<int32_t> &keys) {
     Answer a;
     for (int32_t k : keys) {
       CommandResult r = command(s, "LIST Big WHERE k = " + std::to_string(k) + " FORMAT v", [&](const std::string &line) {
@@ -195,6 +199,35 @@ class OurEngine : public Engine {
       if (r.code != 0) return a;
     }
     a.ok = true;
+    return a;
+  }
+  // One statement prepared with the key as its input host variable and v
+  // as its output; each key re-opens it (opcodes 6 to 8).
+  Answer lookupAll(ClientSession &s, const std::vector<int32_t> &keys) {
+    Answer a;
+    int32_t key = 0, v[kLookupRows] = {};
+    int16_t vNull[kLookupRows] = {};
+    CLIStatement *st = CLINewStatement(s.connection, "SELECT v FROM Big WHERE k = !1", nullptr, 0);
+    if (!st || CLINewHostVariable(st, nullptr, &key, CLI_INPUT, HOST_INT32, 4, 0) != 0 ||
+        CLINewHostVariable(st, vNull, v, CLI_OUTPUT, HOST_INT32, 4, 0) != 0) {
+      complain("the prepared lookup could not be made");
+      if (st) CLIFreeStatement(st);
+      return a;
+    }
+    bool first = true;
+    for (int32_t k : keys) {
+      key = k;
+      if (!first) CLICloseCursor(st);
+      first = false;
+      int16_t rc = CLIExecute(st, kLookupRows);
+      if (rc != 0 && s.connection->statusCode != -CLI_NOT_FOUND) {
+        complain("the prepared lookup gave code " + std::to_string(s.connection->statusCode));
+        CLICloseStatement(st);
+        return a;
+      }
+      for (int i = 0; rc == 0 && i < CLIRowCount(st); ++i) ++a.count, a.sum += uint64_t(v[i]);
+    }
+    a.ok = CLICloseStatement(st) == 0;
     return a;
   }
 

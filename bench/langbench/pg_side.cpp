@@ -81,6 +81,20 @@ class PgEngine : public Engine {
     return rows("SELECT COUNT(*) FROM grp JOIN big ON big.g = grp.code",
                 [](PGresult *r, int i, Answer &a) { a.count = num(r, i, 0); });
   }
+  Answer lookupTexts(const BenchData &d) override {
+    Answer a;
+    for (int32_t k : d.lookups) {
+      Answer one = rows("SELECT v FROM big WHERE k = " + std::to_string(k), [](PGresult *r, int i, Answer &x) {
+        ++x.count;
+        x.sum += uint64_t(num(r, i, 0));
+      });
+      if (!one.ok) return a;
+      a.count += one.count;
+      a.sum += one.sum;
+    }
+    a.ok = true;
+    return a;
+  }
   Answer lookups(const BenchData &d) override { return lookupAll(c_, d.lookups); }
   Answer change(const BenchData &d) override {
     return write("UPDATE big SET v = v + 1 WHERE k < " + std::to_string(d.changeBelow));

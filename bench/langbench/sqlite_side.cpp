@@ -71,6 +71,17 @@ class SqliteEngine : public Engine {
     return rows("SELECT COUNT(*) FROM grp JOIN big ON big.g = grp.code",
                 [](sqlite3_stmt *s, Answer &a) { a.count = sqlite3_column_int64(s, 0); });
   }
+  Answer lookupTexts(const BenchData &d) override {
+    Answer a;
+    for (int32_t k : d.lookups) {
+      sqlite3_stmt *st = stmt("SELECT v FROM big WHERE k = " + std::to_string(k));
+      if (!st) return a;
+      while (sqlite3_step(st) == SQLITE_ROW) ++a.count, a.sum += uint64_t(sqlite3_column_int64(st, 0));
+      sqlite3_finalize(st);
+    }
+    a.ok = true;
+    return a;
+  }
   Answer lookups(const BenchData &d) override { return lookupAll(db_, d.lookups); }
   Answer change(const BenchData &d) override {
     return write("UPDATE big SET v = v + 1 WHERE k < " + std::to_string(d.changeBelow));
