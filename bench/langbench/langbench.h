@@ -75,6 +75,21 @@ class Engine {
   virtual Answer readers(const BenchData &d) = 0;
 };
 
+// The peers: the same SQL texts for the changes, each run by its engine.
+class SqlEngine : public Engine {
+ public:
+  Answer change(const BenchData &d) override {
+    return write("UPDATE big SET v = v + 1 WHERE k < " + std::to_string(d.changeBelow));
+  }
+  Answer remove(const BenchData &d) override {
+    return write("DELETE FROM big WHERE k >= " + std::to_string(d.deleteFrom));
+  }
+
+ protected:
+  // Runs the text in one transaction, committed; count: the rows changed.
+  virtual Answer write(const std::string &text) = 0;
+};
+
 Engine *NewOurEngine(const std::string &folder);
 Engine *NewSqliteEngine(const std::string &folder);
 Engine *NewPgEngine();

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_args.h"
 #include "langbench.h"
 
 namespace {
@@ -87,22 +88,13 @@ Answer BenchRunReaders(const std::function<Answer(int)> &reader) {
 }
 
 int main(int argc, char **argv) {
-  int n = 100000;
-  unsigned seed = 20261218;
-  std::string parent = std::getenv("TMPDIR") && *std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
-  for (int a = 1; a < argc; ++a) {
-    std::string o = argv[a];
-    if (o == "--records" && a + 1 < argc) n = std::atoi(argv[++a]);
-    else if (o == "--seed" && a + 1 < argc) seed = unsigned(std::strtoul(argv[++a], nullptr, 10));
-    else if (o == "--folder" && a + 1 < argc) parent = argv[++a];
-    else return usage(), 2;
-  }
-  if (n < 100) return usage(), 2;
-  std::string pattern = parent + "/vaklangbench.XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (!mkdtemp(buf.data())) return std::perror("vaklangbench: cannot make a folder"), 1;
-  std::string folder = std::filesystem::absolute(buf.data()).string();
+  BenchArgs args;
+  args.seed = 20261218;
+  if (!BenchReadArgs(argc, argv, &args) || args.records < 100) return usage(), 2;
+  const int n = args.records;
+  const unsigned seed = args.seed;
+  std::string folder = BenchMakeFolder(args.parent, "vaklangbench");
+  if (folder.empty()) return 1;
 
   // The programs the engines start write to their standard output (the
   // agent its console lines): it goes to nothing until the table.

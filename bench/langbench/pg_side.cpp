@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char *kUser = "bench", *kPassword = "bench-pw", *kDatabase = "bench";
 
-class PgEngine : public Engine {
+class PgEngine : public SqlEngine {
  public:
   ~PgEngine() override {
     PQfinish(c_);
@@ -96,12 +96,6 @@ class PgEngine : public Engine {
     return a;
   }
   Answer lookups(const BenchData &d) override { return lookupAll(c_, d.lookups); }
-  Answer change(const BenchData &d) override {
-    return write("UPDATE big SET v = v + 1 WHERE k < " + std::to_string(d.changeBelow));
-  }
-  Answer remove(const BenchData &d) override {
-    return write("DELETE FROM big WHERE k >= " + std::to_string(d.deleteFrom));
-  }
   Answer readers(const BenchData &d) override {
     return BenchRunReaders([&](int i) {
       PGconn *c = connect();
@@ -146,7 +140,7 @@ class PgEngine : public Engine {
     PQclear(r);
     return a.ok ? a : fail(a);
   }
-  Answer write(const std::string &text) {
+  Answer write(const std::string &text) override {
     Answer a;
     if (!exec("BEGIN")) return a;
     PGresult *r = PQexec(c_, text.c_str());

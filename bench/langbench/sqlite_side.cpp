@@ -9,7 +9,7 @@
 
 namespace {
 
-class SqliteEngine : public Engine {
+class SqliteEngine : public SqlEngine {
  public:
   explicit SqliteEngine(std::string path) : path_(std::move(path)) {}
   ~SqliteEngine() override { sqlite3_close(db_); }
@@ -83,12 +83,6 @@ class SqliteEngine : public Engine {
     return a;
   }
   Answer lookups(const BenchData &d) override { return lookupAll(db_, d.lookups); }
-  Answer change(const BenchData &d) override {
-    return write("UPDATE big SET v = v + 1 WHERE k < " + std::to_string(d.changeBelow));
-  }
-  Answer remove(const BenchData &d) override {
-    return write("DELETE FROM big WHERE k >= " + std::to_string(d.deleteFrom));
-  }
   Answer readers(const BenchData &d) override {
     return BenchRunReaders([&](int i) {
       sqlite3 *db = nullptr;
@@ -129,7 +123,7 @@ class SqliteEngine : public Engine {
     a.ok = rc == SQLITE_DONE;
     return a;
   }
-  Answer write(const std::string &text) {
+  Answer write(const std::string &text) override {
     Answer a;
     if (!exec("BEGIN") || !exec(text)) return a;
     a.count = sqlite3_changes(db_);
