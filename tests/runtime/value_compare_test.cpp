@@ -19,7 +19,6 @@ Outcome Compare(int op, Val left, Val right) {
   EXPECT_EQ(result.type, VAL_INT);
   return {BYTGet16LE(truth), ordering, result.state};
 }
-int Sign(int x) { return x < 0 ? -1 : x > 0 ? 1 : 0; }
 }  // namespace
 
 TEST_F(CompareTest, Texts) {
