@@ -62,14 +62,21 @@ struct Slot {
 };
 
 // The groups of a hashed grouping. Group i lies at i * entry in the
-// entries: its key prefix, then its state (the computed record, the
-// aggregates' states in the order of `aggregates`, the condition's last
-// truth, and whether a member came).
+// entries: its key prefix, then its state (the bytes of its slots outside
+// the aggregates, each with its state byte, in the order of `kept`; the
+// aggregates' states in the order of `aggregates`; the condition's last
+// truth; whether a member came). The aggregate slots are not kept: the
+// aggregates give their values again when the group is delivered.
+struct KeptBytes {
+  int at = 0, length = 0;  // in the computed record
+};
+
 struct HashGroups {
   TreePoolHandle sort = TR_NULL_HANDLE;  // the sort it stands in for
   TreePoolHandle input = TR_NULL_HANDLE;
   std::vector<TreePoolHandle> aggregates;  // of the aggregate slots and the condition
-  int keyLength = 0, recordLength = 0, computedLength = 0, stateLength = 0, entry = 0;
+  std::vector<KeptBytes> kept;
+  int keyLength = 0, recordLength = 0, stateLength = 0, entry = 0;
   std::vector<uint8_t> entries, fresh, sortRecord;
   std::vector<int32_t> table;  // open addressing over the key prefix; -1 empty
   std::vector<int32_t> order;  // the groups in key order
@@ -97,7 +104,6 @@ struct GroupRun : OperatorRun {
   bool emptyDone = false;
   bool server = false;   // the server computed the grouping
   bool hashable = false;  // grouping by hashing may be tried
-  int computedLength = 0;
   HashGroups hash;
   void reset() override {
     pending = false;
@@ -217,10 +223,12 @@ void evaluate(TreePoolHandle e, ValueDescriptor *v, uint8_t *scratch) {
   EVEvalNode(e, v);
 }
 
-// Every slot's expression evaluated; with store set, its value and state
-// go into its slot (text blank-padded).
-void groupStep(GroupRun &run, bool store) {
+// Every slot's expression (with aggregatesOnly, every aggregate slot's)
+// evaluated; with store set, its value and state go into its slot (text
+// blank-padded).
+void groupStep(GroupRun &run, bool store, bool aggregatesOnly = false) {
   for (const Slot &s : run.slots) {
+    if (aggregatesOnly && !s.aggregate) continue;
     alignas(8) uint8_t scratch[EV_SCRATCH];
     ValueDescriptor v{};
     evaluate(s.expression, &v, scratch);
@@ -241,14 +249,7 @@ void groupStep(GroupRun &run, bool store) {
   }
 }
 
-void closeAggregates(GroupRun &run) {
-  for (const Slot &s : run.slots) {
-    if (!s.aggregate) continue;
-    alignas(8) uint8_t scratch[EV_SCRATCH];
-    ValueDescriptor v{};
-    evaluate(s.expression, &v, scratch);
-  }
-}
+void closeAggregates(GroupRun &run) { groupStep(run, false, true); }
 
 bool havingHolds(const GroupRun &run) {
   if (run.having == TR_NULL_HANDLE) return true;
@@ -293,13 +294,14 @@ uint32_t hashOf(const uint8_t *key, int n) {
 
 uint8_t *entryOf(HashGroups &h, int32_t group) { return h.entries.data() + size_t(group) * size_t(h.entry); }
 
-// The running state (computed record, aggregates) out of the nodes into
-// the group's entry, and back in.
-void saveState(GroupRun &run, int32_t group) {
+// The running state (kept slots, aggregates) out of the computed record
+// and the nodes into a group's state, and back in.
+void saveState(GroupRun &run, uint8_t *at) {
   HashGroups &h = run.hash;
-  uint8_t *at = entryOf(h, group) + h.keyLength;
-  std::memcpy(at, run.record, size_t(h.computedLength));
-  at += h.computedLength;
+  for (const KeptBytes &k : h.kept) {
+    std::memcpy(at, run.record + k.at, size_t(k.length));
+    at += k.length;
+  }
   for (TreePoolHandle a : h.aggregates) {
     EVAggregateSave(a, at);
     at += EVAggregateStateSize(a);
@@ -308,8 +310,10 @@ void saveState(GroupRun &run, int32_t group) {
 
 void loadState(GroupRun &run, const uint8_t *state) {
   HashGroups &h = run.hash;
-  std::memcpy(run.record, state, size_t(h.computedLength));
-  state += h.computedLength;
+  for (const KeptBytes &k : h.kept) {
+    std::memcpy(run.record + k.at, state, size_t(k.length));
+    state += k.length;
+  }
   for (TreePoolHandle a : h.aggregates) {
     EVAggregateLoad(a, state);
     state += EVAggregateStateSize(a);
@@ -360,18 +364,10 @@ bool hashGroups(GroupRun &run) {
   HashGroups &h = run.hash;
   h.clear();
   h.sortRecord.assign(size_t(h.recordLength), 0);
-  // A fresh group: the record with every slot null, the aggregates as bound.
+  // A fresh group: every slot null, the aggregates as bound.
+  for (const Slot &s : run.slots) run.record[s.offset - 1] = VAL_STATE_NULL;
   h.fresh.assign(size_t(h.stateLength), 0);
-  {
-    uint8_t *at = h.fresh.data();
-    std::memcpy(at, run.record, size_t(h.computedLength));
-    for (const Slot &s : run.slots) at[s.offset - 1] = VAL_STATE_NULL;
-    at += h.computedLength;
-    for (TreePoolHandle a : h.aggregates) {
-      EVAggregateSave(a, at);
-      at += EVAggregateStateSize(a);
-    }
-  }
+  saveState(run, h.fresh.data());
   const int truthAt = h.keyLength + h.stateLength - 2, seenAt = truthAt + 1;
   int32_t loaded = -1;
   bool fits = true;
@@ -396,20 +392,21 @@ bool hashGroups(GroupRun &run) {
     if (e[seenAt]) {
       // Values outside the aggregates are the last member's: the same in
       // every member, or the order of the sort decides.
-      for (const Slot &s : run.slots)
-        if (!s.aggregate && std::memcmp(e + h.keyLength + s.offset - 1, run.record + s.offset - 1,
-                                        size_t(s.length + 1)) != 0)
-          fits = false;
+      const uint8_t *was = e + h.keyLength;
+      for (const KeptBytes &k : h.kept) {
+        if (std::memcmp(was, run.record + k.at, size_t(k.length)) != 0) fits = false;
+        was += k.length;
+      }
     }
     if (run.having != TR_NULL_HANDLE) e[truthAt] = havingHolds(run) ? 1 : 0;
     e[seenAt] = 1;
-    saveState(run, g);
+    saveState(run, e + h.keyLength);
   }
   if (!fits) {
     EVSetAggregateMode(0);
     closeAggregates(run);
     if (run.having != TR_NULL_HANDLE) havingHolds(run);
-    std::memcpy(run.record, h.fresh.data(), size_t(h.computedLength));
+    for (const Slot &s : run.slots) run.record[s.offset - 1] = VAL_STATE_NULL;
     h.clear();
     XSSetReset(h.input);
     return false;
@@ -430,8 +427,9 @@ bool nextHashedGroup(GroupRun &run) {
   while (h.next < h.order.size()) {
     const uint8_t *e = entryOf(h, h.order[h.next++]);
     loadState(run, e + h.keyLength);
+    // The aggregate slots take their values, and the aggregates start afresh.
     EVSetAggregateMode(0);
-    closeAggregates(run);
+    groupStep(run, true, true);
     if (run.having == TR_NULL_HANDLE) return true;
     havingHolds(run);
     if (e[h.keyLength + h.stateLength - 2]) return true;
@@ -453,11 +451,16 @@ void prepareHashing(GroupRun &run, TreePoolHandle sort, bool onlyComputed) {
   h.input = k.input;
   h.keyLength = k.keyLength;
   h.recordLength = k.recordLength;
-  h.computedLength = run.computedLength;
   h.aggregates = std::move(aggregates);
-  h.stateLength = h.computedLength + 2;
+  h.kept.clear();
+  h.stateLength = 2;
+  for (const Slot &s : run.slots)
+    if (!s.aggregate) {
+      h.kept.push_back(KeptBytes{s.offset - 1, s.length + 1});
+      h.stateLength += s.length + 1;
+    }
   for (TreePoolHandle a : h.aggregates) h.stateLength += EVAggregateStateSize(a);
-  h.entry = (h.keyLength + h.stateLength + 7) / 8 * 8;
+  h.entry = h.keyLength + h.stateLength;
   run.hashable = true;
 }
 
@@ -556,7 +559,6 @@ TreePoolHandle XSGroupPrepare(TreePoolHandle compiled) {
   std::memset(run->record, 0, size_t(item.length));
   for (const Slot &s : run->slots) run->record[s.offset - 1] = VAL_STATE_NULL;
   run->view = view;
-  run->computedLength = item.length;
   // DISTINCT needs its values in order within a group.
   if (below != input && g.distinct == TR_NULL_HANDLE) prepareHashing(*run, below, onlyComputed);
   for (TreePoolHandle c = g.columns; c != TR_NULL_HANDLE && guardCount++ < kMaxList;
