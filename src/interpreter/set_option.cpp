@@ -344,8 +344,7 @@ int16_t XSSetOption(TreePoolHandle handle, TreePoolHandle *) {
   return XS_GROUP1;
 }
 
-void XSInstallSetOption() {
-  XSSetHandler(XS_SET, XSSetOption);
+void XSInstallSetOptionHooks() {
   CMPHooks().applyRunnerSwitch = applyRunnerSwitch;
   // An unopened trace channel leaves the lines to the output channel.
   CMPHooks().traceChannel = []() -> TextChannel * {

@@ -39,6 +39,11 @@ constexpr int kModeOperand = 4;
 constexpr int kSecondOperand = 4;
 constexpr int kOutputPlan = 2;
 constexpr int kFrontOffsetUnit = 8;
+// Codes -6 to 15 read or change records: run outside a transaction they
+// open one. Codes -6 to 14 need a session with a group.
+constexpr int kFirstDataCode = -6;
+constexpr int kLastDataCode = XS_LOGIN;
+constexpr int kLastGroupCode = XS_FORM_FROM_SET;
 
 void trace(const char *line) {
   if (XSSettings().transactionFlow) XSTraceLine(line);
@@ -69,16 +74,16 @@ void begin(int16_t mode) {
 bool isHandle(int16_t h) { return uint16_t(h) != TR_NULL_HANDLE; }
 
 bool touchesData(int16_t code, TreePoolHandle node) {
-  if (code >= -6 && code <= 15) return true;
+  if (code >= kFirstDataCode && code <= kLastDataCode) return true;
   switch (code) {
     case XS_OUTPUT:
       return isHandle(NDWord(node, kOutputPlan));
     case XS_IF:
     case XS_WHILE:
     case XS_ELSEIF:
-    case 166:
-    case 167:
-    case 169:
+    case XS_LIST_FILL:
+    case XS_LIST_FILL_2:
+    case XS_COLUMN_VALUES:
       return isHandle(NDWord(node, kSecondOperand));
     case XS_LET:
     case XS_CALL_ARGUMENTS: {
@@ -292,7 +297,7 @@ int16_t XSTransactionControl(int16_t code, TreePoolHandle statement, bool *owns,
   MUSetTransaction(state.number, state.number ? state.mode : int16_t(MU_NO_TRANSACTION));
   state.deadlockCode = 0;
   XSSqlClearPendingDeadlock();
-  if (ctx->group == OBJ_NO_USER && code >= -6 && code <= 14) {
+  if (ctx->group == OBJ_NO_USER && code >= kFirstDataCode && code <= kLastGroupCode) {
     ERRRaise(XS_ERR_NO_GROUP);
     *out = TR_NULL_HANDLE;
     return XS_TC_HANDLED;
@@ -306,7 +311,7 @@ int16_t XSEndStatement(bool owns) {
   if (RTBreakFlag() != 0 && ctx->errorCode == kBrokenChannel) RTSetBreakFlag(0);
   bool fetch = fetchBracket;
   fetchBracket = false;
-  if (state.deadlockCode == XS_ERR_DEADLOCK || XSSqlPendingDeadlock() == XS_ERR_DEADLOCK) {
+  if (state.deadlockCode == EC_DEADLOCK || XSSqlPendingDeadlock() == EC_DEADLOCK) {
     XSSqlRollback();
     XSSqlClearPendingDeadlock();
     if (state.deadlockCode == 0) endOpen(MU_ABORT);
@@ -325,14 +330,14 @@ int16_t XSEndStatement(bool owns) {
       if (state.retryDelay > 0) sleep(unsigned(state.retryDelay));
     } else {
       state.retryCounter = 0;
-      ERRRaise(XS_ERR_DEADLOCK);
+      ERRRaise(EC_DEADLOCK);
       ctx = TRCurrentContext();
-      ctx->errorCode = XS_ERR_DEADLOCK;
+      ctx->errorCode = EC_DEADLOCK;
       ctx->severity = 3;
     }
     if (state.explicitOpen) XSSetTransactionState('0');
     MUSetTransaction(0, MU_NO_TRANSACTION);
-    return XS_ERR_DEADLOCK;
+    return EC_DEADLOCK;
   }
   // The retries count consecutive deadlocks of one statement: a statement
   // that got through leaves the next one all of them.

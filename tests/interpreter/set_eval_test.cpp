@@ -289,7 +289,7 @@ int16_t oneLine(TreePoolHandle node, TreePoolHandle *) {
 }
 
 TEST_F(SetEvalTest, APendingDeadlockDoesNotEndADocumentStep) {
-  XSSetHandler(XS_DOCUMENT_STEP, oneLine);
+  XSTestReplaceHandler(XS_DOCUMENT_STEP, oneLine);
   TreePoolHandle eval = setEval({{kDept, kDeptLength}, {-2, 0}});
   scan(eval, 0);
   RetrievalStep d;
@@ -300,7 +300,7 @@ TEST_F(SetEvalTest, APendingDeadlockDoesNotEndADocumentStep) {
   XSTransactions().deadlockCode = XS_ERR_DEADLOCKED;
   std::vector<std::string> got = runAll(eval);
   XSTransactions().deadlockCode = 0;
-  XSSetHandler(XS_DOCUMENT_STEP, nullptr);
+  XSTestReplaceHandler(XS_DOCUMENT_STEP, nullptr);
   ASSERT_EQ(got.size(), 3u);
   EXPECT_EQ(got[2].substr(0, 2), "C,");
 }

@@ -42,7 +42,7 @@ class SetTest : public ExecTest {
  protected:
   void SetUp() override {
     ExecTest::SetUp();
-    XSInstallSetHandlers();
+    XSInstallSetHooks();
     ASSERT_EQ(XSSetFileCreate(), 0);
     for (int file : {kEmp, kDept}) {
       char name[AR_NAME_SIZE];
@@ -59,7 +59,6 @@ class SetTest : public ExecTest {
 
   void TearDown() override {
     XSSetTableClear();
-    XSSetBranchRule(nullptr);
     ExecTest::TearDown();
   }
 

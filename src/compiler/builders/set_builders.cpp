@@ -143,7 +143,7 @@ void applySession(int option, bool on) {
     case 106: s.recordDependencies = on; break;
     case 109: s.option109 = on; break;
     case 110: s.option110 = on; break;
-    case 111: s.skipCode67 = on; break;
+    case 111: s.skipSkippable = on; break;
     case 112: s.hexEscapes = on; break;
     case 113: s.fieldMasks = on; break;
     case 118:

@@ -83,7 +83,7 @@ int16_t raiseHandler(RTFrame &f, int16_t error, int16_t errorClass, int breakFla
   RTSetBreakFlag(0);
   if (int16_t rc = jump(f, on->handlerBlock[handlerClass], on->handlerIndex[handlerClass])) return rc;
   *jumped = true;
-  return RTRunControlNode(XS_CODE_172);
+  return RTRunControlNode(XS_EXCEPTION);
 }
 
 // ENDON (14), GOTO PREVIOUS (7), GOTO NEXT (8): back to the failed

@@ -62,7 +62,7 @@ int16_t RTOnBlock(int handlerClass) {
     on->savedIfNesting = ctx->ifNesting;
     on->savedLoopTop = ctx->loopTop;
     if (RTChecking()) return 0;
-    return RTEmitClassNode(XS_CODE_170, handlerClass) == 0 ? 0 : leave(ctx);
+    return RTEmitClassNode(XS_ON, handlerClass) == 0 ? 0 : leave(ctx);
   }
   uint8_t labelsBefore = ctx->labelSeen;
   ctx->labelSeen = 0;
@@ -119,7 +119,7 @@ int16_t RTOnRaise(int16_t code, int16_t errorClass, int breakFlag, int handlerCl
       return RTOnResume(XS_ENDON);
     }
   }
-  if (RTCompiling() && RTEmitClassNode(XS_CODE_172, handlerClass) != 0) return leave(ctx);
+  if (RTCompiling() && RTEmitClassNode(XS_EXCEPTION, handlerClass) != 0) return leave(ctx);
   return 0;
 }
 

@@ -233,7 +233,7 @@ int16_t XSIndexAddKeys(TreePoolHandle chain, uint8_t *const *items, int itemCoun
     RecordAddress address;
     if (!usable(d, filter) || !present(items, itemCount, d.item(), &address)) return true;
     int16_t rc = keyOperation(d, XS_KEY_NEW, true, address);
-    if (rc == XS_ERR_DEADLOCK) {
+    if (rc == EC_DEADLOCK) {
       deadlock = true;
       return false;
     }
@@ -242,7 +242,7 @@ int16_t XSIndexAddKeys(TreePoolHandle chain, uint8_t *const *items, int itemCoun
     if (rc > highest) highest = rc;
     return true;
   });
-  if (deadlock) return XS_ERR_DEADLOCK;
+  if (deadlock) return EC_DEADLOCK;
   if (highest == 0) return 0;
   // Take out again what this call put in; a key refused otherwise (2504:
   // that very entry was there before) stays as it was.
@@ -251,7 +251,7 @@ int16_t XSIndexAddKeys(TreePoolHandle chain, uint8_t *const *items, int itemCoun
     int at = ordinal++;
     RecordAddress address;
     if (!inserted.has(at) || !present(items, itemCount, d.item(), &address)) return true;
-    return keyOperation(d, XS_KEY_NEW, false, address) != XS_ERR_DEADLOCK;
+    return keyOperation(d, XS_KEY_NEW, false, address) != EC_DEADLOCK;
   });
   return highest;
 }
@@ -262,8 +262,8 @@ int16_t XSIndexDeleteKeys(TreePoolHandle chain, uint8_t *const *items, int itemC
     RecordAddress address;
     if (!usable(d, filter) || !present(items, itemCount, d.item(), &address)) return true;
     int16_t rc = keyOperation(d, which, false, address);
-    if (rc > highest || rc == XS_ERR_DEADLOCK) highest = rc;
-    return rc != XS_ERR_DEADLOCK;
+    if (rc > highest || rc == EC_DEADLOCK) highest = rc;
+    return rc != EC_DEADLOCK;
   });
   return highest;
 }

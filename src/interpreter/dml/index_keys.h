@@ -26,7 +26,6 @@
 #include "tree_pool.h"
 
 enum : int16_t {
-  XS_ERR_DEADLOCK = EC_DEADLOCK,
   XS_ERR_DUPLICATE_KEY = 2501,
   XS_ERR_NO_INDEX = EC_NO_SUCH_INDEX,
 };

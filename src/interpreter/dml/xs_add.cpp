@@ -238,7 +238,7 @@ int16_t XSAdd(TreePoolHandle node, TreePoolHandle *) {
     }
     RAPut(item + XS_ITEM_ADDRESS, address);
     if (status == 0) status = XSIndexAddKeys(n.indexChain, items, 1, XS_ALL_ITEMS);
-    if (status == XS_ERR_DEADLOCK) {
+    if (status == EC_DEADLOCK) {
       result = status;
       break;
     }

@@ -89,5 +89,9 @@ struct XSSlotView {
 };
 bool XSFrameSlot(int32_t id, XSSlotView *view);
 
-// The executor's handlers of codes 32 to 35.
-void XSInstallFrames();
+// The executor's handlers of codes 32 to 35 (open and close a frame,
+// declare a local variable, bind parenthesised arguments).
+int16_t XSOpenFrameStatement(TreePoolHandle node, TreePoolHandle *out);
+int16_t XSCloseFrameStatement(TreePoolHandle node, TreePoolHandle *out);
+int16_t XSDeclareStatement(TreePoolHandle node, TreePoolHandle *out);
+int16_t XSBindArgumentsStatement(TreePoolHandle node, TreePoolHandle *out);

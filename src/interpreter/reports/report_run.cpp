@@ -315,7 +315,9 @@ void memberLoop(ReportState &r, SetEntry *entry, int32_t limit) {
   }
 }
 
-int16_t runReport(TreePoolHandle node, TreePoolHandle *) {
+}  // namespace
+
+int16_t XSReportStatement(TreePoolHandle node, TreePoolHandle *) {
   auto r = std::make_unique<ReportState>();
   if (int16_t rc = NDLoad(node, r->node)) return rc;
   r->root = XSSetPrepare(r->node.setEval, &r->run);
@@ -363,8 +365,6 @@ int16_t runReport(TreePoolHandle node, TreePoolHandle *) {
   return XS_GROUP1;
 }
 
-}  // namespace
-
 ReportState *RPTCurrent() { return current; }
 
 void RPTFail(int16_t code, bool fatal, int argument) {
@@ -389,6 +389,5 @@ void RPTRestartAllSuppression() {
   RPTRestartSuppression(r.detail);
 }
 
-void RPTRun(TreePoolHandle node) { runReport(node, nullptr); }
+void RPTRun(TreePoolHandle node) { XSReportStatement(node, nullptr); }
 
-void XSInstallReports() { XSSetHandler(XS_REPORT, runReport); }

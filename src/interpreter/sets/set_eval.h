@@ -107,6 +107,23 @@ int16_t XSFetchNodeRecords(TreePoolHandle node, TreePoolHandle root);
 // The condition over an expression (code 16, IF and the like): its value
 // over the first member of the plan (511: no set).
 void XSSetCondition(TreePoolHandle expression, TreePoolHandle plan, ValueDescriptor *value);
+// The executor's handler of code 16: the condition over an expression list.
+int16_t XSConditionList(TreePoolHandle node, TreePoolHandle *out);
 
-// The handlers of this folder in the executor's table and its branch rule.
-void XSInstallSetHandlers();
+// The executor's handlers of set evaluation: the member result (0), the
+// set step (21), the plan steps (26 to 29), a held set (61) and its early
+// release (62).
+int16_t XSFirstMemberStatement(TreePoolHandle node, TreePoolHandle *out);
+int16_t XSSetStepStatement(TreePoolHandle node, TreePoolHandle *out);
+int16_t XSScanStatement(TreePoolHandle node, TreePoolHandle *out);
+int16_t XSFilterStatement(TreePoolHandle node, TreePoolHandle *out);
+int16_t XSNamedSetScanStatement(TreePoolHandle node, TreePoolHandle *out);
+int16_t XSDocumentScanStatement(TreePoolHandle node, TreePoolHandle *out);
+int16_t XSHeldMemberStatement(TreePoolHandle node, TreePoolHandle *out);
+int16_t XSReleaseHeldStatement(TreePoolHandle node, TreePoolHandle *out);
+// The branch rule of the plan steps (codes 26 to 29): runs the step's
+// handler and gives the handle the walk goes on with.
+TreePoolHandle XSPlanBranch(TreePoolHandle node, int16_t code, TreePoolHandle next, int16_t (*handler)(TreePoolHandle node, TreePoolHandle *out));
+// Fills the dictionary's and the run time's hooks that set evaluation
+// answers (a released variable, definition rows, outer-join marks).
+void XSInstallSetHooks();

@@ -391,11 +391,3 @@ int16_t XSColumnTexts(TreePoolHandle node, TreePoolHandle *out) {
   if (out) *out = list.head;
   return XS_GROUP1;
 }
-
-void XSInstallValueListHandlers() {
-  XSSetHandler(XS_LIST_FILL_RUN, XSValueList);
-  XSSetHandler(XS_LIST_FILL, XSValueList);
-  XSSetHandler(XS_LIST_FILL_2, XSValueList);
-  XSSetHandler(XS_CODE_169, XSColumnValues);
-  XSSetHandler(XS_CODE_170, XSColumnTexts);
-}
