@@ -113,7 +113,7 @@ OperatorRun *XSOperatorRunOf(TreePoolHandle node) {
 void XSOperatorReset(TreePoolHandle node) {
   uint8_t *p = XSOperatorBytes(node);
   if (!p) return;
-  p[OperatorNodeLayout::kState] = 0;
+  p[OperatorNodeLayout::kState] = XS_NODE_FRESH;
   if (OperatorRun *run = XSOperatorRunOf(node)) run->reset();
 }
 

@@ -329,7 +329,7 @@ void XSSetReset(TreePoolHandle root) {
   SetView v;
   if (!v.load(root)) return;
   XSSortReset(root);
-  v.setState(0);
+  v.setState(XS_NODE_FRESH);
   v.setTop(-1);
   TreePoolHandle first = TreePoolHandle(BYTGet16LE(v.root + SetEvalNode::kFirstStep));
   for (TreePoolHandle h = first; h != TR_NULL_HANDLE; h = nextOf(h)) {
@@ -380,14 +380,14 @@ int16_t XSSetReopen(TreePoolHandle root) {
 
 uint8_t XSSetState(TreePoolHandle root) {
   const uint8_t *p = XSBytes(root, SetEvalNode::kSize);
-  return p ? p[XS_ROOT_STATE] : uint8_t(2);
+  return p ? p[XS_ROOT_STATE] : uint8_t(XS_NODE_ENDED);
 }
 
 bool XSSetRunOnce(TreePoolHandle root) {
-  if (XSSetState(root) == 2) return false;
+  if (XSSetState(root) == XS_NODE_ENDED) return false;
   TreePoolHandle out = TR_NULL_HANDLE;
   XSExec(root, &out);
-  return XSSetState(root) != 2;
+  return XSSetState(root) != XS_NODE_ENDED;
 }
 
 void XSMakeNull(const SetView &v, int i) {
@@ -443,7 +443,7 @@ int16_t XSFetchMemberRecords(TreePoolHandle root) {
       continue;
     }
     if (rc != 0) {
-      v.setState(2);
+      v.setState(XS_NODE_ENDED);
       return rc;
     }
     v.read[i] = XS_FLAG_ON;

@@ -37,6 +37,11 @@ enum : int16_t {
   XS_ERR_DEADLOCKED = EC_DEADLOCK,
 };
 enum : uint8_t { XS_ITEM_PRESENT = 1, XS_ITEM_NULL = 2, XS_FLAG_ON = 1, XS_FLAG_OFF = 2 };
+// The state byte of a set-evaluation node (the root, its access steps and
+// its operator and sort nodes): not run yet; running; ended (a step that
+// is called again starts over); for an access step, ended before it ran
+// in this pass (the next call reports the end and leaves it ended).
+enum XSNodeState : uint8_t { XS_NODE_FRESH = 0, XS_NODE_RUNNING = 1, XS_NODE_ENDED = 2, XS_NODE_SKIP_ONCE = 3 };
 enum : int { XS_ITEM_BYTES = 12, XS_ADDRESS_BYTES = 8 };
 constexpr int32_t XS_NULL_BLOCK = -2, XS_COUNTER_BLOCK = -3;
 

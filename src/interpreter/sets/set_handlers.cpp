@@ -41,13 +41,13 @@ constexpr int kFileKeptOpen = 8;
 int16_t XSSetStepStatement(TreePoolHandle node, TreePoolHandle *) {
   SetView v;
   if (!v.load(node)) return XS_GROUP1;
-  if (v.state() == 2) return XS_GROUP1;
-  if (v.state() == 0) v.setState(1);
+  if (v.state() == XS_NODE_ENDED) return XS_GROUP1;
+  if (v.state() == XS_NODE_FRESH) v.setState(XS_NODE_RUNNING);
   int16_t t = v.top();
   TreePoolHandle chain = t >= 0 ? v.stackAt(t) : TreePoolHandle(BYTGet16LE(v.root + SetEvalNode::kFirstStep));
   TreePoolHandle inner = TR_NULL_HANDLE;
   if (chain == TR_NULL_HANDLE) {
-    v.setState(2);
+    v.setState(XS_NODE_ENDED);
   } else {
     // The outer-join equalities of this step mark this run's table.
     struct Running {
@@ -56,9 +56,9 @@ int16_t XSSetStepStatement(TreePoolHandle node, TreePoolHandle *) {
     } running(node);
     XSExec(chain, &inner);
   }
-  if (v.state() == 2) return XS_GROUP1;
+  if (v.state() == XS_NODE_ENDED) return XS_GROUP1;
   if (int16_t rc = XSFetchMemberRecords(node)) {
-    v.setState(2);
+    v.setState(XS_NODE_ENDED);
     ERRRaise(rc);
   }
   return XS_GROUP1;
@@ -78,8 +78,8 @@ TreePoolHandle XSPlanBranch(TreePoolHandle node, int16_t code, TreePoolHandle ne
     v.setTop(int16_t(v.top() - 1));
   }
   bool deadlock = code != XS_DOCUMENT_STEP && XSTransactions().deadlockCode == XS_ERR_DEADLOCKED;
-  TreePoolHandle chosen = v.top() < 0 || deadlock || v.state() == 2 ? TR_NULL_HANDLE : v.stackAt(v.top());
-  if (chosen == TR_NULL_HANDLE) v.setState(2);
+  TreePoolHandle chosen = v.top() < 0 || deadlock || v.state() == XS_NODE_ENDED ? TR_NULL_HANDLE : v.stackAt(v.top());
+  if (chosen == TR_NULL_HANDLE) v.setState(XS_NODE_ENDED);
   return chosen;
 }
 

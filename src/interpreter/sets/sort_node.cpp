@@ -429,25 +429,25 @@ int16_t XSSortStep(TreePoolHandle node, TreePoolHandle *) {
   uint8_t *p = XSBytes(node, SortNodeLayout::kSize);
   SortRun *run = p ? runOf(p) : nullptr;
   if (!run) {
-    if (p) p[SortNodeLayout::kState] = SRT_END;
+    if (p) p[SortNodeLayout::kState] = XS_NODE_ENDED;
     return XS_GROUP1;
   }
   uint8_t &state = p[SortNodeLayout::kState];
-  if (state == 0) {
+  if (state == XS_NODE_FRESH) {
     state = SRT_END;
     if (!XSSetRunOnce(run->input)) return XS_GROUP1;
     run->sort.memory = 0;
     run->started = true;
     ++sortsStarted;
     if (SRTStart(&run->sort) != 0) return XS_GROUP1;
-    state = 1;
+    state = XS_NODE_RUNNING;
     SortFeed feed{run, buildRecord, advance};
     if (SRTFinish(&run->sort, feed) != 0) {
       state = SRT_END;
       return XS_GROUP1;
     }
   }
-  if (state != 1) {
+  if (state != XS_NODE_RUNNING) {
     state = SRT_END;
     return XS_GROUP1;
   }
@@ -465,13 +465,13 @@ int16_t XSSortStep(TreePoolHandle node, TreePoolHandle *) {
 const uint8_t *XSSortCurrentRecord(TreePoolHandle node) {
   uint8_t *p = XSBytes(node, SortNodeLayout::kSize);
   SortRun *run = p && BYTGet16LE(p) == XS_SORT_STEP ? runOf(p) : nullptr;
-  return run && run->started && p[SortNodeLayout::kState] == 1 ? run->sort.current : nullptr;
+  return run && run->started && p[SortNodeLayout::kState] == XS_NODE_RUNNING ? run->sort.current : nullptr;
 }
 
 void XSSortReset(TreePoolHandle root) {
   uint8_t *p = XSBytes(root, SortNodeLayout::kSize);
   if (!p || BYTGet16LE(p) != XS_SORT_STEP) return;
-  p[SortNodeLayout::kState] = 0;
+  p[SortNodeLayout::kState] = XS_NODE_FRESH;
   if (SortRun *run = runOf(p)) releaseRun(run);
 }
 
