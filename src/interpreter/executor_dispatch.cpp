@@ -11,6 +11,7 @@
 #include "definition_records.h"
 #include "dml/dml_handlers.h"
 #include "errors.h"
+#include "eval/eval.h"
 #include "file_slots.h"
 #include "frames/frames.h"
 #include "interpreter_hooks.h"
@@ -58,8 +59,14 @@ int16_t deleteFile(TreePoolHandle node, TreePoolHandle *) {
   return XFDelete(path.c_str());
 }
 
+// SET SEQUENCENUMBER: the slot checked, the value evaluated here, the
+// slots set by the sequence file.
 int16_t setSequence(TreePoolHandle node, TreePoolHandle *) {
-  SEQSetSlots(NDWord(node, kOperand1), uint16_t(NDWord(node, kOperand2)));
+  int slot = NDWord(node, kOperand1);
+  if (SEQCheckSlot(slot) != 0) return XS_GROUP1;
+  ValueDescriptor value{};
+  if (EVEvalOperand(uint16_t(NDWord(node, kOperand2)), &value) != 0) return XS_GROUP1;
+  SEQSetSlots(slot, value);
   return XS_GROUP1;
 }
 

@@ -124,10 +124,17 @@ TEST_F(DispatchTest, OrderMarkerWritesToStandardError) {
   EXPECT_EQ(posted().size(), 1u);
 }
 
-TEST_F(DispatchTest, SequenceNumbersNeedTheEvaluator) {
+// SET SEQUENCENUMBER: the interpreter checks the slot, then evaluates the
+// value (a null handle here: the evaluator's own failure, not the sequence
+// file's 4814); a slot that cannot be used is refused before its value is
+// looked at.
+TEST_F(DispatchTest, SequenceNumbersCheckTheSlotThenTheValue) {
   TreePoolHandle out;
   XSExec(chain({{134, 3, int16_t(TR_NULL_HANDLE)}}), &out);
-  EXPECT_EQ(lastRaised(), 4814);
+  EXPECT_EQ(lastRaised(), 5010);
+  clearOutcome();
+  XSExec(chain({{134, 9999, int16_t(TR_NULL_HANDLE)}}), &out);
+  EXPECT_EQ(lastRaised(), 8285);
 }
 
 TEST_F(DispatchTest, WorkFilesAreCreatedForTheirNumbersOnly) {
