@@ -17,7 +17,6 @@ namespace {
 enum : int { kCode = 0, kId = 4, kHeader = 8, kList = 10 };
 constexpr int kChainNode = 4, kListNode = 6;
 constexpr int kMenuLengthWord = 94, kMenuLengthBase = 100, kLongMarkWord = 20;
-constexpr int16_t kIndexEnd = 2502;
 constexpr int kRangeOp = 210;
 
 int32_t idOf(TreePoolHandle node) {
@@ -90,7 +89,7 @@ int16_t XSReadDefinition(TreePoolHandle node, TreePoolHandle *out) {
     if (!append(record.data(), length, &first, &last)) return raised(&r);
     rc = BTFindNext(&r.index, kRangeOp, &high, &cursor);
   }
-  if (rc != kIndexEnd) return failed(rc, &r);
+  if (rc != EC_NO_INDEX_ENTRY) return failed(rc, &r);
   *out = first;
   return FDCloseById(false, &r);
 }
@@ -140,7 +139,7 @@ int16_t XSDeleteDefinition(TreePoolHandle node, TreePoolHandle *) {
     keys.push_back(cursor.entry);
     rc = BTFindNext(&r.index, kRangeOp, &high, &cursor);
   }
-  if (rc != kIndexEnd) return failed(rc, &r);
+  if (rc != EC_NO_INDEX_ENTRY) return failed(rc, &r);
   rc = 0;
   for (size_t i = 0; rc == 0 && i < keys.size(); ++i) {
     BTKey k = FDKeyOf(bytes[i].data());

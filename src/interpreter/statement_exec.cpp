@@ -35,7 +35,6 @@ namespace {
 TransactionState state;
 bool fetchBracket = false;  // the open code -4 bracket
 
-constexpr int16_t kBrokenChannel = 1011;
 constexpr int kModeOperand = 4;
 constexpr int kSecondOperand = 4;
 constexpr int kOutputPlan = 2;
@@ -304,7 +303,7 @@ int16_t XSTransactionControl(int16_t code, TreePoolHandle statement, bool *owns,
   state.deadlockCode = 0;
   XSSqlClearPendingDeadlock();
   if (ctx->group == OBJ_NO_USER && code >= kFirstDataCode && code <= kLastGroupCode) {
-    ERRRaise(XS_ERR_NO_GROUP);
+    ERRRaise(EC_NOT_LOGGED_ON);
     *out = TR_NULL_HANDLE;
     return XS_TC_HANDLED;
   }
@@ -314,7 +313,7 @@ int16_t XSTransactionControl(int16_t code, TreePoolHandle statement, bool *owns,
 int16_t XSEndStatement(bool owns) {
   if (XSHangupPending()) XSFatalExit();
   StmtContext *ctx = TRCurrentContext();
-  if (RTBreakFlag() != 0 && ctx->errorCode == kBrokenChannel) RTSetBreakFlag(0);
+  if (RTBreakFlag() != 0 && ctx->errorCode == EC_CHANNEL_BROKEN) RTSetBreakFlag(0);
   bool fetch = fetchBracket;
   fetchBracket = false;
   if (state.deadlockCode == EC_DEADLOCK || XSSqlPendingDeadlock() == EC_DEADLOCK) {

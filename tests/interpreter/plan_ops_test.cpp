@@ -323,7 +323,7 @@ TEST_F(PlanOpsTest, ARefusedAllocationFailsThePreparationWith6003) {
     TreePoolHandle mark = fillPool();
     ctx()->errorCode = 0;
     EXPECT_EQ(XSSetPrepare(node, nullptr), TR_NULL_HANDLE);
-    EXPECT_EQ(ctx()->errorCode, XS_ERR_NO_MEMORY);
+    EXPECT_EQ(ctx()->errorCode, EC_NO_MEMORY);
     EXPECT_EQ(XSLiveOperatorCount(), live);
     TRSetFront(1, mark);
   }

@@ -346,7 +346,7 @@ bool isDataSet(const DictObject *object) {
 
 TreePoolHandle CMPSetSequence(DictObject *set, TreePoolHandle value) {
   Constant c = constantOf(value);
-  if (c.isText && onOff(c) < 0) return fail(CMP_ERR_SEQUENCE_VALUE, c, value);
+  if (c.isText && onOff(c) < 0) return fail(EC_BAD_SEQUENCE_VALUE, c, value);
   SlotWordsNode n;
   n.code = XS_SET_SEQUENCE;
   n.file = -1;

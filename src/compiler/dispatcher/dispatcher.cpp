@@ -54,8 +54,8 @@ int16_t CMPDispatchStatement(TreePoolHandle statement, int keep, TreePoolHandle 
   }
   int16_t code = NDWord(statement, 0);
   if (ctx->group == 255 && (code == XS_EDIT || code == XS_DEFINE_HOLDER)) {
-    ERRRaise(CMP_ERR_NO_GROUP);
-    return CMP_ERR_NO_GROUP;
+    ERRRaise(EC_NOT_LOGGED_ON);
+    return EC_NOT_LOGGED_ON;
   }
   int16_t cls = 0, failure = 0;
   CMPStatementClass(code, &cls, &failure);

@@ -13,7 +13,7 @@
 #include "tree_pool.h"
 
 enum : int16_t {
-  CMP_ERR_NO_GROUP = EC_NOT_LOGGED_ON,  // code 68 or 122 without a session user group
+   // code 68 or 122 without a session user group
 };
 
 // Runs, keeps or compiles the statement; 0 or the class's failure code

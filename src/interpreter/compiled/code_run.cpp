@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int16_t kDeadlock = 2010;
 enum : int { kOnDeadlock = 0, kOnErrors = 1, kOnWarnings = 2, kOnBreak = 3 };
 
 // The entry at (block, index) of the frame, or null outside its table.
@@ -69,7 +68,7 @@ int16_t raiseHandler(RTFrame &f, int16_t error, int16_t errorClass, int breakFla
   if (!on) return explicitRaise ? int16_t(RT_ERR_RAISE_NO_HANDLER) : int16_t(0);
   if (!on->armed) return explicitRaise ? int16_t(RT_ERR_RAISE_DISARMED) : int16_t(0);
   if (!explicitRaise) {
-    if (error == kDeadlock) handlerClass = kOnDeadlock;
+    if (error == EC_DEADLOCK) handlerClass = kOnDeadlock;
     else if (breakFlag) handlerClass = kOnBreak;
     else if (errorClass == 2) handlerClass = kOnWarnings;
     else if (errorClass == 3 || errorClass == 4) handlerClass = kOnErrors;

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int16_t kDeadlock = 2010;
 constexpr int kOnEnd[] = {RT_TOKEN_ENDON};
 
 // Set when ENDON itself reported an error: that error does not enter the
@@ -95,7 +94,7 @@ int16_t RTOnRaise(int16_t code, int16_t errorClass, int breakFlag, int handlerCl
   }
   if (!explicitRaise) {
     if (!RTRunning()) return 0;
-    if (code == kDeadlock) handlerClass = RT_ON_DEADLOCK;
+    if (code == EC_DEADLOCK) handlerClass = RT_ON_DEADLOCK;
     else if (breakFlag) handlerClass = RT_ON_BREAK;
     else if (errorClass == 2) handlerClass = RT_ON_WARNINGS;
     else if (errorClass == 3 || errorClass == 4) handlerClass = RT_ON_ERRORS;

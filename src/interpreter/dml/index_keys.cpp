@@ -28,7 +28,6 @@ constexpr int kWordHandle = IndexUpdateRecord::kZero12;
 constexpr int16_t kBlockNone = -2;
 constexpr int kDropFile = 4, kDropIndex = 6, kDropDirectory = 8, kDropSize = 10;
 constexpr int kModeUpdate = 2;
-constexpr int16_t kNoMemory = 6003;
 
 // One descriptor of the chain, read in place.
 struct Descriptor {
@@ -186,7 +185,7 @@ int16_t XSIndexOpen(TreePoolHandle chain, const int16_t *modes, int itemCount, b
       PtrIndex index = rc == 0 ? PTRegister(h, PT_SCOPE_STATEMENT, PT_KIND_OTHER, "index") : PT_NONE;
       if (rc == 0 && index == PT_NONE) {
         BTClose(h);
-        rc = kNoMemory;
+        rc = EC_NO_MEMORY;
       }
       if (rc) delete h;
       else d.setHandle(index);
@@ -195,7 +194,7 @@ int16_t XSIndexOpen(TreePoolHandle chain, const int16_t *modes, int itemCount, b
     ERRPushText(5, name);
     ERRPushInt16(6, d.index());
     ERRRaise(rc);
-    if (rc == XS_ERR_NO_INDEX) {
+    if (rc == EC_NO_SUCH_INDEX) {
       d.disable();
       return true;
     }

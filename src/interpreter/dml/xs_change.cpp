@@ -304,11 +304,11 @@ int16_t runChange(TreePoolHandle node, bool indexBuild) {
       }
       bool refused = status != 0;
       if (refused) {
-        if (!failed) ERRRaise(XS_ERR_REFUSED);
+        if (!failed) ERRRaise(EC_RECORD_REFUSED);
         copyCurrent(r);
         if (XSIndexAddKeys(r.n.indexChain, r.items.data(), r.v.n, XS_ALL_ITEMS) != 0) {
-          ERRRaise(XS_ERR_REFUSED_AGAIN);
-          result = XS_ERR_REFUSED_AGAIN;
+          ERRRaise(EC_KEYS_NOT_RESTORED);
+          result = EC_KEYS_NOT_RESTORED;
           break;
         }
       } else if ((result = rewrite(r)) != 0) {

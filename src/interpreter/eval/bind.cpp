@@ -244,7 +244,7 @@ void EVBindParam(TreePoolHandle node, ValueDescriptor *out) {
 int16_t EVAllocResult(uint8_t *slot, int32_t length) {
   if (TreePoolHandle(BYTGet16LE(slot)) != TR_NULL_HANDLE) return 0;
   TreePoolHandle h = TRAlloc(1, length < 1 ? 1 : length, &TRCurrentPool()->front1);
-  if (h == TR_NULL_HANDLE) return EV_ERR_NO_BUFFER;
+  if (h == TR_NULL_HANDLE) return EC_NO_MEMORY;
   BYTPut16LE(slot, h);
   return 0;
 }

@@ -91,7 +91,7 @@ bool bindVariable(RecordBufferNode *frame, int slot, TreePoolHandle value, int16
   }
   int16_t *o = offsets(frame);
   if (!o) {
-    *rc = XS_ERR_NO_FRAME_MEMORY;
+    *rc = EC_NO_RECORD_BUFFER;
     return true;
   }
   o[slot] = int16_t(v.data - entry->elements - 1);
@@ -172,7 +172,7 @@ RecordBufferNode *XSCallingFrame() { return current ? current->previous : nullpt
 int16_t XSFrameOpen() {
   if (!current) {
     current = base();
-    return current ? 0 : int16_t(XS_ERR_NO_FRAME_MEMORY);
+    return current ? 0 : int16_t(EC_NO_RECORD_BUFFER);
   }
   if (current->next) {
     current = current->next;

@@ -108,7 +108,7 @@ void openOutput(ReportState &r) {
     for (; s; s = s->next) RPTLayoutSection(*s);
   for (TreePoolHandle h = n.firstBreak; h != TR_NULL_HANDLE;) {
     ReportBreak b;
-    if (NDLoad(h, b) != 0) throw ReportAbort{ND_ERR_BAD_NODE};
+    if (NDLoad(h, b) != 0) throw ReportAbort{EC_NODE_OUTSIDE_PAGE};
     if (r.groups.size() > 512) throw ReportAbort{NDReportBad(h)};
     RGroup g;
     g.expression = b.expression;

@@ -129,7 +129,7 @@ bool XSDocPrepare(const SetView &v) {
     }
     if (entry == PT_NONE) {
       delete run;
-      ERRRaise(XS_ERR_NO_MEMORY);
+      ERRRaise(EC_NO_MEMORY);
       return false;
     }
     run->item = d.item;
@@ -156,7 +156,7 @@ void XSDocClose(const SetView &v) {
 
 int16_t XSDocOpen(DocumentRun *run, int room, bool rewind) {
   if (rewind) {
-    if (!run->open) return XS_ERR_DOCUMENT_NOT_OPEN;
+    if (!run->open) return EC_NO_SUCH_FILE;
     if (run->console) return 0;
     int16_t rc = CHNSeek(&run->channel, 0);
     if (rc) ERRPushText(kArgName, run->name.c_str());
@@ -165,7 +165,7 @@ int16_t XSDocOpen(DocumentRun *run, int room, bool rewind) {
   try {
     run->line.assign(size_t(room) + 2, 0);
   } catch (const std::bad_alloc &) {
-    return XS_ERR_NO_MEMORY;
+    return EC_NO_MEMORY;
   }
   if (run->console) {
     run->open = true;
@@ -235,7 +235,7 @@ int16_t XSDocScanNext(TreePoolHandle own) {
   if (started) {
     v.push(own);
     int16_t rc = XSDocOpen(run, room, state == XS_NODE_ENDED);
-    if (rc == XS_ERR_DOCUMENT_NOT_OPEN && state == XS_NODE_ENDED) {
+    if (rc == EC_NO_SUCH_FILE && state == XS_NODE_ENDED) {
       node[XS_NODE_STATE] = XS_NODE_ENDED;
       return 2;
     }
@@ -281,7 +281,7 @@ int16_t XSDocReadAgain(const SetView &v, int item) {
   v.read[item] = XS_FLAG_ON;
   // An item without a file of its own keeps what its step left.
   if (!run || !record) return 0;
-  if (!run->open) return XS_ERR_DOCUMENT_NOT_OPEN;
+  if (!run->open) return EC_NO_SUCH_FILE;
   if (!run->console) {
     int16_t rc = CHNSeek(&run->channel, int32_t(BYTGet32LE(v.item(item) + 4)));
     if (rc) {

@@ -32,7 +32,7 @@ TreePoolHandle words(const std::vector<int16_t> &values) {
 }
 
 TreePoolHandle noMemory() {
-  ERRRaise(XS_ERR_NO_MEMORY);
+  ERRRaise(EC_NO_MEMORY);
   return TR_NULL_HANDLE;
 }
 
@@ -167,7 +167,7 @@ bool XSAppendKey(TreePoolHandle *chain, TreePoolHandle expression, uint8_t kind)
   k.direction = kind;
   TreePoolHandle h = NDNew(k);
   if (h == TR_NULL_HANDLE) {
-    ERRRaise(XS_ERR_NO_MEMORY);
+    ERRRaise(EC_NO_MEMORY);
     return false;
   }
   if (*chain == TR_NULL_HANDLE) {

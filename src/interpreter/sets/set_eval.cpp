@@ -172,7 +172,7 @@ TreePoolHandle XSFlagsNew(int n) {
   TreePoolHandle h = alloc(n);
   uint8_t *p = XSBytes(h, n);
   if (!p) {
-    ERRRaise(XS_ERR_NO_MEMORY);
+    ERRRaise(EC_NO_MEMORY);
     return TR_NULL_HANDLE;
   }
   std::memset(p, XS_FLAG_OFF, size_t(n));
@@ -244,7 +244,7 @@ TreePoolHandle XSSetPrepare(TreePoolHandle chain, SetRunParts *run) {
     return TR_NULL_HANDLE;
   }
   auto fail = [] {
-    ERRRaise(XS_ERR_NO_MEMORY);
+    ERRRaise(EC_NO_MEMORY);
     return TR_NULL_HANDLE;
   };
   XSFreeEndedRecordBuffers();
@@ -409,7 +409,7 @@ void XSNullItems(TreePoolHandle root, int first, int count) {
 
 int16_t XSReadByAddress(const SetView &v, int i) {
   uint8_t *r = v.record(i);
-  if (!r || !v.opened[i]) return XS_ERR_RECORD_GONE;
+  if (!r || !v.opened[i]) return EC_NO_RECORD;
   ++XSRecordsRead();
   RecordAddress at;
   at.TblockNum = int32_t(BYTGet32LE(v.item(i) + 4));
@@ -437,7 +437,7 @@ int16_t XSFetchMemberRecords(TreePoolHandle root) {
       continue;
     }
     int16_t rc = file < 0 ? XSDocReadAgain(v, i) : XSReadByAddress(v, i);
-    if (rc == XS_ERR_RECORD_GONE) {
+    if (rc == EC_NO_RECORD) {
       ERRRaise(XS_ERR_DELETED_RECORD);
       XSMakeNull(v, i);
       continue;

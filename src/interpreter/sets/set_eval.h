@@ -32,9 +32,6 @@ struct SetEntry;
 enum : int16_t {
   XS_ERR_DELETED_RECORD = 8006,
   XS_ERR_SET_LAYOUT = 8016,
-  XS_ERR_RECORD_GONE = EC_NO_RECORD,
-  XS_ERR_NO_MORE_RECORDS = EC_END_OF_RECORDS,
-  XS_ERR_DEADLOCKED = EC_DEADLOCK,
 };
 enum : uint8_t { XS_ITEM_PRESENT = 1, XS_ITEM_NULL = 2, XS_FLAG_ON = 1, XS_FLAG_OFF = 2 };
 // The state byte of a set-evaluation node (the root, its access steps and

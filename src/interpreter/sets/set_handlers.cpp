@@ -77,7 +77,7 @@ TreePoolHandle XSPlanBranch(TreePoolHandle node, int16_t code, TreePoolHandle ne
     if (report != 2) return next;
     v.setTop(int16_t(v.top() - 1));
   }
-  bool deadlock = code != XS_DOCUMENT_STEP && XSTransactions().deadlockCode == XS_ERR_DEADLOCKED;
+  bool deadlock = code != XS_DOCUMENT_STEP && XSTransactions().deadlockCode == EC_DEADLOCK;
   TreePoolHandle chosen = v.top() < 0 || deadlock || v.state() == XS_NODE_ENDED ? TR_NULL_HANDLE : v.stackAt(v.top());
   if (chosen == TR_NULL_HANDLE) v.setState(XS_NODE_ENDED);
   return chosen;

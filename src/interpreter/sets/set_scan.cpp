@@ -51,7 +51,7 @@ int16_t fetchFlagged(const uint8_t *flags, const SetView &v) {
       if (int16_t rc = XSDocReadAgain(v, i)) return rc;
     } else if (file >= 0) {
       int16_t rc = XSReadByAddress(v, i);
-      if (rc == XS_ERR_RECORD_GONE) {
+      if (rc == EC_NO_RECORD) {
         ERRRaise(XS_ERR_DELETED_RECORD);
         XSMakeNull(v, i);
       } else if (rc != 0) {
@@ -78,7 +78,7 @@ void putAddress(uint8_t *item, const RecordAddress &a) {
 
 // Ends the node and the set; an error other than a deadlock is raised.
 int16_t endAll(uint8_t *node, const SetView &v, int16_t rc) {
-  if (rc != 0 && rc != XS_ERR_DEADLOCKED) ERRRaise(rc);
+  if (rc != 0 && rc != EC_DEADLOCK) ERRRaise(rc);
   node[XS_NODE_STATE] = XS_NODE_ENDED;
   v.setState(XS_NODE_ENDED);
   return 2;
@@ -267,8 +267,8 @@ int16_t XSScanNext(TreePoolHandle own) {
     if (lookup && !lookup->positioned) {
       bool ended = false;
       int16_t rc = firstSeek(lookup, node, v, &ended);
-      if (ended || rc == XS_ERR_NO_INDEX_ENTRY) {
-        exhausted = rc == XS_ERR_NO_INDEX_ENTRY || (ended && !lookup->refused);
+      if (ended || rc == EC_NO_INDEX_ENTRY) {
+        exhausted = rc == EC_NO_INDEX_ENTRY || (ended && !lookup->refused);
         node[XS_NODE_STATE] = XS_NODE_ENDED;
         break;
       }
@@ -279,7 +279,7 @@ int16_t XSScanNext(TreePoolHandle own) {
         break;
       }
       int16_t rc = XSIndexSeek(lookup, false);
-      if (rc == XS_ERR_NO_INDEX_ENTRY) {
+      if (rc == EC_NO_INDEX_ENTRY) {
         exhausted = true;
         node[XS_NODE_STATE] = XS_NODE_ENDED;
         break;
@@ -293,10 +293,10 @@ int16_t XSScanNext(TreePoolHandle own) {
       RecordAddress at;
       int32_t length = v.bufferLength(item);
       int16_t rc = RCReadRecord(&v.files[item], &at, record, &length, list == 0 ? TR_NULL_HANDLE : list, 0);
-      if (rc == XS_ERR_DEADLOCKED) return endAll(node, v, rc);
+      if (rc == EC_DEADLOCK) return endAll(node, v, rc);
       if (rc != 0) {
-        if (rc != XS_ERR_NO_MORE_RECORDS) ERRRaise(rc);
-        exhausted = rc == XS_ERR_NO_MORE_RECORDS;
+        if (rc != EC_END_OF_RECORDS) ERRRaise(rc);
+        exhausted = rc == EC_END_OF_RECORDS;
         node[XS_NODE_STATE] = XS_NODE_ENDED;
         break;
       }

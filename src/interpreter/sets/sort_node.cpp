@@ -252,8 +252,8 @@ int16_t codeOfNode(TreePoolHandle h) {
 }
 
 int16_t noMemory() {
-  ERRRaise(XS_ERR_NO_MEMORY);
-  return XS_ERR_NO_MEMORY;
+  ERRRaise(EC_NO_MEMORY);
+  return EC_NO_MEMORY;
 }
 
 }  // namespace
@@ -369,7 +369,7 @@ TreePoolHandle XSSortNodeBuild(TreePoolHandle replaced, TreePoolHandle keys) {
   if (!p || flags == TR_NULL_HANDLE || run->entry == PT_NONE) {
     PTRelease(run->entry);
     delete run;
-    if (flags != TR_NULL_HANDLE) ERRRaise(XS_ERR_NO_MEMORY);
+    if (flags != TR_NULL_HANDLE) ERRRaise(EC_NO_MEMORY);
     return TR_NULL_HANDLE;
   }
   liveSorts().push_back(run);
