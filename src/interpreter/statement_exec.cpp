@@ -317,6 +317,7 @@ int16_t XSEndStatement(bool owns) {
   bool fetch = fetchBracket;
   fetchBracket = false;
   if (state.deadlockCode == EC_DEADLOCK || XSSqlPendingDeadlock() == EC_DEADLOCK) {
+    const bool lockFailure = state.deadlockCode == EC_DEADLOCK;
     XSSqlRollback();
     XSSqlClearPendingDeadlock();
     if (state.deadlockCode == 0) endOpen(MU_ABORT);
@@ -335,6 +336,8 @@ int16_t XSEndStatement(bool owns) {
       if (state.retryDelay > 0) sleep(unsigned(state.retryDelay));
     } else {
       state.retryCounter = 0;
+      // The message names why the lock layer ended the transaction.
+      if (lockFailure) MUPushLockReason();
       ERRRaise(EC_DEADLOCK);
       ctx = TRCurrentContext();
       ctx->errorCode = EC_DEADLOCK;
