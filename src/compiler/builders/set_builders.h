@@ -57,7 +57,6 @@ TreePoolHandle CMPSetOutputDocument(int option, DictObject *document);
 TreePoolHandle CMPSetTraceDocument(DictObject *document, bool append);
 
 enum : int16_t {
-    // a text value other than "on" and "off"
   CMP_ERR_SEQUENCE_OBJECT = 4815,  // not an entity set or relationship with data
   CMP_ERR_NOT_A_DATA_SET = 7502,
 };
