@@ -23,6 +23,7 @@
 #include <cstdint>
 
 #include "errors.h"
+#include "statement_exec.h"
 #include "tree_pool.h"
 
 enum : int16_t {
