@@ -92,10 +92,10 @@ class AgentWiringTest : public ::testing::Test {
 // Answered by gateway services not built yet: the server-set resolution
 // and field registration of the compiler, CONNECT and DISCONNECT, the
 // stored-procedure call of code 95, and the reset of scan positions.
-// Not wired yet, no layer fills them (see the report of this test's
-// change): closing the least recently used database file, the unpinned
-// work-block read, renaming definition records, the definition compiler's
-// system override and the broken set file.
+// Not wired yet, no layer fills them: closing the least recently used
+// database file, the unpinned work-block read, renaming definition
+// records, the definition compiler's system override and the broken set
+// file. Whoever fills one takes it off this list.
 const std::set<size_t> kRuntimeLeftEmpty = {
     SLOT(RuntimeHooks, eioSetLockPath),     SLOT(RuntimeHooks, dirPath),
     SLOT(RuntimeHooks, currentPrompt),      SLOT(RuntimeHooks, fmCacheReleaseAll),
