@@ -109,6 +109,6 @@ int16_t EVTruth(const ValueDescriptor *value);
 // area of the evaluator, valid until the next call); 0, or the error code
 // the evaluation left in the statement context.
 int16_t EVEvalOperand(uint16_t node, ValueDescriptor *value);
-// Fills the run-time layer's operand hook (the XML output's row values and
-// the Java bridge's arguments) and the compiler's host-variable types.
+// Fills the run-time layer's operand hook (the XML output's element values)
+// and the compiler's host-variable types.
 void EVInstallHooks();
