@@ -41,6 +41,7 @@ struct Options {
   int cacheBlocks = 512;
   std::string parent;  // where the temporary folder is made
   bool keep = false;
+  bool lockTrace = false;  // ours: "lock trace" yes in the concurrent phase
   int repeat = 3;
   double concurrentSeconds = 3;
 };
@@ -49,6 +50,7 @@ void usage() {
   std::fputs(
       "usage: vakstoragebench [--records N] [--seed S] [--mode a|b|both] [--cache-blocks B]\n"
       "                       [--repeat K] [--concurrent-seconds T] [--dir FOLDER] [--keep]\n"
+      "                       [--lock-trace]\n"
       "  --records N       records of the workload (default 100000, at least 10)\n"
       "  --seed S          seed of the workload (default 20261216)\n"
       "  --mode M          a: no sync, b: durable commits, both (default)\n"
@@ -56,7 +58,9 @@ void usage() {
       "  --repeat K        runs of each phase of each engine (1..50, default 3)\n"
       "  --concurrent-seconds T  length of each load of the concurrent phase (0: none, default 3)\n"
       "  --dir FOLDER      folder in which the temporary folder is made (default $TMPDIR or /tmp)\n"
-      "  --keep            keep the database files\n",
+      "  --keep            keep the database files\n"
+      "  --lock-trace      ours: \"lock trace\" yes in the concurrent phase (its traces\n"
+      "                    vlocktrc.N stay in the run's folder with --keep)\n",
       stderr);
 }
 
@@ -75,6 +79,8 @@ bool parse(int argc, char **argv, Options *o) {
     long long x;
     if (a == "--keep") {
       o->keep = true;
+    } else if (a == "--lock-trace") {
+      o->lockTrace = true;
     } else if (!v) {
       return false;
     } else if (a == "--records" && number(v, 10, 10000000, &x)) {
@@ -379,6 +385,7 @@ int main(int argc, char **argv) {
           s.durability = m.d;
           s.cacheBlocks = opt.cacheBlocks;
           s.shared = true;
+          s.lockTrace = opt.lockTrace;
           CCFigures f = CCRun(engine, s, bases[e][RNBase::Inserted], load, opt.concurrentSeconds, w, e_);
           char what[32];
           std::snprintf(what, sizeof what, "%d reader%s, %d writer%s", load.readers, load.readers > 1 ? "s" : "",
