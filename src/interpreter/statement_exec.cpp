@@ -21,6 +21,7 @@
 #include "nodes/node_access.h"
 #include "nodes/stmt_codes.h"
 #include "output_settings.h"
+#include "program_runner.h"
 #include "program_context.h"
 #include "runtime_hooks.h"
 #include "storage_engine.h"
@@ -119,6 +120,11 @@ void hangupAction() {
 void publishStatus() {
   StmtContext *ctx = TRCurrentContext();
   int16_t code = ctx->errorCode, level = ctx->severity;
+  // An error from before the statement: the runner set its severity aside
+  // while the statement's own errors are told apart.
+  RunnerGlobals &runner = RTGlobals();
+  if (level == 0 && code != 0) level = runner.severityBefore;
+  runner.severityBefore = 0;
   EVSetCellInt32(SV_ERR_CODE, code);
   if (code != 0) {
     EVSetCellInt32(SV_LAST_ERR_CODE, code);
@@ -307,6 +313,7 @@ int16_t XSEndStatement(bool owns) {
   bool fetch = fetchBracket;
   fetchBracket = false;
   if (state.deadlockCode == XS_ERR_DEADLOCK || XSSqlPendingDeadlock() == XS_ERR_DEADLOCK) {
+    const bool lockFailure = state.deadlockCode == XS_ERR_DEADLOCK;
     XSSqlRollback();
     XSSqlClearPendingDeadlock();
     if (state.deadlockCode == 0) endOpen(MU_ABORT);
@@ -325,6 +332,8 @@ int16_t XSEndStatement(bool owns) {
       if (state.retryDelay > 0) sleep(unsigned(state.retryDelay));
     } else {
       state.retryCounter = 0;
+      // The message names why the lock layer ended the transaction.
+      if (lockFailure) MUPushLockReason();
       ERRRaise(XS_ERR_DEADLOCK);
       ctx = TRCurrentContext();
       ctx->errorCode = XS_ERR_DEADLOCK;

@@ -116,6 +116,7 @@ enum ErrorCode : int16_t {
   EC_INIT_NO_KEY = 6101,               // vakinit: no encryption key of at least 8 characters
   EC_INIT_DIRECTORY_IN_USE = 6102,     // vakinit: agents hold user slots of the directory
   EC_INIT_PATH_TOO_LONG = 6104,        // vakinit: the init directory path is too long
+  EC_INIT_END_OF_INPUT = 6106,         // vakinit: the input ended before a question was answered
   EC_NO_RECORD_BUFFER = 6200,          // no memory for a record buffer
   EC_NOT_WORK_FILE = 7512,             // the file number names no temporary work file
   EC_RECORD_REFUSED = 8007,            // a record was refused: a required value is missing or a unique key is present
@@ -151,6 +152,7 @@ enum ErrorCode : int16_t {
   EC_COMMIT_RECOVERED = 8843,          // a dead user's commit was completed by recovery
   EC_TRANSACTION_TABLE_USERS = 8844,   // the transaction table was made for another number of users
   EC_RECOVERED_SINCE_BEGIN = 8845,     // another user's commit was recovered since this transaction began
+  EC_COMMIT_LEFT_TO_RECOVERY = 8847,   // a decided commit's copy-back failed: the recovery completes it
   // The client protocol (agent)
   EC_SEND_FAILED = 9261,               // a message could not be sent to the client
   EC_RECEIVE_FAILED = 9262,            // no message was received from the client
@@ -214,6 +216,8 @@ void ERRResetArgs();
 // fill the two where-slots instead).
 void ERRPushArg(const void *value, int argCode, int type, int length);
 void ERRPushText(int argCode, const char *text);
+// Whether an argument for the &nn place of argument code nn is pushed.
+bool ERRHasArg(int argCode);
 void ERRPushInt16(int argCode, int16_t v);
 void ERRPushInt32(int argCode, int32_t v);
 void ERRPushDouble(int argCode, double v);

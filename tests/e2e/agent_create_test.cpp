@@ -126,7 +126,7 @@ TEST_F(CreateTest, FailedCreationsLeaveNothing) {
   EXPECT_EQ(TempDir::read(db_ + "/vak0014"), users);
   // Names the generated queries use are refused everywhere.
   EXPECT_EQ(run(*c, "CREATE VARIABLE fieldname IN VAK").code, 7854);
-  EXPECT_EQ(run(*c, "CREATE ENTITYSET abcdefghijklmnopqrs IN VAK").code, 7779);
+  EXPECT_EQ(run(*c, "CREATE ENTITYSET abcdefghijklmnopqrst IN VAK").code, 7779);
   endSession(*c);
 }
 
