@@ -31,6 +31,9 @@ int lockOnce(int fd, int cmd, short type, int64_t length, int64_t offset) {
   return fcntl(fd, cmd, &fl) == 0 ? 0 : errno;
 }
 
+// Tries of a held part without sleeping before the kernel's wait.
+constexpr int kSpinTries = 200;
+
 struct ByteSpan {
   int64_t offset, length;
 };
@@ -178,9 +181,16 @@ int16_t MULockWhole(int fd, int f, int64_t length, int64_t offset) {
     if (rc == 0 && !held.empty()) rc = MULockFailure(MU_REASON_TIME_OUT);
   }
   // Waiting in the kernel, which also finds deadlocks: a part is ours once
-  // the call returns, whoever else held a byte of it meanwhile.
+  // the call returns, whoever else held a byte of it meanwhile. A reader
+  // gives its byte back at the end of its transaction and may take it
+  // again at once, before the kernel's wait has woken this process: the
+  // part is first tried a while without sleeping, so that the writer is
+  // there when the byte comes free.
   for (size_t i = 0; rc == 0 && s.lockTimeout < 0 && i < held.size(); ++i) {
-    rc = MULockRange(fd, F_LOCK, held[i].length, held[i].offset, f);
+    rc = EC_LOCK_HELD;
+    for (int spin = 0; spin < kSpinTries && rc == EC_LOCK_HELD; ++spin)
+      rc = MULockRange(fd, F_TLOCK, held[i].length, held[i].offset, f);
+    if (rc == EC_LOCK_HELD) rc = MULockRange(fd, F_LOCK, held[i].length, held[i].offset, f);
     if (rc == 0) got.push_back(held[i]);
   }
   if (rc)
