@@ -20,15 +20,21 @@ namespace {
 
 bool busy(int err) { return err == EACCES || err == EAGAIN; }
 
-// One fcntl lock call (exclusive locks only, as lockf takes them); 0 or errno.
-int lockOnce(int fd, int cmd, short type, int64_t length, int64_t offset) {
-  struct flock fl = {};
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = off_t(offset);
-  fl.l_len = off_t(length);
+// One fcntl call on length bytes at offset; 0 or errno.
+int lockCall(int fd, int cmd, struct flock *fl, short type, int64_t length, int64_t offset) {
+  *fl = {};
+  fl->l_type = type;
+  fl->l_whence = SEEK_SET;
+  fl->l_start = off_t(offset);
+  fl->l_len = off_t(length);
   ++MU().lockCalls;
-  return fcntl(fd, cmd, &fl) == 0 ? 0 : errno;
+  return fcntl(fd, cmd, fl) == 0 ? 0 : errno;
+}
+
+// One lock call (exclusive locks only, as lockf takes them); 0 or errno.
+int lockOnce(int fd, int cmd, short type, int64_t length, int64_t offset) {
+  struct flock fl;
+  return lockCall(fd, cmd, &fl, type, length, offset);
 }
 
 // Tries of a held part without sleeping before the kernel's wait.
@@ -42,14 +48,9 @@ struct ByteSpan {
 // covers (all of it when the kernel cannot say); false when none does.
 bool heldByOther(int fd, int f, int64_t offset, int64_t length, ByteSpan *part) {
   if (f >= MU().opt.firstFileInRange) fd = MULockFdForFile(f);
-  struct flock fl = {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = off_t(offset);
-  fl.l_len = off_t(length);
-  ++MU().lockCalls;
+  struct flock fl;
   *part = {offset, length};
-  if (fd < 0 || fcntl(fd, F_GETLK, &fl) != 0) return true;
+  if (fd < 0 || lockCall(fd, F_GETLK, &fl, F_WRLCK, length, offset) != 0) return true;
   if (fl.l_type == F_UNLCK) return false;
   const int64_t end = offset + length;
   const int64_t start = std::max<int64_t>(offset, fl.l_start);

@@ -1,7 +1,8 @@
 // Byte-range block locks: the offset of a block's range in its lock file,
-// lockf-style exclusive locks on byte ranges with the lock time-out, the
-// range of a lock mode, block locks with the write-intent protocol, single
-// bytes and the release of a file's whole region.
+// lockf-style exclusive locks on byte ranges with the lock time-out, a
+// writer's whole range taken so that readers cannot keep it out, the range
+// of a lock mode, block locks with the write-intent protocol, single bytes
+// and the release of a file's whole region.
 //
 // Region of database file f: range -2 (write intent), range -1 (file-level
 // shared lock), then one range of U bytes per block position; a reader
