@@ -584,12 +584,12 @@ int16_t XSGroupNext(TreePoolHandle node, TreePoolHandle *) {
   GroupRun *run = runOf(node);
   if (!p || !run) return XS_GROUP1;
   uint8_t &state = p[OperatorNodeLayout::kState];
-  if (state == 2) return XS_GROUP1;
+  if (state == XS_NODE_ENDED) return XS_GROUP1;
   AggregateSwitch keep;
   if (run->server) {
     // Each server row is one group; the node stays at its first call.
     if (!XSSetRunOnce(run->input)) {
-      state = 2;
+      state = XS_NODE_ENDED;
       return XS_GROUP1;
     }
     EVSetAggregateMode(1);
@@ -599,19 +599,19 @@ int16_t XSGroupNext(TreePoolHandle node, TreePoolHandle *) {
     return XS_GROUP1;
   }
   if (run->hash.delivering) {
-    state = nextHashedGroup(*run) ? 1 : 2;
+    state = nextHashedGroup(*run) ? XS_NODE_RUNNING : XS_NODE_ENDED;
     return XS_GROUP1;
   }
-  if (state == 0 && run->hashable && hashGroups(*run)) {
-    state = nextHashedGroup(*run) ? 1 : 2;
+  if (state == XS_NODE_FRESH && run->hashable && hashGroups(*run)) {
+    state = nextHashedGroup(*run) ? XS_NODE_RUNNING : XS_NODE_ENDED;
     return XS_GROUP1;
   }
-  if (state == 0) {
+  if (state == XS_NODE_FRESH) {
     run->pending = XSSetRunOnce(run->input);
     if (!run->pending) {
       // Without group keys an empty input still makes one group.
       if (!run->keys.empty() || run->emptyDone) {
-        state = 2;
+        state = XS_NODE_ENDED;
         return XS_GROUP1;
       }
       run->emptyDone = true;
@@ -637,10 +637,10 @@ int16_t XSGroupNext(TreePoolHandle node, TreePoolHandle *) {
     closeAggregates(*run);
     if (run->having != TR_NULL_HANDLE) havingHolds(*run);
     if (holds) {
-      state = 1;
+      state = XS_NODE_RUNNING;
       return XS_GROUP1;
     }
   }
-  state = 2;
+  state = XS_NODE_ENDED;
   return XS_GROUP1;
 }
