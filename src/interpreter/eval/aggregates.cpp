@@ -273,18 +273,20 @@ int EVAggregateStateSize(TreePoolHandle node) {
   return s.accBytes + s.counterBytes + (s.marker ? 2 : 0);
 }
 
-void EVAggregateSave(TreePoolHandle node, uint8_t *to) {
+int EVAggregateSave(TreePoolHandle node, uint8_t *to) {
   StateParts s = partsOf(node);
   if (s.acc) std::memcpy(to, s.acc, size_t(s.accBytes));
   if (s.counter) std::memcpy(to + s.accBytes, s.counter, size_t(s.counterBytes));
   if (s.marker) std::memcpy(to + s.accBytes + s.counterBytes, s.marker, 2);
+  return s.accBytes + s.counterBytes + (s.marker ? 2 : 0);
 }
 
-void EVAggregateLoad(TreePoolHandle node, const uint8_t *from) {
+int EVAggregateLoad(TreePoolHandle node, const uint8_t *from) {
   StateParts s = partsOf(node);
   if (s.acc) std::memcpy(s.acc, from, size_t(s.accBytes));
   if (s.counter) std::memcpy(s.counter, from + s.accBytes, size_t(s.counterBytes));
   if (s.marker) std::memcpy(s.marker, from + s.accBytes + s.counterBytes, 2);
+  return s.accBytes + s.counterBytes + (s.marker ? 2 : 0);
 }
 
 bool EVAggregateOrderFree(TreePoolHandle node) {

@@ -302,10 +302,7 @@ void saveState(GroupRun &run, uint8_t *at) {
     std::memcpy(at, run.record + k.at, size_t(k.length));
     at += k.length;
   }
-  for (TreePoolHandle a : h.aggregates) {
-    EVAggregateSave(a, at);
-    at += EVAggregateStateSize(a);
-  }
+  for (TreePoolHandle a : h.aggregates) at += EVAggregateSave(a, at);
 }
 
 void loadState(GroupRun &run, const uint8_t *state) {
@@ -314,10 +311,7 @@ void loadState(GroupRun &run, const uint8_t *state) {
     std::memcpy(run.record + k.at, state, size_t(k.length));
     state += k.length;
   }
-  for (TreePoolHandle a : h.aggregates) {
-    EVAggregateLoad(a, state);
-    state += EVAggregateStateSize(a);
-  }
+  for (TreePoolHandle a : h.aggregates) state += EVAggregateLoad(a, state);
 }
 
 // The group of the input's current member, made when new (-1 when the
@@ -363,6 +357,11 @@ int32_t groupOf(GroupRun &run) {
 bool hashGroups(GroupRun &run) {
   HashGroups &h = run.hash;
   h.clear();
+  // The entries were laid out for the aggregates' states as bound.
+  int length = 2;
+  for (const KeptBytes &k : h.kept) length += k.length;
+  for (TreePoolHandle a : h.aggregates) length += EVAggregateStateSize(a);
+  if (length != h.stateLength) return false;
   h.sortRecord.assign(size_t(h.recordLength), 0);
   // A fresh group: every slot null, the aggregates as bound.
   for (const Slot &s : run.slots) run.record[s.offset - 1] = VAL_STATE_NULL;
