@@ -439,7 +439,11 @@ TEST_F(ProcedureStoreTest, AUserFileTakesNoLocksAndNoJournalInsideATransaction) 
   EXPECT_EQ(runHandle(*c, handleOf("clerk2024", 1)).lines, (std::vector<std::string>{"warm"}));
   EXPECT_EQ(closeArea(*c), pair(0, 0));
   EXPECT_EQ(runHandle(*c, handleOf("clerk2024", 2)).lines, (std::vector<std::string>{"again"}));
-  // No lock was taken meanwhile (the agent may have given some back).
+  // No lock was taken meanwhile (the agent may have given some back). The
+  // reply of a command goes out before the agent gives back the lock it
+  // held while parsing; a request answered at once (opcode 15) comes back
+  // only after the agent has finished the command before it.
+  lastErrorText(*c);
   for (const std::string &lock : posixLocks(c->child().pid())) EXPECT_EQ(locks.count(lock), 1u) << lock;
   EXPECT_EQ(journals(), sizes);
 
