@@ -13,6 +13,7 @@
 #include "allocator.h"
 #include "break_flag.h"
 #include "call_node.h"
+#include "command_failures.h"
 #include "control/control_flow.h"
 #include "compiler_switches.h"
 #include "dependencies.h"
@@ -348,6 +349,7 @@ void RTResetCommandState() {
   StmtContext *stmt = TRCurrentContext();
   stmt->errorCode = 0;
   stmt->severity = 0;
+  RTClearCommandFailures();
 }
 
 namespace {
@@ -535,6 +537,7 @@ int16_t RTStatementLoop(int lineMax, int16_t compilingProcedure, int16_t checkin
 
   while (!leaving) {
     CMPResetStatementPool();
+    PRSDropStatementRest(textBlock);
     PRSResetStatement(textBlock);
     RTPollQuit();
     RTSetBreakFlag(0);
@@ -621,6 +624,7 @@ int16_t RTStatementLoop(int lineMax, int16_t compilingProcedure, int16_t checkin
     }
     if (ERRStatementErrorCount() > 0 && token != END_OF_TEXT) {
       // The statement failed already: nothing more is done for it.
+      RTNoteStatementFailure(TRCurrentContext()->errorCode, ERRLastMessage());
       if (XSHangupPending()) XSFatalExit();
       continue;
     }
@@ -663,15 +667,23 @@ int16_t RTStatementLoop(int lineMax, int16_t compilingProcedure, int16_t checkin
     stmt->severity = 0;
     const uint32_t openersBefore = RTOpenersRun();
     int parsed = yyparse(token);
+    // A statement that stopped early is dropped whole now, before a handler
+    // notes where the program goes on after it.
+    PRSDropStatementRest(textBlock);
     if (XSHangupPending()) XSFatalExit();
     // An IF or WHILE whose condition did not compile never reached its
     // action: its block must not run unguarded.
     if (RTOpensBlock(token) && RTOpenersRun() == openersBefore) RTFailedOpener(token);
     stmt = TRCurrentContext();
+    const bool handlersArmed = ctx->onHandlers && ctx->onHandlers->armed;
     if ((stmt->severity != 0 || RTBreakFlag() != 0) && parsed >= 0 && !stmt->retryFlag) {
       int raised = RTOnRaise(stmt->errorCode, stmt->severity, RTBreakFlag(), -1);
       if (raised < 0) parsed = raised;
     }
+    // A failure that an ON handler took is the program's own business.
+    const bool handled = handlersArmed && ctx->onHandlers && !ctx->onHandlers->armed;
+    if (stmt->severity >= RT_FAILED_SEVERITY && !stmt->retryFlag && !handled)
+      RTNoteStatementFailure(stmt->errorCode, ERRLastMessage());
     if (stmt->severity == 0 && stmt->errorCode != 0) stmt->severity = severityBefore;
     if (!ctx->console && ctx->source->kind != CHN_MEMFILE && stmt->retryFlag && RTBreakFlag() == 0) {
       CHNSeek(ctx->source, start);

@@ -87,6 +87,7 @@ void noteFailure(int16_t code, const std::string &name) {
     ERRRaise(code);
   }
   VSVRequestState().lastErrorCode = code;
+  VSVRequestState().failureText.clear();
 }
 
 bool noUser() { return TRCurrentContext()->group == kNoGroup; }

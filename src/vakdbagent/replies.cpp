@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "client_statements.h"
+#include "command_failures.h"
 #include "procedure_store.h"
 #include "errors.h"
 #include "message_buffer.h"
@@ -35,7 +36,10 @@ static int16_t send(MessageBuffer &m, bool built) {
 }
 
 static void noteCode(int code) {
-  if (code != 0) VSVRequestState().lastErrorCode = code;
+  if (code == 0) return;
+  RequestState &rs = VSVRequestState();
+  rs.lastErrorCode = code;
+  rs.failureText.clear();
 }
 
 int16_t VSVSendBatched(int code, int cls) {
@@ -96,7 +100,8 @@ int16_t VSVSendPair(int first, int second) {
   return send(m, built);
 }
 
-void VSVSendReply() {
+// Sends the reply of the command just run; the code it carries.
+static int sendCommandReply() {
   RequestState &rs = VSVRequestState();
   int16_t failed = VSVTakeOutputFailure();
   if (failed != 0) {
@@ -107,7 +112,7 @@ void VSVSendReply() {
       VSVRestoreOwnSettings();
     }
     VSVSendStatus(failed, 1);
-    return;
+    return failed;
   }
   const StmtContext *ctx = TRCurrentContext();
   int code = ctx->errorCode;
@@ -122,7 +127,7 @@ void VSVSendReply() {
     } else {
       VSVSendParamResults(code, cls);
     }
-    return;
+    return code;
   }
   const ClientStatement *s = rs.current;
   if (s && !s->outputs.empty()) {
@@ -132,7 +137,26 @@ void VSVSendReply() {
     } else {
       VSVSendRows(code, cls);
     }
-    return;
+    return code;
   }
   VSVSendStatus(code, cls);
+  return code;
+}
+
+// After the reply of a command, opcode 15 tells of the command: the
+// messages of its failed statements when the reply does not carry them
+// all (the reply is the outcome of the last statement), nothing when none
+// failed.
+static void noteCommandFailures(int replyCode) {
+  RequestState &rs = VSVRequestState();
+  const int failures = RTCommandFailureCount();
+  const int16_t lastFailure = RTLastFailureCode();
+  if (replyCode == 0) rs.lastErrorCode = failures > 0 ? (lastFailure != 0 ? lastFailure : -1) : 0;
+  const bool untold = failures > 1 || (failures == 1 && replyCode != lastFailure);
+  rs.failureText = untold ? RTCommandFailureText() : std::string();
+}
+
+void VSVSendReply() {
+  int code = sendCommandReply();
+  noteCommandFailures(code);
 }

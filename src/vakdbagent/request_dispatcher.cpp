@@ -342,8 +342,12 @@ static void closeCompileArea() {
 }
 
 static void errorText() {
-  int32_t last = VSVRequestState().lastErrorCode;
-  std::string text = last == 0 ? " " : last < 0 ? "Server error occurred" : ERRLastMessage();
+  const RequestState &rs = VSVRequestState();
+  int32_t last = rs.lastErrorCode;
+  std::string text = last == 0                  ? " "
+                     : !rs.failureText.empty() ? rs.failureText
+                     : last < 0                 ? "Server error occurred"
+                                                : ERRLastMessage();
   if (text.size() > 32766) text.resize(32766);
   MessageBuffer m;
   if (MsgPutInt16(m, 0) && MsgPutInt16(m, 1) && MsgPutString(m, text.c_str(), int16_t(text.size() + 1)))

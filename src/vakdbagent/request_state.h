@@ -3,6 +3,7 @@
 // that lives from request to request.
 #pragma once
 #include <cstdint>
+#include <string>
 
 struct ClientStatement;
 
@@ -16,6 +17,11 @@ struct RequestState {
   int32_t paramTextLength = 0;   // not reset per message
   int32_t singleRowReply = 0;
   int32_t lastErrorCode = 0;     // not reset per message
+  // The messages of the failed statements of the command last answered,
+  // one a line, when its reply did not carry them all; what opcode 15
+  // tells in place of the last message while set. Cleared by every reply
+  // that records its own code. Not reset per message.
+  std::string failureText;
   int32_t procedureCounter = 0;  // not reset per message
   int16_t finalStatusSent = 0;
 };

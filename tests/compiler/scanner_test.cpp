@@ -83,6 +83,50 @@ TEST_F(LexerTest, EscapesWithHexEscapesOff) {
   EXPECT_EQ(LexerDriver::statement(), (Toks{{STRING, "a\\", 0}, {STRING, "\\41", 0}, {EOS, "", 0}}));
 }
 
+TEST_F(LexerTest, TheRestOfAStatementThatStoppedEarlyIsDroppedWhole) {
+  // The statement stops after its first token (as after an error); what is
+  // left of it goes, with every line a continuation joins to it, and the
+  // next statement is "find".
+  struct Case {
+    std::vector<std::string> lines;
+    bool hexEscapes;
+  } cases[] = {
+      {{"list a \\", "b \\", "c", "find"}, true},
+      {{"list a % b \\", "find"}, true},
+      {{"list 'a \\ b", "c' \\", "d", "find"}, true},        // a string continued, then the statement
+      {{"list 'a\\", "b' d", "find"}, true},                   // a backslash at the end of a string's line
+      {{"list \"it's \\\" \\", "b", "find"}, true},          // an escaped quote and a quote of the other kind
+      {{"list 'a\\' \\", "b' c", "find"}, true},              // the quote escaped: the string goes on
+      {{"list 'a\\' \\", "b", "find"}, false},                // without hex escapes it ends the string
+      {{"list 'a % \\' \\", "b", "find"}, true},              // '%' inside a string is no comment
+      {{"list 'abc", "find"}, true},                            // a string that reaches the line end
+  };
+  for (const Case &c : cases) {
+    CMPSwitches().hexEscapes = c.hexEscapes;
+    lx.memorySource(c.lines);
+    PRSResetStatement(0);
+    EXPECT_EQ(yylex(), 321) << c.lines[0];
+    PRSDropStatementRest(0);
+    EXPECT_EQ(LexerDriver::tokens(), (std::vector<int>{333, EOS})) << c.lines[0];
+  }
+  // In a text block a backslash is text: only the line is dropped.
+  lx.memorySource({"list a \\", "find"});
+  PRSResetStatement(0);
+  EXPECT_EQ(yylex(), 321);
+  PRSDropStatementRest(1);
+  EXPECT_EQ(LexerDriver::tokens(), (std::vector<int>{333, EOS}));
+}
+
+TEST_F(LexerTest, AStatementLineTheSourceHasMovedAwayFromIsDroppedAlone) {
+  // After a jump (a seek) the continuation is not the statement's.
+  lx.fileSource(std::string(work.path()) + "/jump.vak", "list a \\\nfind\n");
+  PRSResetStatement(0);
+  EXPECT_EQ(yylex(), 321);
+  ASSERT_EQ(CHNSeek(&lx.source, 0), 0);
+  PRSDropStatementRest(0);
+  EXPECT_EQ(LexerDriver::tokens(), (std::vector<int>{321, WORD, 333, EOS}));
+}
+
 TEST_F(LexerTest, BareWordWarning) {
   lx.memorySource({"2abc"});
   LexerDriver::statement();

@@ -36,10 +36,15 @@ class AgentCompiledRunTest : public UsersAgentTest {
     out.write(reinterpret_cast<const char *>(b.data()), std::streamsize(b.size()));
   }
   // The program's lines run from its source, then from its code file.
-  void expectSameCompiled(const std::string &program, const std::vector<std::string> &expected) {
+  // messages: what opcode 15 tells after each run, when given.
+  void expectSameCompiled(const std::string &program, const std::vector<std::string> &expected,
+                          const char *messages = nullptr) {
     SCOPED_TRACE(program);
     auto c = session();
     EXPECT_EQ(run(*c, program).lines, expected);
+    if (messages) {
+      EXPECT_EQ(lastErrorText(*c), messages);
+    }
     EXPECT_EQ(run(*c, "COMPILE " + program).code, 0) << lastErrorText(*c) << serverLog();
     endSession(*c);
     ASSERT_TRUE(fs::exists(folder + "/" + program + ".vak"));
@@ -49,6 +54,9 @@ class AgentCompiledRunTest : public UsersAgentTest {
     Outcome o = run(*c, program);
     EXPECT_EQ(o.lines, expected);
     EXPECT_EQ(o.code, 0);
+    if (messages) {
+      EXPECT_EQ(lastErrorText(*c), messages);
+    }
     endSession(*c);
     EXPECT_EQ(serverLog().find("The compiled code cannot be used"), std::string::npos);
   }
@@ -88,6 +96,13 @@ TEST_F(AgentCompiledRunTest, SetsManyStatementsAndHandlersRunAsFromTheSource) {
   expectSameCompiled("P40", fortyLines);
   // The division fails after its line is written, as from the source.
   expectSameCompiled("PE", {"one", right("0", 17), "handler", "two"});
+}
+
+TEST_F(AgentCompiledRunTest, FailuresBeforeTheLastStatementAreToldAsFromTheSource) {
+  documents({{"PD", {"OUTPUT (1 / 0)", "OUTPUT (2 / 0)", "OUTPUT \"two\""}},
+             {"PH", {"ON ERRORS", "OUTPUT \"handler\"", "ENDON", "OUTPUT (1 / 0)", "OUTPUT \"two\""}}});
+  expectSameCompiled("PD", {right("0", 17), right("0", 17), "two"}, "Division by zero.\nDivision by zero.");
+  expectSameCompiled("PH", {right("0", 17), "handler", "two"}, " ");
 }
 
 // The source says "new" where the code says "end": which of them ran shows.

@@ -9,37 +9,15 @@
 
 #include "agent_fixture.h"
 #include "daemon_fixture.h"
+#include "vakclient_fixture.h"
 
 namespace {
 
 class VakClientTest : public AgentTest {
  protected:
-  struct Run {
-    int status = -1;
-    std::string out, err;
-  };
-  // Runs vakclient with args (and input on its standard input) through a
-  // shell that keeps its two output streams apart.
+  using Run = VakClientRun;
   Run client(const std::vector<std::string> &args, const std::string &input = "") {
-    std::string in = root_.path() + "/client.in", out = root_.path() + "/client.out",
-                err = root_.path() + "/client.err";
-    writeFile(in, input);
-    std::string line = "exec \"$0\"";
-    for (size_t i = 0; i < args.size(); ++i) line += " \"$" + std::to_string(i + 1) + "\"";
-    line += " <'" + in + "' >'" + out + "' 2>'" + err + "'";
-    ChildSpec spec;
-    spec.program = "/bin/sh";
-    spec.args = {"-c", line, std::string(VAK_TEST_BIN_DIR) + "/vakclient"};
-    spec.args.insert(spec.args.end(), args.begin(), args.end());
-    spec.env = environment(home_.c_str());
-    spec.cwd = db_;
-    ChildProcess p(spec);
-    int st = p.wait(60000);
-    Run r;
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.out = TempDir::read(out);
-    r.err = TempDir::read(err);
-    return r;
+    return RunVakClient(root_, environment(home_.c_str()), db_, args, input);
   }
 };
 

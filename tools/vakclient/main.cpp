@@ -5,6 +5,7 @@
 // connection broke.
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -35,7 +36,9 @@ void usage(FILE *to) {
       "  --agent-program P the agent program to start (default: the vakdbagent\n"
       "                    beside vakclient, else from PATH)\n"
       "  --echo            print each statement, led by \"> \", before its output\n"
-      "After a failed statement its message goes to standard error. Exit status:\n"
+      "After a failed statement its message goes to standard error, and so do the\n"
+      "messages of statements that failed inside a Document the statement ran.\n"
+      "Exit status:\n"
       "0 every statement succeeded, 1 one failed, 2 no connection.\n",
       to);
 }
@@ -160,11 +163,24 @@ int main(int argc, char **argv) {
       CSClose(session);
       return kExitConnection;
     }
-    if (r.code == 0) continue;
+    // The reply is the outcome of the command's last statement; the
+    // messages read after it also tell of statements that failed before
+    // it (a Document run by name), one a line, the last one the reply's.
     std::string text = CSMessageText(session);
-    if (text.empty()) text = "code " + std::to_string(r.code);
-    bool failed = r.statusClass == 0;
-    std::fprintf(stderr, "%s %d: %s\n", failed ? "error" : "warning", r.code, text.c_str());
+    if (text.find_first_not_of(' ') == std::string::npos) text.clear();
+    if (r.code == 0 && text.empty()) continue;
+    std::vector<std::string> messages;
+    for (size_t at = 0; at <= text.size() && !text.empty();) {
+      size_t end = std::min(text.find('\n', at), text.size());
+      messages.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    if (r.code != 0 && messages.empty()) messages.push_back("code " + std::to_string(r.code));
+    const size_t earlier = messages.size() - (r.code != 0 ? 1 : 0);
+    for (size_t i = 0; i < earlier; ++i) std::fprintf(stderr, "error: %s\n", messages[i].c_str());
+    bool failed = earlier > 0 || (r.code != 0 && r.statusClass == 0);
+    if (r.code != 0)
+      std::fprintf(stderr, "%s %d: %s\n", r.statusClass == 0 ? "error" : "warning", r.code, messages.back().c_str());
     if (failed) status = kExitFailed;
   }
   CSClose(session);

@@ -127,6 +127,11 @@ struct LexerState {
   // The local-procedure entry of a word found in the program's local-procedure tree.
   NameTreeNode *localProcedure = nullptr;
   int32_t statementStart = 0;  // program file position where the statement begins
+  // The channel the current line was read from and its position just after
+  // that line: while both still hold, the line is the one the source stands
+  // at (no jump or call has moved the source since).
+  const void *lineSource = nullptr;
+  int32_t lineEnd = 0;
   bool directoryDump = false;  // set by the "dumpdir" directive
   const char *prompts[2] = {"", ""};  // "> " and ">> "
 };
@@ -142,6 +147,12 @@ int PRSClassifyWord(int first);
 
 // Per-statement reset; with textBlock keyword recognition stays off.
 void PRSResetStatement(int textBlock);
+// Before the next statement (not one inside a text block, given by
+// textBlock): what is left of a statement that stopped before its end (an
+// error) is dropped whole, the rest of its line and every line that a
+// continuation outside strings joins to it, so that no part of a failed
+// statement runs as a statement of its own.
+void PRSDropStatementRest(int textBlock);
 // Keyword recognition and continuation handling on or off together (off
 // for text blocks and while the runner skips source), and keyword
 // recognition alone.

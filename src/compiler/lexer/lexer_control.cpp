@@ -22,16 +22,19 @@
 #include "stmt_context.h"
 #include "string_utils.h"
 
-void PRSResetStatement(int textBlock) {
+void PRSEndUnreadEcho() {
   LexerState &s = PRSLexer();
-  // A statement left unread after an error: its echo ends its line. A
-  // prefix alone (nothing was read after it) is dropped.
   if (s.echo.size() > s.echoPrefixLength) {
     s.echo += '\n';
     PRSEchoFlush();
   }
   s.echo.clear();
   s.echoPrefixLength = 0;
+}
+
+void PRSResetStatement(int textBlock) {
+  LexerState &s = PRSLexer();
+  PRSEndUnreadEcho();
   s.currentWord[0] = 0;
   s.currentWordToken = 0;
   s.tokenCount = 0;

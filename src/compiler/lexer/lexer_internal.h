@@ -11,6 +11,9 @@
 void PRSWriteOutput(const std::string &text);
 // Writes and empties the statement echo gathered so far.
 void PRSEchoFlush();
+// Ends the echo of a statement left unread after an error with its line
+// end; a prefix alone (nothing was read after it) is dropped.
+void PRSEndUnreadEcho();
 // Whether the current statement's text goes to the capture.
 bool PRSCaptureOn();
 // Called once the statement's first token is known: the characters held

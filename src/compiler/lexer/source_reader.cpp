@@ -111,19 +111,26 @@ bool readSourceLine(LexerState &s, ProgramContext *ctx) {
   return false;
 }
 
-// Level -1: a new line becomes level 0. 0 when one was read, else the
-// character to deliver (end of text, or an end of line after the console
-// was opened again).
-int readLine(LexerState &s) {
+// Notes where the source stands once the current line is in the buffer.
+void noteLineSource(LexerState &s, const ProgramContext *ctx) {
+  s.lineSource = ctx ? ctx->source : nullptr;
+  s.lineEnd = ctx && ctx->source ? CHNPosition(ctx->source) + ctx->source->lastLength : 0;
+}
+
+// Level -1: a new line becomes level 0, the pending statement first unless
+// takePending is false. 0 when one was read, else the character to deliver
+// (end of text, or an end of line after the console was opened again).
+int readLine(LexerState &s, bool takePending = true) {
   RunnerState &r = RTRunner();
-  if (!r.pending.empty()) {
+  ProgramContext *ctx = r.current;
+  if (takePending && !r.pending.empty()) {
     std::snprintf(s.line, sizeof s.line, "%s", r.pending.c_str());
     r.pending.clear();
     s.level = 0;
     s.levelText[0] = s.line;
+    noteLineSource(s, ctx);
     return 0;
   }
-  ProgramContext *ctx = r.current;
   if (!ctx || !ctx->source) return PRS_END_OF_TEXT;
   if (ctx->console) {
     CHNPrintConsole(PRSCurrentPrompt());
@@ -148,6 +155,7 @@ int readLine(LexerState &s) {
   }
   s.level = 0;
   s.levelText[0] = s.line;
+  noteLineSource(s, ctx);
   ++stmt->lineNumber;
   if (ctx->echoLines && !r.skipping) {
     std::string echoed = ctx->console ? std::string() : PRSEchoPrefix(ctx->name, stmt->lineNumber);
@@ -259,7 +267,61 @@ void capture(LexerState &s, int c) {
   if (PRSCaptureOn()) DIRCaptureAppend(ch, raw);
 }
 
+// Whether the statement goes on in the line after text, which is what is
+// left of its current line: a backslash outside strings continues the
+// statement, one inside a string before a blank or the line's end continues
+// the string; a '%' outside strings or the line's end ends the statement.
+// *quote is the quote of a string still open, 0 outside strings.
+bool continuesAfter(const std::string &text, int *quote) {
+  const bool hexEscapes = CMPSwitches().hexEscapes;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (*quote) {
+      if (c == *quote) {
+        *quote = 0;
+      } else if (c == '\\') {
+        if (i + 1 == text.size() || text[i + 1] == ' ') return true;
+        // With hex escapes the character after the backslash goes with it;
+        // without them it is read again as an ordinary one.
+        if (hexEscapes) ++i;
+      }
+    } else if (c == '%') {
+      return false;
+    } else if (c == '\'' || c == '"') {
+      *quote = c;
+    } else if (c == '\\') {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
+
+void PRSDropStatementRest(int textBlock) {
+  LexerState &s = PRSLexer();
+  if (s.level < 0) return;  // the statement was read to its end
+  PRSEndUnreadEcho();
+  const ProgramContext *ctx = RTRunner().current;
+  const bool atLine = ctx && ctx->source && ctx->source == s.lineSource &&
+                      CHNPosition(ctx->source) + ctx->source->lastLength == s.lineEnd;
+  if (textBlock || !s.continuation || !atLine) return;
+  // What the reader has not handed out yet: the character the scanner
+  // looked ahead at, one put back, and the rest of each level down to the line.
+  std::string rest;
+  if (!s.readAfresh && s.lookahead >= 0) rest += char(s.lookahead);
+  if (s.pushback >= 0) rest += char(s.pushback);
+  for (int level = s.level; level >= 0; --level) rest += s.levelText[level];
+  int quote = 0;
+  while (continuesAfter(rest, &quote)) {
+    s.level = -1;
+    if (readLine(s, false) != 0 || s.level < 0) break;
+    rest = s.line;
+  }
+  s.level = -1;
+  s.readAfresh = true;
+  s.pushback = PRS_NO_PUSHBACK;
+}
 
 bool PRSCaptureOn() {
   const LexerState &s = PRSLexer();

@@ -6,6 +6,7 @@
 #include "bytes.h"
 #include "break_flag.h"
 #include "codefile/code_file.h"
+#include "command_failures.h"
 #include "compiled/code_internal.h"
 #include "errors.h"
 #include "nodes/node_access.h"
@@ -254,12 +255,14 @@ int16_t RTRunCode(CallMessage &message) {
     if (statement) {
       // A deadlocked statement runs again in place.
       if (st.savedRetry && RTBreakFlag() == 0) continue;
+      bool jumped = false;
       if ((st.savedClass != 0 || RTBreakFlag() != 0) && f.on && f.on->armed) {
-        bool jumped = false;
         rc = raiseHandler(f, st.savedError, st.savedClass, RTBreakFlag(), -1, &jumped);
         if (rc) return rc;
-        if (jumped) continue;
       }
+      // A failure that no handler took is one the client is told of.
+      if (st.savedClass >= RT_FAILED_SEVERITY && !jumped) RTNoteStatementFailure(st.savedError, ERRLastMessage());
+      if (jumped) continue;
     }
     if (!moved) nextPlace(&f.block, &f.index);
   }
