@@ -18,22 +18,10 @@ struct Block {
   std::vector<std::string> lines;
 };
 
-std::vector<std::string> splitLines(const std::string &text) {
-  std::vector<std::string> out;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    out.push_back(text.substr(at, end - at));
-    at = end + 1;
-  }
-  return out;
-}
-
 // Every block that opens with "```vak" and ends with "```".
 std::vector<Block> transcripts(const std::string &page) {
   std::vector<Block> blocks;
-  std::vector<std::string> lines = splitLines(page);
+  std::vector<std::string> lines = TextLines(page);
   for (size_t i = 0; i < lines.size(); ++i) {
     if (lines[i] != "```vak") continue;
     Block b;
