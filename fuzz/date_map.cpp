@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     char text[13] = {};
     std::memcpy(text, e.agent, 4);
     int n = JDBDateLiteral(text, false);
-    if (n < 4 || n > 12 || std::strlen(text) != size_t(n)) __builtin_trap();
+    if (n < 3 || n > 12 || std::strlen(text) != size_t(n)) __builtin_trap();
   }
   return 0;
 }

@@ -201,6 +201,7 @@ int16_t createField(Creation &c) {
     if (!structure) return code;
   } else if (owner->kind != DD_KIND_ENTITY_SET) {
     od->flags = DD_SLOT_IN_USE;
+    ERRPushText(ERR_SLOT_NAME, owner->name);
     return ERR_FIELD_OWNER;
   }
   BYTPut32LE(structure->record + SR_TIME, uint32_t(OSTime()));
@@ -240,9 +241,9 @@ int16_t createDirectory(Creation &c) {
   int16_t rc = DIRReadDirectoryDefinition(c.sets[0], bytes(c.rows[0][0]), &spec);
   if (rc) return rc;
   int link = CMPFindWord(FCYesNoWords, 2, spec.linkWord.c_str());
-  if (!link) return ERR_LINK_WORD;
+  if (!link) return FCRefuseWord(spec.linkWord, ERR_LINK_WORD);
   static const char *const kAccessWords[] = {"read  ", "update"};
-  if (!CMPFindWord(kAccessWords, 2, spec.accessWord.c_str())) return ERR_ACCESS_WORD;
+  if (!CMPFindWord(kAccessWords, 2, spec.accessWord.c_str())) return FCRefuseWord(spec.accessWord, ERR_ACCESS_WORD);
   if (spec.number == 1) return ERR_DIRECTORY_ONE;
   bool linked = link == 2;
   if (linked && spec.number <= kLinkedMinimum) return ERR_LINKED_NUMBER;
@@ -390,7 +391,7 @@ int16_t createVariable(Creation &c) {
   if (rc) return rc;
   spec.name = c.name;
   rc = FCCreateVariable(spec, c.directory, &c.made);
-  if (c.made) c.slot = DIRReadDescriptor(c.made, kForUpdate, &rc);
+  if (rc == 0 && c.made) c.slot = DIRReadDescriptor(c.made, kForUpdate, &rc);
   return rc;
 }
 
@@ -449,7 +450,9 @@ int16_t DIRCompileDefinition(int kind, uint16_t query, DictObject *directory, co
   // A warning ended it and nothing was made, or a nested command did.
   if (rc == kCompleted) return 0;
   if (rc) {
-    ERRPushText(ERR_SLOT_OBJECT, name.c_str());
+    // A member's own check may have named its culprit (a type word, a
+    // value) already; otherwise the message names the object.
+    if (!ERRHasArg(ERR_SLOT_OBJECT)) ERRPushText(ERR_SLOT_OBJECT, name.c_str());
     if (c.made) DIREraseObject(c.made, rc);
     return rc;
   }

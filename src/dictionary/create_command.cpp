@@ -10,6 +10,7 @@
 #include "directory.h"
 #include "errors.h"
 #include "generated_command.h"
+#include "object_cache.h"
 #include "string_utils.h"
 
 namespace {
@@ -70,13 +71,25 @@ int16_t DIRCheckNewName(const char *name, int kind, int length, DictObject *dire
   std::string text = textOf(name, length);
   if (directory) ERRPushText(ERR_SLOT_NAME, directory->name);
   ERRPushText(ERR_SLOT_OBJECT, text.c_str());
-  if (text.size() > DD_NAME_MAX) return DEF_ERR_NAME_TOO_LONG;
+  // A name of 19 characters is cut to 18 before it comes here; a longer
+  // one is refused, its message naming it.
+  if (text.size() > DD_NAME_MAX + 1) {
+    ERRPushText(ERR_SLOT_NAME, text.c_str());
+    return DEF_ERR_NAME_TOO_LONG;
+  }
   if (text.empty()) return EC_BAD_NAME_LENGTH;
   if (kind == DD_KIND_FIELD) return 0;
   if (DIRReservedName(text.c_str(), int(text.size()))) return EC_NAME_USED;
   int16_t code = 0;
   if (DIRFindByName(text.c_str(), directory, &code)) return EC_NAME_USED;
-  if (code == EC_OTHER_OWNER) return DEF_ERR_OTHER_OWNER;
+  if (code == EC_OTHER_OWNER) {
+    // The message names the owner that has a member of the name too.
+    int16_t c = 0;
+    DictObject *namesake = DDLookupName(text.c_str(), 0, directory, DD_LOOKUP_FIND, DD_KIND_ANY, &c);
+    DictObject *owner = namesake ? DIRFindById(nullptr, namesake->owner, &c) : nullptr;
+    ERRPushText(ERR_SLOT_CAUSE, owner ? owner->name : "");
+    return DEF_ERR_OTHER_OWNER;
+  }
   return code == EC_NO_SUCH_OBJECT ? int16_t(0) : code;
 }
 

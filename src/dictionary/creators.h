@@ -119,6 +119,9 @@ int FCCopyName(const char *padded, char *out);
 // 0 when no object of that name is in the directory; else 7854 (the
 // directory's name argument 2, the name 3).
 int16_t FCCheckNewName(const char *name, DictObject *directory);
+// Pushes a word of a definition, without its trailing blanks, as error
+// argument 3 and returns the code: the word a type or value check refused.
+int16_t FCRefuseWord(const std::string &word, int16_t code);
 // A definition's name field (presence byte 1, then the blank-padded text)
 // or, when the field is null, the default text: *out blank-filled to 18
 // characters, then the text without trailing blanks; *length its length.

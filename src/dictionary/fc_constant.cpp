@@ -65,8 +65,7 @@ int16_t FCCreateTypedObject(const char *constantName, const ConstantSpec &defini
   if (!definition.type.empty()) {
     type = CMPFindWord(kConstantTypes, 2, definition.type.c_str());
     if (!type) {
-      ERRPushText(ERR_SLOT_OBJECT, definition.type.c_str());
-      return ERR_TYPE_WORD;
+      return FCRefuseWord(definition.type, ERR_TYPE_WORD);
     }
     if (type == DD_CONST_NUMERIC_TYPE && scanned != DD_CONST_NUMERIC_TYPE) {
       ERRPushText(ERR_SLOT_OBJECT, text.c_str());

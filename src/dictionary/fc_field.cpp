@@ -149,8 +149,7 @@ int16_t FCCreateField(const FieldSpec &definition, DictObject *owner, DictObject
 
   int type = CMPFindWord(FCFieldTypeWords, 9, definition.type.c_str());
   if (!type) {
-    ERRPushText(ERR_SLOT_OBJECT, definition.type.c_str());
-    return ERR_TYPE_WORD;
+    return FCRefuseWord(definition.type, ERR_TYPE_WORD);
   }
   d[FD_TYPE] = uint8_t(type);
   int16_t length = 0, display = 0;

@@ -30,8 +30,7 @@ enum : int {
 int16_t describe(uint8_t *d, const std::string &typeWord, int types, int16_t given, int16_t decimals, int16_t occurs) {
   int type = CMPFindWord(FCFieldTypeWords, types, typeWord.c_str());
   if (!type) {
-    ERRPushText(ERR_SLOT_OBJECT, typeWord.c_str());
-    return ERR_TYPE_WORD;
+    return FCRefuseWord(typeWord, ERR_TYPE_WORD);
   }
   int16_t length = 0, display = 0;
   int16_t rc = FCTypeSize(type, &length, &display, given);
@@ -59,6 +58,8 @@ int16_t FCCreateVariable(const VariableSpec &definition, DictObject *directory, 
   if (rc) return rc;
   v->subkind = DD_KIND_DIRECTORY;
   v->owner = directory->id;
+  // Known to the caller at once, so that a failure below erases it again.
+  if (out) *out = v;
   uint8_t *d = slot->record;
   BYTPut32LE(d + VD_TIME, uint32_t(OSTime()));
   rc = describe(d, definition.type, VARIABLE_TYPES, definition.length, definition.decimals, definition.occurs);
@@ -69,10 +70,7 @@ int16_t FCCreateVariable(const VariableSpec &definition, DictObject *directory, 
     // The new object records nothing beyond its own creation.
     if (hooks.depFlush) hooks.depFlush();
   }
-  rc = DIRWriteObject(v, slot);
-  if (rc) return rc;
-  if (out) *out = v;
-  return 0;
+  return DIRWriteObject(v, slot);
 }
 
 int16_t FCCreateMemberVariables(const std::vector<FieldSpec> &members, DictObject *owner, DictObject *directory,

@@ -42,6 +42,12 @@ int16_t FCCheckNewName(const char *name, DictObject *directory) {
   return EC_NAME_USED;
 }
 
+int16_t FCRefuseWord(const std::string &word, int16_t code) {
+  size_t n = word.find_last_not_of(' ');
+  ERRPushText(ERR_SLOT_OBJECT, word.substr(0, n == std::string::npos ? 0 : n + 1).c_str());
+  return code;
+}
+
 void FCNameOrDefault(const uint8_t *field, char out[DD_NAME_MAX], int *length, const char *defaultText) {
   std::memset(out, ' ', DD_NAME_MAX);
   const char *text = defaultText ? defaultText : "";

@@ -664,6 +664,7 @@ int16_t RTStatementLoop(int lineMax, int16_t compilingProcedure, int16_t checkin
     // when it raised none, an error before it that no executed statement
     // has published yet keeps its severity.
     const int16_t severityBefore = stmt->severity;
+    g.severityBefore = severityBefore;
     stmt->severity = 0;
     const uint32_t openersBefore = RTOpenersRun();
     int parsed = yyparse(token);
@@ -685,6 +686,7 @@ int16_t RTStatementLoop(int lineMax, int16_t compilingProcedure, int16_t checkin
     if (stmt->severity >= RT_FAILED_SEVERITY && !stmt->retryFlag && !handled)
       RTNoteStatementFailure(stmt->errorCode, ERRLastMessage());
     if (stmt->severity == 0 && stmt->errorCode != 0) stmt->severity = severityBefore;
+    g.severityBefore = 0;
     if (!ctx->console && ctx->source->kind != CHN_MEMFILE && stmt->retryFlag && RTBreakFlag() == 0) {
       CHNSeek(ctx->source, start);
       stmt->lineNumber = lineAtStart;

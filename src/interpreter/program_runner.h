@@ -66,6 +66,10 @@ struct RunnerGlobals {
   bool stopErrors = false;
   // The line number of the current statement's first line.
   int16_t statementLine = 0;
+  // The severity of the error the StmtContext holds from before the
+  // statement being parsed, set aside while the statement runs so that its
+  // own error can be told apart; the statement publishes it with the code.
+  int16_t severityBefore = 0;
 };
 RunnerGlobals &RTGlobals();
 

@@ -21,6 +21,7 @@
 #include "nodes/node_access.h"
 #include "nodes/stmt_codes.h"
 #include "output_settings.h"
+#include "program_runner.h"
 #include "program_context.h"
 #include "runtime_hooks.h"
 #include "storage_engine.h"
@@ -119,6 +120,11 @@ void hangupAction() {
 void publishStatus() {
   StmtContext *ctx = TRCurrentContext();
   int16_t code = ctx->errorCode, level = ctx->severity;
+  // An error from before the statement: the runner set its severity aside
+  // while the statement's own errors are told apart.
+  RunnerGlobals &runner = RTGlobals();
+  if (level == 0 && code != 0) level = runner.severityBefore;
+  runner.severityBefore = 0;
   EVSetCellInt32(SV_ERR_CODE, code);
   if (code != 0) {
     EVSetCellInt32(SV_LAST_ERR_CODE, code);

@@ -57,6 +57,19 @@ void ERRPushArg(const void *value, int argCode, int type, int length) {
   s.freeLength -= size;
 }
 
+bool ERRHasArg(int argCode) {
+  const ErrServiceState &s = ERRState();
+  const uint8_t *e = s.buffer.entries;
+  int used = usedLength(s);
+  for (int pos = 0; pos + 3 <= used;) {
+    int size = e[pos + 2] + 3;
+    if (size < 4 || pos + size > used) return false;
+    if (e[pos] == argCode) return true;
+    pos += size;
+  }
+  return false;
+}
+
 void ERRPushText(int argCode, const char *text) {
   if (!text) text = "";
   ERRPushArg(text, argCode, ERR_ARG_TEXT, int(std::strlen(text)));

@@ -151,6 +151,7 @@ enum ErrorCode : int16_t {
   EC_COMMIT_RECOVERED = 8843,          // a dead user's commit was completed by recovery
   EC_TRANSACTION_TABLE_USERS = 8844,   // the transaction table was made for another number of users
   EC_RECOVERED_SINCE_BEGIN = 8845,     // another user's commit was recovered since this transaction began
+  EC_COMMIT_LEFT_TO_RECOVERY = 8847,   // a decided commit's copy-back failed: the recovery completes it
   // The client protocol (agent)
   EC_SEND_FAILED = 9261,               // a message could not be sent to the client
   EC_RECEIVE_FAILED = 9262,            // no message was received from the client
@@ -214,6 +215,8 @@ void ERRResetArgs();
 // fill the two where-slots instead).
 void ERRPushArg(const void *value, int argCode, int type, int length);
 void ERRPushText(int argCode, const char *text);
+// Whether an argument for the &nn place of argument code nn is pushed.
+bool ERRHasArg(int argCode);
 void ERRPushInt16(int argCode, int16_t v);
 void ERRPushInt32(int argCode, int32_t v);
 void ERRPushDouble(int argCode, double v);

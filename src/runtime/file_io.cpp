@@ -160,6 +160,21 @@ bool FIOSync(int fd, bool metadata) {
   return rc == 0;
 }
 
+bool FIOReserve(int fd, int64_t offset, size_t n) {
+  if (fails(FIOCall::Reserve, FIONameOf(fd))) return false;
+  int rc;
+  do {
+    rc = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, off_t(offset), off_t(n));
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0;
+}
+
+void FIOUnreserve(int fd, int64_t offset, size_t n) {
+  if (::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(offset), off_t(n)) != 0) {
+    // Space that stays reserved is used by the file's next extension.
+  }
+}
+
 void FIOSetFault(const FIOFault *fault) {
   armed = Armed{};
   if (fault) {

@@ -25,10 +25,16 @@ bool FIOWrite(int fd, const void *data, size_t n);
 // fdatasync, or fsync when the file's size or other metadata changed:
 // true, or false with errno.
 bool FIOSync(int fd, bool metadata);
+// Reserves the disk space of n bytes at offset beyond the file's end
+// without changing its size, so that writing them later cannot find the
+// disk full: true, or false with errno (ENOSPC; EOPNOTSUPP where the file
+// system reserves nothing). FIOUnreserve gives such space back.
+bool FIOReserve(int fd, int64_t offset, size_t n);
+void FIOUnreserve(int fd, int64_t offset, size_t n);
 
 // ---- Test hook: failing calls ----
 
-enum class FIOCall { Open, Read, Write, Sync };
+enum class FIOCall { Open, Read, Write, Sync, Reserve };
 
 struct FIOFault {
   FIOCall call = FIOCall::Write;

@@ -2,6 +2,8 @@
 // message_buffer.h).
 #include "message_buffer.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -51,8 +53,11 @@ bool MsgGrow(MessageBuffer &m, int32_t n) {
   if (m.base && m.capacity - m.position >= n) return true;
   // A new block must hold the reserved length field as well as the n bytes.
   int64_t need = int64_t(n) + (m.base ? 0 : 4);
-  int64_t step = need > 1024 ? need : 1024;
-  int64_t newCapacity = int64_t(m.capacity) + step;
+  // Growing by half of what the block holds at least keeps a message built
+  // by many small puts linear in its length.
+  int64_t least = int64_t(m.capacity) + (need > 1024 ? need : 1024);
+  int64_t newCapacity = std::max(least, int64_t(m.capacity) + m.capacity / 2);
+  if (newCapacity > INT32_MAX && least <= INT32_MAX) newCapacity = INT32_MAX;
   void *grown = newCapacity > INT32_MAX ? nullptr : std::realloc(m.base, size_t(newCapacity));
   if (!grown) {
     if (newCapacity > INT32_MAX) errno = ENOMEM;

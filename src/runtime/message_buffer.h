@@ -26,7 +26,7 @@ void MsgReset(MessageBuffer &m);
 
 // Makes room for n more bytes at the position. Without a block, one is made
 // and the position set to 4 (the length field is reserved). A block that is
-// too small grows by max(n, 1024) bytes. False when memory runs out (after
+// too small grows by max(n, 1024) bytes, and by half its size at least. False when memory runs out (after
 // "No memory to reallocate message buffer. Errno=%d" in the server log).
 bool MsgGrow(MessageBuffer &m, int32_t n);
 

@@ -76,6 +76,12 @@ char *OSWorkPathName(const char *name, char *buffer, size_t size) {
   return p;
 }
 
+// Group-shared, never for others: what the files and folders of a database
+// need, so that every user of the group can write them.
+constexpr mode_t kCreationMask = 007;
+
+void OSSetCreationMask() { ::umask(kCreationMask); }
+
 bool OSShellCommandAllowed() { return RTHooks().shellCommandAllowed ? RTHooks().shellCommandAllowed() : true; }
 
 int OSDefaultTerminal(char *field) {

@@ -6,6 +6,11 @@
 #include <cstdint>
 #include <cstdio>
 
+// Makes every file the program creates 0660 and every folder 0770 (the
+// modes asked for, never more), whatever the umask it was started with.
+// Each program calls it first.
+void OSSetCreationMask();
+
 // Current time in seconds since the epoch.
 int64_t OSTime();
 // The process's user (pair[0]) and system (pair[1]) processor times in clock ticks.

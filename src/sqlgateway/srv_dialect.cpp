@@ -26,7 +26,9 @@ constexpr ClassRange defaultRanges[] = {
 };
 
 std::string dialectFileName(const char *server) {
+  // The installation's folder: SQLCPI, else the home.
   const char *folder = std::getenv("SQLCPI");
+  if (!folder) folder = std::getenv("VAK");
   std::string name = folder ? std::string(folder) + "/" : std::string();
   return name + server + DIALECT_EXTENSION;
 }

@@ -1,7 +1,7 @@
 // SQL dialects: per server number a table, indexed by expression node kind
 // (0 to 271), that says whether and how the SQL generators may translate a
 // node, loaded from the server's dialect file ("<server name>.sql" in the
-// folder named by SQLCPI, else in the current directory). Only server 1
+// folder named by SQLCPI, else in the installation home VAK). Only server 1
 // has a dialect at start: the default one, whose entries carry no text.
 //
 // Dialect file (text; CR dropped anywhere; a line ends at LF or the end of

@@ -44,7 +44,8 @@ bool parseDirLine(const char *line, DirListEntry *entry) {
   p = ARNextWord(p, &word);
   if (!ARParseNumber(word, &entry->mainFile)) return false;
   ARNextPath(p, &path);
-  if (!path.empty() && path[0] == '#') {
+  entry->inHome = !path.empty() && path[0] == '#';
+  if (entry->inHome) {
     char expanded[512];
     ARExpandPath(path.c_str(), 0, expanded, sizeof expanded);
     path = expanded;

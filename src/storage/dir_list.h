@@ -13,6 +13,7 @@ struct DirListEntry {
   int16_t mainFile = 0;           // main file number
   AreaTable *areas = nullptr;     // shared by the entries of one path
   std::string path;               // ends in '/', or empty
+  bool inHome = false;            // written with '#': a folder of the installation home (the built-in ones)
 };
 
 // Which built-in directory lines follow the file: the agent's and the

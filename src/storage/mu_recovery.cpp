@@ -6,6 +6,7 @@
 #include "buffer_cache.h"
 #include "errors.h"
 #include "file_io.h"
+#include "file_names.h"
 #include "log_manager.h"
 #include "mu_counters.h"
 #include "mu_lockfile.h"
@@ -56,6 +57,26 @@ int16_t MULoadJournal(ESFILE *journal, RecordAddress *end) {
   return EC_INCOMPLETE_COMMIT;
 }
 
+namespace {
+
+// Rule 10 of the commit (transaction.h): a dead user's journal is read as
+// the disk holds it. A slot that this process kept open on it since an
+// earlier recovery is closed and its blocks dropped unwritten: the slot's
+// next user rewrote the journal since, in the very blocks this process
+// gave back to the free list then.
+void forgetJournal(const char *name) {
+  for (int i = 0; i < XFSlotCount(); ++i) {
+    XFILE *f = XFSlotAt(i);
+    if (!(f->flags & XF_IN_USE) || f->RefCount != 0 || f->sysname != name) continue;
+    BIOBuffer *buffers = BIOBuffers();
+    for (int b = 0; b < BIOBufferCount(); ++b)
+      if ((buffers[b].flags & BIO_HOLDS) && buffers[b].file == f) BIODropBuffer(&buffers[b]);
+    XFCloseSlot(f);
+  }
+}
+
+}  // namespace
+
 int16_t MURecoverUser(int u) {
   MUTableRecord record;
   int16_t rc = MUReadTableRecord(u, &record);
@@ -63,6 +84,10 @@ int16_t MURecoverUser(int u) {
   RecordAddress from = record.begin;
   from.TOffset = int16_t(from.TOffset - 1);
   MUSetTransaction(0, MU_NO_TRANSACTION);
+  char name[AR_NAME_SIZE];
+  rc = MUJournalName(u, name, int(sizeof name));
+  if (rc) return rc;
+  forgetJournal(name);
   ESFILE dead;
   rc = MUOpenJournal(u, 0, &dead);
   if (rc) return rc;
@@ -79,7 +104,11 @@ int16_t MURecoverUser(int u) {
   } else {
     MUReleaseAll(MU_ABORT, 0);
   }
+  // The slot is closed with what the recovery wrote to it (the end record,
+  // the freed blocks): no copy of the journal stays in the cache.
+  XFILE *slot = dead.pfcb;
   MUCloseJournal(&dead);
+  if (slot && slot->RefCount == 0) XFCloseSlot(slot);
   return rc;
 }
 

@@ -60,6 +60,8 @@ struct CopyFile {
   int16_t dir = 0;
   XFILE *file = nullptr;
   int32_t top = 0;  // number of blocks when the commit opened it
+  int64_t reservedAt = 0;  // disk space the commit reserved beyond its end
+  size_t reserved = 0;
 };
 
 // Whole blocks the file holds on disk.
@@ -327,6 +329,57 @@ bool openFiles(Finish &f) {
   return true;
 }
 
+// Step 2b: the disk space of every file that the commit makes longer is
+// reserved before the commit is decided (rule 12), so that a full disk ends
+// it as an abort that changed no file, with 1006 as its result. Where the
+// file system reserves nothing the extension is left to the copy-back.
+void reserveSpace(Finish &f) {
+  if (f.how != MU_COMMIT || !f.journalled || f.files.empty()) return;
+  ESFILE *es = MUActiveJournal();
+  XFILE *journal = es ? es->pfcb : nullptr;
+  int16_t rc = 0;
+  for (PINode *n = MULockListHead(); n && rc == 0; n = n->next)
+    for (int i = 0; i < n->count && rc == 0; ++i) {
+      const PIEntry &e = n->entries[i];
+      if (e.Location == -1 || e.BlockNum != 0) continue;
+      auto c = std::find_if(f.files.begin(), f.files.end(),
+                            [&e](const CopyFile &x) { return x.number == e.FileNum && x.dir == e.Dir; });
+      if (c == f.files.end()) continue;
+      BIOBuffer *jb = journal ? BIORead(journal, e.Location, BIO_PIN, &rc) : nullptr;
+      if (!jb) {
+        if (!rc) rc = EC_JOURNAL_OPEN;
+        break;
+      }
+      const int32_t top = physicalBlocks(c->file);
+      const int32_t wanted = BYTGet32LE(jb->data + DBH_FILE_TOP);
+      BIOUnpin(jb);
+      if (wanted <= top) continue;
+      const int64_t at = int64_t(top) * DB_BLOCK_SIZE;
+      const size_t length = size_t(wanted - top) * DB_BLOCK_SIZE;
+      if (FIOReserve(c->file->fp, at, length)) {
+        c->reservedAt = at;
+        c->reserved = length;
+      } else if (errno == ENOSPC || errno == EDQUOT || errno == EIO) {
+        ERRPushText(ERR_SLOT_SUBJECT, c->file->sysname.c_str());
+        rc = EC_WRITE_FAILED;
+      }
+    }
+  if (rc == 0) return;
+  ERRRaise(rc);
+  f.note(rc);
+  f.how = MU_ABORT;
+}
+
+// The files of a commit that became an abort are given back with the
+// space reserved for them.
+void giveBackFiles(Finish &f) {
+  for (CopyFile &c : f.files) {
+    if (c.reserved) FIOUnreserve(c.file->fp, c.reservedAt, c.reserved);
+    releaseCopyFile(c.file);
+  }
+  f.files.clear();
+}
+
 // Step 3: the commit records in the journal and the table bit set, both
 // on disk before the first copy-back write (rules 1 and 2). A commit that
 // cannot write them aborts with 8812 and changes no file.
@@ -359,10 +412,7 @@ void writeCommitRecords(Finish &f) {
       }
     }
   }
-  if (f.how != MU_COMMIT) {
-    for (CopyFile &c : f.files) releaseCopyFile(c.file);
-    f.files.clear();
-  }
+  if (f.how != MU_COMMIT) giveBackFiles(f);
 }
 
 // Step 4: the shadow copies written back to their files, each file synced
@@ -541,6 +591,7 @@ int16_t MUFinishTransaction(int32_t n, int how, int journalled, int user, Record
   }
   checkRecovery(f);
   if (!openFiles(f)) return f.worst;
+  reserveSpace(f);
   beginLog(f);
   writeCommitRecords(f);
   f.journalEs = MUActiveJournal();
@@ -553,6 +604,12 @@ int16_t MUFinishTransaction(int32_t n, int how, int journalled, int user, Record
   }
   checkLog(f);
   release(f);
+  if (f.pending && f.journalled) {
+    // The commit is decided (its records and bit are on disk) and the
+    // recovery completes it: it succeeded, with a warning (rule 5).
+    ERRRaise(EC_COMMIT_LEFT_TO_RECOVERY);
+    return 0;
+  }
   return f.commitAborted || f.recoveredSinceBegin ? int16_t(EC_DEADLOCK) : f.worst;
 }
 

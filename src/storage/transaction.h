@@ -28,9 +28,11 @@
 //  4. With "deferred writes" no each copied-back file is synced once before
 //     it is closed; the end record is marked committed only after every
 //     file of the commit is synced.
-//  5. A copy-back write, sync or extension that fails leaves the commit
-//     pending (its bit set, its shadow copies kept) and its error is the
-//     commit's result, never success; the next recovery pass completes it.
+//  5. A commit whose records and bit are on disk is decided. A copy-back
+//     write or sync that fails after that leaves it pending (its bit set,
+//     its shadow copies kept), and the next recovery pass completes it:
+//     the commit succeeds with the warning 8847, never with an error the
+//     client would take for a rollback.
 //  6. Journal blocks go back to the journal's free list only after the bit
 //     is cleared, or when the commit never set it.
 //  7. Locks are given back only after the copy-back and its syncs ended.
@@ -46,6 +48,16 @@
 //     its blocks at once: the commit never writes them into a file of that
 //     number made again, nor fails on the file that is gone. The
 //     transaction keeps its locks on those blocks until it ends.
+// 11. A recovery reads a dead user's journal as the disk holds it, never
+//     from blocks that this process cached in an earlier recovery: the
+//     slot's next user rewrites the journal, in the blocks given back under
+//     rule 6. A recovery drops what it still caches of the journal before
+//     it opens it and closes the journal's slot when it is done.
+// 12. The disk space of every file that a commit makes longer is reserved
+//     before its records and bit are written: a full disk ends the commit
+//     as an abort that changed no file, with 1006, and once the commit is
+//     decided its copy-back writes only where the space is the file's
+//     (where the file system reserves nothing, the copy-back extends it).
 // With "deferred writes" yes nothing is synced (rules 1 and 4 hold only up
 // to what the operating system has written): a process that dies loses
 // nothing committed, a power loss may (README, Configuration).

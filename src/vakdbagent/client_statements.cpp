@@ -71,6 +71,7 @@ static void freeData(HostVariable &v) {
 
 void VSVFreeHostVarData(ClientStatement *s) {
   if (!s) return;
+  s->declaredSpace = 0;
   for (HostVariable &v : s->inputs) freeData(v);
   for (HostVariable &v : s->outputs) freeData(v);
 }
@@ -121,6 +122,34 @@ bool VSVAllocHostVar(HostVariable *v, int32_t rows) {
     return true;
   } catch (const std::bad_alloc &) {
     freeData(*v);
+    errno = ENOMEM;
+    NETLogErrno("No more memory to allocate Host Variable. Errno=%d");
+    return false;
+  }
+}
+
+// Makes the rows of an output variable up to row need - 1 (at most its
+// declared rows), each new row zeroed; it grows by half of what it has at
+// least, so that a fetch of n rows copies O(n) bytes. A slot's place holds
+// until the variable grows again. False when memory runs out (after its line
+// in the server log).
+static bool makeRows(HostVariable &v, int32_t need) {
+  size_t slot = size_t(VSVHostSlotSize(v));
+  if (slot == 0 || need > v.rows) return false;
+  size_t made = v.data.size() / slot;
+  if (size_t(need) <= made) return true;
+  size_t target = made + made / 2;
+  if (target < size_t(need)) target = size_t(need);
+  if (target > size_t(v.rows)) target = size_t(v.rows);
+  try {
+    v.data.reserve(target * slot);
+    v.data.resize(target * slot, 0);
+    if (v.hasIndicators) {
+      v.indicators.reserve(target);
+      v.indicators.resize(target, 0);
+    }
+    return true;
+  } catch (const std::bad_alloc &) {
     errno = ENOMEM;
     NETLogErrno("No more memory to allocate Host Variable. Errno=%d");
     return false;
@@ -195,7 +224,8 @@ static int64_t hostVarSpace(const HostVariable &v, int32_t rows) {
   return (int64_t(VSVHostSlotSize(v)) + (v.hasIndicators ? 2 : 0)) * rows;
 }
 
-bool VSVCheckHostVars(MessageBuffer &m, int inputCount, int outputCount, bool withValues, int32_t rows) {
+bool VSVCheckHostVars(MessageBuffer &m, int inputCount, int outputCount, bool withValues, int32_t rows,
+                      int64_t *declared) {
   if (inputCount < 0 || outputCount < 0 || (outputCount > 0 && rows < 1)) return false;
   int32_t start = m.position;
   int64_t space = 0;
@@ -215,29 +245,62 @@ bool VSVCheckHostVars(MessageBuffer &m, int inputCount, int outputCount, bool wi
     }
   }
   m.position = start;
+  if (declared) *declared = space;
   return ok;
 }
 
 bool VSVReadHostVars(ClientStatement *s, MessageBuffer &m, bool withValues, int32_t rows) {
-  if (!VSVCheckHostVars(m, int(s->inputs.size()), int(s->outputs.size()), withValues, rows)) return false;
+  int64_t space = 0;
+  if (!VSVCheckHostVars(m, int(s->inputs.size()), int(s->outputs.size()), withValues, rows, &space)) return false;
+  // The statements of s's id are s itself and those it replaces.
+  int64_t session = space;
+  for (const ClientStatement *p = statements; p; p = p->next)
+    if (p->id != s->id) session += p->declaredSpace;
+  if (session > kVSVMaxSessionHostVarSpace) {
+    int32_t total = session > INT32_MAX ? INT32_MAX : int32_t(session);
+    NETLog(NET_LOG_ERROR, NET_ARG_INT32, "Host variables of the session too large. Length=%d.\n", &total);
+    return false;
+  }
+  s->declaredSpace = space;
   for (HostVariable &v : s->inputs) {
     if (!readDescription(m, &v) || !VSVAllocHostVar(&v, 1)) return false;
     if (withValues && !readValue(m, v, v.hasIndicators ? &v.indicators[0] : nullptr, v.data.data())) return false;
   }
-  for (HostVariable &v : s->outputs)
-    if (!readDescription(m, &v) || !VSVAllocHostVar(&v, rows)) return false;
+  for (HostVariable &v : s->outputs) {
+    if (!readDescription(m, &v)) return false;
+    v.rows = rows;
+  }
   return true;
 }
 
+// The slot of a row a fetch made, or null for a row it left untouched.
+static const uint8_t *madeSlot(const HostVariable &v, int32_t row) {
+  size_t slot = size_t(VSVHostSlotSize(v));
+  return (size_t(row) + 1) * slot <= v.data.size() ? v.data.data() + slot * size_t(row) : nullptr;
+}
+
+// A row's indicator: 0 for a row not made.
+static int16_t indicatorOf(const HostVariable &v, int32_t row) {
+  return size_t(row) < v.indicators.size() ? v.indicators[size_t(row)] : 0;
+}
+
 static bool putValue(MessageBuffer &m, const HostVariable &v, int32_t row) {
-  const uint8_t *slot = v.data.data() + size_t(VSVHostSlotSize(v)) * size_t(row);
+  const uint8_t *slot = madeSlot(v, row);
+  if (!slot) {
+    // Zeros, as a slot that was made and not filled holds.
+    int32_t n = v.hostType == HOST_VARCHAR || v.hostType == HOST_VARALPHA ? 2 : v.length;
+    if (n > 0 && !MsgGrow(m, n)) return false;
+    if (n > 0) std::memset(m.base + m.position, 0, size_t(n));
+    m.position += n;
+    return true;
+  }
   switch (v.hostType) {
     case HOST_CHAR:
     case HOST_ALPHA:
       return v.length == 0 || MsgPutChar(m, slot, v.length);
     case HOST_VARCHAR:
     case HOST_VARALPHA: {
-      if (v.hasIndicators && v.indicators[size_t(row)] < 0) return MsgPutInt16(m, 0);
+      if (indicatorOf(v, row) < 0) return MsgPutInt16(m, 0);
       int16_t n = 0;
       std::memcpy(&n, slot, 2);
       int32_t room = VSVHostSlotSize(v) - 2;
@@ -271,7 +334,7 @@ bool VSVPutOutputRows(MessageBuffer &m, const ClientStatement *s, int32_t n) {
     if (rows < 0) rows = 0;
     if (v.hasIndicators)
       for (int32_t r = 0; r < rows; ++r)
-        if (!MsgPutInt16(m, v.indicators[size_t(r)])) return false;
+        if (!MsgPutInt16(m, indicatorOf(v, r))) return false;
     for (int32_t r = 0; r < rows; ++r)
       if (!putValue(m, v, r)) return false;
   }
@@ -332,6 +395,7 @@ void VSVHostVarValue(ValueDescriptor *value, int direction, int n, int row) {
   if (v.hostType < 1 || v.hostType > 9) return;
   int32_t slot = direction == HV_INPUT ? 0 : row;
   if (slot < 0 || slot >= v.rows) return;
+  if (direction != HV_INPUT && !makeRows(v, slot + 1)) return;
   size_t size = size_t(VSVHostSlotSize(v));
   if (size_t(slot + 1) * size > v.data.size()) return;
   value->type = kHostValueTypes[v.hostType];
@@ -346,6 +410,8 @@ void VSVSetHostVarNull(int n, int state, int row) {
   ClientStatement *s = current();
   if (!s || n <= 0 || n > int(s->outputs.size())) return;
   HostVariable &v = s->outputs[size_t(n - 1)];
-  if (!v.hasIndicators || row < 0 || size_t(row) >= v.indicators.size()) return;
+  if (!v.hasIndicators || row < 0 || row >= v.rows) return;
+  // A row not made reads as a value: only a null needs it made.
+  if (size_t(row) >= v.indicators.size() && (state == VAL_STATE_VALUE || !makeRows(v, row + 1))) return;
   v.indicators[size_t(row)] = state == VAL_STATE_VALUE ? 0 : -1;
 }

@@ -20,9 +20,9 @@ struct HostVariable {
   int16_t hostType = 0;        // 1 to 9
   int16_t length = 0;          // declared length; 2, 4 or 8 for the numeric types
   int16_t decimals = 0;
-  int32_t rows = 0;                // rows allocated
-  std::vector<int16_t> indicators;  // one per row (0 value, negative null), when hasIndicators
-  std::vector<uint8_t> data;        // rows slots of VSVHostSlotSize bytes
+  int32_t rows = 0;                 // rows the variable holds
+  std::vector<int16_t> indicators;  // one per row made (0 value, negative null), when hasIndicators
+  std::vector<uint8_t> data;        // a slot of VSVHostSlotSize bytes per row made
 };
 
 struct ClientStatement {
@@ -38,6 +38,7 @@ struct ClientStatement {
   int32_t rowsPerFetch = 1;
   int32_t endOfData = 0;
   int32_t cursorId = -1;
+  int64_t declaredSpace = 0;  // what its host variables declare (VSVCheckHostVars)
 };
 
 // Most bytes the host variables of one statement may take: its input slots
@@ -45,6 +46,10 @@ struct ClientStatement {
 // reply then stays within what a receiver accepts (kMsgMaxLength, less the
 // reply's length, code, class and row count).
 constexpr int64_t kVSVMaxHostVarSpace = kMsgMaxLength - 12;
+// Most bytes the host variables of all the session's statements may declare
+// together. An output variable's rows are made only as a fetch fills them,
+// so what a session holds stays within this bound, and within what it fetched.
+constexpr int64_t kVSVMaxSessionHostVarSpace = 4 * kVSVMaxHostVarSpace;
 
 // Room of a counted-string slot: the 16-bit length, the text and a NUL,
 // rounded to an even size.
@@ -83,13 +88,18 @@ bool VSVAllocHostVar(HostVariable *v, int32_t rows);
 // position, the descriptions of inputCount input and outputCount output
 // variables (with withValues also each input's value), each of them well
 // formed, and that their slots, the outputs' for rows rows, take at most
-// kVSVMaxHostVarSpace bytes. The read position stays where it was.
-bool VSVCheckHostVars(MessageBuffer &m, int inputCount, int outputCount, bool withValues, int32_t rows);
+// kVSVMaxHostVarSpace bytes (*space, when given, receives them). The read
+// position stays where it was.
+bool VSVCheckHostVars(MessageBuffer &m, int inputCount, int outputCount, bool withValues, int32_t rows,
+                      int64_t *space = nullptr);
 // Reads the descriptions of every input and then every output variable; each
 // input variable gets 1 row and, with withValues, its value; each output
-// variable gets rows rows. Nothing is allocated unless VSVCheckHostVars
-// passes. False on a short message, a bad host type, a counted string longer
-// than its slot, a declaration beyond kVSVMaxHostVarSpace or no memory.
+// variable is declared for rows rows, none of them made yet (a fetch makes
+// them as it fills them). Nothing is allocated unless VSVCheckHostVars passes
+// and the session's statements, those of s's id left out, declare with these
+// at most kVSVMaxSessionHostVarSpace bytes. False on a short message, a bad
+// host type, a counted string longer than its slot, a declaration beyond
+// either bound or no memory.
 bool VSVReadHostVars(ClientStatement *s, MessageBuffer &m, bool withValues, int32_t rows);
 // Writes n rows of every output variable, column by column; false when the
 // message cannot grow.

@@ -290,6 +290,7 @@ void VSVUploadStart(MessageBuffer &request) {
     rc = kNoUser;
   } else {
     TransferVerdict v = VSVResolveTransferName(name, n, d, &target);
+    if (v == TP_OK && VSVIsLoadedFile(target.rest)) v = TP_REFUSED;
     rc = v == TP_REFUSED ? kRefused : v == TP_NOT_FOUND ? kCannotOpen : openUpload(target, mode);
   }
   if (rc) {

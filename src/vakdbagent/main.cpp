@@ -1,5 +1,6 @@
 // Entry point of vakdbagent: the switches, then the agent's work (VSVMain).
 #include "agent_startup.h"
+#include "os_services.h"
 #include "program_usage.h"
 
 namespace {
@@ -20,6 +21,7 @@ constexpr const char *kUsage =
 }  // namespace
 
 int main(int argc, char **argv) {
+  OSSetCreationMask();
   int handled = USGHandleSwitches(argc, argv, -1, "vakdbagent", kUsage);
   if (handled >= 0) return handled;
   return VSVExitStatus(VSVMain());

@@ -224,7 +224,9 @@ int16_t commit(int16_t opcode, Block &b) {
   for (Parsed &parsed : b.entries) {
     const ParamEntry &e = parsed.entry;
     if (e.kind == PAR_KIND_NUMBERED_LIST && opcode != kOpcodeStored) {
-      uint32_t slot = uint32_t(e.number > 32199 ? e.number - 32200 + 1 : e.number - 32100 + 1);
+      // Any number the caller sends: the difference is taken in 64 bits.
+      int64_t number = e.number;
+      uint32_t slot = uint32_t(number > 32199 ? number - 32200 + 1 : number - 32100 + 1);
       SYMInsert(&p.kind4Names, e.name, kNameTreeKind, slot, nullptr, 0, nullptr, 0, 0, nullptr);
     }
     if (opcode == kOpcodeCompile) continue;

@@ -141,7 +141,10 @@ int16_t readValueList(MessageBuffer &m, ParamValue *value) {
   e.kind = XS_ENTRY_VARIABLE;
   e.keyLength = 4;
   e.elementLength = length;
-  e.elementCount = rows > 0 ? rows : 1;
+  // Storage holds the rows the record carries, one null row when it carries
+  // none: a row count without its rows claims nothing (a program that uses
+  // more rows makes them as it declares them).
+  e.elementCount = value->rowsFollow && rows > 0 ? rows : 1;
   e.valueType = type;
   e.decimals = decimals;
   size_t s = size_t(XSVarSlotSize(type, length));

@@ -42,8 +42,9 @@ struct ParamValue {
 };
 
 // Reads the value record of a kind (and for a value list its rows into new
-// element storage); every count and length is checked against the message
-// before anything is allocated. 0, 9264 (a field cannot be read or is out of
+// element storage, which holds the rows the record carries, one null row
+// when it carries none); every count and length is checked against the
+// message before anything is allocated. 0, 9264 (a field cannot be read or is out of
 // range) or 9265 (no memory).
 int16_t VSVReadValueRecord(MessageBuffer &m, int16_t kind, ParamValue *value);
 

@@ -30,7 +30,10 @@ int VSVParamKey(const ParamEntry &entry, int16_t callKind, uint8_t *key, int *le
       return XS_ENTRY_NUMBERED;
     default:
       *length = 4;
-      XSSetNumberKey(callKind == PAR_CALL_KIND_SHIFTED ? entry.number - kShiftedKeyOffset : entry.number, key);
+      // Any number the caller sends: the shift wraps as the 32-bit key does.
+      XSSetNumberKey(callKind == PAR_CALL_KIND_SHIFTED ? int32_t(uint32_t(entry.number) - uint32_t(kShiftedKeyOffset))
+                                                       : entry.number,
+                     key);
       return XS_ENTRY_VARIABLE;
   }
 }

@@ -63,8 +63,12 @@ int16_t VSVExecInit(const char *, const uint8_t *sessionKey) {
   BTSetPageUsage();
   rc = XSStartup();
   if (rc != 0) return initFailure(rc);
-  for (const char *name : {"IMAGEPATH", "CLIPPATH", "SQLCPI"})
+  for (const char *name : {"IMAGEPATH", "CLIPPATH"})
     if (!std::getenv(name)) setenv(name, ".", 1);
+  // The JDBC module and the dialect files are code the agent loads: they
+  // come from the installation, never from the database folder, which
+  // clients write to through file transfers.
+  if (!std::getenv("SQLCPI") && std::getenv("VAK")) setenv("SQLCPI", std::getenv("VAK"), 1);
   rc = SQLInit();
   if (rc != 0) return initFailure(rc);
   return 0;

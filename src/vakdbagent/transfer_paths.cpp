@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "dir_list.h"
 #include "os_services.h"
 #include "paths.h"
 #include "runtime_hooks.h"
@@ -27,9 +28,28 @@ const char *const kSystemNames[] = {
     "errors.trc", "xxx.trc", "vakstats", "vaksvlog.vak",
 };
 
-bool isSystemComponent(const std::string &name) {
-  for (const char *pattern : kSystemNames)
+// Files the agent loads as code or configuration wherever they are found
+// (the JDBC module, dialect files, the alias file, the session's profile
+// programs): never uploaded.
+const char *const kLoadedNames[] = {"tarvosk.jar", "*.sql", "vakalias.vak", "servprof", "servbye"};
+
+template <size_t N>
+bool matchesAny(const char *const (&patterns)[N], const std::string &name) {
+  for (const char *pattern : patterns)
     if (fnmatch(pattern, name.c_str(), FNM_CASEFOLD) == 0) return true;
+  return false;
+}
+
+// Whether a component of the relative path matches one of the patterns.
+template <size_t N>
+bool anyComponent(const char *const (&patterns)[N], const std::string &relative) {
+  size_t start = 0;
+  while (start <= relative.size()) {
+    size_t end = relative.find('/', start);
+    if (end == std::string::npos) end = relative.size();
+    if (end > start && matchesAny(patterns, relative.substr(start, end - start))) return true;
+    start = end + 1;
+  }
   return false;
 }
 
@@ -54,16 +74,9 @@ const char *envOrDot(const char *variable) {
 
 }  // namespace
 
-bool VSVIsSystemFile(const std::string &relative) {
-  size_t start = 0;
-  while (start <= relative.size()) {
-    size_t end = relative.find('/', start);
-    if (end == std::string::npos) end = relative.size();
-    if (end > start && isSystemComponent(relative.substr(start, end - start))) return true;
-    start = end + 1;
-  }
-  return false;
-}
+bool VSVIsSystemFile(const std::string &relative) { return anyComponent(kSystemNames, relative); }
+
+bool VSVIsLoadedFile(const std::string &relative) { return anyComponent(kLoadedNames, relative); }
 
 TransferVerdict VSVCheckParent(const std::string &path, const std::string &folder) {
   if (folder.empty()) return TP_REFUSED;
@@ -103,6 +116,10 @@ TransferVerdict VSVResolveTransferName(const uint8_t *bytes, int16_t length, int
       break;
     default: {
       rest = name;
+      // The built-in directories (and any other written with '#') lie in
+      // the installation home, which every database shares.
+      const DirListEntry *entry = d >= 2 ? ARFindDir(d) : nullptr;
+      if (entry && entry->inHome) return TP_REFUSED;
       const char *dir = (d >= 2 && RTHooks().dirPath) ? RTHooks().dirPath(d) : nullptr;
       folder = dir && *dir ? dir : ".";
       break;

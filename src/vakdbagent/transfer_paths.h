@@ -22,7 +22,8 @@ struct TransferName {
 // Resolves the client's name (length bytes, cut at a NUL; bytes after a NUL
 // make the name refused) for directory d. The name's own part may hold no
 // ".." component and no absolute path, and its parent folder (symbolic
-// links resolved) must lie inside the folder; the prefix '#' is refused.
+// links resolved) must lie inside the folder; the prefix '#' and the
+// directories of the installation home (the built-in ones) are refused.
 TransferVerdict VSVResolveTransferName(const uint8_t *bytes, int16_t length, int16_t d, TransferName *out);
 
 // True for a name the system keeps itself: a file (database files,
@@ -30,6 +31,10 @@ TransferVerdict VSVResolveTransferName(const uint8_t *bytes, int16_t length, int
 // folder whose contents are its own (compiled procedures, ".ws" folders).
 // Every component of the relative path below the folder is checked.
 bool VSVIsSystemFile(const std::string &relative);
+// True for a name of a file the agent loads as code or configuration (the
+// JDBC module, dialect files, the alias file, the profile programs), which
+// is never uploaded. Every component of the relative path is checked.
+bool VSVIsLoadedFile(const std::string &relative);
 
 // Whether path (a file the transfer opens) lies in `folder` or a folder
 // inside it, real paths compared: TP_OK, TP_REFUSED outside, TP_NOT_FOUND

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "init_main.h"
+#include "os_services.h"
 #include "program_usage.h"
 
 namespace {
@@ -22,6 +23,7 @@ constexpr const char *kUsage =
 }  // namespace
 
 int main(int argc, char **argv) {
+  OSSetCreationMask();
   // Only the first argument can be a switch: a key may begin with "-".
   int handled = USGHandleSwitches(argc, argv, 1, "vakinit", kUsage);
   if (handled >= 0) return handled;

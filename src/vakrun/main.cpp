@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "os_services.h"
 #include "program_usage.h"
 
 namespace {
@@ -24,6 +25,7 @@ constexpr const char *kUsage =
 }  // namespace
 
 int main(int argc, char **argv) {
+  OSSetCreationMask();
   int handled = USGHandleSwitches(argc, argv, -1, "vakrun", kUsage);
   if (handled >= 0) return handled;
   const char *home = std::getenv("VAK");

@@ -260,7 +260,12 @@ TEST_F(ExpressionGrammar, ObjectFunctions) {
   EXPECT_EQ(value("$exist$('NoDir', 'Emp', 0)"), TR_NULL_HANDLE);
   EXPECT_EQ(value("$exist$(a, 'Emp', 0)"), TR_NULL_HANDLE);
   EXPECT_EQ(value("$exist$('', 'Emp', '4')"), TR_NULL_HANDLE);
-  EXPECT_EQ(reportedCodes(), (std::vector<int>{5032, 5030, 5031}));
+  // A kind beyond 16 bits names no object kind.
+  EXPECT_EQ(value("$exist$('', 'x', 49134)"), TR_NULL_HANDLE);
+  EXPECT_EQ(value("$exist$('', 'x', 32768)"), TR_NULL_HANDLE);
+  EXPECT_EQ(reportedCodes(), (std::vector<int>{5032, 5030, 5031, 5031, 5031}));
+  reports().clear();
+  EXPECT_EQ(tree(value("$exist$('" + rootName + "', 'Emp', 32767)")), "'0'");
   // "$dirpath": the open directories as an alpha constant.
   reports().clear();
   ConstNode path;

@@ -84,7 +84,8 @@ TEST_F(CreateEraseTest, NewNamesAreChecked) {
   } cases[] = {
       {"Depts", DD_KIND_ENTITY_SET, nullptr, 0},
       {"abcdefghijklmnopqr", DD_KIND_ENTITY_SET, nullptr, 0},       // 18 characters
-      {"abcdefghijklmnopqrs", DD_KIND_ENTITY_SET, nullptr, 7779},   // 19
+      {"abcdefghijklmnopqrs", DD_KIND_ENTITY_SET, nullptr, 0},      // 19: the parser cuts it
+      {"abcdefghijklmnopqrst", DD_KIND_ENTITY_SET, nullptr, 7779},  // 20
       {"Emp", DD_KIND_VARIABLE, nullptr, 7854},
       {"emp", DD_KIND_ENTITY_SET, nullptr, 7854},
       {"name", DD_KIND_VARIABLE, nullptr, 7890},                    // a field of Emp

@@ -96,15 +96,16 @@ TEST_F(AgentBackEndTest, StatementsAndTransactionsReachTheRemoteAgent) {
   int32_t e = CPIBeginDescriptor(0, "list x where a = ?", nullptr);
   CPIAddVariable(CPI_INPUT, 10, 4, &one, 0);
   CPIEndDescriptor();
-  // The remote database has no set x: the remote agent's own answer comes back.
-  constexpr int32_t kNoCurrentSet = 7503;
-  EXPECT_EQ(CPIExecImmediate(k, e), kNoCurrentSet) << CPIStatusMessage();
+  // The remote database has no set x: the remote agent's own answer, the
+  // syntax error at the word, comes back.
+  constexpr int32_t kUnknownWord = 4008;
+  EXPECT_EQ(CPIExecImmediate(k, e), kUnknownWord) << CPIStatusMessage();
   int32_t d = CPIBeginDescriptor(0, "change x set b = ? where a = ?", nullptr);
   CPIAddVariable(CPI_INPUT, 10, 4, &one, 0);
   CPIAddVariable(CPI_INPUT, 10, 4, &one, 0);
   CPIEndDescriptor();
   ASSERT_EQ(CPIPrepare(k, d, 0), 0) << CPIStatusMessage();
-  EXPECT_EQ(CPIExecute(d), kNoCurrentSet) << CPIStatusMessage();
+  EXPECT_EQ(CPIExecute(d), kUnknownWord) << CPIStatusMessage();
   EXPECT_EQ(CPIRelease(d), 0);
   EXPECT_EQ(SQLEndWork(), 0);
   ASSERT_EQ(SQLBeginWork(), 0);

@@ -4,14 +4,54 @@
 // records added by the client, then CREATE of an entity set, a field, a
 // directory, a variable, a constant and a role, their refusals, and the
 // data statements on the new entity set.
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "create_fixture.h"
 
 namespace {
+
+// The files and folders below the folders, with their modes.
+std::map<std::string, unsigned> modesBelow(const std::vector<std::string> &folders) {
+  std::map<std::string, unsigned> modes;
+  for (const std::string &folder : folders)
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder)) {
+      struct stat st;
+      if (::lstat(entry.path().c_str(), &st) == 0) modes[entry.path().string()] = st.st_mode & 07777;
+    }
+  return modes;
+}
+
+// Started under a umask of 022, a session makes every file 0660 and every
+// folder 0770: the lock file, the sequence file, a new data file, the error
+// trace, the server log, whatever it makes.
+TEST_F(CreateTest, WhatASessionMakesIsGroupWritableWhateverTheUmask) {
+  const std::vector<std::string> folders = {db_, home_};
+  ::unlink((db_ + "/errors.trc").c_str());  // the trace of the database's making
+  const std::map<std::string, unsigned> before = modesBelow(folders);
+  mode_t old = ::umask(022);
+  auto c = session();
+  ::umask(old);
+  EXPECT_EQ(codes(*c, {entity("Emp"), field(1, "name", "Emp", "char", 10)}), (std::vector<int>{0, 0}));
+  EXPECT_EQ(run(*c, "CREATE ENTITYSET Emp IN VAK").code, 0) << serverLog();
+  EXPECT_EQ(run(*c, "ENDTRANSACTION").code, 0);
+  EXPECT_NE(run(*c, "OUTPUT (").code, 0);
+  endSession(*c);
+  std::set<std::string> made;
+  for (const auto &[path, mode] : modesBelow(folders)) {
+    if (before.count(path)) continue;
+    made.insert(path.substr(path.find_last_of('/') + 1));
+    EXPECT_EQ(mode, std::filesystem::is_directory(path) ? 0770u : 0660u) << path;
+  }
+  for (const char *name : {"vak0100", "vaklock.vak", "sequence.vak", "errors.trc", "vaksvlog.vak"})
+    EXPECT_EQ(made.count(name), 1u) << name << " was not made by the session";
+}
 
 TEST_F(CreateTest, AnEntitySetFromItsDefinitionRecordsTakesData) {
   auto c = session();
@@ -86,7 +126,7 @@ TEST_F(CreateTest, FailedCreationsLeaveNothing) {
   EXPECT_EQ(TempDir::read(db_ + "/vak0014"), users);
   // Names the generated queries use are refused everywhere.
   EXPECT_EQ(run(*c, "CREATE VARIABLE fieldname IN VAK").code, 7854);
-  EXPECT_EQ(run(*c, "CREATE ENTITYSET abcdefghijklmnopqrs IN VAK").code, 7779);
+  EXPECT_EQ(run(*c, "CREATE ENTITYSET abcdefghijklmnopqrst IN VAK").code, 7779);
   endSession(*c);
 }
 

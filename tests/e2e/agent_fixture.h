@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -119,6 +121,19 @@ class NoticeListener {
   std::atomic<int32_t> pid_{-1};
   std::thread thread_;
 };
+
+// A field in kB of /proc/<pid>/status ("VmRSS:", "VmHWM:" the peak); -1 when
+// it cannot be read.
+inline long ProcStatusKb(pid_t pid, const std::string &field) {
+  std::FILE *f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+  if (!f) return -1;
+  long kb = -1;
+  char line[256];
+  while (kb < 0 && std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, field.c_str(), field.size()) == 0) kb = std::atol(line + field.size());
+  std::fclose(f);
+  return kb;
+}
 
 class AgentTest : public ::testing::Test {
  protected:

@@ -307,6 +307,34 @@ TEST_F(AgentParametersTest, BlockAloneBindsForTheCommandsAfterIt) {
   endSession(*c);
 }
 
+// A call of 70 bytes (opcode 50: the text, then a block with a numbered
+// value list of 32767 rows of 2048 bytes that carries none of them, then the
+// message the agent discards) makes the one null row its list holds and gets
+// back only that row, not 67 MB of declared ones: the agent's peak memory
+// stays within a few MB of where it was.
+TEST_F(AgentParametersTest, AListDeclaringRowsItDoesNotCarryHoldsAndReturnsOnlyItsOwn) {
+  auto c = start();
+  expectSessionStarted(*c);
+  EXPECT_EQ(run(*c, "OUTPUT 1").lines, (std::vector<std::string>{right("1", 17)}));
+  long before = ProcStatusKb(c->child().pid(), "VmHWM:");
+  ASSERT_GT(before, 0);
+  uint8_t head[2] = {2, 4}, tail[2] = {1, 0};
+  ProtoWriter list;
+  list.bytes(head, 2).i32(32101).i32(0).i16(2048).i16(32767).bytes(tail, 2);
+  CallResult r = call(*c, "OUTPUT 1", block(3, 1, entry(1, 4, 32101, 4, "", list.data())));
+  long growth = ProcStatusKb(c->child().pid(), "VmHWM:") - before;
+  EXPECT_LT(growth, 8 * 1024) << "peak memory grew by " << growth << " kB";
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.count, 1);
+  ProtoWriter w;
+  uint8_t nullRow = 2;
+  w.i32(1).i16(4).bytes(head, 2).i32(32101).i32(1).i16(2048).i16(1).bytes(tail, 2).i16(1).bytes(&nullRow, 1);
+  std::vector<uint8_t> expected = cat(w.data(), std::vector<uint8_t>(2048, 0));
+  EXPECT_EQ(r.results.size(), expected.size());
+  EXPECT_EQ(r.results, expected);
+  endSession(*c);
+}
+
 TEST_F(AgentParametersTest, EightHundredEntriesInTwoMessagesComeBackInTwoParts) {
   auto c = start();
   expectSessionStarted(*c);

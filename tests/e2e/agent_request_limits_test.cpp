@@ -2,20 +2,16 @@
 // the memory a stream of small requests leaves behind, output space far
 // beyond what a reply may hold, and the log of a client that closes its
 // connection without ending the session.
-#include <fstream>
-
 #include "agent_fixture.h"
 
 namespace {
 
-// VmRSS of a process in kB, from /proc/<pid>/status; -1 when it cannot be read.
-long residentKb(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return -1;
-}
+long residentKb(pid_t pid) { return ProcStatusKb(pid, "VmRSS:"); }
+long peakKb(pid_t pid) { return ProcStatusKb(pid, "VmHWM:"); }
+
+// What a request that declares much and carries little may add to the
+// agent's peak memory.
+constexpr long kFewMbKb = 8 * 1024;
 
 class AgentRequestLimitTest : public AgentTest {
  protected:
@@ -85,6 +81,67 @@ TEST_F(AgentRequestLimitTest, OutputSpaceBeyondAReplyIsRefused) {
   rows.resize(rows.size() + 8, 0);  // one row of the char(8) output, untouched
   EXPECT_EQ(reply(*c), rows);
   expectServed(*c, 3);
+  endSession(*c);
+}
+
+// A prepare of 46 bytes (opcode 6: rows per fetch 2047, one output char of
+// 32767 characters) declares 64 MB of output rows. Its rows are made only as
+// a fetch fills them, so forty such prepares leave the agent's peak memory
+// within a few MB of where it was; the session's statements may declare
+// 256 MiB together, so the fifth is refused, and a close makes room again.
+// The peak is watched after each request, so that an agent that makes what
+// is declared is stopped at the first.
+TEST_F(AgentRequestLimitTest, PreparesDeclaringRowsTheyHaveNotFetchedClaimNoMemory) {
+  auto c = start();
+  expectSessionStarted(*c);
+  expectServed(*c, 100);
+  auto prepare = [&](int32_t id) {
+    ProtoWriter w;
+    w.i32(id).i32(14).bytes("ENDTRANSACTION").i32(2047).i16(0).i16(1).i16(2).i16(0).i16(1).i16(32767).i16(0);
+    EXPECT_EQ(w.data().size() + 6, 46u);
+    EXPECT_TRUE(c->sendRequest(6, w.data()));
+    return reply(*c);
+  };
+  long before = peakKb(c->child().pid());
+  ASSERT_GT(before, 0);
+  for (int32_t id = 1; id <= 40; ++id) {
+    EXPECT_EQ(prepare(id), status(id <= 4 ? 0 : -9999, 0)) << "prepare " << id;
+    long growth = peakKb(c->child().pid()) - before;
+    ASSERT_LT(growth, kFewMbKb) << "peak memory grew by " << growth << " kB after prepare " << id;
+  }
+  EXPECT_NE(serverLog().find("Host variables of the session too large. Length=335370245.\n"), std::string::npos)
+      << serverLog();
+  // Closing one of the four makes room for one more.
+  ASSERT_TRUE(c->sendRequest(10, ProtoWriter().i32(2).data()));
+  EXPECT_EQ(reply(*c), (std::vector<uint8_t>{0, 0, 0, 1}));
+  EXPECT_EQ(prepare(41), status(0, 0));
+  EXPECT_EQ(prepare(42), status(-9999, 0));
+  expectServed(*c, 100);
+  endSession(*c);
+}
+
+// A parameter block of 42 bytes (opcode 54: a numbered value list of 32767
+// rows of 2048 bytes, the rows flag 0) carries no rows and is given none:
+// ten of them leave the agent's peak memory within a few MB.
+TEST_F(AgentRequestLimitTest, ParameterListsDeclaringRowsTheyDoNotCarryClaimNoMemory) {
+  auto c = start();
+  expectSessionStarted(*c);
+  expectServed(*c, 1);
+  long before = peakKb(c->child().pid());
+  ASSERT_GT(before, 0);
+  for (int i = 0; i < 10; ++i) {
+    uint8_t head[2] = {2, 4}, tail[2] = {1, 0};
+    ProtoWriter w;
+    w.i16(3).i32(0).i16(1);                                  // call kind, no settings, one entry
+    w.i16(1).i16(4).i32(32101 + i).i16(4).i16(0);            // a numbered list without a name
+    w.bytes(head, 2).i32(32101 + i).i32(0).i16(2048).i16(32767).bytes(tail, 2);
+    EXPECT_EQ(w.data().size() + 6, 42u);
+    ASSERT_TRUE(c->sendRequest(54, w.data()));
+    EXPECT_EQ(reply(*c), status(0, 1)) << "block " << i;
+    long growth = peakKb(c->child().pid()) - before;
+    ASSERT_LT(growth, kFewMbKb) << "peak memory grew by " << growth << " kB after block " << i;
+  }
+  expectServed(*c, 2);
   endSession(*c);
 }
 

@@ -48,7 +48,7 @@ TEST_F(AgentSystemVariablesTest, FreshSessionShowsEveryVariable) {
       {"$ProgramName", ""},      {"$ProgramFileName", ""},     {"$MaxErrLevel", "*"},
       {"$CurrentWindowNum", zero8}, {"$VAKPath", home_},       {"$DBPath", db_},
       {"$WorkPath", db_},        {"$HelpFile", ""},            {"$ImagePath", db_},
-      {"$ClipPath", db_},        {"$SQLPath", db_},            {"$TimeSecs", "*"},
+      {"$ClipPath", db_},        {"$SQLPath", home_},           {"$TimeSecs", "*"},
       {"$SQLErrCode", zero12},   {"$MenuNum", ""},             {"$MenuItemNum", ""},
       {"$Event", ""},            {"$EventType", ""},           {"$MenuChanged", ""},
       {"$KeyPressed", ""},       {"$CtrlKey", ""},             {"$AltKey", ""},

@@ -250,6 +250,68 @@ TEST_F(AgentTransferTest, NamesOutsideOrOfTheSystemAreRefused) {
   EXPECT_TRUE(hiddenFiles(db_).empty());
 }
 
+// The directories of the installation home (the built-in services
+// directory 32767, a line of dirs.vak written with '#') are shared by every
+// database: no transfer reaches them and no reply names the home. The
+// database's own directories are served.
+TEST_F(AgentTransferTest, DirectoriesOfTheHomeAreRefusedAndNeverNamed) {
+  ::mkdir((home_ + "/services").c_str(), 0770);
+  ::mkdir((home_ + "/shared").c_str(), 0770);
+  ::mkdir((db_ + "/own").c_str(), 0770);
+  for (const std::string &folder : {home_ + "/services", home_ + "/shared", db_ + "/own"})
+    writeFile(folder + "/notes.txt", "notes\n");
+  writeFile(db_ + "/dirs.vak", "20000 0050 #shared\n20001 0051 own\n");
+  auto c = start();
+  expectSessionStarted(*c);
+  for (int16_t d : {int16_t(32767), int16_t(32763), int16_t(20000)}) {
+    SCOPED_TRACE(d);
+    EXPECT_EQ(ask(*c, 20, upload("new.txt", 'B', cat({chunk("evil"), item(-2)}), d)), pair(9277, 0));
+    std::string text = lastErrorText(*c);
+    EXPECT_NE(text.find("may not be transferred"), std::string::npos) << text;
+    EXPECT_EQ(text.find(home_), std::string::npos) << text;
+    for (const std::string name : {"notes.txt", ""}) {
+      EXPECT_EQ(ask(*c, 21, download(name, 'B', d)), triple(0, 1, -1));
+      std::vector<uint8_t> body = ask(*c, 23);
+      EXPECT_EQ(body, triple(9277, 0, -4));
+      EXPECT_EQ(std::string(body.begin(), body.end()).find(home_), std::string::npos);
+      text = lastErrorText(*c);
+      EXPECT_EQ(text.find(home_), std::string::npos) << text;
+    }
+  }
+  EXPECT_EQ(ask(*c, 20, upload("new.txt", 'B', cat({chunk("own"), item(-2)}), 20001)), pair(0, 1));
+  EXPECT_EQ(ask(*c, 21, download("notes.txt", 'B', 20001)), triple(0, 1, -1));
+  Received got = receiveAll(*c, false);
+  EXPECT_EQ(got.result, 0);
+  ASSERT_EQ(got.files.size(), 1u);
+  EXPECT_EQ(got.files[0].second, "notes\n");
+  endSession(*c);
+  EXPECT_EQ(modeOf(home_ + "/services/new.txt"), -1);
+  EXPECT_EQ(modeOf(home_ + "/shared/new.txt"), -1);
+  EXPECT_EQ(TempDir::read(db_ + "/own/new.txt"), "own");
+}
+
+// Files the agent loads as code or configuration are never uploaded, in
+// any case of their names and in any of the database's folders; other
+// files beside them are.
+TEST_F(AgentTransferTest, FilesTheAgentLoadsAreNeverUploaded) {
+  ::mkdir((db_ + "/sub").c_str(), 0770);
+  auto c = start();
+  expectSessionStarted(*c);
+  for (const std::string name :
+       {"tarvosk.jar", "TARVOSK.JAR", "postgres.sql", "sub/vak.SQL", "vakalias.vak", "servprof", "ServBye"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ask(*c, 20, upload(name, 'B', cat({chunk("code"), item(-2)}))), pair(9277, 0));
+    EXPECT_EQ(modeOf(db_ + "/" + name), -1);
+  }
+  for (const std::string name : {"tarvosk.jar.txt", "sql", "servprof.txt"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ask(*c, 20, upload(name, 'B', cat({chunk("data"), item(-2)}))), pair(0, 1));
+    EXPECT_EQ(TempDir::read(db_ + "/" + name), "data");
+  }
+  EXPECT_TRUE(hiddenFiles(db_).empty());
+  endSession(*c);
+}
+
 TEST_F(AgentTransferTest, FailuresNeverReadAsSuccess) {
   writeFile(db_ + "/old.txt", "old contents\n");
   auto c = start();

@@ -101,18 +101,21 @@ TEST_F(VakinitTest, TheAgentServesTheNewDatabase) {
 namespace {
 
 // Every file of a new database has mode 0660, whatever the modes of the
-// templates it was copied from.
+// templates it was copied from and the umask vakinit runs under; the error
+// trace of the run too.
 TEST_F(VakinitTest, EveryFileOfANewDatabaseHasMode0660) {
   namespace fs = std::filesystem;
   const mode_t templateModes[] = {0644, 0600, 0755, 0444};
   int i = 0;
   for (const auto &entry : fs::recursive_directory_iterator(initDir()))
     if (entry.is_regular_file()) ::chmod(entry.path().c_str(), templateModes[i++ % 4]);
-  ASSERT_EQ(runDefault().status, 0);
+  mode_t old = ::umask(022);
+  int status = runDefault().status;
+  ::umask(old);
+  ASSERT_EQ(status, 0);
   int files = 0;
   for (const auto &entry : fs::recursive_directory_iterator(db_)) {
-    // The error trace is a log of the run, made under the user's umask.
-    if (!entry.is_regular_file() || entry.path().extension() == ".trc") continue;
+    if (!entry.is_regular_file()) continue;
     struct stat st;
     ASSERT_EQ(::stat(entry.path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0660u) << entry.path();

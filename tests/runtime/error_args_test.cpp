@@ -43,6 +43,17 @@ TEST(ErrorArgs, SameCodeReplacesTheOlderValue) {
   EXPECT_EQ(bufferBytes(), bytes({7, 1, 2, 'x', 0, 2, 1, 7}) + "second" + bytes({0}));
 }
 
+TEST(ErrorArgs, HasArgTellsWhichCodesArePushed) {
+  ERRResetArgs();
+  ERRPushText(2, "a");
+  ERRPushInt16(7, 1);
+  EXPECT_TRUE(ERRHasArg(2));
+  EXPECT_TRUE(ERRHasArg(7));
+  EXPECT_FALSE(ERRHasArg(3));
+  ERRResetArgs();
+  EXPECT_FALSE(ERRHasArg(2));
+}
+
 TEST(ErrorArgs, OverflowEmptiesTheBufferOrDropsTheValue) {
   ERRResetArgs();
   ERRPushText(1, "keep");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bytes.h"
 #include "message_buffer.h"
 #include "server_log_fixture.h"
 
@@ -94,6 +95,25 @@ TEST_F(MessageBufferTest, GrowthKeepsContentsAndMakesRoom) {
   EXPECT_GE(fresh.capacity, 1028);
   EXPECT_EQ(fresh.position, 1028);
   EXPECT_EQ(fresh.base[1027], 0x11);
+}
+
+// A message built of many small fields grows its block by half at least, so
+// that 4 MB of int32 fields take a few dozen reallocations, not thousands of
+// copies of all that was put before.
+TEST_F(MessageBufferTest, ManySmallPutsGrowTheBlockGeometrically) {
+  MessageBuffer m;
+  int growths = 0;
+  int32_t capacity = 0;
+  for (int i = 0; i < (1 << 20); ++i) {
+    ASSERT_TRUE(MsgPutInt32(m, i));
+    if (m.capacity != capacity) {
+      ++growths;
+      EXPECT_LE(int64_t(m.capacity), 2 * int64_t(m.position) + 1024) << "capacity " << m.capacity;
+      capacity = m.capacity;
+    }
+  }
+  EXPECT_LE(growths, 40);
+  EXPECT_EQ(BYTGet32BE(m.base + 4 + 4 * 123456), 123456);
 }
 
 TEST_F(MessageBufferTest, ResetStartsTheNextMessageBehindTheLength) {

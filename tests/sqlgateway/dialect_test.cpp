@@ -61,16 +61,20 @@ TEST_F(DialectTest, LoadsPerServerNumberFromTheServersFile) {
   EXPECT_EQ(SRVDialectOf(21), nullptr);
 }
 
-TEST_F(DialectTest, WithoutSqlcpiTheCurrentDirectory) {
+// Without SQLCPI the dialects come from the installation home, never from
+// the current directory (the database folder, which clients write to).
+TEST_F(DialectTest, WithoutSqlcpiTheHome) {
   ScopedEnv unset("SQLCPI", nullptr);
-  TempDir here;
+  TempDir home, here;
+  ScopedEnv vak("VAK", home.path().c_str());
   ScopedChdir into(here.path());
-  here.write("rizuvav.sql", "rizuvav\n1|1|||1|1|1\n20|2|Y|Y|#1 + #2\n");
+  home.write("rizuvav.sql", "rizuvav\n1|1|||1|1|1\n20|2|Y|Y|#1 + #2\n");
+  here.write("tarvosk.sql", kHeader);
   ASSERT_EQ(SRVLoadDialect(21), 0);
   EXPECT_EQ(entry(21, 20).text, "#1 + #2");
   clearOutcome();
   EXPECT_EQ(SRVLoadDialect(16), 8213);
-  EXPECT_EQ(argText(5), "tarvosk.sql");
+  EXPECT_EQ(argText(5), home.path() + "/tarvosk.sql");
 }
 
 TEST_F(DialectTest, UnknownServersAndMissingFile) {

@@ -79,6 +79,10 @@ TEST_F(DateMapTest, LiteralsAndNull) {
   EXPECT_EQ(literal("19000101", false), "NULL");
   EXPECT_TRUE(JDBDateMapsToNull(19000101.0));
   EXPECT_FALSE(JDBDateMapsToNull(19000102.0));
+
+  // The map copies the server form as it is: a short one gives a short literal.
+  ASSERT_EQ(readMap("0;9\n"), 0);
+  EXPECT_EQ(literal("0", false), "'9'");
 }
 
 // Date variables in a started interface's arena.

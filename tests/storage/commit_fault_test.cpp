@@ -1,11 +1,14 @@
 // The commit's error paths, with calls of the file I/O seam made to fail: a
 // copy-back write, the file extension, the sync of a copied file, a full
-// disk in the middle of the copy-back, the sync of the commit records. The
-// commit must report the error, never success; once the next agent has
-// started (and recovered what was left pending), every file is whole the
-// image after the transaction (or, when its records never reached the
-// journal, the image before), the B-tree checker passes and the earlier
-// transaction is there. Rules 3 and 5 of the commit (transaction.h).
+// disk at the reservation of the extensions' space or during the
+// copy-back, the sync of the commit records. What the commit reports is what
+// the next agent finds once it has started (and recovered what was left
+// pending): a commit whose records and bit reached the disk succeeds (with
+// a warning when its copy-back failed) and every file is whole the image
+// after the transaction; one that failed before is an abort with the
+// error, and every file is the image before. The B-tree checker passes and
+// the earlier transaction is there. Rules 3, 5 and 11 of the commit
+// (transaction.h).
 #include <cerrno>
 
 #include "file_io.h"
@@ -46,10 +49,12 @@ TEST_F(CommitFaultTest, FailedCallsEndTheCommitWithAnErrorAndTheFilesWhole) {
     int16_t code;          // what the commit returns
     bool filesUntouched;   // the image before; else the image after, once recovered
   } cases[] = {
-      {"the file extension", {FIOCall::Write, "vak0005", 1, false, EIO}, 1006, false},
-      {"a copy-back write", {FIOCall::Write, "vak0005", 3, false, EIO}, 1006, false},
-      {"the sync of a copied file", {FIOCall::Sync, "vak0005", 1, false, EIO}, 1006, false},
-      {"a full disk during the copy-back", {FIOCall::Write, "vak0006", 2, true, ENOSPC}, 1006, false},
+      // The space of the extensions is reserved before the commit records are written.
+      {"a full disk at the reservation", {FIOCall::Reserve, "vak0006", 1, true, ENOSPC}, 1006, true},
+      {"the file extension", {FIOCall::Write, "vak0005", 1, false, EIO}, 0, false},
+      {"a copy-back write", {FIOCall::Write, "vak0005", 3, false, EIO}, 0, false},
+      {"the sync of a copied file", {FIOCall::Sync, "vak0005", 1, false, EIO}, 0, false},
+      {"a full disk during the copy-back", {FIOCall::Write, "vak0006", 2, true, ENOSPC}, 0, false},
       // The journal is synced once its commit records are written.
       {"the commit records", {FIOCall::Sync, "vaktrans", 1, false, EIO}, 2010, true},
   };
@@ -81,6 +86,10 @@ TEST_F(CommitFaultTest, FailedCallsEndTheCommitWithAnErrorAndTheFilesWhole) {
       FIOSetFault(nullptr);
       MUShutdown();
       if (given == 0) return int(kNoFault);
+      if (rc == 0 && code == 0) {
+        // Decided, with the warning that the recovery completes it.
+        return TRCurrentContext()->errorCode == EC_COMMIT_LEFT_TO_RECOVERY ? int(kAsExpected) : int(kOtherCode);
+      }
       if (rc == 0) return int(kSucceeded);
       return rc == code ? int(kAsExpected) : int(kOtherCode);
     });

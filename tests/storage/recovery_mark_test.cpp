@@ -185,6 +185,45 @@ TEST_F(RecoveryMarkTest, ReadPastTheFileSizeAfterAnOverlappingRecoveryGives2010)
   EXPECT_EQ(b.run(4), 0);
 }
 
+// Two agents die in turn in slot 1, each after its commit is marked in the
+// transaction table, and the same running agent C completes both at its
+// next commits. The second one's fresh journal holds its records and its
+// shadow copy in the blocks the first one used, which C read (and gave
+// back to the free list) in its first recovery: the second recovery reads
+// them from the disk, or it copies the first commit's freed shadow copy
+// back over the counter's page (rule 11 of the commit, transaction.h).
+TEST_F(RecoveryMarkTest, ASecondDeathInTheSameSlotIsRecoveredFromTheDisk) {
+  const std::string db = path("");
+  const RecordAddress at = counter;
+  Agent c({startAgent, [] { return touchBlockZero("vak0007", true); }, [] { return int(MU().slot); }, stopAgent});
+  ASSERT_EQ(c.run(0), 0);
+  ASSERT_EQ(c.run(2), 0);
+  int32_t expected = 0;
+  for (int32_t delta : {1, 10}) {
+    SCOPED_TRACE("dead agent adding " + std::to_string(delta));
+    const int a = inChild(
+        db,
+        [at, delta] {
+          if (MUStartup() || MU().slot != 1) return 1;
+          if (addToCounter(at, delta) < 0) return 2;
+          MUCommit();
+          return 3;
+        },
+        "committing");
+    ASSERT_EQ(a, 128 + SIGKILL);
+    EXPECT_EQ(counterOnDisk(), expected);
+    EXPECT_EQ(c.run(1), 2010);
+    expected += delta;
+    EXPECT_EQ(counterOnDisk(), expected);
+    const std::string file = disk(path("vak0005"));
+    ASSERT_GE(file.size(), size_t(at.TblockNum + 1) * DB_BLOCK_SIZE);
+    EXPECT_NE(BYTGet16LE(reinterpret_cast<const uint8_t *>(file.data()) + size_t(at.TblockNum) * DB_BLOCK_SIZE), -1)
+        << "the counter's page begins like a free block";
+    EXPECT_EQ(disk(path("translog.vak"))[12], 0);
+  }
+  EXPECT_EQ(c.run(3), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Recovery, RecoveryMarkTest,
                          ::testing::Values(Recoverer::StartingAgent, Recoverer::CommittingAgent,
                                            Recoverer::AbortingAgent),

@@ -72,10 +72,53 @@ TEST_F(ClientStatementsTest, InputValuesOfEveryKindAndOutputDescriptions) {
   std::memcpy(&d, s->inputs[3].data.data(), 8);
   EXPECT_EQ(d, 1.5);
   EXPECT_EQ(std::string(reinterpret_cast<const char *>(s->inputs[4].data.data()), 3), "xyz");
+  // The output is declared for 3 rows; none is made before a fetch fills it.
   const HostVariable &out = s->outputs[0];
   EXPECT_EQ(out.rows, 3);
-  EXPECT_EQ(out.indicators.size(), 3u);
-  EXPECT_EQ(out.data.size(), 3u * 24u);
+  EXPECT_TRUE(out.indicators.empty());
+  EXPECT_TRUE(out.data.empty());
+}
+
+// Output rows are made as they are filled, at most the rows declared; a row
+// that no fetch touched is sent as zeros with a 0 indicator.
+TEST_F(ClientStatementsTest, OutputRowsAreMadeAsTheyAreFilled) {
+  ClientStatement *s = VSVNewStatement("select", 4, 0, 2, 100);
+  ProtoWriter w;
+  w.i16(2).i16(1).i16(1).i16(3).i16(0);  // char(3) with indicators
+  w.i16(2).i16(0).i16(5).i16(0).i16(0);  // int16 without
+  MessageBuffer m;
+  load(m, w.data());
+  ASSERT_TRUE(VSVReadHostVars(s, m, true, 100));
+  VSVRequestState().current = s;
+  EXPECT_EQ(VSVFetchCapacity(), 100);
+  ValueDescriptor v{};
+  VSVHostVarValue(&v, HV_OUTPUT, 1, 1);
+  ASSERT_NE(v.data, nullptr);
+  std::memcpy(v.data, "abc", 3);
+  EXPECT_EQ(s->outputs[0].data.size(), 2u * 3u);
+  EXPECT_EQ(s->outputs[0].indicators.size(), 2u);
+  VSVSetHostVarNull(1, VAL_STATE_NULL, 0);
+  EXPECT_EQ(s->outputs[0].indicators[0], -1);
+  // A value in a row not made needs nothing made; a null does.
+  VSVSetHostVarNull(1, VAL_STATE_VALUE, 50);
+  EXPECT_EQ(s->outputs[0].indicators.size(), 2u);
+  VSVSetHostVarNull(1, VAL_STATE_NULL, 2);
+  EXPECT_EQ(s->outputs[0].indicators.size(), 3u);
+  EXPECT_EQ(s->outputs[0].indicators[2], -1);
+  // Beyond the rows declared nothing is made.
+  ValueDescriptor beyond{};
+  VSVHostVarValue(&beyond, HV_OUTPUT, 1, 100);
+  EXPECT_EQ(beyond.data, nullptr);
+  EXPECT_EQ(beyond.state, VAL_STATE_NULL);
+  EXPECT_LE(s->outputs[0].data.size(), 100u * 3u);
+  EXPECT_TRUE(s->outputs[1].data.empty());
+
+  MessageBuffer reply;
+  ASSERT_TRUE(VSVPutOutputRows(reply, s, 4));
+  std::vector<uint8_t> sent(reply.base + 4, reply.base + reply.position);
+  EXPECT_EQ(sent, (std::vector<uint8_t>{0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0,       // indicators
+                                        0, 0, 0, 'a', 'b', 'c', 0, 0, 0, 0, 0, 0,  // char(3) rows
+                                        0, 0, 0, 0, 0, 0, 0, 0}));                 // int16 rows
 }
 
 TEST_F(ClientStatementsTest, BadRequestsFail) {
@@ -148,7 +191,8 @@ TEST_F(ClientStatementsTest, ReadRefusesADeclarationBeyondAReplyBeforeAllocating
   EXPECT_TRUE(s->inputs[0].data.empty());
   EXPECT_TRUE(s->outputs[0].data.empty());
   EXPECT_TRUE(VSVReadHostVars(s, m, true, 2));
-  EXPECT_EQ(s->outputs[0].data.size(), 2u * 32767u);
+  EXPECT_EQ(s->outputs[0].rows, 2);
+  EXPECT_EQ(s->inputs[0].data.size(), 4u);
 }
 
 TEST_F(ClientStatementsTest, SameIdFindsTheNewestAndFreeingUnlinks) {

@@ -175,7 +175,7 @@ TEST_F(DispatcherTest, AnIdInUseIsReplacedAndRefusedRequestsKeepNoStatement) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(readMessage(), bytes({0, 0, 0, 12, 0xD8, 0xF1, 0, 0, 0, 0, 0, 0})) << i;
   EXPECT_EQ(statementIds(), (std::vector<int32_t>{5, 6}));
   EXPECT_EQ(VSVFindStatement(5)->text, "second");
-  EXPECT_EQ(VSVFindStatement(6)->outputs[0].data.size(), 8u);
+  EXPECT_EQ(VSVHostSlotSize(VSVFindStatement(6)->outputs[0]), 8);
   EXPECT_TRUE(VSVFindStatement(6)->inputs.empty());
 }
 
@@ -238,7 +238,7 @@ TEST_F(DispatcherTest, PrepareReopenAndNextRowsRequests) {
   EXPECT_EQ(rs.replyExpected, 1);
   ASSERT_EQ(s->outputs.size(), 1u);
   EXPECT_EQ(s->outputs[0].rows, 3);
-  EXPECT_EQ(s->outputs[0].data.size(), 42u);
+  EXPECT_EQ(VSVHostSlotSize(s->outputs[0]), 14);  // its rows made as a fetch fills them
   int32_t value = 0;
   std::memcpy(&value, s->inputs[0].data.data(), 4);
   EXPECT_EQ(value, 26);

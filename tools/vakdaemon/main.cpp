@@ -6,6 +6,7 @@
 
 #include "daemon.h"
 #include "daemon_log.h"
+#include "os_services.h"
 
 static void usage(FILE *to) {
   std::fputs(
@@ -17,6 +18,7 @@ static void usage(FILE *to) {
 }
 
 int main(int argc, char **argv) {
+  OSSetCreationMask();
   DaemonOptions options;
   const char *logPath = nullptr;
   for (int i = 1; i < argc; ++i) {

@@ -247,6 +247,9 @@ TreePoolHandle CMPVariableNode(DictObject *variable, int kind) {
   v.length = int16_t(BYTGet16LE(r + DD_OBJ_LENGTH));
   v.decimals = int16_t(BYTGet16LE(r + DD_OBJ_DECIMALS));
   v.attributes = int16_t(BYTGet16LE(r + DD_VAR_ATTRIBUTES));
+  // The capacity: the definition's occurrence count, at least 1.
+  int16_t occurs = int16_t(BYTGet16LE(r + DD_VAR_OCCURS));
+  v.word22 = occurs < 1 ? int16_t(1) : occurs;
   return NDNew(v);
 }
 

@@ -1,6 +1,7 @@
 // The functions the compiler computes at once into constants: the object
 // functions ($compilestatus, $objstatus, $sysseqno, $sysdirid, $filenum,
 // $filepath, $dirpath) and "$exist$" over three constants.
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -88,7 +89,9 @@ TreePoolHandle exist(TreePoolHandle a, TreePoolHandle b, TreePoolHandle c) {
     return fail(CMP_ERR_EXIST_ARGUMENT);
   if (tc != VAL_DOUBLE) return fail(CMP_ERR_EXIST_KIND);
   double kindValue = 0;
-  if (CMPConstNumber(c, &kindValue) != 0) return fail(CMP_ERR_EXIST_KIND);
+  // An object kind is a 16-bit number: a number outside that range names none.
+  if (CMPConstNumber(c, &kindValue) != 0 || !(kindValue >= INT16_MIN && kindValue < INT16_MAX + 1.0))
+    return fail(CMP_ERR_EXIST_KIND);
   int kind = int(int16_t(kindValue));
   std::string result;
   int16_t code = 0;

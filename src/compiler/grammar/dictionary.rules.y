@@ -72,8 +72,7 @@ object_kind
   ;
 
 field_owner
-  : OBJECT_NAME { $$ = $1; }
-  | QUALIFIED_OBJECT { $$ = PRSMemberObject($1); }
+  : object_name
   ;
 
 /* A name to create: new (a word), or taken already (7854 follows); kept

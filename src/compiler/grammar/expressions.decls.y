@@ -7,6 +7,10 @@
 // Whether the parser holds a lookahead token while an action runs: the
 // text of the token reduced is then the one before the last read.
 #define PRS_LOOKAHEAD_READ (yychar != TOK_PRSEMPTY)
+// Whether the lookahead is a word, a field or variable or a text, none of
+// which can follow a set list left out: the word was meant as a set, and
+// the syntax error at it is reported before any current set is sought.
+#define PRS_SET_WORD_AHEAD (yychar == TOK_WORD || yychar == TOK_NAME || yychar == TOK_STRING)
 }
 %token NOT 263 AND 332 OR 331 XOR 349 WHERE 322 BETWEEN 341 LIKE 365 IS 348
 %token NULL_ 347 ALL 298 DISTINCT 366 OFF 293 LET 325

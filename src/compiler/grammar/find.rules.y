@@ -23,6 +23,6 @@ count_all
 find_target
   : %empty
   | ARROW WORD { PRSTargetWord($2); }
-  | ARROW OBJECT_NAME { PRSTargetWord(PRSObjectText($2)); }
-  | ARROW QUALIFIED_OBJECT { PRSTargetWord(PRSObjectText(PRSMemberObject($2))); }
+  | ARROW OBJECT_NAME { PRSTargetSetObject($2); }
+  | ARROW QUALIFIED_OBJECT { PRSTargetSetObject(PRSMemberObject($2)); }
   ;

@@ -1,11 +1,11 @@
-/* LIST count set-description [FORMAT columns] [-> name]; COMPUTE count
+/* LIST count set-description [COMPUTE items] [FORMAT columns] [-> name]; COMPUTE count
    set-description COMPUTE primary {[','] primary} [-> name]; NEXT and
    PREVIOUS count [set], TOP and BOTTOM [set]; LOCATE count [set] [WHERE
    condition]; ORDER [set] BY sort-keys; DISPOSE object {object}, DISPOSE
    ALL, DISPOSE SET. A count left out is 1 (COMPUTE: ALL). */
 statement
-  : list_keyword count_one set_spec list_format find_target
-      { $$ = PRSListStatement($2, $3, $4, PRSTargetName()); }
+  : list_keyword count_one set_spec compute_clause list_format find_target
+      { $$ = PRSListStatement($2, $3, $4, $5, PRSTargetName()); }
   | compute_keyword count_all set_spec COMPUTE compute_items find_target
       { $$ = PRSComputeStatement($2, $3, $5, PRSTargetName()); }
   | NEXT count_one cursor_set { $$ = PRSCursorStatement(XS_NEXT, $2, $3); }
@@ -47,7 +47,7 @@ count_one
 /* The set of a cursor statement, LOCATE and ORDER: a Set, or the current
    set when none is named. */
 cursor_set
-  : %empty { $$ = PRSCursorSet(nullptr, true); }
+  : %empty { $$ = PRS_SET_WORD_AHEAD ? (PRSWordForSet(), nullptr) : PRSCursorSet(nullptr, true); }
   | OBJECT_NAME { $$ = PRSCursorSet($1, false); }
   | QUALIFIED_OBJECT { $$ = PRSCursorSet(PRSMemberObject($1), false); }
   ;

@@ -6,7 +6,7 @@ set_description
   ;
 
 set_list
-  : %empty { $$ = PRSCurrentSetItem(); }
+  : %empty { $$ = PRS_SET_WORD_AHEAD ? PRSWordForSet() : PRSCurrentSetItem(); }
   | set_items
   ;
 

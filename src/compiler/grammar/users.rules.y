@@ -1,15 +1,17 @@
 /* LOGIN user [password]; PASSWORD new, PASSWORD old new; ENCRYPT object,
    DECRYPT object; PERMISSION object (OWNER | GROUP | OTHERWISE) rights
-   (OTHERWISE is the token of ELSE). The values of LOGIN and PASSWORD are secrets: the lexer
+   (OTHERWISE is the token of ELSE). A field or variable named by a plain
+   word stands for its object, except after SET, where the word leads a
+   session option. The values of LOGIN and PASSWORD are secrets: the lexer
    keeps their texts out of errors and traces. */
 statement
   : LOGIN primary { $$ = GSLoginNode(XS_LOGIN, $2, TR_NULL_HANDLE); }
   | LOGIN primary primary { $$ = GSLoginNode(XS_LOGIN, $2, $3); }
   | PASSWORD primary { $$ = GSPasswordNode(XS_PASSWORD, $2, TR_NULL_HANDLE); }
   | PASSWORD primary primary { $$ = GSPasswordNode(XS_PASSWORD, $2, $3); }
-  | ENCRYPT cipher_object { $$ = GSCipherNode(XS_ENCRYPT, $2); }
-  | DECRYPT cipher_object { $$ = GSCipherNode(XS_DECRYPT, $2); }
-  | PERMISSION cipher_object permission_class permission_rights {
+  | ENCRYPT object_name { $$ = GSCipherNode(XS_ENCRYPT, $2); }
+  | DECRYPT object_name { $$ = GSCipherNode(XS_DECRYPT, $2); }
+  | PERMISSION object_name permission_class permission_rights {
       PRS_GUARD();
       PRS_ACT(GSPermission($2, $3, $4) == 0 ? PRS_CONTINUE : PRS_FAILED);
       $$ = TR_NULL_HANDLE;
@@ -24,12 +26,12 @@ statement
       PRS_ACT(GSObjectOption($2, $3, $5, true) == 0 ? PRS_CONTINUE : PRS_FAILED);
       $$ = TR_NULL_HANDLE;
     }
-  | COMPILE cipher_object {
+  | COMPILE object_name {
       PRS_GUARD();
       PRS_ACT(GSCompile($2) == 0 ? PRS_PARSED : PRS_FAILED);
       $$ = TR_NULL_HANDLE;
     }
-  | UNCOMPILE cipher_object {
+  | UNCOMPILE object_name {
       PRS_GUARD();
       PRS_ACT(GSUncompile($2) == 0 ? PRS_CONTINUE : PRS_FAILED);
       $$ = TR_NULL_HANDLE;
@@ -55,7 +57,7 @@ dependency_for
 
 dependency_objects
   : %empty { GSDependencyBegin(); }
-  | dependency_objects cipher_object { GSDependencyObject($2); }
+  | dependency_objects object_name { GSDependencyObject($2); }
   ;
 
 /* SET object HEADINGS value, REQUIRED value, number value: the option code. */

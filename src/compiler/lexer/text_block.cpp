@@ -29,7 +29,9 @@ void PRSTextBlockLine() {
       s.readAfresh = true;
       return;
     }
-  } else if (lineLeft) {
+  } else {
+    // The line is read again from its start, also when its first token
+    // was its only one and the reader has already passed its end.
     s.level = 0;
     s.levelText[0] = s.line;
   }

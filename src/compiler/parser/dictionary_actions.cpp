@@ -131,6 +131,15 @@ int PRSCreateObject(int kind, const char *name, DictObject *named) {
     ERRPushText(ERR_SLOT_OBJECT, name);
     return raise(PRS_ERR_NO_DEFINITION_COMPILER);
   }
+  // A name of one character too many is cut to 18 with a warning that
+  // names it; DIRCheckNewName refuses a longer one.
+  std::string kept = name ? name : "";
+  if (kept.size() == DD_NAME_MAX + 1) {
+    ERRPushText(ERR_SLOT_NAME, kept.c_str());
+    ERRRaise(DEF_ERR_NAME_TOO_LONG);
+    kept.resize(DD_NAME_MAX);
+    name = kept.c_str();
+  }
   const CommandOptions &o = options();
   DefinitionState &def = DIRDefinition();
   def.explicitId = o.sequence;

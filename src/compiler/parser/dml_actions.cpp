@@ -86,7 +86,7 @@ void appendColumn(TreePoolHandle column) {
 bool declareTarget() {
   const char *name = PRSTargetName();
   if (!name || !*name) return true;
-  DictObject *set = CMPLocalSet(nullptr, name, targetContext());
+  DictObject *set = CMPLocalSet(PRSTargetObject(), name, targetContext());
   return set && set->kind == DD_KIND_SET && !PRSHalted();
 }
 

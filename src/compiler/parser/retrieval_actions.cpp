@@ -83,12 +83,12 @@ void PRSAddCursorSet(DictObject *set) {
   if (set && c && !PRSHalted()) GSAddSet(set, TR_NULL_HANDLE, c, GS_ADD_NAMED);
 }
 
-TreePoolHandle PRSListStatement(TreePoolHandle count, TreePoolHandle setSpec, TreePoolHandle columns,
-                                const char *target) {
+TreePoolHandle PRSListStatement(TreePoolHandle count, TreePoolHandle setSpec, TreePoolHandle compute,
+                                TreePoolHandle columns, const char *target) {
   if (PRSHalted() || setSpec == TR_NULL_HANDLE) return TR_NULL_HANDLE;
   const char *name = targetName(target);
   if (PRSHalted()) return TR_NULL_HANDLE;
-  return GSBuildList(setSpec, count, columns, TR_NULL_HANDLE, contextNumber(), name, TR_NULL_HANDLE);
+  return GSBuildList(setSpec, count, columns, compute, contextNumber(), name, TR_NULL_HANDLE);
 }
 
 TreePoolHandle PRSComputeStatement(TreePoolHandle count, TreePoolHandle setSpec, TreePoolHandle items,

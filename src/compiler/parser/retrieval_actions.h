@@ -29,8 +29,10 @@ TreePoolHandle PRSRecordCountOne();
 DictObject *PRSCursorSet(DictObject *object, bool omitted);
 void PRSAddCursorSet(DictObject *set);
 
-TreePoolHandle PRSListStatement(TreePoolHandle count, TreePoolHandle setSpec, TreePoolHandle columns,
-                                const char *target);
+// LIST: compute is the chain of COMPUTE items evaluated for each member
+// before its line (511 none).
+TreePoolHandle PRSListStatement(TreePoolHandle count, TreePoolHandle setSpec, TreePoolHandle compute,
+                                TreePoolHandle columns, const char *target);
 TreePoolHandle PRSComputeStatement(TreePoolHandle count, TreePoolHandle setSpec, TreePoolHandle items,
                                    const char *target);
 TreePoolHandle PRSCursorStatement(int code, TreePoolHandle count, DictObject *set);

@@ -33,6 +33,7 @@ struct ListState {
   int joinMode = PRS_ROLE_NONE;     // the one mode other than 1 of the list
   TreePoolHandle outerItem = TR_NULL_HANDLE;
   std::string target;               // the result set's name
+  DictObject *targetObject = nullptr;  // the object that named it, if one did
 };
 ListState list;
 // The set-list states of the enclosing contexts of subqueries.
@@ -143,6 +144,11 @@ TreePoolHandle PRSCurrentSetItem() {
   return GSAddSet(set, TR_NULL_HANDLE, c, GS_ADD_CURRENT);
 }
 
+TreePoolHandle PRSWordForSet() {
+  PRSSyntaxError(2, PRSParser().setContext);
+  return TR_NULL_HANDLE;
+}
+
 TreePoolHandle PRSSetDescription(TreePoolHandle condition) {
   SetSpecContext *c = statementContext();
   if (!c || PRSHalted()) return TR_NULL_HANDLE;
@@ -159,7 +165,15 @@ void PRSForgetCurrentSet() {
   if (CMPExprState().currentSetName == currentSet) CMPExprState().currentSetName = nullptr;
 }
 
-void PRSTargetWord(const char *name) { list.target = name ? name : ""; }
+void PRSTargetWord(const char *name) {
+  list.target = name ? name : "";
+  list.targetObject = nullptr;
+}
+void PRSTargetSetObject(DictObject *object) {
+  list.target = object ? PRSObjectText(object) : "";
+  list.targetObject = object;
+}
+DictObject *PRSTargetObject() { return list.targetObject; }
 const char *PRSTargetName() { return list.target.c_str(); }
 
 TreePoolHandle PRSRecordCountAll() {
@@ -171,7 +185,8 @@ namespace {
 // FIND's result set, "$DefaultSet" without a name.
 DictObject *findResult(const char *target) {
   std::string name = target && *target ? target : GS_DEFAULT_SET;
-  DictObject *set = CMPLocalSet(nullptr, name.c_str(), statementContext());
+  DictObject *named = target && *target ? PRSTargetObject() : nullptr;
+  DictObject *set = CMPLocalSet(named, name.c_str(), statementContext());
   if (!set || set->kind != DD_KIND_SET || PRSHalted()) return nullptr;
   return set;
 }
@@ -203,7 +218,7 @@ TreePoolHandle PRSSetAlgebraStatement(TreePoolHandle count, TreePoolHandle opera
 
 DictObject *PRSTargetSet(const char *target) {
   if (!target || !*target) return nullptr;
-  DictObject *set = CMPLocalSet(nullptr, target, statementContext());
+  DictObject *set = CMPLocalSet(PRSTargetObject(), target, statementContext());
   if (!set || set->kind != DD_KIND_SET || PRSHalted()) return nullptr;
   return set;
 }

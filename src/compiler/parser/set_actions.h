@@ -42,6 +42,9 @@ TreePoolHandle PRSSetItem(DictObject *set, TreePoolHandle bindings, const char *
 void PRSOuterJoinMode();
 // The empty list: the current set.
 TreePoolHandle PRSCurrentSetItem();
+// A word, name or text where a set list was left out: the syntax error at
+// it (4008 with the word for a plain word), raised at once; 511.
+TreePoolHandle PRSWordForSet();
 // The set evaluation of the list and its condition, or 511.
 TreePoolHandle PRSSetDescription(TreePoolHandle condition);
 // The record count ALL (2147483646).
@@ -49,6 +52,10 @@ TreePoolHandle PRSRecordCountAll();
 // The result set named after "->" (empty: none) of the statement.
 void PRSTargetWord(const char *name);
 const char *PRSTargetName();
+// The result set named by a dictionary object after "->"; PRSTargetObject
+// gives it back (null when a plain word or nothing named the set).
+void PRSTargetSetObject(DictObject *object);
+DictObject *PRSTargetObject();
 // The session has no current set (its start).
 void PRSForgetCurrentSet();
 // FIND: the node over the set evaluation with its COMPUTE list, its result

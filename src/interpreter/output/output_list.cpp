@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "builders/output_columns.h"
 #include "errors.h"
 #include "eval/eval.h"
 #include "executor_dispatch.h"
@@ -65,22 +66,25 @@ void releasePlan(TreePoolHandle root) {
   if (root != TR_NULL_HANDLE) XSSetRelease(root);
 }
 
-// In XML output: the trimmed column texts of the line, separated by blanks.
-std::string xmlLine(const char *line, const int16_t *info, TreePoolHandle chain) {
+// In XML output: the line's values whole, as the data line collects them
+// in its trimmed texts, separated by blanks. A list collected for a row
+// that is being written around this statement is set aside meanwhile.
+std::string xmlLine(const OutputNode &node, char *line, int length, const int16_t *info) {
+  ColumnBuildState &s = GSColumns();
+  TrimmedText *head = s.trimmedHead, *tail = s.trimmedTail;
+  bool collecting = s.collectTrimmed;
+  s.trimmedHead = s.trimmedTail = nullptr;
+  s.collectTrimmed = true;
+  XSDataLine(node.list, line, length, XSSettings().outputFormat, 0, info);
   std::string out;
-  int i = 0;
-  for (TreePoolHandle h = chain; h != TR_NULL_HANDLE; ++i) {
-    OutputColumn c;
-    if (NDLoad(h, c) != 0) break;
-    h = c.next;
-    const int16_t *ci = info + i * XS_COLUMN_INFO;
-    if (ci[XS_INFO_WIDTH] == XS_NOT_PRINTED) continue;
-    int a = ci[XS_INFO_OFFSET], n = ci[XS_INFO_WIDTH];
-    while (n > 0 && line[a] == ' ') ++a, --n;
-    while (n > 0 && line[a + n - 1] == ' ') --n;
-    if (!out.empty()) out += ' ';
-    out.append(line + a, size_t(n));
+  for (const TrimmedText *t = s.trimmedHead; t; t = t->next) {
+    if (t != s.trimmedHead) out += ' ';
+    out += t->text;
   }
+  GSFreeTrimmedTexts();
+  s.trimmedHead = head;
+  s.trimmedTail = tail;
+  s.collectTrimmed = collecting;
   return out + "\n";
 }
 
@@ -90,6 +94,11 @@ void writeLine(const OutputNode &node) {
   int16_t *info = nullptr;
   char *line = XSLineLayout(node.list, 0, set.columnSpacing, &length, set.outputFormat, &info);
   if (!line) return;
+  if (set.xmlOutput) {
+    std::string text = xmlLine(node, line, length, info);
+    CHNWriteLineFlush(&RTOutputChannel(), text.c_str());
+    return;
+  }
   XSDataLine(node.list, line, length, set.outputFormat, 0, info);
   if (node.lineEnd == 0) {
     if (set.outputFormat == XS_FORMAT_DELIMITED) {
@@ -98,11 +107,6 @@ void writeLine(const OutputNode &node) {
     } else {
       line[length] = 0;
     }
-  }
-  if (set.xmlOutput) {
-    std::string text = xmlLine(line, info, node.list);
-    CHNWriteLineFlush(&RTOutputChannel(), text.c_str());
-    return;
   }
   CHNWriteLineFlush(&RTOutputChannel(), line);
 }
