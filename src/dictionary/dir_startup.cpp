@@ -149,7 +149,7 @@ int16_t DIRStartup(int directories, int descriptors, int mode) {
   // The session directory's descriptor records live in a file of this
   // process's own in the work path.
   char path[1024];
-  std::string base = "vaksetd." + std::to_string(long(::getpid()));
+  std::string base = std::string(kDIRSessionFileBase) + "." + std::to_string(long(::getpid()));
   OSWorkPathName(base.c_str(), path, sizeof path);
   t.sessionFileName = path;
   {

@@ -32,6 +32,10 @@ struct DirTable {
   std::string sessionFileName;      // this process's session directory file
 };
 
+// The base of the session directory's file ("vaksetd.<process id>" in the
+// work path).
+constexpr const char kDIRSessionFileBase[] = "vaksetd";
+
 DirTable &DIRTable();
 
 // The number of open table entries (last index + 1), and the entry at a

@@ -32,7 +32,6 @@ namespace {
 
 ExecutionStart execution;
 FieldMasks masks;
-constexpr const char *kSortNames[XS_SORT_FILES] = {"vakst0xx", "vakst1xx", "vakst2xx", "vakst3xx"};
 constexpr int kArgName = 5;
 constexpr int32_t kEditorId = 122;
 constexpr int16_t kEditorLength = 256;
@@ -64,7 +63,7 @@ ExecutionStart &XSExecution() { return execution; }
 const FieldMasks &XSFieldMasks() { return masks; }
 
 int16_t XSStartup() {
-  for (int i = 0; i < XS_SORT_FILES; ++i) XSWorkFileName(kSortNames[i], execution.sortFiles[i]);
+  for (int i = 0; i < XS_SORT_FILES; ++i) XSWorkFileName(kXSSortFileBases[i], execution.sortFiles[i]);
   execution.sortMemory = int32_t(CNFNumber(OPT_SORT_BUFFERS)) * 1000;
   int16_t rc = XSSetFileCreate();
   if (rc != 0) return rc;

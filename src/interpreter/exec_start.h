@@ -9,6 +9,13 @@
 
 enum : int { XS_SORT_FILES = 4, XS_WORK_NAME_ROOM = 300 };
 
+// The bases of the executor's per-process work files (XSWorkFileName):
+// the sort files (the prefix, the file's number 0 to 3, then "xx" or the
+// sort's number) and the set work file.
+constexpr const char kXSSortFilePrefix[] = "vakst";
+constexpr const char *kXSSortFileBases[XS_SORT_FILES] = {"vakst0xx", "vakst1xx", "vakst2xx", "vakst3xx"};
+constexpr const char kXSSetFileBase[] = "vaksett";
+
 struct ExecutionStart {
   char sortFiles[XS_SORT_FILES][XS_WORK_NAME_ROOM] = {};
   char setFile[XS_WORK_NAME_ROOM] = {};

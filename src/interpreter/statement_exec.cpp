@@ -313,6 +313,7 @@ int16_t XSEndStatement(bool owns) {
   bool fetch = fetchBracket;
   fetchBracket = false;
   if (state.deadlockCode == XS_ERR_DEADLOCK || XSSqlPendingDeadlock() == XS_ERR_DEADLOCK) {
+    const bool lockFailure = state.deadlockCode == XS_ERR_DEADLOCK;
     XSSqlRollback();
     XSSqlClearPendingDeadlock();
     if (state.deadlockCode == 0) endOpen(MU_ABORT);
@@ -331,6 +332,8 @@ int16_t XSEndStatement(bool owns) {
       if (state.retryDelay > 0) sleep(unsigned(state.retryDelay));
     } else {
       state.retryCounter = 0;
+      // The message names why the lock layer ended the transaction.
+      if (lockFailure) MUPushLockReason();
       ERRRaise(XS_ERR_DEADLOCK);
       ctx = TRCurrentContext();
       ctx->errorCode = XS_ERR_DEADLOCK;

@@ -10,9 +10,19 @@
 #pragma once
 #include <cstdint>
 
+// Every statement's record steps read the flag; with a poll installed
+// (RTSetBreakPoll), a read also runs the poll, at most once every
+// kRTBreakPollMs, so that a break can come from outside the process too
+// (the agent watches its client's connection there).
 int16_t RTBreakFlag();
 // Async-signal-safe: a plain store into a volatile sig_atomic_t.
 void RTSetBreakFlag(int16_t value);
+
+// Milliseconds between two runs of the poll, at least.
+constexpr int kRTBreakPollMs = 50;
+// Installs the poll (null: none). It may set the flag; it is never run
+// from a signal handler.
+void RTSetBreakPoll(void (*poll)());
 
 int16_t RTHangupPending();
 // Async-signal-safe like RTSetBreakFlag.

@@ -116,6 +116,7 @@ enum ErrorCode : int16_t {
   EC_INIT_NO_KEY = 6101,               // vakinit: no encryption key of at least 8 characters
   EC_INIT_DIRECTORY_IN_USE = 6102,     // vakinit: agents hold user slots of the directory
   EC_INIT_PATH_TOO_LONG = 6104,        // vakinit: the init directory path is too long
+  EC_INIT_END_OF_INPUT = 6106,         // vakinit: the input ended before a question was answered
   EC_NO_RECORD_BUFFER = 6200,          // no memory for a record buffer
   EC_NOT_WORK_FILE = 7512,             // the file number names no temporary work file
   EC_RECORD_REFUSED = 8007,            // a record was refused: a required value is missing or a unique key is present

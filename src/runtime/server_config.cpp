@@ -120,11 +120,11 @@ bool NETReadServerConfigFile(const char *path) {
   return true;
 }
 
-void NETReadServerConfig() {
-  if (NETReadServerConfigFile("zivaroro.cfg")) return;
+std::string NETReadServerConfig() {
+  if (NETReadServerConfigFile(kServerConfigName)) return kServerConfigName;
   const char *home = std::getenv("VAK");
-  std::string path = home ? std::string(home) + "/" : std::string("./");
-  NETReadServerConfigFile((path + "zivaroro.cfg").c_str());
+  std::string path = (home ? std::string(home) + "/" : std::string("./")) + kServerConfigName;
+  return NETReadServerConfigFile(path.c_str()) ? path : std::string();
 }
 
 void NETFreeServerConfig() {

@@ -5,10 +5,14 @@
 
 enum ServerOptionNumber : int { SRV_SERVER_COMMAND = 0, SRV_PORT_NUMBER = 1, SRV_BLOCKING_FACTOR = 2, SRV_OPTION_COUNT = 3 };
 
+// The server configuration file's name.
+constexpr const char kServerConfigName[] = "zivaroro.cfg";
+
 // Sets every server option to its default, then reads zivaroro.cfg from the
 // current directory, or else from the VAK directory ("./" when VAK is unset).
-// A missing file leaves the defaults.
-void NETReadServerConfig();
+// A missing file leaves the defaults. Returns the path of the file read,
+// empty when there was none.
+std::string NETReadServerConfig();
 // Reads the options from the file at path (after setting the defaults);
 // false when it cannot be opened.
 bool NETReadServerConfigFile(const char *path);

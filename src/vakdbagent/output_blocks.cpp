@@ -5,6 +5,7 @@
 
 #include "break_flag.h"
 #include "bytes.h"
+#include "client_watch.h"
 #include "errors.h"
 #include "message_buffer.h"
 #include "message_socket.h"
@@ -71,6 +72,9 @@ int16_t VSVFlushOutput() {
         rc = EC_BAD_BLOCK_ANSWER;
     }
   }
+  // A client that cannot be written to or read from is gone: the command
+  // is broken off at its next record step instead of running on unseen.
+  if (rc == EC_SEND_FAILED || rc == EC_RECEIVE_FAILED) VSVMarkClientLost();
   lineCount = 0;
   MsgFree(block);
   return rc;

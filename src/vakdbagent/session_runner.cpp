@@ -8,6 +8,7 @@
 #include "agent_startup.h"
 #include "break_flag.h"
 #include "client_statements.h"
+#include "client_watch.h"
 #include "btree.h"
 #include "collate.h"
 #include "dispatcher/dispatcher.h"
@@ -42,6 +43,7 @@
 #include "record_cipher.h"
 #include "sequence_file.h"
 #include "storage_engine.h"
+#include "work_files.h"
 
 static int16_t initFailure(int16_t rc) {
   std::fprintf(stderr, "VAK EXEC Initialization Failure, RC=%d.\n", rc);
@@ -88,12 +90,19 @@ static int16_t raised(int16_t rc) {
 
 static void serveRequests() {
   VSVSetRequestTracing();
+  VSVStartClientWatch();
   while (char *command = VSVNextCommand()) {
     if ((VSVIsParameterMode() && !VSVIsBatchedReply()) || VSVIsOutputMode()) VSVOpenOutput();
+    VSVWatchClient(true);
     VSVRunCommand(command);
+    VSVWatchClient(false);
+    // A client found gone gets no reply: the session ends as at opcode 2.
+    if (VSVClientLost()) break;
     if (VSVIsOutputMode()) VSVEndOutput();
     VSVSendReply();
   }
+  // What the lost client's command left of a break does not reach "servbye".
+  if (VSVClientLost()) RTSetBreakFlag(0);
   // The session's statements end with it, and every cursor with them; an
   // open compile area is closed and its lock given back.
   VSVCloseAllStatements();
@@ -111,6 +120,8 @@ int16_t VSVRunSession(const char *sessionKind, const char *terminalName, const c
   SQLInitSessionSwitches();
 
   if (ERRInit(terminalName) != 0) std::fputs("*** Error: Unable to initialize the Error Handler.\n", stderr);
+  // An agent killed by a signal could not remove its work files.
+  VSVRemoveDeadWorkFiles();
   SEQOpen();
   int16_t rc = VSVExecInit(sessionKind, sessionKey);
   if (rc != 0) return rc;

@@ -28,6 +28,7 @@
 namespace {
 
 constexpr const char *kTerminal = "/dev/tty";
+constexpr const char *kOverwriteQuestion = "Do you wish to over write it";
 
 // Console output of the shared services (numbered messages) goes to
 // standard error, with the prompts.
@@ -64,7 +65,12 @@ int16_t initialise(const char *pendingKey) {
   if (std::FILE *existing = dictionary[0] ? std::fopen(dictionary, "rb") : nullptr) {
     std::fclose(existing);
     say("\nA VAK Data Dictionary exists in this directory.\n");
-    if (PRomptYesNo("Do you wish to over write it", 'y', 'n', '^', 0) != 1) return 0;
+    int overwrite = PRomptYesNo(kOverwriteQuestion, 'y', 'n', '^', 0);
+    if (PRomptInputEnded()) {
+      ERRPushText(ERR_SLOT_SUBJECT, kOverwriteQuestion);
+      return EC_INIT_END_OF_INPUT;
+    }
+    if (overwrite != 1) return 0;
   }
   // Agents hold their user slots in vaklock.vak for their whole session: a
   // database in use is not replaced under them.
@@ -143,6 +149,8 @@ int16_t INIMain(int argc, char **argv) {
     std::strcpy(directory, argv[1]);
   } else {
     PRomptString("Please enter directory to be initialized", INI_DIRECTORY_MAX, directory, '~', "");
+    // The message service starts only in the directory: this text is plain.
+    if (PRomptInputEnded()) say("\nVAKINIT:  *** ERROR *** The input ended before a directory was given.\n");
     if (directory[0] == '\0') return INI_NO_DIRECTORY_GIVEN;
   }
   if (directory[0] && ARChdirDbPath(directory) != 0) return -1;

@@ -7,6 +7,7 @@
 namespace {
 std::FILE *input = stdin;
 std::FILE *output = stderr;
+bool inputEnded = false;
 }  // namespace
 
 int PRomptInitialize(const char *) {
@@ -22,6 +23,7 @@ void PRomptSetStreams(std::FILE *in, std::FILE *out) {
 
 std::FILE *PRomptInput() { return input; }
 std::FILE *PRomptOutput() { return output; }
+bool PRomptInputEnded() { return inputEnded; }
 
 char *PRomptReadLine(char *buffer, int size, std::FILE *stream) {
   if (size <= 0) return nullptr;
@@ -39,10 +41,14 @@ char *PRomptReadLine(char *buffer, int size, std::FILE *stream) {
 int PRomptYesNo(const char *question, char yesLetter, char noLetter, char defaultMarker, int defaultResult) {
   std::fputc('\n', output);
   char answer[PR_ANSWER_MAX + 1];
+  inputEnded = false;
   for (;;) {
     std::fprintf(output, "%s (%c/%c) : ", question, yesLetter, noLetter);
     std::fflush(output);
-    if (!PRomptReadLine(answer, sizeof answer, input)) return defaultResult;
+    if (!PRomptReadLine(answer, sizeof answer, input)) {
+      inputEnded = true;
+      return defaultResult;
+    }
     int first = std::tolower(static_cast<unsigned char>(answer[0]));
     if (answer[0] == '\0') {
       if (defaultMarker == '^') return defaultResult;
@@ -60,7 +66,8 @@ char *PRomptString(const char *question, int maxLength, char *destination, char 
     std::fflush(output);
   }
   char answer[PR_ANSWER_MAX + 1];
-  if (!PRomptReadLine(answer, sizeof answer, input)) answer[0] = '\0';
+  inputEnded = !PRomptReadLine(answer, sizeof answer, input);
+  if (inputEnded) answer[0] = '\0';
   const char *chosen = answer;
   if (answer[0] == '\0' && defaultMarker == '^' && defaultText) chosen = defaultText;
   int n = maxLength <= 0 ? 0 : int(strnlen(chosen, size_t(maxLength)));

@@ -1,6 +1,8 @@
 // The small prompt module of vakinit: questions on standard error, answers
 // read as lines from standard input. At the end of input every routine
-// takes the empty answer, so that no prompt waits or asks again for ever.
+// takes the empty answer, so that no prompt waits or asks again for ever,
+// and notes that the input ended (PRomptInputEnded): the caller then ends
+// the program instead of acting on an answer nobody gave.
 #pragma once
 #include <cstdio>
 
@@ -14,6 +16,8 @@ int PRomptInitialize(const char *terminalName);
 void PRomptSetStreams(std::FILE *in, std::FILE *out);
 std::FILE *PRomptInput();
 std::FILE *PRomptOutput();
+// Whether the last question met the end of input before any answer.
+bool PRomptInputEnded();
 
 // Reads one line of at most size - 1 characters (the rest of a longer line
 // is dropped) without its newline into buffer; buffer, or null at the end of

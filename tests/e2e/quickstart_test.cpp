@@ -40,14 +40,16 @@ TEST(QuickStartTest, TheMainJobPrintsItsSessionsAsTheGoldenText) {
   EXPECT_EQ(sessions, TextLines(TempDir::read(std::string(VAK_TEST_SOURCE_DIR) + "/tests/e2e/golden/quickstart.txt")));
   // The daemon served three clients, each agent ended cleanly and sent its
   // exit notice (when this machine's host name is the loopback address the
-  // daemon listens on), and nothing else was logged.
+  // daemon listens on), and nothing else was logged but the one line that
+  // an agent wrote to its standard output, which is the daemon's log.
   std::vector<std::string> daemon(lines.begin() + long(log) + 1, lines.end() - 1);
   EXPECT_EQ(countOf(daemon, "   connection from 127.0.0.1:PORT"), 3u) << text;
   EXPECT_EQ(countOf(daemon, "   started vakdbagent as process N for 127.0.0.1:PORT"), 3u) << text;
   EXPECT_EQ(countOf(daemon, "   process N ended with exit status 0"), 3u) << text;
   size_t notices = HostNameIsLoopback() ? 3u : 0u;
   EXPECT_EQ(countOf(daemon, "   exit notice from process N"), notices) << text;
-  EXPECT_EQ(daemon.size(), 1 + 9 + notices + 1) << text;
+  EXPECT_EQ(countOf(daemon, "   2 selected."), 1u) << text;
+  EXPECT_EQ(daemon.size(), 1 + 9 + notices + 1 + 1) << text;
   EXPECT_EQ(lines.back(), "quick start done");
   // The script removed its work folder: only its output is left.
   size_t entries = 0;

@@ -14,22 +14,24 @@ struct VakClientRun {
   std::string out, err;
 };
 
-// Runs vakclient with args (and input on its standard input) in cwd with
-// the environment env, through a shell that keeps its two output streams
-// apart in files of root.
+// Runs vakclient with args (and input on its standard input, or the
+// descriptor stdinFd) in cwd with the environment env, through a shell that
+// keeps its two output streams apart in files of root.
 inline VakClientRun RunVakClient(const TempDir &root, const std::vector<std::string> &env, const std::string &cwd,
-                                 const std::vector<std::string> &args, const std::string &input = "") {
+                                 const std::vector<std::string> &args, const std::string &input = "",
+                                 int stdinFd = -1) {
   std::string in = root.write("client.in", input), out = root.path() + "/client.out",
               err = root.path() + "/client.err";
   std::string line = "exec \"$0\"";
   for (size_t i = 0; i < args.size(); ++i) line += " \"$" + std::to_string(i + 1) + "\"";
-  line += " <'" + in + "' >'" + out + "' 2>'" + err + "'";
+  line += (stdinFd >= 0 ? " " : " <'" + in + "'") + " >'" + out + "' 2>'" + err + "'";
   ChildSpec spec;
   spec.program = "/bin/sh";
   spec.args = {"-c", line, std::string(VAK_TEST_BIN_DIR) + "/vakclient"};
   spec.args.insert(spec.args.end(), args.begin(), args.end());
   spec.env = env;
   spec.cwd = cwd;
+  spec.stdinFd = stdinFd;
   ChildProcess p(spec);
   int st = p.wait(60000);
   VakClientRun r;

@@ -173,6 +173,31 @@ TEST_F(VakinitTest, AnExistingDictionaryIsKeptUnlessTheAnswerIsYes) {
   EXPECT_EQ(findUser("super"), UserRecordBytes("super"));
 }
 
+// A prompt that meets the end of input ends the program with a message and
+// a non-zero status; nothing is made or changed. (The key prompt takes the
+// default key at the end of input, and after a refused key it fails: see
+// KeyCases and ShortKeyArgumentAndNoInputFails.)
+TEST_F(VakinitTest, APromptAtTheEndOfInputEndsTheProgram) {
+  InitRun r = run({}, "");
+  EXPECT_EQ(r.status, 9999 & 0xFF);
+  EXPECT_EQ(r.err, kBanner + "\nPlease enter directory to be initialized : " +
+                       "\nVAKINIT:  *** ERROR *** The input ended before a directory was given.\n");
+  EXPECT_TRUE(std::filesystem::is_empty(db_));
+
+  ASSERT_EQ(runDefault().status, 0);
+  auto before = snapshot(db_);
+  r = run({db_, "zyxwvuts"}, "");
+  EXPECT_EQ(r.status, 6106 & 0xFF);
+  EXPECT_EQ(r.err, kBanner + kExists +
+                       "*** Error *** The input ended before the question \"Do you wish to over write it\" was "
+                       "answered; the directory was not changed.\n");
+  // The error trace holds the message; the database is as it was.
+  auto after = snapshot(db_);
+  before.erase("errors.trc");
+  after.erase("errors.trc");
+  EXPECT_EQ(differences(after, before), "");
+}
+
 TEST_F(VakinitTest, ADatabaseInUseIsNotInitialisedAgain) {
   ASSERT_EQ(runDefault().status, 0);
   writeFile(dbFile("vaklock.vak"), "");

@@ -260,3 +260,42 @@ TEST(DaemonSwitches, UnknownSwitchIsRefused) {
   EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 2);
   EXPECT_NE(TempDir::read(dir.file("out")).find("usage: vakdaemon"), std::string::npos);
 }
+
+TEST(DaemonSwitches, HelpNamesTheExitStatusesAndTheFilesItWrites) {
+  TempDir dir;
+  ChildSpec spec;
+  spec.program = kBin + "/vakdaemon";
+  spec.args = {"--help"};
+  spec.outputPath = dir.file("out");
+  ChildProcess p(spec);
+  int st = p.wait(5000);
+  ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+  std::string out = TempDir::read(dir.file("out"));
+  EXPECT_NE(out.find("Files it writes: its log (--log FILE, appended; else standard error), which\n"
+                     "also takes the standard output and error of every agent it starts."),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("Exit status: 0 stopped by a signal or --help, 1 the log file cannot be\n"
+                     "opened or the port cannot be listened on, 2 an unknown argument.\n"),
+            std::string::npos)
+      << out;
+}
+
+// Without a zivaroro.cfg in its folder or in $VAK the daemon says on
+// standard error what it uses, also when its log goes to a file.
+TEST(DaemonSwitches, WithoutAServerConfigurationItSaysWhatItUses) {
+  TempDir dir, home;
+  ChildSpec spec;
+  spec.program = kBin + "/vakdaemon";
+  spec.args = {"--log", dir.file("daemon.log")};
+  spec.env = {"VAK=" + home.path(), "PATH=/usr/bin:/bin"};
+  spec.cwd = dir.path();
+  spec.outputPath = dir.file("out");
+  ChildProcess p(spec);
+  EXPECT_TRUE(TempDir::waitForText(
+      dir.file("out"),
+      "vakdaemon: no zivaroro.cfg in the current directory or in $VAK; port 5001, server command vakdbagent\n"))
+      << TempDir::read(dir.file("out"));
+  p.signal(SIGTERM);
+  EXPECT_NE(p.wait(10000), -1);
+}

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli_internal.h"
+#include "client_break.h"
 #include "cli_library.h"
 #include "cli_status.h"
 #include "message_buffer.h"
@@ -82,12 +83,14 @@ CommandResult CSCommand(ClientSession &s, const std::string &text, const std::fu
     r.reason = "the command could not be built";
     return r;
   }
+  CBClear();
   if (!CLISendRequest(c, m)) {
     r.reason = "the connection to the agent failed while sending";
     return r;
   }
+  bool breakSent = false;
   for (;;) {
-    if (!CLIReceiveStatus(c, m)) {
+    if (!CBAwaitMessage(c, &breakSent) || !CLIReceiveStatus(c, m)) {
       r.reason = "the connection to the agent failed while reading";
       return r;
     }
@@ -108,12 +111,13 @@ CommandResult CSCommand(ClientSession &s, const std::string &text, const std::fu
       return r;
     }
     for (const std::string &l : got) line(l);
-    if (!CLIStartRequest(m, kClientBlockAnswer) || !CLISendRequest(c, m)) {
+    if (!CBAnswerBlock(c, &breakSent)) {
       r.reason = "the connection to the agent failed while sending";
       return r;
     }
   }
   r.sent = true;
+  r.broken = CBRequested();
   r.code = c->statusCode;
   r.statusClass = c->statusClass;
   return r;

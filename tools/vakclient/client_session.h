@@ -6,7 +6,8 @@
 // Command request (opcode 26), fields big-endian after the int32 length:
 //   int16 26 | int32 statement id | int32 n | n bytes of text | int16 0 inputs
 // Output block: int16 0 or 9276 | int16 1 | int16 | int16 lines, then per
-//   line int16 full length and a counted text; answered with int16 51.
+//   line int16 full length and a counted text; answered with int16 51, or
+//   57 after Ctrl-C (client_break.h).
 // Status reply: int16 code | int16 class | int32 rows.
 // Message text (opcode 15): int16 code | int16 class | counted text.
 #pragma once
@@ -19,7 +20,6 @@ struct CLIConnection;
 constexpr int16_t kClientCommandOpcode = 26;
 constexpr int16_t kClientMessageOpcode = 15;
 constexpr int16_t kClientBlockMore = 9276;   // an output block with more to follow
-constexpr int16_t kClientBlockAnswer = 51;   // "go on" after an output block
 
 struct ClientSession {
   CLIConnection *connection = nullptr;
@@ -40,6 +40,7 @@ struct CommandResult {
   bool sent = false;     // false: the connection failed (reason set)
   int16_t code = 0;      // status code of the final reply
   int16_t statusClass = 1;
+  bool broken = false;   // Ctrl-C broke the statement off
   std::string reason;
 };
 // Sends text as a command; every output line goes to line as it arrives.

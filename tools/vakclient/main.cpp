@@ -1,8 +1,8 @@
 // vakclient: sends statements to an agent and prints what comes back.
 // Reaches the agent through the server daemon, or starts vakdbagent itself
 // on a socket pair (--agent FOLDER). Exit status: 0 when every statement
-// succeeded, 1 when one failed, 2 when no session could be had or the
-// connection broke.
+// succeeded, 1 when one failed or was broken off by Ctrl-C, 2 when no
+// session could be had or the connection broke.
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "client_break.h"
+#include "client_login.h"
 #include "client_session.h"
 #include "statement_reader.h"
 
@@ -25,7 +27,8 @@ enum Exit { kExitOk = 0, kExitFailed = 1, kExitConnection = 2 };
 void usage(FILE *to) {
   std::fputs(
       "usage: vakclient [--host HOST] [--port PORT] [--database NAME] [--echo]\n"
-      "                 [--agent FOLDER [--agent-program PROGRAM]] [-c TEXT]... [FILE]\n"
+      "                 [--agent FOLDER [--agent-program PROGRAM]]\n"
+      "                 [--login USER | --login-file LOGINFILE] [-c TEXT]... [FILE]\n"
       "Sends each statement to an agent as a command and prints its output lines.\n"
       "Statements come from -c (each TEXT one statement), else from FILE, else from\n"
       "standard input: one per line, a line ending in \\ continued on the next.\n"
@@ -36,10 +39,17 @@ void usage(FILE *to) {
       "  --agent-program P the agent program to start (default: the vakdbagent\n"
       "                    beside vakclient, else from PATH)\n"
       "  --echo            print each statement, led by \"> \", before its output\n"
+      "  --login USER      log in as USER first, the password read from the\n"
+      "                    terminal without echo\n"
+      "  --login-file LOGINFILE  log in first with the user name and the password\n"
+      "                    of the first two lines of LOGINFILE (a password in\n"
+      "                    -c TEXT shows in the process list to every user)\n"
       "After a failed statement its message goes to standard error, and so do the\n"
       "messages of statements that failed inside a Document the statement ran.\n"
+      "Ctrl-C breaks the running statement off; the session goes on with the next\n"
+      "statement from standard input, and ends after it with -c or FILE.\n"
       "Exit status:\n"
-      "0 every statement succeeded, 1 one failed, 2 no connection.\n",
+      "0 every statement succeeded, 1 one failed or was broken off, 2 no connection.\n",
       to);
 }
 
@@ -56,7 +66,7 @@ std::string defaultAgent() {
 }
 
 struct Options {
-  std::string host = "127.0.0.1", port, database, agentFolder, agentProgram, file;
+  std::string host = "127.0.0.1", port, database, agentFolder, agentProgram, file, loginUser, loginFile;
   std::vector<std::string> commands;
   bool useAgent = false, echo = false;
 };
@@ -92,6 +102,10 @@ bool parse(int argc, char **argv, Options &o, bool *help) {
       std::string text;
       if (!value(&text)) return false;
       o.commands.push_back(text);
+    } else if (a == "--login") {
+      if (!value(&o.loginUser)) return false;
+    } else if (a == "--login-file") {
+      if (!value(&o.loginFile)) return false;
     } else if (a == "--echo") {
       o.echo = true;
     } else if (!a.empty() && a[0] == '-') {
@@ -105,6 +119,47 @@ bool parse(int argc, char **argv, Options &o, bool *help) {
     }
   }
   return true;
+}
+
+// The LOGIN statement of --login or --login-file into *statement (empty
+// when neither was given); false after the message.
+bool loginStatement(const Options &o, std::string *statement) {
+  statement->clear();
+  if (o.loginUser.empty() && o.loginFile.empty()) return true;
+  std::string user = o.loginUser, password, reason;
+  bool ok = o.loginFile.empty() ? CLReadPassword(user, &password, &reason)
+                                : CLReadLoginFile(o.loginFile, &user, &password, &reason);
+  ok = ok && CLLoginStatement(user, password, statement, &reason);
+  std::fill(password.begin(), password.end(), '\0');
+  if (!ok) std::fprintf(stderr, "vakclient: %s\n", reason.c_str());
+  return ok;
+}
+
+// Sends the LOGIN first (never echoed); false when it failed, after its
+// message (*status 1, or 2 for a broken connection).
+bool logIn(ClientSession &session, std::string &statement, int *status) {
+  if (statement.empty()) return true;
+  CommandResult r = CSCommand(session, statement, [](const std::string &line) { std::cout << line << '\n'; });
+  std::fill(statement.begin(), statement.end(), '\0');
+  std::cout.flush();
+  if (!r.sent) {
+    std::fprintf(stderr, "vakclient: %s\n", r.reason.c_str());
+    *status = kExitConnection;
+    return false;
+  }
+  if (r.code == 0) return true;
+  std::string text = CSMessageText(session);
+  std::fprintf(stderr, "error %d: %s\n", r.code, text.empty() ? "the login was refused" : text.c_str());
+  *status = kExitFailed;
+  return false;
+}
+
+// Says that a statement was broken off (exit status 1); true when the run
+// ends here: the statements came from -c or a file.
+bool brokenOff(bool script, int *status) {
+  std::fputs("vakclient: the statement was broken off\n", stderr);
+  *status = kExitFailed;
+  return script;
 }
 
 }  // namespace
@@ -142,6 +197,13 @@ int main(int argc, char **argv) {
     in = &file;
   }
 
+  if (!o.loginUser.empty() && !o.loginFile.empty()) {
+    std::fprintf(stderr, "vakclient: --login and --login-file exclude each other\n");
+    return kExitConnection;
+  }
+  std::string login;
+  if (!loginStatement(o, &login)) return kExitConnection;
+
   ClientSession session;
   std::string reason;
   bool open = o.useAgent ? CSStartAgent(session, o.agentProgram.empty() ? defaultAgent() : o.agentProgram,
@@ -152,6 +214,14 @@ int main(int argc, char **argv) {
     return kExitConnection;
   }
 
+  int loginStatus = kExitOk;
+  if (!logIn(session, login, &loginStatus)) {
+    CSClose(session);
+    return loginStatus;
+  }
+  CBInstall();
+  // From -c or a file, a statement broken off by Ctrl-C ends the run.
+  const bool script = in != &std::cin;
   int status = kExitOk;
   std::string statement;
   while (SRNextStatement(*in, &statement)) {
@@ -163,6 +233,7 @@ int main(int argc, char **argv) {
       CSClose(session);
       return kExitConnection;
     }
+    if (r.broken && brokenOff(script, &status)) break;
     // The reply is the outcome of the command's last statement; the
     // messages read after it also tell of statements that failed before
     // it (a Document run by name), one a line, the last one the reply's.

@@ -3,7 +3,6 @@
 #include "daemon.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -96,15 +95,10 @@ void handOver(const Pending &p, const std::string &command, const std::vector<st
   }
   if (pid == 0) {
     if (::dup2(p.fd, 0) < 0) ::_exit(127);
-    // Each agent writes its console texts and diagnostics to a log file of
-    // its own in the daemon's folder, not into the daemon's.
-    char name[64];
-    std::snprintf(name, sizeof name, "vakagent.%d.log", int(::getpid()));
-    int log = ::open(name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0660);
-    if (log >= 0) {
-      ::dup2(log, 1);
-      ::dup2(log, 2);
-    }
+    // Every agent writes its console texts and diagnostics into the daemon's
+    // one log (appending, so that the lines of several agents stay whole).
+    ::dup2(DMNLogFd(), 1);
+    ::dup2(DMNLogFd(), 2);
     ::close_range(3, ~0U, 0);
     ::execvpe(argv[0], argv.data(), envp.data());
     const char *msg = "vakdaemon: cannot execute the server command\n";
@@ -185,10 +179,15 @@ int DMNRun(const DaemonOptions &options) {
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
 
-  NETReadServerConfig();
+  std::string configPath = NETReadServerConfig();
   const char *cmd = NETServerValue(SRV_SERVER_COMMAND);
   std::string command = cmd ? cmd : "vakdbagent";
   int port = NETServerNumber(SRV_PORT_NUMBER);
+  // Without a file the defaults serve; whoever started the daemon is told
+  // which, also when the log goes to a file.
+  if (configPath.empty())
+    std::fprintf(stderr, "vakdaemon: no %s in the current directory or in $VAK; port %d, server command %s\n",
+                 kServerConfigName, port, command.c_str());
   std::vector<std::string> env = DMNChildEnvironment(environ);
 
   int listener = openListener(port, options.allInterfaces);
@@ -196,8 +195,8 @@ int DMNRun(const DaemonOptions &options) {
     DMNLog("cannot listen on port %d: %s", port, std::strerror(errno));
     return 1;
   }
-  DMNLog("listening on %s:%d; server command %s", options.allInterfaces ? "0.0.0.0" : "127.0.0.1", port,
-         command.c_str());
+  DMNLog("listening on %s:%d; server command %s (%s)", options.allInterfaces ? "0.0.0.0" : "127.0.0.1", port,
+         command.c_str(), configPath.empty() ? "defaults" : configPath.c_str());
 
   std::vector<Pending> pending;
   while (!stopRequested) {

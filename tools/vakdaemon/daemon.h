@@ -1,8 +1,7 @@
 // The stand-in server daemon: listens on the "Port number" of zivaroro.cfg,
 // starts the "server command" for each client with the connection on
-// descriptor 0 and its standard output and error on a log file of its own
-// ("vakagent.<process id>.log" in the daemon's folder), and answers the exit
-// notices of the agents it started.
+// descriptor 0 and its standard output and error on the daemon's own log,
+// and answers the exit notices of the agents it started.
 #pragma once
 #include <string>
 #include <vector>

@@ -19,6 +19,8 @@ bool DMNOpenLog(const char *path) {
   return true;
 }
 
+int DMNLogFd() { return logFd; }
+
 void DMNLog(const char *format, ...) {
   char text[1024];
   va_list ap;

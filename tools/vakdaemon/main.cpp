@@ -1,6 +1,6 @@
 // vakdaemon: the stand-in server daemon. Switches: --all-interfaces (listen
-// on every interface instead of loopback only), --log FILE (append its log
-// to FILE instead of standard error), --help.
+// on every interface instead of loopback only), --log FILE (append its log,
+// and the output of its agents, to FILE instead of standard error), --help.
 #include <cstdio>
 #include <cstring>
 
@@ -11,9 +11,16 @@
 static void usage(FILE *to) {
   std::fputs(
       "usage: vakdaemon [--all-interfaces] [--log FILE]\n"
-      "Reads zivaroro.cfg (current directory, then $VAK), listens on its \"Port number\"\n"
-      "(127.0.0.1 unless --all-interfaces) and starts its \"server command\" for each\n"
-      "client with the connection on descriptor 0. SIGTERM or SIGINT stops it.\n",
+      "Reads zivaroro.cfg (current directory, then $VAK: where its agents look for it\n"
+      "too), listens on its \"Port number\" (127.0.0.1 unless --all-interfaces) and\n"
+      "starts its \"server command\" for each client with the connection on\n"
+      "descriptor 0. Without a zivaroro.cfg it says on standard error which port and\n"
+      "server command it uses. SIGTERM or SIGINT stops it.\n"
+      "Files it writes: its log (--log FILE, appended; else standard error), which\n"
+      "also takes the standard output and error of every agent it starts. The\n"
+      "agents write the server log vaksvlog.vak in $VAK.\n"
+      "Exit status: 0 stopped by a signal or --help, 1 the log file cannot be\n"
+      "opened or the port cannot be listened on, 2 an unknown argument.\n",
       to);
 }
 

@@ -38,6 +38,9 @@
 #include <cstdint>
 #include <string>
 
+// The base of the compile work file's name ("vakcomp.<process id>").
+constexpr const char kCGWorkFileBase[] = "vakcomp";
+
 #include "tree_pool.h"
 
 enum : int16_t {

@@ -116,7 +116,7 @@ int16_t CGOpenWorkFile(int depth) {
   if (!s.workPath.empty()) return 0;
   s.highWater = 0;
   char name[32];
-  std::snprintf(name, sizeof name, "vakcomp.%ld", long(getpid()));
+  std::snprintf(name, sizeof name, "%s.%ld", kCGWorkFileBase, long(getpid()));
   char path[AR_NAME_SIZE];
   CHNJoinPath(path, sizeof path, CNFValue(OPT_WORK_PATH), name);
   int16_t rc = XFCreate(path);

@@ -69,7 +69,7 @@ int16_t XSSetWriteOffset() { return work.writeOffset; }
 
 int16_t XSSetFileCreate() {
   work = WorkFile{};
-  XSWorkFileName("vaksett", XSExecution().setFile);
+  XSWorkFileName(kXSSetFileBase, XSExecution().setFile);
   const char *name = XSExecution().setFile;
   int16_t rc = XFCreate(name, 0);
   if (rc == 0) work.file = XFOpen(name, XF_READ_WRITE, &rc, 1, 0);

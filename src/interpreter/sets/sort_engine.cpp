@@ -303,7 +303,7 @@ int32_t SRTNextSortNumber() { return ++sortCounter; }
 
 std::string SRTWorkFileName(int i, int32_t sortNumber) {
   char base[32];
-  std::snprintf(base, sizeof base, "vakst%d%02ld", i, long(sortNumber));
+  std::snprintf(base, sizeof base, "%s%d%02ld", kXSSortFilePrefix, i, long(sortNumber));
   char name[XS_WORK_NAME_ROOM];
   XSWorkFileName(base, name);
   return name;
