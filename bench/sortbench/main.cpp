@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_args.h"
 #include "bytes.h"
 #ifdef VAK_SORTBENCH_LANGUAGE
 #include "language.h"
@@ -201,25 +202,13 @@ void usage() { std::fprintf(stderr, "usage: vaksortbench [--records N] [--seed S
 }  // namespace
 
 int main(int argc, char **argv) {
-  int n = 100000;
-  unsigned seed = 20261217;
-  std::string parent = std::getenv("TMPDIR") && *std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
-  for (int a = 1; a < argc; ++a) {
-    std::string o = argv[a];
-    if (o == "--records" && a + 1 < argc) n = std::atoi(argv[++a]);
-    else if (o == "--seed" && a + 1 < argc) seed = unsigned(std::strtoul(argv[++a], nullptr, 10));
-    else if (o == "--folder" && a + 1 < argc) parent = argv[++a];
-    else return usage(), 2;
-  }
-  if (n < 1) return usage(), 2;
-  std::string pattern = parent + "/vaksortbench.XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (!mkdtemp(buf.data())) {
-    std::perror("vaksortbench: cannot make a folder");
-    return 1;
-  }
-  std::string folder = std::filesystem::absolute(buf.data()).string();
+  BenchArgs args;
+  args.seed = 20261217;
+  if (!BenchReadArgs(argc, argv, &args) || args.records < 1) return usage(), 2;
+  const int n = args.records;
+  const unsigned seed = args.seed;
+  std::string folder = BenchMakeFolder(args.parent, "vaksortbench");
+  if (folder.empty()) return 1;
   CNFResetForTests();
   std::string cfg = folder + "/sortbench.cfg";
   std::ofstream(cfg) << "work path " << folder << "\n";

@@ -105,7 +105,9 @@ Workload WLMake(int n, uint64_t seed) {
     WLRecord rec;
     rec.key = k;
     char name[WL_NAME_LENGTH + 1];
-    std::snprintf(name, sizeof name, "grp-%014llu", static_cast<unsigned long long>(r.below(uint64_t(groups))));
+    // The group is below 2^31, so 14 digits always hold it (the modulo says so to the format check).
+    unsigned long long group = r.below(uint64_t(groups)) % 100000000000000ULL;
+    std::snprintf(name, sizeof name, "grp-%014llu", group);
     rec.name = name;
     rec.payload = payload(seed, k, 0, WL_PAYLOAD);
     w.inserts.push_back(std::move(rec));

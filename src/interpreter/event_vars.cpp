@@ -47,7 +47,7 @@ struct KeyRow {
 };
 struct KeyTable {
   KeyRow rows[125];
-  char fNames[100][5];
+  char fNames[100][16];  // "F" and any int: the format check does not see f end at 100
   KeyTable() {
     const KeyRow head[] = {{442, "BUTTON1"}, {444, "BUTTON2"}, {443, "BUTTON3"}, {445, "BUTTON4"},
                            {447, "BUTTON5"}, {446, "BUTTON6"}, {287, "CTLTAB"},  {288, "CTLTABBACK"},

@@ -2,11 +2,13 @@
 // the collating table (trailing blanks never count), same-scaled integers
 // directly, everything else as doubles rounded to their own decimals.
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 
 #include "bytes.h"
 #include "collate.h"
 #include "errors.h"
+#include "fast_paths.h"
 #include "runtime_hooks.h"
 #include "values.h"
 #include "values_internal.h"
@@ -14,6 +16,16 @@
 bool valToDouble(const ValueDescriptor *source, double *value, int *scale) {
   if (source->type == VAL_DOUBLE) {
     *value = BYTGetDoubleLE(source->data);
+    *scale = source->scale;
+    return true;
+  }
+  // A stored integer of a scale in range: what VALConvert gives, without
+  // its status to save and merge (the division raises nothing).
+  const uint8_t base = valBaseType(source->type);
+  if ((base == VAL_INT || base == VAL_LONGINT) && source->scale >= 0 && source->scale <= VAL_MAX_SCALE &&
+      RTFastPaths()) {
+    const double stored = base == VAL_INT ? BYTGet16LE(source->data) : BYTGet32LE(source->data);
+    *value = stored / VALScalePower(source->scale);
     *scale = source->scale;
     return true;
   }
@@ -63,7 +75,7 @@ static int compareTexts(const ValueDescriptor *left, const ValueDescriptor *righ
 // Rounded to its decimals the way a conversion into a field of that scale
 // rounds (the fraction nudged first), so that a value compares equal to what
 // a field of its scale would hold.
-static double roundToScale(double value, int scale) {
+static double roundToScaleOnce(double value, int scale) {
   if (scale < 0 || scale > VAL_MAX_SCALE || !std::isfinite(value)) return value;
   const double power = VALScalePower(scale);
   // Past 15 digits a double holds no decimals to round.
@@ -71,6 +83,30 @@ static double roundToScale(double value, int scale) {
   double whole, fraction;
   VALSplitDouble(value, &whole, &fraction);
   return (whole * power + VALRound(fraction * power)) / power;
+}
+
+// The same, with the two answers a comparison in a loop asks for again and
+// again (the constant side, the last field value) kept: the rounding is a
+// function of the value's bits and the scale alone. A whole number at
+// scale 0 rounds to itself (its fraction's nudge rounds to 0).
+static double roundToScale(double value, int scale) {
+  if (!RTFastPaths()) return roundToScaleOnce(value, scale);
+  if (scale == 0 && std::trunc(value) == value) return value;
+  struct Kept {
+    uint64_t bits;
+    int scale;
+    double rounded;
+  };
+  static thread_local Kept kept[2] = {{0, -2, 0}, {0, -2, 0}};
+  static thread_local int next = 0;
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  for (const Kept &k : kept)
+    if (k.scale == scale && k.bits == bits) return k.rounded;
+  const double rounded = roundToScaleOnce(value, scale);
+  kept[next] = Kept{bits, scale, rounded};
+  next ^= 1;
+  return rounded;
 }
 
 static int compareNumbers(const ValueDescriptor *left, const ValueDescriptor *right, bool *comparable) {

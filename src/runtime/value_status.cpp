@@ -101,9 +101,10 @@ void VALSplitDouble(double value, double *whole, double *fraction) {
   double f = value - w;
   int digits = 1;
   for (double a = std::fabs(w); a >= 10.0 && digits < 400; a /= 10.0) ++digits;
+  // digits >= 1, so k stays within the powers table (0 .. VAL_MAX_SCALE).
   int k = 15 - digits;
   if (k < 0) k = 0;
-  double nudge = 0.1 / std::pow(10.0, k);
+  double nudge = 0.1 / VALScalePower(k);
   *whole = w;
   *fraction = value >= 0 ? f + nudge : f - nudge;
 }

@@ -56,6 +56,16 @@ enum : int {
   JDB_MAX_PREPARE = 16000, // longest prepare request sent, length word included
 };
 
+// The back end's two waits, in seconds: for the module's connection and
+// for the reply to the connect request.
+struct JDBWaits {
+  int acceptSeconds = JDB_ACCEPT_SECONDS;
+  int replySeconds = JDB_REPLY_SECONDS;
+};
+// Test hook only (no user can reach it): the waits in force. A test that
+// shortens them puts back JDBWaits{} when it ends.
+JDBWaits &JDBTestWaits();
+
 // The FOR UPDATE switch sent with prepare: off until the gateway sets it.
 constexpr int16_t JDB_FOR_UPDATE_SWITCH = 0;
 

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kConnectWords = 6;
 
-void setReceiveTimeout(int socket, int seconds) {
+void setReceiveSeconds(int socket, int seconds) {
   timeval tv{seconds, 0};
   ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
 }
@@ -68,7 +68,7 @@ bool connectModule(int connection, int32_t descriptor) {
     requestFailed(c);
     return false;
   }
-  setReceiveTimeout(c->socket, JDB_REPLY_SECONDS);
+  setReceiveSeconds(c->socket, JDBTestWaits().replySeconds);
   ::sleep(1);
   int16_t flag = 1;
   int32_t at = JDBReceiveStatus(&code, &flag, c->socket, nullptr);
@@ -80,7 +80,7 @@ bool connectModule(int connection, int32_t descriptor) {
     CPISetFailure(JDB_ERR_ROW_COUNT);
     return false;
   }
-  setReceiveTimeout(c->socket, 0);
+  setReceiveSeconds(c->socket, 0);
   return true;
 }
 

@@ -119,7 +119,7 @@ int acceptModule(int listener, const char *token, int connection) {
   constexpr long kSliceMs = 200;  // how often the child is looked at
   timespec deadline;
   ::clock_gettime(CLOCK_MONOTONIC, &deadline);
-  deadline.tv_sec += JDB_ACCEPT_SECONDS;
+  deadline.tv_sec += JDBTestWaits().acceptSeconds;
   for (long left; (left = msLeft(deadline)) > 0;) {
     pollfd p{listener, POLLIN, 0};
     int r = ::poll(&p, 1, int(std::min(left, kSliceMs)));
@@ -147,6 +147,11 @@ int acceptModule(int listener, const char *token, int connection) {
 }
 
 }  // namespace
+
+JDBWaits &JDBTestWaits() {
+  static JDBWaits waits;
+  return waits;
+}
 
 const char *JDBJarPath() {
   const char *folder = std::getenv("SQLCPI");

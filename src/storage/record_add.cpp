@@ -182,11 +182,13 @@ fail:
 }
 
 int16_t EIOAdd(ESFILE *file, RecordAddress *address, const uint8_t *data, int length) {
+  eioCountChange();
   return eioAdd(file, address, data, length, false);
 }
 
 int16_t EIOUpdate(ESFILE *f, const RecordAddress &address, const uint8_t *data, int length) {
   if (!f->pfcb) return EC_NO_RECORD;
+  eioCountChange();
   XFILE *file = f->pfcb;
   RecordAddress at = address;
   const uint8_t *d = data;

@@ -51,6 +51,7 @@ static int16_t unlinkAndFree(ESFILE *f, BlockHandle *h) {
 
 int16_t EIODelete(ESFILE *f, const RecordAddress &address) {
   if (!f->pfcb) return EC_NO_RECORD;
+  eioCountChange();
   RecordAddress cur = address;
   const int64_t limit = eioWalkLimit(f->pfcb);
   for (int64_t step = 0;; ++step) {

@@ -19,5 +19,7 @@ int64_t eioWalkLimit(const XFILE *file);
 // Adds the record; forUpdate leaves the first fragment unmarked (the rest
 // of a rewritten record).
 int16_t eioAdd(ESFILE *file, RecordAddress *address, const uint8_t *data, int length, bool forUpdate);
+// Counts one record added, rewritten or deleted (see EIOChangeCount).
+void eioCountChange();
 // Reads the record starting with a page already at hand (null: read it).
 int16_t eioReadFrom(ESFILE *file, const RecordAddress &address, uint8_t *buffer, int *length, BlockHandle *first);

@@ -6,8 +6,43 @@
 #include "bytes.h"
 #include "db_header.h"
 #include "errors.h"
+#include "fast_paths.h"
 #include "record_internal.h"
 #include "record_page.h"
+
+namespace {
+
+// The header and slot directory of the last page that passed its check.
+// The check reads nothing else, so a page whose bytes up to the end of its
+// directory are the same passes again without walking its slots: a scan
+// checks each page once, not once for each of its records.
+struct CheckedPage {
+  int length = 0;  // 0: none kept
+  uint8_t bytes[DB_BLOCK_SIZE];
+};
+thread_local CheckedPage checkedPage;
+
+thread_local int64_t recordChanges = 0;
+
+int checkedLength(const uint8_t *page) {
+  const int dir = RPDirSize(page);
+  return dir >= 0 && dir <= RP_EMPTY_LOW ? RP_DIR + dir : 0;
+}
+
+int16_t checkPage(const uint8_t *page) {
+  const int length = checkedLength(page);
+  CheckedPage &kept = checkedPage;
+  if (!RTFastPaths()) return RPCheckPage(page);
+  if (length > 0 && kept.length == length && std::memcmp(kept.bytes, page, size_t(length)) == 0) return 0;
+  const int16_t rc = RPCheckPage(page);
+  if (rc == 0 && length > 0) {
+    std::memcpy(kept.bytes, page, size_t(length));
+    kept.length = length;
+  }
+  return rc;
+}
+
+}  // namespace
 
 BlockHandle *eioReadPage(ESFILE *file, int32_t block, int biomode, int access, int16_t *error) {
   BlockHandle *h = MUReadBlock(file->pfcb, block, biomode, access, error);
@@ -16,7 +51,7 @@ BlockHandle *eioReadPage(ESFILE *file, int32_t block, int biomode, int access, i
   if (RPOwner(h->data) != file->SubFileNo)
     rc = EC_NO_RECORD;
   else
-    rc = RPCheckPage(h->data);
+    rc = checkPage(h->data);
   if (rc) {
     if (biomode == BIO_PIN) MUReleaseBlock(h);
     *error = rc;
@@ -26,6 +61,10 @@ BlockHandle *eioReadPage(ESFILE *file, int32_t block, int biomode, int access, i
   }
   return h;
 }
+
+void eioCountChange() { ++recordChanges; }
+
+int64_t EIOChangeCount() { return recordChanges; }
 
 void eioMarkDirtyKeepPin(BlockHandle *handle) {
   const bool pinned = (handle->buffer->flags & BIO_PINNED) != 0;

@@ -40,5 +40,8 @@ int16_t EIODelete(ESFILE *file, const RecordAddress &address);
 int16_t EIONext(ESFILE *file, RecordAddress *address, uint8_t *buffer, int *length);
 // Sets the scan position.
 void EIOSetPosition(ESFILE *file, const RecordAddress &address);
+// The records this process has added, rewritten or deleted so far: bytes
+// of a record kept by a reader are what a new read gives while it stays.
+int64_t EIOChangeCount();
 // Frees every block of index n (20..219) of the file and clears its root.
 int16_t EIODropIndex(XFILE *file, int index);

@@ -1,8 +1,18 @@
-// The window system's state record, the live set and the test-only reset.
+// The window system's state record, the live set, the retired records and
+// the test-only reset.
 #include "window_state.h"
 
 #include <algorithm>
 #include <memory>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define VAK_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define VAK_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define VAK_POISON(p, n) ((void)(p), (void)(n))
+#define VAK_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
 
 #include "window_defproc.h"
 #include "window_device.h"
@@ -24,6 +34,14 @@ WindowSystemState::WindowSystemState() {
   outline.redraw = 1;
   outline.fillChar = ' ';
   outline.updateRect = kEmptyRect;
+}
+
+WindowSystemState::~WindowSystemState() {
+  for (WND *w : retired) {
+    if (!w) continue;
+    VAK_UNPOISON(w, sizeof(WND));
+    WSFree(w);
+  }
 }
 
 WindowSystemState &WS() {
@@ -53,6 +71,18 @@ void WSRemoveLive(WND *window) {
   s.live.erase(window);
   auto it = std::find(s.windows.begin(), s.windows.end(), window);
   if (it != s.windows.end()) s.windows.erase(it);
+}
+
+void WSRetireRecord(WND *window) {
+  WindowSystemState &s = WS();
+  WND *&slot = s.retired[s.retiredNext];
+  if (slot) {
+    VAK_UNPOISON(slot, sizeof(WND));
+    WSFree(slot);
+  }
+  slot = window;
+  VAK_POISON(window, sizeof(WND));
+  s.retiredNext = (s.retiredNext + 1) % kRetiredRecordsHeld;
 }
 
 size_t WSLiveWindowCount() { return WS().live.size(); }

@@ -17,6 +17,8 @@ inline constexpr int kPaintRingSlots = 80;
 inline constexpr int kInputRingSlots = 10000;
 inline constexpr int kCursorStackEntries = 50;
 inline constexpr int kSysColourSlots = 40;
+// Destroyed window records held back from the allocator (see WSRetireRecord).
+inline constexpr int kRetiredRecordsHeld = 64;
 
 struct CursorEntry {
   int32_t column, row;
@@ -40,6 +42,9 @@ struct MenuModeState {
 
 struct WindowSystemState {
   WindowSystemState();
+  ~WindowSystemState();  // frees the retired records
+  WindowSystemState(const WindowSystemState &) = delete;
+  WindowSystemState &operator=(const WindowSystemState &) = delete;
 
   WND *desktop = nullptr;
   WND *focus = nullptr;
@@ -130,6 +135,9 @@ struct WindowSystemState {
   // Live window records, in creation order, and the same as a set.
   std::vector<WND *> windows;
   std::unordered_set<WND *> live;
+  // Destroyed records not yet freed: a ring, retiredNext the oldest slot.
+  WND *retired[kRetiredRecordsHeld] = {};
+  int retiredNext = 0;
 };
 
 // Takes the oldest entry of a ring (its slot is left as it was); false when empty.
@@ -158,3 +166,11 @@ const TerminalOps &WSTerm();
 bool WSIsLive(const WND *window);
 void WSAddLive(WND *window);
 void WSRemoveLive(WND *window);
+// Takes a destroyed record whose own blocks are freed. Invariant: its block
+// goes back to the allocator only after kRetiredRecordsHeld later records
+// were retired, so no window made in between gets its address; a pointer
+// kept past a destruction (a remembered focus, a pop-down a caller holds)
+// is then answered not live by WSIsLive instead of being taken for the new
+// window that the allocator would have put in the same block. Under
+// AddressSanitizer the held record is poisoned, so a use of it is reported.
+void WSRetireRecord(WND *window);

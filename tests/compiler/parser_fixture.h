@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "builders/expr_builders.h"
 #include "bytes.h"
 #include "constant_descriptor.h"
 #include "dict_objects.h"
@@ -74,6 +75,8 @@ class ParserTest : public DictionaryLexerTest {
 
   void SetUp() override {
     DictionaryLexerTest::SetUp();
+    // Each test is a session of its own: no current set from another one.
+    CMPExprState() = ExprBuildState();
     if (sampleObjects) {
       emp = make("Emp", DD_KIND_ENTITY_SET);
       salary = make("Salary", DD_KIND_FIELD);

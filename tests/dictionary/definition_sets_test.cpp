@@ -20,11 +20,6 @@
 
 namespace {
 
-std::vector<uint8_t> v(std::initializer_list<int> bytes) {
-  std::vector<uint8_t> out;
-  for (int b : bytes) out.push_back(uint8_t(b));
-  return out;
-}
 
 std::string homeFile(const std::string &name) { return std::string(VAK_TEST_HOME_DIR) + "/" + name; }
 
@@ -124,7 +119,7 @@ TEST_F(DefinitionSetsTest, RootHeaderAndIndexEntries) {
   ASSERT_EQ(header.size(), 1u);
   // 62 objects, root mark 1, directory 1, next sequence 1001, counter 101,
   // next user file number 100, change-log sequence number 1.
-  EXPECT_EQ(header[0].bytes, v({'V', 'A', 'K', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 62, 0, 1, 0,
+  EXPECT_EQ(header[0].bytes, DictBytes({'V', 'A', 'K', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 62, 0, 1, 0,
                                 40, 0, 1, 0, 0xE9, 0x03, 101, 0, 100, 0, 0, 0, 1, 0, 0, 0}));
 
   // VAK, each set followed by its fields, then the relationships.
@@ -255,7 +250,7 @@ TEST_F(DefinitionSetsTest, JoinRelationshipsKeepTheirRolesAndConditions) {
     ASSERT_EQ(condition.size(), 3u);
     // The comparison, then the owner's key (stored slot 0, unique index 20)
     // and the member's join key (slot 1, index 20 "yes").
-    EXPECT_EQ(condition[0], v({44, 0, 0, 0, 0, 0, 0xFF, 0x01, 0, 0}));
+    EXPECT_EQ(condition[0], DictBytes({44, 0, 0, 0, 0, 0, 0xFF, 0x01, 0, 0}));
     auto reference = [](int offset, int slot, int keyMode, int32_t id) {
       std::vector<uint8_t> r(40, 0);
       BYTPut16LE(r.data() + 0, 2);
@@ -308,7 +303,7 @@ TEST_F(DefinitionSetsTest, ServicesDirectoryFile) {
   ASSERT_EQ(header.size(), 1u);
   // "_RIZUvavices", 1 object, root mark -1, directory 32767, next sequence
   // 2, counter 65535, next file number -1.
-  EXPECT_EQ(header[0].bytes, v({'_', 'R', 'I', 'Z', 'U', 'v', 'a', 'v', 'i', 'c', 'e', 's', 0, 0, 0, 0, 0, 0,
+  EXPECT_EQ(header[0].bytes, DictBytes({'_', 'R', 'I', 'Z', 'U', 'v', 'a', 'v', 'i', 'c', 'e', 's', 0, 0, 0, 0, 0, 0,
                                 12, 0, 1, 0, 0xFF, 0xFF, 40, 0, 0xFF, 0x7F, 2, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0,
                                 0, 0, 0, 0}));
   std::vector<Stored> index = records(path, 0);

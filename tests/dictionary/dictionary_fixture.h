@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "buffer_cache.h"
 #include "dict_objects.h"
@@ -21,6 +22,13 @@
 #include "stmt_context.h"
 #include "temp_dir.h"
 #include "vak_home.h"
+
+// Bytes from a list of integers 0 to 255.
+inline std::vector<uint8_t> DictBytes(std::initializer_list<int> bytes) {
+  std::vector<uint8_t> out;
+  for (int b : bytes) out.push_back(uint8_t(b));
+  return out;
+}
 
 class DictionaryTest : public VakHomeTest {
  protected:

@@ -15,11 +15,6 @@
 
 namespace {
 
-std::vector<uint8_t> v(std::initializer_list<int> bytes) {
-  std::vector<uint8_t> out;
-  for (int b : bytes) out.push_back(uint8_t(b));
-  return out;
-}
 
 }  // namespace
 
@@ -37,7 +32,7 @@ TEST(DirectoryLayout, HeaderBytes) {
   uint8_t out[40];
   DIRPutHeader(out, h);
   std::vector<uint8_t> expected =
-      v({'S', 'A', 'L', 'E', 'S', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 3, 0, 0xFF, 0xFF, 40, 0, 2, 1,
+      DictBytes({'S', 'A', 'L', 'E', 'S', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 3, 0, 0xFF, 0xFF, 40, 0, 2, 1,
          0x31, 0xF2, 0xFF, 0xFF, 100, 0, 0, 0, 4, 3, 2, 1});
   EXPECT_EQ(std::vector<uint8_t>(out, out + 40), expected);
   DirHeader back = DIRGetHeader(expected.data(), 40);
@@ -64,7 +59,7 @@ TEST(DirectoryLayout, IndexEntryBytes) {
   ASSERT_EQ(DIRIndexEntrySize(o), 28);
   uint8_t out[28];
   DIRPutIndexEntry(out, o);
-  std::vector<uint8_t> expected = v({4, 3, 0, 0, 3, 0, 0x65, 0, 1, 0, 0x65, 0, 7, 0, 0, 0, 2, 0, 0, 0, 4, 0,
+  std::vector<uint8_t> expected = DictBytes({4, 3, 0, 0, 3, 0, 0x65, 0, 1, 0, 0x65, 0, 7, 0, 0, 0, 2, 0, 0, 0, 4, 0,
                                      'C', 'u', 's', 't', 0, 0});
   EXPECT_EQ(std::vector<uint8_t>(out, out + 28), expected);
   DictObject back;
@@ -115,7 +110,7 @@ TEST_F(RootTemplateTest, RecordsOfTheTemplate) {
   RecordAddress at;
   int length = sizeof buffer;
   ASSERT_EQ(EIONext(&h, &at, buffer, &length), 0);
-  std::vector<uint8_t> header = v({'V', 'A', 'K', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 1, 0, 1, 0,
+  std::vector<uint8_t> header = DictBytes({'V', 'A', 'K', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 1, 0, 1, 0,
                                    40, 0, 1, 0, 2, 0, 101, 0, 100, 0, 0, 0, 1, 0, 0, 0});
   EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + length), header);
   EXPECT_EQ(EIONext(&h, &at, buffer, &length), 2003);  // the only record
@@ -125,7 +120,7 @@ TEST_F(RootTemplateTest, RecordsOfTheTemplate) {
   ASSERT_EQ(length, 27);
   // kind 3, subkind 2, id 65537, owner 2 (the session's link), descriptor address, "VAK".
   std::vector<uint8_t> entry(buffer, buffer + 12);
-  EXPECT_EQ(entry, v({3, 2, 0, 0, 1, 0, 1, 0, 2, 0, 0, 0}));
+  EXPECT_EQ(entry, DictBytes({3, 2, 0, 0, 1, 0, 1, 0, 2, 0, 0, 0}));
   EXPECT_EQ(BYTGet16LE(buffer + 20), 3);
   EXPECT_EQ(std::memcmp(buffer + 22, "VAK", 4), 0);
   RecordAddress descriptorAt = RAGet(buffer + 12);

@@ -225,7 +225,7 @@ TEST_F(DataOutputTest, TwoItemsOfOneSetGrowTheirRecordsIntoOneNewPage) {
                         10, &memo),
             0);
   auto key = [](int i) {
-    char n[8];
+    char n[16];
     std::snprintf(n, sizeof n, "K%03d", i);
     return std::string(n);
   };

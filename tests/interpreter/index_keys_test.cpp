@@ -25,14 +25,14 @@
 
 namespace {
 
-constexpr int kName = 1, kAge = 12, kRecord = 16;  // data offsets; the state bytes sit before them
+constexpr int kName = 1, kAge = 12, kRecordLength = 16;  // data offsets; the state bytes sit before them
 
 class IndexKeysTest : public StorageTest {
  protected:
   std::string file;
   ScopedChdir *cd = nullptr;
-  alignas(8) uint8_t record[kRecord] = {};
-  alignas(8) uint8_t old[kRecord] = {};
+  alignas(8) uint8_t record[kRecordLength] = {};
+  alignas(8) uint8_t old[kRecordLength] = {};
   uint8_t item[XS_MEMBER_ITEM_SIZE] = {};
   uint8_t *items[1] = {item};
 
@@ -92,7 +92,7 @@ class IndexKeysTest : public StorageTest {
     return NDNew(name);
   }
   void fill(uint8_t *buffer, const char *name, int age) {
-    std::memset(buffer, 2, kRecord);
+    std::memset(buffer, 2, kRecordLength);
     buffer[kName - 1] = 1;
     std::memset(buffer + kName, ' ', 10);
     std::memcpy(buffer + kName, name, std::strlen(name));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fast_paths.h"
 #include "data_run_fixture.h"
 #include "runtime_hooks.h"
 #include "creators.h"
@@ -118,8 +119,9 @@ TEST_F(IndexLookupTest, OrderByOverAnEmptySetStartsNoSort) {
   EXPECT_EQ(lines(), (Lines{"", "name", ""}));
   EXPECT_EQ(XSSortsStarted(), started);
   EXPECT_EQ(names("name > \"B\" ORDER BY name DESCENDING", &reads), (Lines{"Bob", "Bix", "Bea"}));
-  // Each record is read for its sort key and again when it comes out.
-  EXPECT_EQ(reads, 6);
+  // Each record is read for its sort key; the column comes out of the sort
+  // record (the slow paths read each record again when it comes out).
+  EXPECT_EQ(reads, RTFastPaths() ? 3 : 6);
   EXPECT_EQ(XSSortsStarted(), started + 1);
 }
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr uint16_t kUntouched = 0x7777;
+constexpr uint16_t kUntouchedValue = 0x7777;
 
 class ParameterValuesTest : public DataRunTest {
 protected:
@@ -46,7 +46,7 @@ protected:
     for (size_t i = 0; i < words.size(); ++i)
       BYTPut16LE(n.data() + at + 2 * i, words[i]);
     for (int i = 0; i < count; ++i)
-      BYTPut16LE(n.data() + values + 2 * i, kUntouched);
+      BYTPut16LE(n.data() + values + 2 * i, kUntouchedValue);
     return bytes(n);
   }
   static TreePoolHandle reference(const std::vector<TreePoolHandle> &subscripts,
@@ -65,7 +65,7 @@ protected:
   }
 };
 
-constexpr int16_t U = int16_t(kUntouched);
+constexpr int16_t U = int16_t(kUntouchedValue);
 
 TEST_F(ParameterValuesTest, CoordinatesOfEveryReferenceOfTheList) {
   TreePoolHandle second = reference(

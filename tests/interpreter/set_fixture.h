@@ -18,11 +18,16 @@
 #include "nodes/expr_nodes.h"
 #include "nodes/node_access.h"
 #include "nodes/set_nodes.h"
+#include "pointer_table.h"
 #include "record_io.h"
+#include "sets/document_scan.h"
+#include "sets/index_lookup.h"
+#include "sets/plan_ops.h"
 #include "sets/set_eval.h"
 #include "sets/set_file.h"
 #include "sets/set_internal.h"
 #include "sets/set_table.h"
+#include "sets/sort_node.h"
 
 // The interpreter's own fixture, in a namespace of its own: the in-process
 // data tests of this binary also link the compiler's set fixture, a class
@@ -60,6 +65,15 @@ class SetTest : public ExecTest {
   void TearDown() override {
     XSSetTableClear();
     XSSetBranchRule(nullptr);
+    // What a run took goes with its statement: the statement ends and the
+    // sorts, look-ups, operators, long record buffers and documents whose
+    // entries it released are freed, as the next preparation would.
+    PTEndScope(PT_SCOPE_STATEMENT);
+    XSFreeEndedSorts();
+    XSFreeEndedLookups();
+    XSFreeEndedOperators();
+    XSFreeEndedRecordBuffers();
+    XSFreeEndedDocuments();
     ExecTest::TearDown();
   }
 

@@ -19,6 +19,7 @@ class SettingsTest : public RaiseCapture {
   void SetUp() override {
     RaiseCapture::SetUp();
     XSSettings() = OutputSettings();
+    savedConsole = XSConsoleName();
     std::snprintf(XSConsoleName(), XS_OUTPUT_NAME_ROOM + 1, "%s", work.file("console.out").c_str());
     ASSERT_EQ(XSOpenOutput("$console", CHN_WRITE, &RTOutputChannel(), true, nullptr), 0);
   }
@@ -31,8 +32,12 @@ class SettingsTest : public RaiseCapture {
     CHNClose(&RTOutputChannel());
     XSSetSettingsAllocator(nullptr);
     XSSettings() = OutputSettings();
+    // The console's name is the process's: a later test must not write to
+    // this test's folder.
+    std::snprintf(XSConsoleName(), XS_OUTPUT_NAME_ROOM + 1, "%s", savedConsole.c_str());
     RaiseCapture::TearDown();
   }
+  std::string savedConsole;
 };
 
 TEST_F(SettingsTest, DefaultsOfEveryField) {

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kRecord = 100;
+constexpr int kSortRecord = 100;
 
 // Members with an int32 key at offset 0 and their arrival number at 4.
 struct Feed {
@@ -59,7 +59,7 @@ class SortTest : public ::testing::Test {
   // A sort on the int32 key, ties kept by the arrival number.
   static SortState state(int32_t memory, int32_t number) {
     SortState s;
-    s.recordLength = kRecord;
+    s.recordLength = kSortRecord;
     s.compares = {SortCompare{0, 4, 5}, SortCompare{4, 4, 5}};
     s.memory = memory;
     s.sortNumber = number;
@@ -124,7 +124,7 @@ TEST_F(SortTest, MemoryStaysWithinTheSortMemoryAndTheWorkFilesHoldAboutTwiceTheD
   // Chunks and the pointer array of a run within the sort memory, the merge
   // buffer after the chunks are gone.
   EXPECT_LE(s.stats.peakMemory, 64000);
-  EXPECT_LE(s.stats.peakWorkBytes, 2 * 3000 * int64_t(kRecord) + 64 * kRecord);
+  EXPECT_LE(s.stats.peakWorkBytes, 2 * 3000 * int64_t(kSortRecord) + 64 * kSortRecord);
   EXPECT_GT(s.stats.mergePasses, 1);
   auto out = drain(&s);
   ASSERT_EQ(out.size(), 3000u);

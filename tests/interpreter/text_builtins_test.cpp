@@ -18,7 +18,7 @@ namespace {
 
 std::vector<uint8_t> bytes(const std::string &s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 std::string str(const std::vector<uint8_t> &b, int n) { return std::string(b.begin(), b.begin() + n); }
-const uint8_t *u(const char *s) { return reinterpret_cast<const uint8_t *>(s); }
+const uint8_t *unsignedText(const char *s) { return reinterpret_cast<const uint8_t *>(s); }
 int len(const char *s) { return int(std::strlen(s)); }
 
 // A collating table whose collation half gives upper- and lower-case
@@ -77,13 +77,13 @@ TEST_F(TextBuiltins, Justification) {
 }
 
 TEST_F(TextBuiltins, TrimAndSkip) {
-  const uint8_t *t = u("  ab  ");
+  const uint8_t *t = unsignedText("  ab  ");
   EXPECT_EQ(STRTrim(&t, 6), 2);
   EXPECT_EQ(std::string(reinterpret_cast<const char *>(t), 2), "ab");
-  const uint8_t *blank = u("   ");
+  const uint8_t *blank = unsignedText("   ");
   EXPECT_EQ(STRSkipBlanks(&blank, 3), 0);
   EXPECT_EQ(STRTrim(&blank, 3), 0);
-  EXPECT_EQ(STRTrimmedLength(u("ab "), 3), 2);
+  EXPECT_EQ(STRTrimmedLength(unsignedText("ab "), 3), 2);
 }
 
 TEST_F(TextBuiltins, CaseMapsFollowTheCollatingTable) {
@@ -111,12 +111,12 @@ TEST_F(TextBuiltins, CharacterTests) {
   };
   for (const Case &c : cases) {
     int n = len(c.text);
-    EXPECT_EQ(STRIsAlphabetic(u(c.text), n), c.alpha) << c.text;
-    EXPECT_EQ(STRIsAlphanumeric(u(c.text), n), c.alnum) << c.text;
-    EXPECT_EQ(STRIsUpper(u(c.text), n), c.upper) << c.text;
-    EXPECT_EQ(STRIsLower(u(c.text), n), c.lower) << c.text;
-    EXPECT_EQ(STRIsDigits(u(c.text), n), c.digits) << c.text;
-    EXPECT_EQ(STRIsVakName(u(c.text), n), c.name) << c.text;
+    EXPECT_EQ(STRIsAlphabetic(unsignedText(c.text), n), c.alpha) << c.text;
+    EXPECT_EQ(STRIsAlphanumeric(unsignedText(c.text), n), c.alnum) << c.text;
+    EXPECT_EQ(STRIsUpper(unsignedText(c.text), n), c.upper) << c.text;
+    EXPECT_EQ(STRIsLower(unsignedText(c.text), n), c.lower) << c.text;
+    EXPECT_EQ(STRIsDigits(unsignedText(c.text), n), c.digits) << c.text;
+    EXPECT_EQ(STRIsVakName(unsignedText(c.text), n), c.name) << c.text;
   }
   // The name test compares '$' and '_' on their low seven bits.
   const uint8_t high[] = {uint8_t('_' | 0x80), 'a'};
@@ -152,38 +152,38 @@ TEST_F(TextBuiltins, Digest) {
   };
   for (const Case &c : cases) {
     char hex[MD5_HEX_SIZE];
-    MD5Hex(u(c.text.c_str()), c.text.size(), hex);
+    MD5Hex(unsignedText(c.text.c_str()), c.text.size(), hex);
     EXPECT_EQ(std::string(hex, MD5_HEX_SIZE), c.hex) << c.text.size() << " bytes";
   }
 }
 
 TEST_F(TextBuiltins, PositionAndTranslate) {
-  EXPECT_EQ(BIPosition(u("xxabcxx"), 7, u("ABC"), 3, true), 3);
-  EXPECT_EQ(BIPosition(u("xxabcxx"), 7, u("ABC"), 3, false), 0);
-  EXPECT_EQ(BIPosition(u("xxabcxx"), 7, u(""), 0, false), 0);
-  EXPECT_EQ(BIPosition(u("abc"), 3, u("abcd"), 4, false), 0);
+  EXPECT_EQ(BIPosition(unsignedText("xxabcxx"), 7, unsignedText("ABC"), 3, true), 3);
+  EXPECT_EQ(BIPosition(unsignedText("xxabcxx"), 7, unsignedText("ABC"), 3, false), 0);
+  EXPECT_EQ(BIPosition(unsignedText("xxabcxx"), 7, unsignedText(""), 0, false), 0);
+  EXPECT_EQ(BIPosition(unsignedText("abc"), 3, unsignedText("abcd"), 4, false), 0);
   std::vector<uint8_t> out(BI_TEXT_MAX);
-  EXPECT_EQ(str(out, BITranslate(out.data(), u("aaa"), 3, u("aa"), 2, u("b"), 1, false)), "ba");
-  EXPECT_EQ(str(out, BITranslate(out.data(), u("abc"), 3, u(""), 0, u("x"), 1, false)), "abc");
-  EXPECT_EQ(str(out, BITranslate(out.data(), u("aXa"), 3, u("x"), 1, u(""), 0, true)), "aa");
+  EXPECT_EQ(str(out, BITranslate(out.data(), unsignedText("aaa"), 3, unsignedText("aa"), 2, unsignedText("b"), 1, false)), "ba");
+  EXPECT_EQ(str(out, BITranslate(out.data(), unsignedText("abc"), 3, unsignedText(""), 0, unsignedText("x"), 1, false)), "abc");
+  EXPECT_EQ(str(out, BITranslate(out.data(), unsignedText("aXa"), 3, unsignedText("x"), 1, unsignedText(""), 0, true)), "aa");
   // A table that equates the cases finds them in char text too.
   std::vector<uint8_t> t = caseFoldingTable();
   ASSERT_EQ(VALLoadCollatingTable(t.data(), t.size()), 0);
-  EXPECT_EQ(BIPosition(u("xxabcxx"), 7, u("ABC"), 3, false), 3);
-  EXPECT_EQ(str(out, BITranslate(out.data(), u("xxabcxx"), 7, u("ABC"), 3, u("-"), 1, false)), "xx-xx");
+  EXPECT_EQ(BIPosition(unsignedText("xxabcxx"), 7, unsignedText("ABC"), 3, false), 3);
+  EXPECT_EQ(str(out, BITranslate(out.data(), unsignedText("xxabcxx"), 7, unsignedText("ABC"), 3, unsignedText("-"), 1, false)), "xx-xx");
 }
 
 TEST_F(TextBuiltins, TranslatePastTheLimitKeepsTheOutputSoFar) {
   std::vector<uint8_t> out(BI_TEXT_MAX);
   std::string text(20000, 'a');
-  int n = BITranslate(out.data(), u(text.c_str()), int(text.size()), u("a"), 1, u("bc"), 2, false);
+  int n = BITranslate(out.data(), unsignedText(text.c_str()), int(text.size()), unsignedText("a"), 1, unsignedText("bc"), 2, false);
   EXPECT_EQ(lastRaised(), 5100);
   EXPECT_EQ(n, BI_TEXT_MAX - 1);  // the replacement that would pass the limit is not written
   EXPECT_EQ(out[0], 'b');
   EXPECT_EQ(out[size_t(n) - 1], 'c');
   clearOutcome();
   std::string fits(BI_TEXT_MAX, 'x');
-  EXPECT_EQ(BITranslate(out.data(), u(fits.c_str()), BI_TEXT_MAX, u("y"), 1, u("z"), 1, false), BI_TEXT_MAX);
+  EXPECT_EQ(BITranslate(out.data(), unsignedText(fits.c_str()), BI_TEXT_MAX, unsignedText("y"), 1, unsignedText("z"), 1, false), BI_TEXT_MAX);
   EXPECT_EQ(lastRaised(), 0);
 }
 
@@ -221,9 +221,9 @@ TEST_F(TextBuiltins, PositionalFunctions) {
       out = BISubstring(b.data(), n, c.a, c.b);
       EXPECT_EQ(str(b, n).substr(size_t(out)), std::string(size_t(n - out), ' ')) << "rest blanked";
     }
-    if (name == "insert") out = BIInsert(b.data(), n, c.a, u(c.added), len(c.added));
+    if (name == "insert") out = BIInsert(b.data(), n, c.a, unsignedText(c.added), len(c.added));
     if (name == "delete") out = BIDelete(b.data(), n, c.a, c.b);
-    if (name == "replace") out = BIReplace(b.data(), n, c.a, c.b, u(c.added), len(c.added));
+    if (name == "replace") out = BIReplace(b.data(), n, c.a, c.b, unsignedText(c.added), len(c.added));
     if (name == "fill") out = BIFill(b.data(), n, c.a, c.b, uint8_t(c.added[0]));
     EXPECT_EQ(str(b, out), c.out) << c.name << ' ' << c.text << ' ' << c.a << ' ' << c.b;
   }
@@ -233,12 +233,12 @@ TEST_F(TextBuiltins, ConcatAndSqueezeStopAtTheLimit) {
   std::vector<uint8_t> out(BI_TEXT_MAX);
   BITextBuilder b{out.data(), 0};
   const char *items[] = {" a ", "", "\tb"};
-  for (int i = 0; i < 3; ++i) BISqueezeItem(&b, u(items[i]), len(items[i]), u(","), 1, i == 2);
+  for (int i = 0; i < 3; ++i) BISqueezeItem(&b, unsignedText(items[i]), len(items[i]), unsignedText(","), 1, i == 2);
   EXPECT_EQ(str(out, b.length), "a,b");
   BITextBuilder c{out.data(), 0};
   std::string big(20000, 'x');
-  BIAppend(&c, u(big.c_str()), int(big.size()));
-  BIAppend(&c, u(big.c_str()), int(big.size()));
+  BIAppend(&c, unsignedText(big.c_str()), int(big.size()));
+  BIAppend(&c, unsignedText(big.c_str()), int(big.size()));
   EXPECT_EQ(c.length, BI_TEXT_MAX);
 }
 

@@ -37,7 +37,6 @@ int Order(const std::string &a, const std::string &b, uint8_t type = VAL_CHAR) {
   int o = VALCompare(VAL_OP_LESS, &result, l.p(), r.p());
   return o < 0 ? -1 : o > 0 ? 1 : 0;
 }
-int Sign(int x) { return x < 0 ? -1 : x > 0 ? 1 : 0; }
 }  // namespace
 
 using CollateTest = ValueTest;

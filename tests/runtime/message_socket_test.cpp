@@ -56,7 +56,7 @@ class SocketPair {
   int fd_[2] = {-1, -1};
 };
 
-std::string bytes(std::initializer_list<int> b) {
+std::string wire(std::initializer_list<int> b) {
   std::string s;
   for (int c : b) s += char(c);
   return s;
@@ -75,16 +75,16 @@ TEST_F(MessageSocketTest, SendStoresTheTotalLength) {
   MessageBuffer m;
   ASSERT_TRUE(MsgPutInt16(m, 258) && MsgPutInt32(m, 1) && MsgPutInt32(m, -1));  // 10 bytes of fields
   EXPECT_EQ(MsgSend(sp.agent(), m), 14);
-  EXPECT_EQ(sp.read(14), bytes({0, 0, 0, 14, 0x01, 0x02, 0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(sp.read(14), wire({0, 0, 0, 14, 0x01, 0x02, 0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF}));
 
   MessageBuffer empty;
   EXPECT_EQ(MsgSend(sp.agent(), empty), 4);
-  EXPECT_EQ(sp.read(4), bytes({0, 0, 0, 4}));
+  EXPECT_EQ(sp.read(4), wire({0, 0, 0, 4}));
 }
 
 TEST_F(MessageSocketTest, ReceiveOneMessageAndLeaveTheNext) {
   SocketPair sp;
-  sp.send(bytes({0, 0, 0, 10, 0, 7, 0, 0, 0, 42}) + bytes({0, 0, 0, 6, 0, 2}));
+  sp.send(wire({0, 0, 0, 10, 0, 7, 0, 0, 0, 42}) + wire({0, 0, 0, 6, 0, 2}));
   MessageBuffer m;
   ASSERT_EQ(MsgRecv(sp.agent(), m), 10);
   EXPECT_EQ(m.length, 10);
@@ -102,10 +102,10 @@ TEST_F(MessageSocketTest, ReceiveOneMessageAndLeaveTheNext) {
 
 TEST_F(MessageSocketTest, JobLinesAheadOfAMessageAreDropped) {
   SocketPair sp;
-  sp.send("JOB 12345\nJOB 7\n" + bytes({0, 0, 0, 6, 0, 3}));
+  sp.send("JOB 12345\nJOB 7\n" + wire({0, 0, 0, 6, 0, 3}));
   MessageBuffer m;
   ASSERT_EQ(MsgRecv(sp.agent(), m), 6);
-  EXPECT_EQ(received(m), bytes({0, 0, 0, 6, 0, 3}));
+  EXPECT_EQ(received(m), wire({0, 0, 0, 6, 0, 3}));
 }
 
 TEST_F(MessageSocketTest, ConnectLinesBecomeOpcode1Requests) {
@@ -114,19 +114,19 @@ TEST_F(MessageSocketTest, ConnectLinesBecomeOpcode1Requests) {
     std::string expected;
   } cases[] = {
       {"CONNECT,scott,f2,f3,dbhost,f5,f6,1234\n",
-       bytes({0, 0, 0, 1, 0, 1, 0, 6}) + std::string("scott", 6) + bytes({0, 7}) + std::string("dbhost", 7) +
-           bytes({0, 0, 0x04, 0xD2})},
+       wire({0, 0, 0, 1, 0, 1, 0, 6}) + std::string("scott", 6) + wire({0, 7}) + std::string("dbhost", 7) +
+           wire({0, 0, 0x04, 0xD2})},
       // Separators ',', ' ' and '/' mixed; separators in a row give empty fields.
-      {"CONNECT u/a b,h,,x/-5\n", bytes({0, 0, 0, 1, 0, 1, 0, 2, 'u', 0, 0, 2, 'h', 0, 0xFF, 0xFF, 0xFF, 0xFB})},
-      {"CONNECT,u,a,,,b,c,9\n", bytes({0, 0, 0, 1, 0, 1, 0, 2, 'u', 0, 0, 1, 0, 0, 0, 0, 9})},  // field 4 empty
+      {"CONNECT u/a b,h,,x/-5\n", wire({0, 0, 0, 1, 0, 1, 0, 2, 'u', 0, 0, 2, 'h', 0, 0xFF, 0xFF, 0xFF, 0xFB})},
+      {"CONNECT,u,a,,,b,c,9\n", wire({0, 0, 0, 1, 0, 1, 0, 2, 'u', 0, 0, 1, 0, 0, 0, 0, 9})},  // field 4 empty
       // Missing fields are empty; a carriage return before the newline is no part of a field.
-      {"CONNECT,onlyuser\r\n", bytes({0, 0, 0, 1, 0, 1, 0, 9}) + std::string("onlyuser", 9) +
-                                   bytes({0, 1, 0, 0, 0, 0, 0})},
-      {"CONNECT\n", bytes({0, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0})},
+      {"CONNECT,onlyuser\r\n", wire({0, 0, 0, 1, 0, 1, 0, 9}) + std::string("onlyuser", 9) +
+                                   wire({0, 1, 0, 0, 0, 0, 0})},
+      {"CONNECT\n", wire({0, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0})},
   };
   for (const auto &c : cases) {
     SocketPair sp;
-    sp.send(std::string(c.line) + bytes({0, 0, 0, 6, 0, 2}));
+    sp.send(std::string(c.line) + wire({0, 0, 0, 6, 0, 2}));
     MessageBuffer m;
     ASSERT_EQ(MsgRecv(sp.agent(), m), 1) << c.line;
     EXPECT_EQ(received(m), c.expected) << c.line;
@@ -164,7 +164,7 @@ TEST_F(MessageSocketTest, OverlongConnectLineFailsTheReceive) {
 
 TEST_F(MessageSocketTest, PartialReadsMakeOneMessage) {
   SocketPair sp;
-  std::string msg = "JOB 1\n" + bytes({0, 0, 0, 12, 0, 9, 'a', 'b', 'c', 'd', 'e', 'f'});
+  std::string msg = "JOB 1\n" + wire({0, 0, 0, 12, 0, 9, 'a', 'b', 'c', 'd', 'e', 'f'});
   std::thread writer([&] {
     for (char c : msg) {
       sp.send(std::string(1, c));
@@ -197,13 +197,13 @@ TEST_F(MessageSocketTest, ClosesAndBadLengthsFailWithTheirLogTexts) {
     const char *entry;
   } cases[] = {
       {"", "E  [Vak] Communication connection severed on read (recv->0)."},
-      {bytes({0, 0}), "E  [Vak] Communication connection severed on read (recv->0)."},
+      {wire({0, 0}), "E  [Vak] Communication connection severed on read (recv->0)."},
       {"JOB 1", "E  [Vak] Communication connection severed on read (recv->0)."},
       {"CONNECT,u", "E  [Vak] Communication connection severed on read."},
-      {bytes({0, 0, 0, 20, 0, 1}), "E  [Vak] Communication connection severed on read."},
-      {bytes({0, 0, 0, 3}), "E  [Vak] Invalid message length=3."},
-      {bytes({0xFF, 0xFF, 0xFF, 0xFF}), "E  [Vak] Invalid message length=-1."},
-      {bytes({0x04, 0, 0, 1}), "E  [Vak] Invalid message length=67108865."},
+      {wire({0, 0, 0, 20, 0, 1}), "E  [Vak] Communication connection severed on read."},
+      {wire({0, 0, 0, 3}), "E  [Vak] Invalid message length=3."},
+      {wire({0xFF, 0xFF, 0xFF, 0xFF}), "E  [Vak] Invalid message length=-1."},
+      {wire({0x04, 0, 0, 1}), "E  [Vak] Invalid message length=67108865."},
       {"CONNXYZ", "E  [Vak] Invalid message length=1129270862."},
   };
   for (const auto &c : cases) {
@@ -230,7 +230,7 @@ TEST_F(MessageSocketTest, ReadErrorsLogTheErrno) {
   SocketPair sp;
   timeval tv{0, 100000};
   ASSERT_EQ(::setsockopt(sp.agent(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv), 0);
-  sp.send(bytes({0, 0, 0, 8, 0, 1}));
+  sp.send(wire({0, 0, 0, 8, 0, 1}));
   EXPECT_EQ(MsgRecv(sp.agent(), m), -1);
   EXPECT_TRUE(logHas("E  [Vak] Read of message remainder failed. Errno=11 Msg=Resource temporarily unavailable"))
       << logText();

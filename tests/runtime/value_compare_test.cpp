@@ -19,7 +19,6 @@ Outcome Compare(int op, Val left, Val right) {
   EXPECT_EQ(result.type, VAL_INT);
   return {BYTGet16LE(truth), ordering, result.state};
 }
-int Sign(int x) { return x < 0 ? -1 : x > 0 ? 1 : 0; }
 }  // namespace
 
 TEST_F(CompareTest, Texts) {
@@ -152,6 +151,35 @@ TEST_F(CompareTest, NumbersAcrossTypesAndScales) {
   // The error of the left operand survives the conversion of the right.
   Compare(VAL_OP_EQUAL, Text("x"), Text("5", VAL_NUMTEXT));
   EXPECT_EQ(VALLastError(), 5502);
+}
+
+// A comparison in a loop keeps the roundings of the operands it met last:
+// the same value at another scale, or another value, is rounded anew, and
+// integers of a scale are compared as the values they stand for.
+TEST_F(CompareTest, RepeatedOperandsRoundAtTheirOwnScale) {
+  struct Case {
+    Val left, right;
+    int ordering;
+  } cases[] = {
+      {Int16(450, 1), Dbl(44.999, 2), 0},  // 45.0 and 45.00
+      {Int16(450, 1), Dbl(44.999, 3), 1},
+      {Int32(45, 0), Dbl(44.999, 2), 0},
+      {Int32(45, 0), Dbl(44.5, 0), 0},  // rounded away from zero
+      {Int32(45, 0), Dbl(44.5, 1), 1},
+      {Int32(-3, 0), Dbl(-2.5, 0), 0},
+      {Int32(-3, 0), Dbl(-2.5, 1), -1},
+      {Int16(7, 0), Int32(7, 0), 0},
+      {Int16(-32768, 0), Int32(-32768, 0), 0},
+      {Int32(2147483647, 0), Dbl(2147483646.6, 0), 0},
+      {Int32(12345, 4), Dbl(1.2345, 4), 0},
+      {Int32(12345, 4), Dbl(1.2345, 3), -1},  // 1.2345 against 1.235
+  };
+  for (int pass = 0; pass < 3; ++pass)
+    for (Case &c : cases) {
+      SCOPED_TRACE(testing::Message() << "pass " << pass << ", ordering " << c.ordering);
+      EXPECT_EQ(Sign(Compare(VAL_OP_EQUAL, c.left, c.right).ordering), c.ordering);
+      EXPECT_EQ(Sign(Compare(VAL_OP_EQUAL, c.right, c.left).ordering), -c.ordering);
+    }
 }
 
 TEST_F(CompareTest, ArithmeticResultComparedAtItsScale) {

@@ -14,6 +14,9 @@
 #include "stmt_context.h"
 #include "values.h"
 
+// The sign of a comparison result: -1, 0 or 1.
+inline int Sign(int x) { return x < 0 ? -1 : x > 0 ? 1 : 0; }
+
 // A descriptor with its own bytes.
 struct Val {
   std::vector<uint8_t> bytes;

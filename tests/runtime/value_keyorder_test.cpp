@@ -8,7 +8,6 @@
 
 namespace {
 
-int Sign(int x) { return x < 0 ? -1 : x > 0 ? 1 : 0; }
 
 int CompareSign(Val &l, Val &r) {
   uint8_t truth[2];

@@ -141,7 +141,14 @@ TEST_F(AGTTest, TheEndOfTheDataInEitherSignIsNotFound) {
     EXPECT_EQ(CPIFetch(d), CPI_NOT_FOUND) << code;
     EXPECT_STREQ(CPIStatusMessage(), "");
     EXPECT_EQ(CPIStatusRows(), 0);
+    // The release closes the statement on the peer, which answers.
+    size_t before = peer.requests().size();
+    peer.reply(pair(0, 1));
     EXPECT_EQ(CPIRelease(d), 0);
+    EXPECT_EQ(CPIStatusCode(), 0);
+    std::vector<Bytes> r = peer.requests(before + 1);
+    ASSERT_EQ(r.size(), before + 1) << code;
+    EXPECT_EQ(opcodeOf(r.back()), CLI_OP_CLOSE);
     CPIDisconnectAll();
   }
 }

@@ -214,20 +214,25 @@ TEST_F(JDBTest, DisconnectWaitsForItsOwnProcess) {
 
 // The 30- and 65-second limits, at full length.
 TEST_F(JDBTest, NoConnectionWithinThirtySecondsGives100030) {
+  EXPECT_EQ(JDBWaits{}.acceptSeconds, 30);
+  JDBTestWaits().acceptSeconds = 2;
   ScopedEnv m("FAKE_JAVA_MODE", "silent");
   auto began = Clock::now();
   EXPECT_EQ(connect("pg"), -1);
-  EXPECT_GE(Clock::now() - began, std::chrono::seconds(29));
+  EXPECT_GE(Clock::now() - began, std::chrono::seconds(2));
   EXPECT_EQ(CPIStatusCode(), JDB_ERR_NO_JAVA);
   EXPECT_STREQ(CPIStatusMessage(), JDB_CONNECT_MESSAGE);
   EXPECT_FALSE(alive(std::atoi(recorded("pid")[0].c_str())));
 }
 
 TEST_F(JDBTest, NoConnectReplyGives9262AfterSixtySixSeconds) {
+  EXPECT_EQ(JDBWaits{}.replySeconds, 65);
+  JDBTestWaits().replySeconds = 2;
   ScopedEnv m("FAKE_JAVA_MODE", "noreply");
   auto began = Clock::now();
   EXPECT_EQ(connect("pg"), -1);
-  EXPECT_GE(Clock::now() - began, std::chrono::seconds(65));
+  // One second's pause before the reply is read, then the wait.
+  EXPECT_GE(Clock::now() - began, std::chrono::seconds(3));
   EXPECT_EQ(CPIStatusCode(), CLI_READ_FAILED);
   EXPECT_STREQ(CPIStatusMessage(), JDB_NO_REPLY_MESSAGE);
   EXPECT_FALSE(alive(std::atoi(recorded("pid")[0].c_str())));

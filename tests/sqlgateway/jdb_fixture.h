@@ -70,6 +70,7 @@ class JDBTest : public GatewayTest {
     GatewayTest::TearDown();
     if (CPIStarted()) CPIDisconnectAll();
     CPIJdbcBackEnd() = CPIBackEnd();
+    JDBTestWaits() = JDBWaits{};
   }
 
   // A connect descriptor of the texts (at least as many as given).

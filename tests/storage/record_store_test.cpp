@@ -280,4 +280,44 @@ TEST_F(RecordStoreTest, DamagedPagesGiveErrorsNotCrashes) {
   EIOClose(&f);
 }
 
+// A scan checks a page once for all its records: a page whose slot
+// directory changed since it passed is checked again, and its damage found.
+TEST_F(RecordStoreTest, APageCheckedOnceIsCheckedAgainWhenItsDirectoryChanged) {
+  ESFILE f = open(0);
+  std::vector<RecordAddress> a;
+  for (int i = 0; i < 5; ++i) {
+    RecordAddress at;
+    std::vector<uint8_t> rec = bytes(50, i);
+    ASSERT_EQ(EIOAdd(&f, &at, rec.data(), 50), 0);
+    a.push_back(at);
+  }
+  ASSERT_EQ(a[4].TblockNum, a[0].TblockNum);
+  auto scan = [&](int *records) {
+    std::vector<uint8_t> buf(100);
+    int n = 100;
+    RecordAddress at;
+    int16_t rc;
+    *records = 0;
+    while ((rc = EIONext(&f, &at, buf.data(), &n)) == 0 && *records < 100) {
+      EXPECT_EQ(std::vector<uint8_t>(buf.begin(), buf.begin() + n), bytes(50, *records)) << *records;
+      ++*records;
+      n = 100;
+    }
+    return rc;
+  };
+  int records = 0;
+  EXPECT_EQ(scan(&records), EC_END_OF_RECORDS);
+  EXPECT_EQ(records, 5);
+  ASSERT_EQ(XFClose(f.pfcb), 0);
+  ASSERT_EQ(XFCloseSlot(f.pfcb), 0);
+  // The last slot's fragment now runs off the block.
+  std::string len(2, '\0');
+  BYTPut16LE(reinterpret_cast<uint8_t *>(len.data()), 2000);
+  poke(file, a[0].TblockNum * 1024 + RP_DIR + 4 * RP_SLOT_SIZE + 2, len);
+  f = open(0);
+  EXPECT_EQ(scan(&records), 2002);
+  EXPECT_EQ(records, 0);
+  EIOClose(&f);
+}
+
 }  // namespace

@@ -7,6 +7,8 @@
 
 VakHomeTest::VakHomeTest() : vak("VAK", home.path().c_str()), lang("VAKLANG", home.file("none.vak").c_str()) {}
 
+VakHomeTest::~VakHomeTest() { RTHooks() = savedHooks_; }
+
 void VakHomeTest::writeMessages(const std::string &lines) { home.write("errors.vak", lines); }
 
 void VakHomeTest::copyBuildMessages() {

@@ -1,12 +1,15 @@
 // Test fixture base of a VAK home of the test's own: VAK names a fresh
 // folder holding the messages file, VAKLANG a language file that does not
 // exist (built-in texts), a work folder for the configuration, and the
-// error service started on that home.
+// error service started on that home. The runtime's hook table is put back
+// as the test found it when the test ends, so that hooks a test installs
+// (the evaluator's, a terminal's) do not reach the tests after it.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "runtime_hooks.h"
 #include "temp_dir.h"
 
 class VakHomeTest : public ::testing::Test {
@@ -17,6 +20,7 @@ class VakHomeTest : public ::testing::Test {
   ScopedEnv lang{"VAKLANG", nullptr};
 
   VakHomeTest();
+  ~VakHomeTest() override;
 
   // Writes the home's messages file with the lines given.
   void writeMessages(const std::string &lines);
@@ -31,4 +35,7 @@ class VakHomeTest : public ::testing::Test {
   static void clearOutcome();
   // The code last raised in the current statement.
   static int lastRaised();
+
+ private:
+  RuntimeHooks savedHooks_ = RTHooks();
 };

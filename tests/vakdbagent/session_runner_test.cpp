@@ -27,6 +27,9 @@ class SessionRunnerTest : public ClientSocketTest {
     RTHooks().cgOpenWorkFile = countWorkFileOpen;
     workFileOpens = 0;
     VSVRequestState().finalStatusSent = 0;
+    // The start-up values of another test's session (compiling enabled by
+    // its "multiuser create yes") are not this one's.
+    VSVStartup() = VSVStartupValues();
   }
   ~SessionRunnerTest() override {
     RTHooks().cgOpenWorkFile = savedHook_;

@@ -210,3 +210,16 @@ TEST_F(DestroyAndFocus, OutOfMemoryDestroysEverythingOnceAndCreationStops) {
   WSOutOfMemory();  // once per process: nothing more happens
   EXPECT_TRUE(WS().live.empty());
 }
+
+TEST_F(DestroyAndFocus, ADestroyedWindowsRecordIsNotGivenToTheWindowsMadeAfterIt) {
+  WND *gone = make(CLS_NORMAL, 1, 1, 3, 10, desktop);
+  DestroyWindow(gone);
+  // The windows made and destroyed while the record is held back never get
+  // its address, so the old pointer stays not live.
+  for (int i = 0; i + 1 < kRetiredRecordsHeld; ++i) {
+    WND *next = make(CLS_NORMAL, 1, 1, 3, 10, desktop);
+    ASSERT_NE(next, gone) << i;
+    EXPECT_FALSE(WSIsLive(gone)) << i;
+    DestroyWindow(next);
+  }
+}

@@ -118,6 +118,7 @@ CommandResult CSCommand(ClientSession &s, const std::string &text, const std::fu
   }
   r.sent = true;
   r.broken = CBRequested();
+  if (m.position + 4 <= m.length) MsgGetInt32(m, &r.rows);
   r.code = c->statusCode;
   r.statusClass = c->statusClass;
   return r;

@@ -41,6 +41,7 @@ struct CommandResult {
   int16_t code = 0;      // status code of the final reply
   int16_t statusClass = 1;
   bool broken = false;   // Ctrl-C broke the statement off
+  int32_t rows = 0;      // the row count of the final reply
   std::string reason;
 };
 // Sends text as a command; every output line goes to line as it arrives.

@@ -23,10 +23,11 @@
 #include <cstdint>
 
 #include "errors.h"
+#include "statement_exec.h"
 #include "tree_pool.h"
 
+// XS_ERR_DEADLOCK: statement_exec.h.
 enum : int16_t {
-  XS_ERR_DEADLOCK = EC_DEADLOCK,
   XS_ERR_DUPLICATE_KEY = 2501,
   XS_ERR_NO_INDEX = EC_NO_SUCH_INDEX,
 };

@@ -23,6 +23,7 @@
 #include "sets/set_file.h"
 #include "sets/set_internal.h"
 #include "sets/set_table.h"
+#include "sets/sort_node.h"
 #include "sys_vars.h"
 #include "xml_output.h"
 
@@ -78,6 +79,26 @@ XSPageLayout XSPageRows(int pageLength, int pageWidth, bool headings, int headin
   return p;
 }
 
+namespace {
+
+// A LIST over a sort reads nothing of the records after the sort but its
+// columns: the sort carries the bytes they read. Not with computations
+// (LET) or groupings, which may read or write more.
+void carryListReads(const ListNode &n, TreePoolHandle root) {
+  SetView v;
+  if (n.let != TR_NULL_HANDLE || n.grouping != TR_NULL_HANDLE || !v.load(root)) return;
+  std::vector<RecordRange> reads;
+  const int context = XSContextOf(v);
+  for (TreePoolHandle h = n.columns; h != TR_NULL_HANDLE;) {
+    OutputColumn c;
+    if (NDLoad(h, c) != 0 || !XSRecordReads(c.expression, context, &reads)) return;
+    h = c.next;
+  }
+  XSSortCarryReads(root, reads);
+}
+
+}  // namespace
+
 TreePoolHandle XSOutputPrepare(TreePoolHandle node) {
   ListNode n;
   if (NDLoad(node, n) != 0) return TR_NULL_HANDLE;
@@ -120,6 +141,7 @@ int16_t XSDocumentOutput(TreePoolHandle node, TreePoolHandle *) {
   if (int16_t rc = NDLoad(node, n)) return rc;
   TreePoolHandle root = XSOutputPrepare(node);
   if (root == TR_NULL_HANDLE) return XS_GROUP1;
+  carryListReads(n, root);
   XSResetProcessed();
   XSSetRecordLimit(n.count, 1);
   int32_t limit = XSRecordLimit();

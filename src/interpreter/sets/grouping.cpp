@@ -188,6 +188,19 @@ bool onServer(TreePoolHandle header) {
 
 GroupRun *runOf(TreePoolHandle node) { return static_cast<GroupRun *>(XSOperatorRunOf(node)); }
 
+// The sort below the grouping carries the record bytes that the group's
+// slots, condition and keys read, all that is read after the sort.
+void carryGroupReads(const GroupRun &run, TreePoolHandle sort, const SetView &v) {
+  std::vector<RecordRange> reads;
+  const int context = XSContextOf(v);
+  for (const Slot &s : run.slots)
+    if (!XSRecordReads(s.expression, context, &reads)) return;
+  if (!XSRecordReads(run.having, context, &reads)) return;
+  for (const StoredKey &k : run.keys)
+    if (!XSRecordReads(k.expression, context, &reads)) return;
+  XSSortCarryReads(sort, reads);
+}
+
 // The aggregate switch held for one call and set back afterwards.
 struct AggregateSwitch {
   int16_t saved = EVAggregateMode();
@@ -263,6 +276,7 @@ TreePoolHandle XSGroupPrepare(TreePoolHandle compiled) {
   run->having = run->server ? TR_NULL_HANDLE : g.having;
   XSBindWithMarks(run->having, v, v.requested);
   for (StoredKey &k : run->keys) XSBindWithMarks(k.expression, v, v.requested);
+  if (below != input) carryGroupReads(*run, below, v);
   // The view: one item, always null, whose record is the computed record.
   ViewItem item;
   item.length = item.room = int16_t(offset < 2 ? 2 : offset);

@@ -3,6 +3,7 @@
 // sort step of statement code 31.
 #include "sort_node.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -12,12 +13,14 @@
 #include "errors.h"
 #include "eval/eval.h"
 #include "executor_dispatch.h"
+#include "fast_paths.h"
 #include "nodes/node_access.h"
 #include "nodes/retrieval_nodes.h"
 #include "nodes/expr_nodes.h"
 #include "nodes/stmt_codes.h"
 #include "plan_ops.h"
 #include "pointer_table.h"
+#include "record_store.h"
 #include "set_internal.h"
 #include "sort.h"
 
@@ -27,6 +30,9 @@ constexpr int kMaxKeys = 400;
 constexpr int kTextScratch = 32;
 constexpr int16_t kObjectBytes = 8;
 constexpr int kNoOffset = -1, kComputedOnly = -2;
+// The longest sort record that carries record bytes as well.
+constexpr int kMaxCarryingRecord = 2048;
+constexpr uint8_t kCarriedNone = 0, kCarriedBytes = 1;
 int32_t sortsStarted = 0;
 
 // One key as the records are built: where it goes and how it is stored.
@@ -39,6 +45,28 @@ struct KeySpec {
   const uint8_t *weights = nullptr;
 };
 
+// Record bytes carried through the sort: [first, end) of an item's record
+// buffer at offset + 1 of the sort record, after a byte telling whether
+// the record was read for this member (kCarriedBytes) or not (kCarriedNone).
+struct CarriedBytes {
+  int item = 0;
+  int first = 0, end = 0;
+  int offset = 0;
+};
+
+// What may change a record kept since the sort began: the records this
+// process wrote, and the transaction.
+struct RecordEpoch {
+  int64_t changes = 0;
+  int32_t transaction = 0;
+  int16_t mode = 0;
+  static RecordEpoch now() {
+    const BlockAccessPath &path = MUCurrentPath();
+    return RecordEpoch{EIOChangeCount(), path.lastTransaction(), path.transactionMode()};
+  }
+  bool operator==(const RecordEpoch &) const = default;
+};
+
 // The run-time part of a sort node.
 struct SortRun {
   PtrIndex entry = PT_NONE;
@@ -47,6 +75,11 @@ struct SortRun {
   std::vector<KeySpec> keys;
   int memberOffset = kNoOffset;  // the first member item in the record (-1 none)
   bool started = false;
+  // Every byte the nodes after the sort read, carried in the sort record
+  // (XSSortCarryReads): the records are not read again by address while
+  // nothing may have changed them since the sort began.
+  std::vector<CarriedBytes> carried;
+  RecordEpoch epoch;
 };
 
 void removeAllWorkFiles();
@@ -184,6 +217,12 @@ void buildRecord(void *context, uint8_t *record) {
         break;
     }
   }
+  for (const CarriedBytes &c : run->carried) {
+    uint8_t *at = record + c.offset;
+    if (v.read[c.item] != XS_FLAG_ON) continue;  // kCarriedNone: the engine zeroed the record
+    at[0] = kCarriedBytes;
+    std::memcpy(at + 1, v.record(c.item) + c.first, size_t(c.end - c.first));
+  }
 }
 
 bool advance(void *context) { return XSSetRunOnce(static_cast<SortRun *>(context)->input); }
@@ -221,6 +260,19 @@ int16_t restoreMember(SortRun *run) {
   for (int i = 0; i < v.n; ++i) {
     std::memcpy(v.item(i), from + XS_ITEM_BYTES * i, XS_ITEM_BYTES);
     v.read[i] = XS_FLAG_OFF;
+  }
+  if (!run->carried.empty() && RecordEpoch::now() == run->epoch) {
+    // Only the carried bytes are read after the sort: an item whose record
+    // came along needs no read; the rest of its buffer is not looked at.
+    bool whole[XS_MAX_ITEMS] = {};
+    for (const CarriedBytes &c : run->carried) whole[c.item] = true;
+    for (const CarriedBytes &c : run->carried)
+      if (run->sort.current[c.offset] != kCarriedBytes) whole[c.item] = false;
+    for (const CarriedBytes &c : run->carried) {
+      if (!whole[c.item]) continue;
+      std::memcpy(v.record(c.item) + c.first, run->sort.current + c.offset + 1, size_t(c.end - c.first));
+      v.read[c.item] = XS_FLAG_ON;
+    }
   }
   return XSFetchMemberRecords(run->input);
 }
@@ -437,6 +489,7 @@ int16_t XSSortStep(TreePoolHandle node, TreePoolHandle *) {
     state = SRT_END;
     if (!XSSetRunOnce(run->input)) return XS_GROUP1;
     run->sort.memory = 0;
+    run->epoch = RecordEpoch::now();
     run->started = true;
     ++sortsStarted;
     if (SRTStart(&run->sort) != 0) return XS_GROUP1;
@@ -460,6 +513,41 @@ int16_t XSSortStep(TreePoolHandle node, TreePoolHandle *) {
     state = SRT_END;
   }
   return XS_GROUP1;
+}
+
+bool XSSortCarryReads(TreePoolHandle node, const std::vector<RecordRange> &reads) {
+  uint8_t *p = XSBytes(node, SortNodeLayout::kSize);
+  SortRun *run = p && BYTGet16LE(p) == XS_SORT_STEP ? runOf(p) : nullptr;
+  SetView v;
+  if (!RTFastPaths() || !run || run->started || !run->carried.empty() || run->memberOffset < 0 || reads.empty() ||
+      !v.load(run->input))
+    return false;
+  // The ranges of each item in order, those that touch or overlap joined.
+  std::vector<RecordRange> sorted = reads;
+  std::sort(sorted.begin(), sorted.end(), [](const RecordRange &a, const RecordRange &b) {
+    return a.item != b.item ? a.item < b.item : a.first < b.first;
+  });
+  std::vector<CarriedBytes> carried;
+  int offset = run->sort.recordLength;
+  for (const RecordRange &r : sorted) {
+    if (r.item >= v.n || v.fileNumber(r.item) < 0 || !v.record(r.item) || r.first < 0 ||
+        r.end > v.bufferLength(r.item))
+      return false;
+    if (!carried.empty() && carried.back().item == r.item && r.first <= carried.back().end) {
+      if (r.end > carried.back().end) {
+        offset += r.end - carried.back().end;
+        carried.back().end = r.end;
+      }
+      continue;
+    }
+    carried.push_back(CarriedBytes{r.item, r.first, r.end, offset});
+    offset += 1 + r.end - r.first;
+  }
+  if (offset > kMaxCarryingRecord) return false;
+  run->carried = std::move(carried);
+  run->sort.recordLength = (offset + 3) / 4 * 4;
+  BYTPut16LE(p + SortNodeLayout::kRecordSize, uint16_t(run->sort.recordLength));
+  return true;
 }
 
 const uint8_t *XSSortCurrentRecord(TreePoolHandle node) {

@@ -2,7 +2,8 @@
 // place of an ordering node (code 25), it collects the members of its
 // input chain (the set-evaluation node) in a sort and hands them out in
 // key order, each restored into the input's member buffer with its
-// records read again.
+// records read again (or, where the nodes after the sort read only some
+// bytes of them, those bytes carried in the sort record put back).
 //
 // Sort node, 40 bytes of the statement region:
 //   0 code 31 | 2 next: the input (a prepared code-21 node) | 4 state
@@ -26,7 +27,9 @@
 // case-insensitive types by the weights of their lower-case forms).
 #pragma once
 #include <cstdint>
+#include <vector>
 
+#include "record_reads.h"
 #include "set_eval.h"
 #include "tree_pool.h"
 
@@ -61,6 +64,12 @@ int16_t XSSortStep(TreePoolHandle node, TreePoolHandle *out);
 // An ordering node (code 25) over a set evaluation prepared for a run:
 // the sort node that replaces it, 511 after the error was raised.
 TreePoolHandle XSPrepareOrder(TreePoolHandle order, SetRunParts *run);
+// Tells a sort node not yet started that the nodes after it read nothing
+// of its input's records but these ranges: the sort records carry them and
+// the records are not read again after the sort (unless a record was
+// written or the transaction changed meanwhile). False, and nothing
+// changed, when the fast paths are off or the ranges cannot be carried.
+bool XSSortCarryReads(TreePoolHandle node, const std::vector<RecordRange> &reads);
 // The sorted record a sort node stands on (null before its first or
 // after its last).
 const uint8_t *XSSortCurrentRecord(TreePoolHandle node);

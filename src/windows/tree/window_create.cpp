@@ -71,7 +71,7 @@ void WSFreeRecord(WND *w) {
   WSFree(w->lineOffsets);
   WSFree(w->undoText);
   WSFree(w->barText);
-  WSFree(w);
+  WSRetireRecord(w);
 }
 
 void WSChildren(WND *w, std::vector<WND *> &out) {

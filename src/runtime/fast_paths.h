@@ -1,0 +1,8 @@
+// The switch of the fast paths (record bytes carried through a sort, one
+// page check per page, the kept roundings of a comparison's operands): on,
+// unless the environment variable VAKSLOWPATHS is set when
+// the process first asks. Each fast path gives the same output as the slow
+// one; the tests run both and compare.
+#pragma once
+
+bool RTFastPaths();

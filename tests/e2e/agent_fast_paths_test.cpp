@@ -1,0 +1,93 @@
+// The fast paths of set evaluation give the lines of the slow ones: a table
+// of queries run by an agent with the fast paths and by one started with
+// VAKSLOWPATHS set, their output lines and status replies compared. Emp
+// holds 400 records (four departments, D without a Depts record, ages
+// spread so that groups, ties and decimals matter) and the sort memory is
+// the least there is, so that sorts and groupings go through work files.
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "data_fixture.h"
+
+namespace {
+
+class FastPathsAgentTest : public DataAgentTest {
+ protected:
+  void SetUp() override {
+    deptTitles = true;
+    empRows.clear();
+    for (int i = 0; i < 400; ++i) {
+      char name[8];
+      std::snprintf(name, sizeof name, "E%03d", (i * 7) % 400);
+      empRows.push_back({name, std::string(1, char('A' + i % 4)), std::to_string(20 + (i * 37) % 50)});
+    }
+    DataAgentTest::SetUp();
+    std::string work = root_.path() + "/work";
+    ::mkdir(work.c_str(), 0770);
+    writeFile(db_ + "/config.vak", "banner no\nwork path " + work + "\nsort buffers 1\n");
+  }
+
+  struct Result {
+    DataStatus status;
+    std::vector<std::string> lines;
+  };
+  // Every query in one session of an agent with the environment given.
+  std::vector<Result> runAll(const std::vector<std::string> &env, const std::vector<std::string> &queries) {
+    auto c = start(env);
+    expectSessionStarted(*c);
+    EXPECT_EQ(run(*c, "! create$$ " + rootName_ + ".DeptEmp Depts.code = Emp.dept").code, 0) << serverLog();
+    std::vector<Result> out;
+    for (const std::string &q : queries) {
+      Outcome o = run(*c, q);
+      out.push_back(Result{DataStatusOf(o), o.lines});
+    }
+    endSession(*c);
+    return out;
+  }
+};
+
+TEST_F(FastPathsAgentTest, EveryQueryGivesTheLinesOfTheSlowPaths) {
+  const std::vector<std::string> queries = {
+      // Grouping over a sort, with and without a group condition.
+      "SELECT dept, COUNT(*), SUM(age) FROM Emp GROUP BY dept",
+      "SELECT dept, COUNT(*), MAX(age), MIN(name) FROM Emp GROUP BY dept HAVING COUNT(*) > 99",
+      "SELECT dept, AVG(age) FROM Emp WHERE age > 30 GROUP BY dept HAVING SUM(age) > 4000",
+      // Many groups, through work files; ordered by an aggregate.
+      "SELECT name, COUNT(*), SUM(age) FROM Emp GROUP BY name",
+      "SELECT age, COUNT(*) FROM Emp GROUP BY age ORDER BY 2 DESCENDING",
+      "SELECT dept, age, COUNT(*) FROM Emp GROUP BY dept, age",
+      // The group condition reads a field that is not in the output.
+      "SELECT dept, SUM(age) FROM Emp GROUP BY dept HAVING MIN(name) < \"E002\"",
+      // DISTINCT.
+      "SELECT DISTINCT dept FROM Emp",
+      "SELECT COUNT(DISTINCT age) FROM Emp",
+      "SELECT dept, COUNT(DISTINCT age) FROM Emp GROUP BY dept",
+      // Sorts on several keys, descending ones among them.
+      "LIST ALL Emp ORDER BY dept DESCENDING, age, name FORMAT name dept age",
+      "LIST ALL Emp ORDER BY age DESCENDING, name DESCENDING FORMAT name age",
+      "LIST ALL Emp WHERE age < 25 ORDER BY name FORMAT dept",
+      // A join, grouped and sorted.
+      "SELECT title, COUNT(*), SUM(age) FROM Emp, Depts WHERE dept = code GROUP BY title",
+      "SELECT name, title FROM Emp, Depts WHERE dept = code AND age > 60 ORDER BY title DESCENDING, name",
+      "FIND Depts DeptEmp Emp WHERE age >= 68",
+      // Comparisons of fields with constants of other types and decimals.
+      "FIND Emp WHERE age >= 45.5",
+      "FIND Emp WHERE age > 44.999",
+      "FIND Emp WHERE age = 45.0 OR age < 21",
+      "LIST ALL Emp WHERE age * 1.5 > 100.25 ORDER BY name FORMAT name age",
+  };
+  std::vector<Result> fast = runAll(environment(home_.c_str()), queries);
+  std::vector<Result> slow = runAll(environment(home_.c_str(), {"VAKSLOWPATHS=1"}), queries);
+  ASSERT_EQ(fast.size(), queries.size());
+  ASSERT_EQ(slow.size(), queries.size());
+  for (size_t i = 0; i < queries.size(); ++i) {
+    EXPECT_EQ(fast[i].status.code, 0) << queries[i] << serverLog();
+    EXPECT_GT(fast[i].lines.size() + size_t(fast[i].status.rows > 0 ? 1 : 0), 0u) << queries[i];
+    EXPECT_EQ(fast[i].status, slow[i].status) << queries[i];
+    EXPECT_EQ(fast[i].lines, slow[i].lines) << queries[i];
+  }
+}
+
+}  // namespace
