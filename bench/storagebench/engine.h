@@ -25,6 +25,8 @@ struct EngineSettings {
   bool recordPath = false;  // ours: records through the record packer and cipher, file enciphered
   int users = 16;           // processes that may open the database at once
   bool shared = false;      // other processes change the database meanwhile
+  bool lockTrace = false;   // ours: "lock trace" yes (vlocktrc.N in the folder)
+  int readonlyLocks = 0;    // ours: "maximum readonly locks" (0: not set)
 };
 
 class Engine {

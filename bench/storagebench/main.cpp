@@ -41,6 +41,8 @@ struct Options {
   int cacheBlocks = 512;
   std::string parent;  // where the temporary folder is made
   bool keep = false;
+  bool lockTrace = false;  // ours: "lock trace" yes in the concurrent phase
+  int readonlyLocks = 0;   // ours: "maximum readonly locks" (0: not set, it follows "buffers")
   int repeat = 3;
   double concurrentSeconds = 3;
 };
@@ -49,6 +51,7 @@ void usage() {
   std::fputs(
       "usage: vakstoragebench [--records N] [--seed S] [--mode a|b|both] [--cache-blocks B]\n"
       "                       [--repeat K] [--concurrent-seconds T] [--dir FOLDER] [--keep]\n"
+      "                       [--lock-trace] [--readonly-locks N]\n"
       "  --records N       records of the workload (default 100000, at least 10)\n"
       "  --seed S          seed of the workload (default 20261216)\n"
       "  --mode M          a: no sync, b: durable commits, both (default)\n"
@@ -56,7 +59,11 @@ void usage() {
       "  --repeat K        runs of each phase of each engine (1..50, default 3)\n"
       "  --concurrent-seconds T  length of each load of the concurrent phase (0: none, default 3)\n"
       "  --dir FOLDER      folder in which the temporary folder is made (default $TMPDIR or /tmp)\n"
-      "  --keep            keep the database files\n",
+      "  --keep            keep the database files\n"
+      "  --lock-trace      ours: \"lock trace\" yes in the concurrent phase (its traces\n"
+      "                    vlocktrc.N stay in the run's folder with --keep)\n"
+      "  --readonly-locks N  ours: \"maximum readonly locks\" N (default: not set, so it\n"
+      "                    follows \"buffers\")\n",
       stderr);
 }
 
@@ -75,6 +82,8 @@ bool parse(int argc, char **argv, Options *o) {
     long long x;
     if (a == "--keep") {
       o->keep = true;
+    } else if (a == "--lock-trace") {
+      o->lockTrace = true;
     } else if (!v) {
       return false;
     } else if (a == "--records" && number(v, 10, 10000000, &x)) {
@@ -85,6 +94,8 @@ bool parse(int argc, char **argv, Options *o) {
       o->repeat = int(x), ++i;
     } else if (a == "--concurrent-seconds" && number(v, 0, 3600, &x)) {
       o->concurrentSeconds = double(x), ++i;
+    } else if (a == "--readonly-locks" && number(v, 2, 32000, &x)) {
+      o->readonlyLocks = int(x), ++i;
     } else if (a == "--cache-blocks" && number(v, 1, 512, &x)) {
       o->cacheBlocks = int(x), ++i;
     } else if (a == "--mode" && (!std::strcmp(v, "a") || !std::strcmp(v, "b") || !std::strcmp(v, "both"))) {
@@ -279,6 +290,8 @@ int main(int argc, char **argv) {
               "sorted\n  duplicates; files in a fresh folder on %s: %s\n",
               opt.cacheBlocks, opt.cacheBlocks, sqlite3_libversion(), opt.cacheBlocks, MDB_VERSION_MAJOR, MDB_VERSION_MINOR, MDB_VERSION_PATCH,
               fileSystem(folder).c_str(), folder.c_str());
+  if (opt.readonlyLocks)
+    std::printf("Ours with \"maximum readonly locks\" %d (not following \"buffers\").\n", opt.readonlyLocks);
   std::printf("B/rec = bytes of database file per live record after the phase.\n");
   std::printf("Load of the machine (1, 5, 15 minutes) at the start: %s\n", loadAverage().c_str());
   std::printf("Each phase of each engine runs %d times, each in a process of its own on fresh files (empty, or a copy "
@@ -321,6 +334,7 @@ int main(int argc, char **argv) {
           s.folder = folder + "/run" + std::to_string(++serial);
           s.durability = m.d;
           s.cacheBlocks = opt.cacheBlocks;
+          s.readonlyLocks = opt.readonlyLocks;
           s.recordPath = phase.recordPath;
           s.fresh = phase.base == RNBase::Empty;
           std::error_code ec;
@@ -378,7 +392,9 @@ int main(int argc, char **argv) {
           s.folder = folder + "/run" + std::to_string(++serial);
           s.durability = m.d;
           s.cacheBlocks = opt.cacheBlocks;
+          s.readonlyLocks = opt.readonlyLocks;
           s.shared = true;
+          s.lockTrace = opt.lockTrace;
           CCFigures f = CCRun(engine, s, bases[e][RNBase::Inserted], load, opt.concurrentSeconds, w, e_);
           char what[32];
           std::snprintf(what, sizeof what, "%d reader%s, %d writer%s", load.readers, load.readers > 1 ? "s" : "",

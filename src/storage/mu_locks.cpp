@@ -4,6 +4,9 @@
 #include <errno.h>
 #include <fcntl.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "block_access.h"
 #include "buffer_cache.h"
 #include "bytes.h"
@@ -17,14 +20,67 @@ namespace {
 
 bool busy(int err) { return err == EACCES || err == EAGAIN; }
 
-// One fcntl lock call (exclusive locks only, as lockf takes them); 0 or errno.
+// One fcntl call on length bytes at offset; 0 or errno.
+int lockCall(int fd, int cmd, struct flock *fl, short type, int64_t length, int64_t offset) {
+  *fl = {};
+  fl->l_type = type;
+  fl->l_whence = SEEK_SET;
+  fl->l_start = off_t(offset);
+  fl->l_len = off_t(length);
+  ++MU().lockCalls;
+  return fcntl(fd, cmd, fl) == 0 ? 0 : errno;
+}
+
+// One lock call (exclusive locks only, as lockf takes them); 0 or errno.
 int lockOnce(int fd, int cmd, short type, int64_t length, int64_t offset) {
-  struct flock fl = {};
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = off_t(offset);
-  fl.l_len = off_t(length);
-  return fcntl(fd, cmd, &fl) == 0 ? 0 : errno;
+  struct flock fl;
+  return lockCall(fd, cmd, &fl, type, length, offset);
+}
+
+// Tries of a held part without sleeping before the kernel's wait.
+constexpr int kSpinTries = 200;
+
+struct ByteSpan {
+  int64_t offset, length;
+};
+
+// The part of [offset, offset + length) that a lock of another process
+// covers (all of it when the kernel cannot say); false when none does.
+bool heldByOther(int fd, int f, int64_t offset, int64_t length, ByteSpan *part) {
+  if (f >= MU().opt.firstFileInRange) fd = MULockFdForFile(f);
+  struct flock fl;
+  *part = {offset, length};
+  if (fd < 0 || lockCall(fd, F_GETLK, &fl, F_WRLCK, length, offset) != 0) return true;
+  if (fl.l_type == F_UNLCK) return false;
+  const int64_t end = offset + length;
+  const int64_t start = std::max<int64_t>(offset, fl.l_start);
+  const int64_t stop = fl.l_len == 0 ? end : std::min<int64_t>(end, int64_t(fl.l_start) + fl.l_len);
+  if (start >= stop) return false;
+  *part = {start, stop - start};
+  return true;
+}
+
+// Takes every free byte of [offset, offset + length): what it got goes to
+// *got, the parts other processes hold to *held. 0 or a code other than
+// busy.
+int16_t takeFree(int fd, int f, int64_t offset, int64_t length, std::vector<ByteSpan> *got,
+                 std::vector<ByteSpan> *held) {
+  while (length > 0) {
+    int16_t rc = MULockRange(fd, F_TLOCK, length, offset, f);
+    if (rc == 0) {
+      got->push_back({offset, length});
+      return 0;
+    }
+    if (rc != EC_LOCK_HELD) return rc;
+    ByteSpan part;
+    if (!heldByOther(fd, f, offset, length, &part)) continue;  // given back meanwhile
+    held->push_back(part);
+    rc = takeFree(fd, f, offset, part.offset - offset, got, held);
+    if (rc) return rc;
+    length = offset + length - (part.offset + part.length);
+    offset = part.offset + part.length;
+  }
+  return 0;
 }
 
 // Takes the own byte of the write-intent range (-2) of f; the whole -1 range
@@ -35,7 +91,7 @@ int16_t takeWriteIntent(int fd, int f, bool tryMode, uint8_t fileLock) {
   for (;;) {
     const int64_t shared = MULockOffset(f, -1);
     const int64_t intent = MULockOffset(f, -2) + slot;
-    int16_t rc = MULockRange(fd, tryMode ? F_TLOCK : F_LOCK, u, shared, f);
+    int16_t rc = tryMode ? MULockRange(fd, F_TLOCK, u, shared, f) : MULockWhole(fd, f, u, shared);
     if (rc) return rc;
     int16_t got = MULockRange(fd, F_TLOCK, 1, intent, f);
     if (fileLock == MU_FILE_LOCK_SHARED)
@@ -105,6 +161,43 @@ int16_t MULockRange(int fd, int type, int64_t length, int64_t offset, int f) {
   }
   s.heldLocks += type == F_ULOCK ? -1 : 1;
   return 0;
+}
+
+int16_t MULockWhole(int fd, int f, int64_t length, int64_t offset) {
+  MUState &s = MU();
+  const int32_t heldBefore = s.heldLocks;
+  std::vector<ByteSpan> got, held;
+  int16_t rc = takeFree(fd, f, offset, length, &got, &held);
+  if (rc == 0 && s.lockTimeout >= 0 && !held.empty()) {
+    // One-second tries of the parts still held by others (the first try
+    // was the one above), as MULockRange makes them.
+    const int tries = s.lockTimeout == 0 ? 1 : s.lockTimeout;
+    for (int i = 1; i < tries && !held.empty() && rc == 0; ++i) {
+      sleep(1);
+      std::vector<ByteSpan> still;
+      for (const ByteSpan &h : held)
+        if (rc == 0) rc = takeFree(fd, f, h.offset, h.length, &got, &still);
+      held.swap(still);
+    }
+    if (rc == 0 && !held.empty()) rc = MULockFailure(MU_REASON_TIME_OUT);
+  }
+  // Waiting in the kernel, which also finds deadlocks: a part is ours once
+  // the call returns, whoever else held a byte of it meanwhile. A reader
+  // gives its byte back at the end of its transaction and may take it
+  // again at once, before the kernel's wait has woken this process: the
+  // part is first tried a while without sleeping, so that the writer is
+  // there when the byte comes free.
+  for (size_t i = 0; rc == 0 && s.lockTimeout < 0 && i < held.size(); ++i) {
+    rc = EC_LOCK_HELD;
+    for (int spin = 0; spin < kSpinTries && rc == EC_LOCK_HELD; ++spin)
+      rc = MULockRange(fd, F_TLOCK, held[i].length, held[i].offset, f);
+    if (rc == EC_LOCK_HELD) rc = MULockRange(fd, F_LOCK, held[i].length, held[i].offset, f);
+    if (rc == 0) got.push_back(held[i]);
+  }
+  if (rc)
+    for (const ByteSpan &g : got) MULockRange(fd, F_ULOCK, g.length, g.offset, f);
+  s.heldLocks = heldBefore + (rc == 0 ? 1 : 0);
+  return rc;
 }
 
 int16_t MULockSpec(int f, int mode, int32_t b, int64_t *length, int64_t *offset) {
@@ -180,7 +273,7 @@ int16_t MULockBlock(XFILE *file, int mode, int f, int32_t b, FLEntry *entry) {
           intentTried = true;
           rc = takeWriteIntent(fd, f, tryMode, fileLock);
         }
-        if (rc == 0) rc = MULockRange(fd, tryMode ? F_TLOCK : F_LOCK, length, offset, f);
+        if (rc == 0) rc = tryMode ? MULockRange(fd, F_TLOCK, length, offset, f) : MULockWhole(fd, f, length, offset);
         break;
     }
   }

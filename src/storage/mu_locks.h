@@ -1,7 +1,8 @@
 // Byte-range block locks: the offset of a block's range in its lock file,
-// lockf-style exclusive locks on byte ranges with the lock time-out, the
-// range of a lock mode, block locks with the write-intent protocol, single
-// bytes and the release of a file's whole region.
+// lockf-style exclusive locks on byte ranges with the lock time-out, a
+// writer's whole range taken so that readers cannot keep it out, the range
+// of a lock mode, block locks with the write-intent protocol, single bytes
+// and the release of a file's whole region.
 //
 // Region of database file f: range -2 (write intent), range -1 (file-level
 // shared lock), then one range of U bytes per block position; a reader
@@ -26,6 +27,13 @@ int64_t MULockOffset(int f, int32_t b);
 // try mode; 2010 with reason "time out" or "a deadlock" (or without one when
 // the lock file cannot be opened); else the system error code.
 int16_t MULockRange(int fd, int type, int64_t length, int64_t offset, int f);
+// A writer's whole range (a block's U bytes, the -1 range), waiting with
+// the lock time-out: one call when nobody else holds a byte of it. Else the
+// writer takes at once every byte that is free and holds it while it waits
+// for the bytes others hold, so that readers who come meanwhile wait behind
+// it and cannot keep it out by taking turns. Counts as one held lock; on
+// failure the bytes taken are given back. Codes as MULockRange.
+int16_t MULockWhole(int fd, int f, int64_t length, int64_t offset);
 // The range of mode m: 1 and 3 the block's U bytes, 2 and 4 the own byte;
 // other modes 8823.
 int16_t MULockSpec(int f, int mode, int32_t b, int64_t *length, int64_t *offset);

@@ -56,6 +56,7 @@ struct MUState {
   int concurrentByte = 0;       // j, the next concurrent-user byte to try
   bool concurrentHeld = false;
   int16_t readLockCount = -1;   // read-lock counter of read transactions
+  int64_t lockCalls = 0;        // fcntl calls on the lock files since start (the tests count them)
 };
 
 MUState &MU();
