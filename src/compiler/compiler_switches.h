@@ -15,7 +15,7 @@ struct CompilerSwitches {
   int16_t serverModeCompile = 2;
   int16_t serverModeInterpret = 2;
   // SET option 111: statements of code 67 are not compiled.
-  bool skipCode67 = false;
+  bool skipSkippable = false;
   // SET option 104: re-declaring a named set checks its members (off).
   bool checkSetMembers = false;
   // The SERVERSETS switch: off, field references are registered with the

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr int kErrSameEntry = 2504, kErrIndexEnd = 2502;
 constexpr int kOpEqual = 44;
 constexpr int kArgFile = 5;
 constexpr int kRootDirectory = 1, kRootFile = 1;
@@ -73,7 +72,7 @@ void enter(int32_t used, int mode) {
   entry.address.TblockNum = used;
   entry.address.TOffset = int16_t(mode);
   int16_t rc = BTAdd(&s.index, entry, 0);
-  if (rc != 0 && rc != kErrSameEntry) ERRRaise(rc);
+  if (rc != 0 && rc != EC_SAME_INDEX_ENTRY) ERRRaise(rc);
 }
 
 int32_t descriptorTime(DescriptorSlot *slot, int offset) { return BYTGet32LE(slot->record + offset); }
@@ -140,7 +139,7 @@ int16_t DEPEntries(int32_t id, DEPVisit visit, void *context) {
     if (!visit(cursor.entry.address.TblockNum, cursor.entry.address.TOffset, context)) return 0;
     rc = BTFindNext(&s.index, kOpEqual, nullptr, &cursor);
   }
-  return rc == kErrIndexEnd ? int16_t(0) : rc;
+  return rc == EC_NO_INDEX_ENTRY ? int16_t(0) : rc;
 }
 
 int16_t DEPBeginProgram(int32_t id, int mode) {

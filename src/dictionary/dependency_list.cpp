@@ -33,7 +33,6 @@
 
 namespace {
 
-constexpr int kErrIndexEnd = 2502, kErrNoEntry = 2503;
 constexpr int kRootFile = 1;
 constexpr int kChangeTime = 4, kCompileTime = 8, kFieldUsers = 24;
 constexpr int kSessionOwner = 1;
@@ -177,7 +176,7 @@ void wholeIndex(Walk &w, int32_t firstKey) {
     else
       listLine(w, recording, e);
   }
-  if (rc != 0 && rc != kErrIndexEnd) w.error = rc;
+  if (rc != 0 && rc != EC_NO_INDEX_ENTRY) w.error = rc;
 }
 
 // RESET: group 0, or with objects the owner of each.
@@ -219,7 +218,7 @@ int16_t deleteEntries(const std::vector<Entry> &doomed) {
       entry.address.TblockNum = e.used;
       entry.address.TOffset = e.mode;
       int16_t d = BTDelete(index, entry);
-      if (d != 0 && d != kErrNoEntry) {
+      if (d != 0 && d != EC_INDEX_ENTRY_MISSING) {
         rc = d;
         break;
       }

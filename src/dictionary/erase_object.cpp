@@ -26,7 +26,6 @@
 namespace {
 
 constexpr int kForUpdate = 2;
-constexpr int16_t kFileNotCreated = 7866;
 // Descriptor offsets of the kinds erased here (their layouts: creators.h).
 constexpr int kDocumentPath = 16;
 constexpr int kDocumentWorkFile = 28;
@@ -126,7 +125,7 @@ int16_t eraseByKind(DictObject *x, DescriptorSlot *s, int16_t reason, EraseRun &
   int16_t code = 0;
   switch (x->kind) {
     case DD_KIND_DIRECTORY_LINK:
-      if (reason == kFileNotCreated) {
+      if (reason == EC_FILE_NOT_CREATED) {
         run.reusable = int16_t(BYTGet16LE(s->record + kLinkFileNumber));
         DirEntry *e = DIREntryOf(x);
         DDFreeFileNumber(run.reusable, e ? e->header.directoryNumber : 1);
@@ -260,7 +259,7 @@ int16_t DIREraseObject(DictObject *x, int16_t reason) {
     return code;
   }
   code = eraseByKind(x, s, reason, run);
-  if (code == 0 && reason == kFileNotCreated) run.reusable = run.removeFile = 0;
+  if (code == 0 && reason == EC_FILE_NOT_CREATED) run.reusable = run.removeFile = 0;
   t.pendingFileNumber = run.reusable;
   if (code && keepsObject(code)) {
     s->flags = DD_SLOT_IN_USE;

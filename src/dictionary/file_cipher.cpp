@@ -16,7 +16,6 @@ namespace {
 
 constexpr int kRecordSubFile = 0, kOpenUpdate = 2;
 constexpr int32_t kShortestStored = 8;  // packed records are stored with at least 8 bytes
-constexpr int16_t kRecordTooLong = EC_RECORD_TOO_BIG;
 
 // The stored records of the sub-file, each read raw: the cipher works on the
 // stored form, so turning it on or off is the same transform of every byte.
@@ -27,7 +26,7 @@ int16_t eachRecord(ESFILE *f, std::vector<uint8_t> &buffer, int32_t longest, boo
     int16_t rc = EIONext(f, &at, buffer.data(), &length);
     if (rc == EC_END_OF_RECORDS) return 0;
     if (rc != 0) return rc;
-    if (length > longest) return kRecordTooLong;
+    if (length > longest) return EC_RECORD_TOO_BIG;
     if (!change) continue;
     RCCipher(buffer.data(), length);
     rc = EIOUpdate(f, at, buffer.data(), length);
@@ -39,7 +38,7 @@ int16_t eachRecord(ESFILE *f, std::vector<uint8_t> &buffer, int32_t longest, boo
 
 int16_t OBJSetFileCipher(int16_t file, int16_t directory, int16_t owner, int32_t longest, bool encipher) {
   const SessionUser &s = OBJSessionUser();
-  if (s.group != 0 && s.user != owner) return OBJ_ERR_NOT_OWNER;
+  if (s.group != 0 && s.user != owner) return EC_NOT_OWNER;
   char name[AR_NAME_SIZE];
   int16_t rc = ARDbFileName(name, file, directory);
   if (rc != 0) return rc;

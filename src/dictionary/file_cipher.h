@@ -7,8 +7,9 @@
 #pragma once
 #include <cstdint>
 
+#include "errors.h"
+
 enum : int16_t {
-  OBJ_ERR_NOT_OWNER = 9985,
   OBJ_ERR_ENCIPHERED = 9987,
   OBJ_ERR_PLAIN = 9989,
 };

@@ -27,7 +27,7 @@ int16_t FMRunCodeStatement(TreePoolHandle statement) {
   RTTestNoteStatement("forms", code);
   if (code != XS_FORM_STARTUP) return 0;
   uint8_t *p = NDFetch(statement, StartupNode::kNameSize);
-  if (p == nullptr) return ND_ERR_BAD_NODE;
+  if (p == nullptr) return EC_NODE_OUTSIDE_PAGE;
   constexpr int16_t kRows = 24, kColumns = 80;
   BYTPut16LE(p + StartupNode::kRows, kRows);
   BYTPut16LE(p + StartupNode::kColumns, kColumns);

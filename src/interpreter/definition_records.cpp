@@ -2,6 +2,8 @@
 // definition_records.h).
 #include "definition_records.h"
 
+#include "nodes/stmt_codes.h"
+
 #include <vector>
 
 #include "bytes.h"
@@ -13,10 +15,8 @@
 namespace {
 
 enum : int { kCode = 0, kId = 4, kHeader = 8, kList = 10 };
-enum : int16_t { kReadCode = 42, kFormCode = 48, kMenuCode = 59, kDeleteCode = 49 };
 constexpr int kChainNode = 4, kListNode = 6;
 constexpr int kMenuLengthWord = 94, kMenuLengthBase = 100, kLongMarkWord = 20;
-constexpr int16_t kIndexEnd = 2502;
 constexpr int kRangeOp = 210;
 
 int32_t idOf(TreePoolHandle node) {
@@ -89,7 +89,7 @@ int16_t XSReadDefinition(TreePoolHandle node, TreePoolHandle *out) {
     if (!append(record.data(), length, &first, &last)) return raised(&r);
     rc = BTFindNext(&r.index, kRangeOp, &high, &cursor);
   }
-  if (rc != kIndexEnd) return failed(rc, &r);
+  if (rc != EC_NO_INDEX_ENTRY) return failed(rc, &r);
   *out = first;
   return FDCloseById(false, &r);
 }
@@ -104,7 +104,7 @@ int16_t XSWriteDefinition(TreePoolHandle node, TreePoolHandle *) {
   if (rc != 0) return rc;
   int length = XS_DEFINITION_SHORT_HEADER;
   const uint8_t *h = NDPeek(header, XS_DEFINITION_SHORT_HEADER);
-  if (h && code == kMenuCode) {
+  if (h && code == XS_STORE_MENU) {
     const uint8_t *menu = NDPeek(header, kMenuLengthWord + 2);
     length = menu ? BYTGet16LE(menu + kMenuLengthWord) + kMenuLengthBase : -1;
     h = length > 0 ? NDPeek(header, length) : nullptr;
@@ -139,7 +139,7 @@ int16_t XSDeleteDefinition(TreePoolHandle node, TreePoolHandle *) {
     keys.push_back(cursor.entry);
     rc = BTFindNext(&r.index, kRangeOp, &high, &cursor);
   }
-  if (rc != kIndexEnd) return failed(rc, &r);
+  if (rc != EC_NO_INDEX_ENTRY) return failed(rc, &r);
   rc = 0;
   for (size_t i = 0; rc == 0 && i < keys.size(); ++i) {
     BTKey k = FDKeyOf(bytes[i].data());
@@ -151,9 +151,3 @@ int16_t XSDeleteDefinition(TreePoolHandle node, TreePoolHandle *) {
   return FDCloseById(true, &r);
 }
 
-void XSInstallDefinitionRecords() {
-  XSSetHandler(kReadCode, XSReadDefinition);
-  XSSetHandler(kFormCode, XSWriteDefinition);
-  XSSetHandler(kMenuCode, XSWriteDefinition);
-  XSSetHandler(kDeleteCode, XSDeleteDefinition);
-}

@@ -27,5 +27,3 @@ enum : int {
 int16_t XSReadDefinition(TreePoolHandle node, TreePoolHandle *out);
 int16_t XSWriteDefinition(TreePoolHandle node, TreePoolHandle *out);
 int16_t XSDeleteDefinition(TreePoolHandle node, TreePoolHandle *out);
-// Installs the three as the handlers of codes 42, 48, 59 and 49.
-void XSInstallDefinitionRecords();

@@ -1,26 +1,45 @@
 // The statement executor's dispatch (see executor_dispatch.h).
 #include "executor_dispatch.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "btree.h"
+#include "control/control_flow.h"
+#include "definition_records.h"
+#include "dml/dml_handlers.h"
 #include "errors.h"
+#include "eval/eval.h"
 #include "file_slots.h"
+#include "frames/frames.h"
 #include "interpreter_hooks.h"
 #include "nodes/node_access.h"
 #include "nodes/stmt_codes.h"
+#include "os_command.h"
+#include "output/output_list.h"
+#include "output/xml_rows.h"
+#include "page_output.h"
+#include "parameter_values.h"
+#include "reports/reports.h"
+#include "scroll_set.h"
 #include "sequence_file.h"
+#include "set_option.h"
+#include "sets/plan_ops.h"
+#include "sets/set_eval.h"
+#include "sets/set_table.h"
+#include "sets/sort_node.h"
+#include "sets/value_lists.h"
+#include "user_statements.h"
+#include "value_texts.h"
 
 namespace {
 
-constexpr int kFirstCode = -6, kLastCode = 300;
 constexpr int kNext = 2, kOperand1 = 4, kOperand2 = 6;
 constexpr int kPathRoom = 257;
 
 int32_t memberCounter = 0;
-XSBranchRule branchRule = nullptr;
 
 void postCount() {
   if (XSHooks().setFetchedRows) XSHooks().setFetchedRows(memberCounter);
@@ -40,8 +59,14 @@ int16_t deleteFile(TreePoolHandle node, TreePoolHandle *) {
   return XFDelete(path.c_str());
 }
 
+// SET SEQUENCENUMBER: the slot checked, the value evaluated here, the
+// slots set by the sequence file.
 int16_t setSequence(TreePoolHandle node, TreePoolHandle *) {
-  SEQSetSlots(NDWord(node, kOperand1), uint16_t(NDWord(node, kOperand2)));
+  int slot = NDWord(node, kOperand1);
+  if (SEQCheckSlot(slot) != 0) return XS_GROUP1;
+  ValueDescriptor value{};
+  if (EVEvalOperand(uint16_t(NDWord(node, kOperand2)), &value) != 0) return XS_GROUP1;
+  SEQSetSlots(slot, value);
   return XS_GROUP1;
 }
 
@@ -50,47 +75,127 @@ int16_t createWorkFile(TreePoolHandle node, TreePoolHandle *) {
   return XS_GROUP1;
 }
 
-int16_t nothing(TreePoolHandle, TreePoolHandle *) { return XS_GROUP1; }
 
-// Codes whose handler is a plain group-1 or group-2 handler (they end the
-// walk after one node); every other code is walked past.
-bool endsWalk(int code) {
-  switch (code) {
-    case -5: case -6:
-    case 166: case 167: case 169: case 170:
-    case 127: case 129: case 130: case 134:
-    case 300: case 94: case 96: case 91:
-      return true;
-    default:
-      return (code >= 0 && code <= 62 && code != 89) || code == 66 || code == 68;
+constexpr XSDispatchGroup N = XS_GROUP_NOTHING, E = XS_GROUP_ERROR;
+
+// The dispatch table: one row per statement code the executor acts on.
+constexpr XSDispatchRow kRows[] = {
+    {XS_LIST_FILL_RUN, XSValueList, N},
+    {XS_MEMBER_RESULT, XSFirstMemberStatement, N},
+    {XS_LIST, XSDocumentStatement, N},
+    {XS_ADD, XSAdd, N},
+    {XS_CHANGE, XSChange, N},
+    {XS_DELETE, XSDelete, N},
+    {XS_FIND, XSFind, N},
+    {XS_SORT, XSSortSet, E},
+    {XS_REPORT, XSReportStatement, N},
+    {XS_COMPUTE, XSEvaluateSet, N},
+    {XS_LOCATE, XSLocate, N},
+    {XS_INDEX_WORK, XSDropIndex, N},
+    {XS_PASSWORD, XSPasswordStatement, E},
+    {XS_ENCRYPT, XSCipherStatement, N},
+    {XS_DECRYPT, XSCipherStatement, N},
+    {XS_FORM_FROM_SET, XSScrollNamedSet, E},
+    {XS_LOGIN, XSLoginStatement, E},
+    {XS_LET, XSConditionList, N},
+    {XS_OUTPUT, XSOutputStatement, N},
+    {XS_IF, XSConditionStatement, N},
+    {XS_WHILE, XSConditionStatement, N},
+    {XS_ELSEIF, XSConditionStatement, N},
+    {XS_SET_EVAL, XSSetStepStatement, N},
+    {XS_KEEP, XSProjectionNext, N},
+    {XS_GROUP, XSGroupNext, N},
+    {XS_DISTINCT, XSDistinctNext, N},
+    {XS_ORDER, orderMarker, N},
+    {XS_SCAN_STEP, XSScanStatement, XS_PLAN_STEP},
+    {XS_FILTER, XSFilterStatement, XS_PLAN_STEP},
+    {XS_SET_SCAN_STEP, XSNamedSetScanStatement, XS_PLAN_STEP},
+    {XS_DOCUMENT_STEP, XSDocumentScanStatement, XS_PLAN_STEP},
+    {XS_ERASE_FILE, deleteFile, E},
+    {XS_SORT_STEP, XSSortStep, N},
+    {XS_CALL_BEGIN, XSOpenFrameStatement, E},
+    {XS_CALL_END, XSCloseFrameStatement, E},
+    {XS_LOCAL, XSDeclareStatement, N},
+    {XS_CALL_ARGUMENTS, XSBindArgumentsStatement, N},
+    {XS_SET_ALGEBRA, nullptr, N},
+    {XS_SORTED_RESULT, XSSortedResultNext, N},
+    {XS_SOURCE_READ, nullptr, N},
+    {XS_INPUT, nullptr, N},
+    {XS_SET, XSSetOption, N},
+    {XS_END_MARKER, nullptr, N},
+    {XS_READ_DEFINITION, XSReadDefinition, E},
+    {XS_VALUES_TO_TEXTS, XSValuesToTexts, N},
+    {XS_WRITE_PAGE, XSWritePage, E},
+    {XS_SET_NUMBERED_ENTRY, XSSetNumberedEntry, E},
+    {XS_EVALUATE_COORDINATES, XSEvaluateCoordinates, N},
+    {XS_STORE_FORM, XSWriteDefinition, E},
+    {XS_ERASE_OBJECT, XSDeleteDefinition, E},
+    {XS_NEXT, XSSetPosition, E},
+    {XS_PREVIOUS, XSSetPosition, E},
+    {XS_TOP, XSSetPosition, E},
+    {XS_BOTTOM, XSSetPosition, E},
+    {XS_RUN_EDITOR, nullptr, N},
+    // Transaction control runs 55 to 58 before the executor; reaching it
+    // they end the walk.
+    {XS_OUTPUT_FILE, nullptr, N},
+    {XS_TRANSACTION, nullptr, N},
+    {XS_END_TRANSACTION, nullptr, N},
+    {XS_QUIT_TRANSACTION, nullptr, N},
+    {XS_STORE_MENU, XSWriteDefinition, E},
+    {XS_DISPOSE, XSReleaseSets, N},
+    {XS_OPEN_QUERY, XSHeldMemberStatement, N},
+    {XS_CLOSE_QUERY, XSReleaseHeldStatement, N},
+    {XS_PRINT, nullptr, N},
+    {XS_EDIT, nullptr, N},
+    {XS_WINDOW_WORK, XSEvaluateParameters, XS_WALK_ON},
+    {XS_SYSTEM, XSOSCommand, N},
+    // The gateway's pass-through and server sets: no server statement runs
+    // here yet, the walk ends with the count.
+    {XS_REMOTE_EXEC, nullptr, E},
+    {XS_SERVER_WRAPPER, nullptr, E},
+    {XS_CREATE_MEMORY_SET, XSMemorySetStatement, N},
+    {XS_SET_CONNECTOR, XSConnectorStatement, N},
+    {XS_XML_ROW_ELEMENT, XSRowElementStatement, N},
+    {XS_SET_SEQUENCE, setSequence, N},
+    {XS_LIST_FILL, XSValueList, N},
+    {XS_LIST_FILL_2, XSValueList, N},
+    {XS_COLUMN_VALUES, XSColumnValues, N},
+    {XS_ON, XSColumnTexts, N},  // code 170 in the executor: column texts
+    {XS_INIT_PERUSER, createWorkFile, N},
+};
+
+struct Entry {
+  XSHandler handler = nullptr;
+  XSDispatchGroup group = XS_WALK_ON;
+  bool listed = false;
+};
+constexpr int kCodes = XS_DISPATCH_LAST - XS_DISPATCH_FIRST + 1;
+
+// The rows by code; a code with two rows does not compile.
+constexpr std::array<Entry, kCodes> kByCode = [] {
+  std::array<Entry, kCodes> byCode{};
+  for (const XSDispatchRow &r : kRows) {
+    Entry &e = byCode.at(size_t(r.code - XS_DISPATCH_FIRST));
+    if (e.listed) throw "a statement code with two rows";
+    e = {r.handler, r.group, true};
   }
-}
+  return byCode;
+}();
 
-// The handler table, with the handlers of this file in place.
-XSHandler *table() {
-  static XSHandler handlers[kLastCode - kFirstCode + 1] = {};
-  static bool filled = false;
-  if (!filled) {
-    filled = true;
-    handlers[XS_ORDER - kFirstCode] = orderMarker;
-    handlers[XS_ERASE_FILE - kFirstCode] = deleteFile;
-    handlers[XS_SET_SEQUENCE - kFirstCode] = setSequence;
-    handlers[XS_INIT_PERUSER - kFirstCode] = createWorkFile;
-  }
-  return handlers;
-}
-
-XSHandler handlerOf(int code) {
-  if (code < kFirstCode || code > kLastCode) return nullptr;
-  return table()[code - kFirstCode];
-}
+// The tests' replacements (null: the table's handler).
+XSHandler replaced[kCodes] = {};
 
 }  // namespace
 
-void XSSetBranchRule(XSBranchRule rule) { branchRule = rule; }
+XSDispatchRow XSDispatchRowOf(int code) {
+  if (code < XS_DISPATCH_FIRST || code > XS_DISPATCH_LAST) return {int16_t(code), nullptr, XS_WALK_ON};
+  const Entry &e = kByCode[size_t(code - XS_DISPATCH_FIRST)];
+  XSHandler h = replaced[code - XS_DISPATCH_FIRST];
+  return {int16_t(code), h ? h : e.handler, e.group};
+}
 
-void XSSetHandler(int16_t code, XSHandler handler) {
-  if (code >= kFirstCode && code <= kLastCode) table()[code - kFirstCode] = handler;
+void XSTestReplaceHandler(int16_t code, XSHandler handler) {
+  if (code >= XS_DISPATCH_FIRST && code <= XS_DISPATCH_LAST) replaced[code - XS_DISPATCH_FIRST] = handler;
 }
 
 int32_t &XSMemberCounter() { return memberCounter; }
@@ -102,21 +207,19 @@ void XSExec(TreePoolHandle statement, TreePoolHandle *out) {
     TreePoolHandle node = current;
     int16_t code = NDWord(node, 0);
     current = code == XS_OUTPUT ? TR_NULL_HANDLE : TreePoolHandle(uint16_t(NDWord(node, kNext)));
-    XSHandler handler = handlerOf(code);
-    if (code >= XS_SCAN_STEP && code <= XS_DOCUMENT_STEP) {
-      if (branchRule) current = branchRule(node, code, current, handler);
-      continue;
+    const XSDispatchRow row = XSDispatchRowOf(code);
+    switch (row.group) {
+      case XS_PLAN_STEP:
+        current = XSPlanBranch(node, code, current, row.handler);
+        continue;
+      case XS_WALK_ON:
+        if (row.handler) row.handler(node, out);
+        continue;
+      case XS_GROUP_NOTHING:
+      case XS_GROUP_ERROR:
+        break;
     }
-    if (code == XS_WINDOW_WORK) {
-      // Parameters for the next node: evaluated by its handler, then on.
-      if (handler) handler(node, out);
-      continue;
-    }
-    if (!endsWalk(code)) {
-      if (handler) handler(node, out);
-      continue;
-    }
-    int16_t rc = handler ? handler(node, out) : nothing(node, out);
+    int16_t rc = row.handler ? row.handler(node, out) : XS_GROUP1;
     if (rc > 0) {
       ERRRaise(rc);
       return;

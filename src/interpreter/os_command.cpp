@@ -171,4 +171,3 @@ int16_t XSOSCommand(TreePoolHandle handle, TreePoolHandle *) {
   return XS_GROUP1;
 }
 
-void XSInstallOSCommand() { XSSetHandler(XS_SYSTEM, XSOSCommand); }

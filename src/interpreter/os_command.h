@@ -30,5 +30,3 @@ int XSRunShell(const char *command);
 // The handler of code 91: the statement's code becomes the command's exit
 // code (128 plus the signal for a command ended by a signal).
 int16_t XSOSCommand(TreePoolHandle node, TreePoolHandle *out);
-// Installs XSOSCommand as the handler of code 91.
-void XSInstallOSCommand();

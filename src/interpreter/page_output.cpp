@@ -13,7 +13,6 @@
 
 namespace {
 
-enum : int16_t { kPageCode = 45 };
 enum : int {
   kLength = 4,
   kLines = 6,
@@ -73,4 +72,3 @@ int16_t XSWritePage(TreePoolHandle node, TreePoolHandle *) {
   return XS_GROUP1;
 }
 
-void XSInstallPageOutput() { XSSetHandler(kPageCode, XSWritePage); }

@@ -12,5 +12,3 @@
 enum : int { XS_PAGE_LENGTH = 66 };
 
 int16_t XSWritePage(TreePoolHandle node, TreePoolHandle *out);
-// Installs it as the handler of code 45.
-void XSInstallPageOutput();

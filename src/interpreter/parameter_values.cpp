@@ -13,11 +13,6 @@
 
 namespace {
 
-enum : int16_t {
-  kNumberedCode = 46,
-  kCoordinatesCode = 47,
-  kParametersCode = 89
-};
 enum : int {
   kNumber = 4,
   kNumberedValue = 8,
@@ -101,8 +96,3 @@ int16_t XSEvaluateParameters(TreePoolHandle node, TreePoolHandle *) {
   return XS_GROUP1;
 }
 
-void XSInstallParameterValues() {
-  XSSetHandler(kNumberedCode, XSSetNumberedEntry);
-  XSSetHandler(kCoordinatesCode, XSEvaluateCoordinates);
-  XSSetHandler(kParametersCode, XSEvaluateParameters);
-}

@@ -29,5 +29,3 @@ enum : int {
 int16_t XSSetNumberedEntry(TreePoolHandle node, TreePoolHandle *out);
 int16_t XSEvaluateCoordinates(TreePoolHandle node, TreePoolHandle *out);
 int16_t XSEvaluateParameters(TreePoolHandle node, TreePoolHandle *out);
-// Installs the three as the handlers of codes 46, 47 and 89.
-void XSInstallParameterValues();

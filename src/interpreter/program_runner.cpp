@@ -61,7 +61,6 @@ enum : int {
   TOKEN_IF = 339,
 };
 
-constexpr int16_t kNoSuchFile = 1015;
 // Program runs nested in one another (calls, local procedures, recursion).
 constexpr int kMaxNestedRuns = 100;
 int nestedRuns = 0;
@@ -442,7 +441,7 @@ int16_t RTRunProgram(int16_t compilingProcedure, int16_t checkingCall, int16_t c
     else if ((rc = CHNOpen(path, CHN_READ, channel)) == 0) opened = true;
   }
   ProgramContext *ctx = nullptr;
-  bool silent = rc == kNoSuchFile && isSessionProgram(g.name);
+  bool silent = rc == EC_NO_SUCH_FILE && isSessionProgram(g.name);
   if (rc == 0 && CMPFlags().parseOnly && checkingCall) {
     // A nested run in syntax-check mode is not followed.
   } else if (rc == 0) {

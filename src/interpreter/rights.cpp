@@ -20,7 +20,7 @@ int classOf(uint8_t ownerUser, uint8_t ownerGroup) {
 
 int16_t XSEntityRight(uint16_t rights, uint8_t ownerUser, uint8_t ownerGroup, int wanted) {
   int bits = (rights >> (4 * classOf(ownerUser, ownerGroup))) & 0xF;
-  return (bits & wanted) == wanted ? 0 : XS_ERR_NO_RIGHT;
+  return (bits & wanted) == wanted ? 0 : EC_NO_DIRECTORY_RIGHT;
 }
 
 int16_t XSFieldRight(TreePoolHandle fieldNode, int wanted) {

@@ -12,7 +12,6 @@
 #include "errors.h"
 #include "tree_pool.h"
 
-enum : int16_t { XS_ERR_NO_RIGHT = EC_NO_DIRECTORY_RIGHT };
 enum : int { XS_RIGHT_READ = 1, XS_RIGHT_WRITE = 2, XS_RIGHT_ADD = 2, XS_RIGHT_CHANGE = 4, XS_RIGHT_DELETE = 8 };
 
 // 0 when every wanted bit is set in the session's class, else 9978.

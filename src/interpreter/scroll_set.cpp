@@ -50,4 +50,3 @@ int16_t XSScrollNamedSet(TreePoolHandle node, TreePoolHandle *out) {
   return XS_GROUP1;
 }
 
-void XSInstallScrollSet() { XSSetHandler(XS_FORM_FROM_SET, XSScrollNamedSet); }

@@ -19,5 +19,3 @@
 enum : int { XS_SCROLL_NODE_BYTES = 10, XS_SCROLL_ANSWER_BYTES = 4 };
 
 int16_t XSScrollNamedSet(TreePoolHandle node, TreePoolHandle *out);
-// Installs it as the handler of code 14.
-void XSInstallScrollSet();

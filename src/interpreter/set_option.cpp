@@ -20,6 +20,7 @@
 #include "mu_state.h"
 #include "nodes/node_access.h"
 #include "nodes/set_option_nodes.h"
+#include "nodes/set_options.h"
 #include "null_terminal.h"
 #include "os_services.h"
 #include "output_settings.h"
@@ -39,12 +40,14 @@ enum class Kind { None, OnOff, Number, Text };
 constexpr int kInputTerminatorRoom = 18;
 constexpr int kLockTimeoutLine = 460;
 
+// The executor's reading of the option table: none, text and number as
+// they are, every other kind on/off.
 Kind kindOf(int option) {
-  switch (option) {
-    case 66: case 78: case 88: case 89: case 90: return Kind::Text;
-    case 68: case 75: case 76: case 83: case 91: case 93: case 94: case 96: case 97: case 115:
-    case 116: case 117: case 120: return Kind::Number;
-    case 79: case 80: case 85: case 125: case 128: return Kind::None;
+  const SetOptionSpec *o = CMPSetOptionSpec(option);
+  switch (o ? o->kind : SETKIND_ON_OFF) {
+    case SETKIND_NONE: return Kind::None;
+    case SETKIND_TEXT: return Kind::Text;
+    case SETKIND_NUMBER: return Kind::Number;
     default: return Kind::OnOff;
   }
 }
@@ -59,9 +62,10 @@ int16_t raise(int16_t code) {
   return code;
 }
 
-// Checks value against low..high; raises code when outside.
-bool inRange(int16_t value, int low, int high, int16_t code) {
-  if (value >= low && value <= high) return true;
+// Checks value against the option's range; raises code when outside.
+bool inRange(int16_t value, int option, int16_t code) {
+  const SetOptionSpec *o = CMPSetOptionSpec(option);
+  if (o && value >= o->low && value <= o->high) return true;
   ERRPushText(2, std::to_string(value).c_str());
   raise(code);
   return false;
@@ -81,12 +85,12 @@ void applyRunnerSwitch(int option, int on) {
   RunnerGlobals &g = RTGlobals();
   int16_t v = int16_t(on ? 1 : 0);
   switch (option) {
-    case 2: g.echoLines = v; break;
-    case 3: g.useCompiled = v; break;
-    case 4: g.traceCalls = v; break;
-    case 5: g.echoStatements = v; break;
-    case 100: g.stopErrors = on != 0; break;
-    case 103: g.haltAfterEach = on != 0; break;
+    case SETOPT_ECHO: g.echoLines = v; break;
+    case SETOPT_COMPILED: g.useCompiled = v; break;
+    case SETOPT_FLOW: g.traceCalls = v; break;
+    case SETOPT_ECHO_STATEMENTS: g.echoStatements = v; break;
+    case SETOPT_STOP_ERRORS: g.stopErrors = on != 0; break;
+    case SETOPT_SINGLE_STEP: g.haltAfterEach = on != 0; break;
     default: break;
   }
 }
@@ -174,111 +178,105 @@ SessionOptions &XSSessionOptions() {
 int16_t XSApplyOption(int option, bool on, int16_t number, const char *text, int length) {
   OutputSettings &s = XSSettings();
   switch (option) {
-    case 2: case 3: case 4: case 5: case 30: case 31: case 32: case 33: case 34:
+    case SETOPT_ECHO: case SETOPT_COMPILED: case SETOPT_FLOW: case SETOPT_ECHO_STATEMENTS: case SETOPT_LOCAL_ECHO: case SETOPT_LOCAL_COMPILED: case SETOPT_LOCAL_FLOW: case SETOPT_LOCAL_ECHO_STATEMENTS: case SETOPT_ACCOUNTING:
       CMPApplySwitch(option, on);
       return 0;
-    case 66: s.delimiter = length > 0 ? text[0] : ' '; return 0;
-    case 67: s.headings = on; return 0;
-    case 68:
-      if (!inRange(number, 0, 32767, XS_ERR_SET_RANGE)) return XS_ERR_SET_RANGE;
+    case SETOPT_DELIMITER: s.delimiter = length > 0 ? text[0] : ' '; return 0;
+    case SETOPT_HEADINGS: s.headings = on; return 0;
+    case SETOPT_COLUMN:
+      if (!inRange(number, option, XS_ERR_SET_RANGE)) return XS_ERR_SET_RANGE;
       s.columnSpacing = number;
       return 0;
-    case 69: s.informational = on; ERRSetSwitch('E', on); return 0;
-    case 70: s.errors = on; ERRSetSwitch('F', on); return 0;
-    case 71: s.warnings = on; ERRSetSwitch('G', on); return 0;
-    case 72:
+    case SETOPT_INFORMATION: s.informational = on; ERRSetSwitch('E', on); return 0;
+    case SETOPT_ERRORS: s.errors = on; ERRSetSwitch('F', on); return 0;
+    case SETOPT_WARNINGS: s.warnings = on; ERRSetSwitch('G', on); return 0;
+    case SETOPT_MESSAGES:
       s.informational = s.errors = s.warnings = on;
       ERRSetSwitch('H', on);
       return 0;
-    case 74: s.pagePause = on; return 0;
-    case 75:
-      if (!inRange(number, 1, 32767, XS_ERR_SET_RANGE)) return XS_ERR_SET_RANGE;
+    case SETOPT_PAUSE: s.pagePause = on; return 0;
+    case SETOPT_PAGESIZE:
+      if (!inRange(number, option, XS_ERR_SET_RANGE)) return XS_ERR_SET_RANGE;
       s.pageLength = number;
       return 0;
-    case 76:
-      if (!inRange(number, 1, 32767, XS_ERR_SET_RANGE)) return XS_ERR_SET_RANGE;
+    case SETOPT_PAGEWIDTH:
+      if (!inRange(number, option, XS_ERR_SET_RANGE)) return XS_ERR_SET_RANGE;
       s.pageWidth = number;
       return 0;
-    case 77:
+    case SETOPT_BREAKABLE:
       if (on) RTEnableBreak();
       else RTDisableBreak();
       return 0;
-    case 78: copyText(s.nullText, XS_NULL_TEXT_ROOM, text, length, &s.nullTextLength); return 0;
-    case 79: XSSettingsPush(); return 0;
-    case 80: XSSettingsPop(); return 0;
-    case 81: s.retryAllowed = on; return 0;
-    case 82: s.showProcessed = on; return 0;
-    case 83:
-      if (!inRange(number, 1, 32767, XS_ERR_SET_RANGE)) return XS_ERR_SET_RANGE;
+    case SETOPT_NULLTEXT: copyText(s.nullText, XS_NULL_TEXT_ROOM, text, length, &s.nullTextLength); return 0;
+    case SETOPT_SAVE: XSSettingsPush(); return 0;
+    case SETOPT_RESTORE: XSSettingsPop(); return 0;
+    case SETOPT_DEADLOCK_RETRY: s.retryAllowed = on; return 0;
+    case SETOPT_PROGRESS: s.showProcessed = on; return 0;
+    case SETOPT_PROGRESS_STEP:
+      if (!inRange(number, option, XS_ERR_SET_RANGE)) return XS_ERR_SET_RANGE;
       s.processedInterval = number;
       return 0;
-    case 84: s.transactionFlow = on; return 0;
-    case 85: XSSettingsReset(); return 0;
-    case 86:
+    case SETOPT_TRANSACTION_FLOW: s.transactionFlow = on; return 0;
+    case SETOPT_RESET: XSSettingsReset(); return 0;
+    case SETOPT_CHANGE_HOOKS:
       s.changeHooks = on;
       if (on) EIOOptVStart();
       return 0;
-    case 87: s.requiredCheck = on; EVSetRequiredCheck(on); return 0;
-    case 88: {
+    case SETOPT_REQUIRED_CHECK: s.requiredCheck = on; EVSetRequiredCheck(on); return 0;
+    case SETOPT_TERMINATOR: {
       char line[kInputTerminatorRoom + 1];
       int16_t kept = 0;
       copyText(line, kInputTerminatorRoom, text, length, &kept);
       CHNSetInputTerminator(line, kept);
       return 0;
     }
-    case 89: s.enclosing = length > 0 ? text[0] : ' '; return 0;
-    case 90: copyText(s.lineFeedText, XS_LINE_FEED_ROOM, text, length, &s.lineFeedLength); return 0;
-    case 91:
-      if (!inRange(number, 0, 2, XS_ERR_SET_DOCUMENT_FORMAT)) return XS_ERR_SET_DOCUMENT_FORMAT;
+    case SETOPT_ENCLOSURE: s.enclosing = length > 0 ? text[0] : ' '; return 0;
+    case SETOPT_LINEFEED: copyText(s.lineFeedText, XS_LINE_FEED_ROOM, text, length, &s.lineFeedLength); return 0;
+    case SETOPT_DOCUMENT_FORMAT:
+      if (!inRange(number, option, XS_ERR_SET_DOCUMENT_FORMAT)) return XS_ERR_SET_DOCUMENT_FORMAT;
       s.documentFormat = number;
       return 0;
-    case 92: s.escapes = on; EVSetEscapeMode(on); return 0;
-    case 93:
-      if (!inRange(number, 1, 32000, XS_ERR_SET_RANGE)) return XS_ERR_SET_RANGE;
+    case SETOPT_ESCAPES: s.escapes = on; EVSetEscapeMode(on); return 0;
+    case SETOPT_LINE_LENGTH:
+      if (!inRange(number, option, XS_ERR_SET_RANGE)) return XS_ERR_SET_RANGE;
       s.documentLineLength = number;
       return 0;
-    case 94:
-      if (!inRange(number, -1, 32000, XS_ERR_SET_RANGE)) return XS_ERR_SET_RANGE;
+    case SETOPT_LOCK_TIMEOUT:
+      if (!inRange(number, option, XS_ERR_SET_RANGE)) return XS_ERR_SET_RANGE;
       s.lockWait = number;
       MU().lockTimeout = number;
       std::fprintf(stderr, "MUTime=%d %d %s\n", int(number), kLockTimeoutLine, "merged/vsetopt");
       return 0;
-    case 95: s.outputTrim = on; return 0;
-    case 96:
-      if (number != XS_FORMAT_FIXED && number != XS_FORMAT_DELIMITED) {
-        inRange(number, 1, 0, XS_ERR_SET_FORMAT);
-        return XS_ERR_SET_FORMAT;
-      }
+    case SETOPT_OUTPUT_TRIM: s.outputTrim = on; return 0;
+    case SETOPT_OUTPUT_FORMAT:
+      if (!inRange(number, option, XS_ERR_SET_FORMAT)) return XS_ERR_SET_FORMAT;
       s.outputFormat = number;
       s.xmlOutput = false;
       return 0;
-    case 97:
-      if (number != XS_FORMAT_FIXED && number != XS_FORMAT_DELIMITED) {
-        inRange(number, 1, 0, XS_ERR_SET_FORMAT);
-        return XS_ERR_SET_FORMAT;
-      }
+    case SETOPT_INPUT_FORMAT:
+      if (!inRange(number, option, XS_ERR_SET_FORMAT)) return XS_ERR_SET_FORMAT;
       s.inputFormat = number;
       return 0;
-    case 98: s.derivedFields = on; return 0;
-    case 99: s.declaredWidths = on; return 0;
-    case 114: s.messagesWindow = on; ERRSetSwitch('r', on); return 0;
-    case 115: XSTransactions().defaultMode = number; return 0;
-    case 116: case 117:
-      if (!inRange(number, 0, 32000, XS_ERR_SET_RANGE)) return XS_ERR_SET_RANGE;
-      return XSSetLockLimit(number, option == 116);
-    case 119: XSTransactions().statementTransactions = on; return 0;
-    case 120:
-      if (!inRange(number, -1, 32767, XS_ERR_SET_RANGE)) return XS_ERR_SET_RANGE;
+    case SETOPT_DERIVED: s.derivedFields = on; return 0;
+    case SETOPT_WIDTHS: s.declaredWidths = on; return 0;
+    case SETOPT_MESSAGES_WINDOW: s.messagesWindow = on; ERRSetSwitch('r', on); return 0;
+    case SETOPT_DEFAULT_TYPE: XSTransactions().defaultMode = number; return 0;
+    case SETOPT_READ_LOCKS: case SETOPT_LOCK_LIMIT:
+      if (!inRange(number, option, XS_ERR_SET_RANGE)) return XS_ERR_SET_RANGE;
+      return XSSetLockLimit(number, option == SETOPT_READ_LOCKS);
+    case SETOPT_STATEMENT_TX: XSTransactions().statementTransactions = on; return 0;
+    case SETOPT_KEY_TIMEOUT:
+      if (!inRange(number, option, XS_ERR_SET_RANGE)) return XS_ERR_SET_RANGE;
       TRMNullSetTimeout(number);
       return 0;
-    case 125: s.xmlOutput = true; s.xmlStyle = XS_XML_FULL; return 0;
-    case 126: s.xmlHeader = on; return 0;
-    case 128: s.xmlOutput = true; s.xmlStyle = XS_XML_SIMPLE; return 0;
-    case 131: XSSessionOptions().forUpdate = on; return 0;
-    case 133: VALSetDateCheck(on ? 1 : 0); return 0;
-    case 134: CMPSwitches().serverSets = on; return 0;
-    case 135: XSSessionOptions().nullsLast = on; return 0;
-    case 136: XSSetSessionValue(on ? 1 : 0); return 0;
+    case SETOPT_XML: s.xmlOutput = true; s.xmlStyle = XS_XML_FULL; return 0;
+    case SETOPT_XML_HEADER: s.xmlHeader = on; return 0;
+    case SETOPT_XML_SIMPLE: s.xmlOutput = true; s.xmlStyle = XS_XML_SIMPLE; return 0;
+    case SETOPT_FOR_UPDATE: XSSessionOptions().forUpdate = on; return 0;
+    case SETOPT_VALIDDATE: VALSetDateCheck(on ? 1 : 0); return 0;
+    case SETOPT_SERVERSETS: CMPSwitches().serverSets = on; return 0;
+    case SETOPT_NULLSLAST: XSSessionOptions().nullsLast = on; return 0;
+    case SETOPT_JAVATRACE: XSSetSessionValue(on ? 1 : 0); return 0;
     default: return 0;
   }
 }
@@ -344,8 +342,7 @@ int16_t XSSetOption(TreePoolHandle handle, TreePoolHandle *) {
   return XS_GROUP1;
 }
 
-void XSInstallSetOption() {
-  XSSetHandler(XS_SET, XSSetOption);
+void XSInstallSetOptionHooks() {
   CMPHooks().applyRunnerSwitch = applyRunnerSwitch;
   // An unopened trace channel leaves the lines to the output channel.
   CMPHooks().traceChannel = []() -> TextChannel * {

@@ -32,6 +32,6 @@ int16_t XSSetOption(TreePoolHandle node, TreePoolHandle *out);
 // Applies an option with an on/off, numeric or text value directly (the
 // node's decoded value): 0 or the raised code.
 int16_t XSApplyOption(int option, bool on, int16_t number, const char *text, int length);
-// Installs XSSetOption as the handler of code 40 and the program runner's
-// switch hook of the compiler.
-void XSInstallSetOption();
+// Fills the compiler's hooks that SET answers (the runner switches, the
+// trace channel and its opening).
+void XSInstallSetOptionHooks();

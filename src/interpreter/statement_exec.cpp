@@ -35,11 +35,15 @@ namespace {
 TransactionState state;
 bool fetchBracket = false;  // the open code -4 bracket
 
-constexpr int16_t kBrokenChannel = 1011;
 constexpr int kModeOperand = 4;
 constexpr int kSecondOperand = 4;
 constexpr int kOutputPlan = 2;
 constexpr int kFrontOffsetUnit = 8;
+// Codes -6 to 15 read or change records: run outside a transaction they
+// open one. Codes -6 to 14 need a session with a group.
+constexpr int kFirstDataCode = -6;
+constexpr int kLastDataCode = XS_LOGIN;
+constexpr int kLastGroupCode = XS_FORM_FROM_SET;
 
 void trace(const char *line) {
   if (XSSettings().transactionFlow) XSTraceLine(line);
@@ -70,16 +74,16 @@ void begin(int16_t mode) {
 bool isHandle(int16_t h) { return uint16_t(h) != TR_NULL_HANDLE; }
 
 bool touchesData(int16_t code, TreePoolHandle node) {
-  if (code >= -6 && code <= 15) return true;
+  if (code >= kFirstDataCode && code <= kLastDataCode) return true;
   switch (code) {
     case XS_OUTPUT:
       return isHandle(NDWord(node, kOutputPlan));
     case XS_IF:
     case XS_WHILE:
     case XS_ELSEIF:
-    case 166:
-    case 167:
-    case 169:
+    case XS_LIST_FILL:
+    case XS_LIST_FILL_2:
+    case XS_COLUMN_VALUES:
       return isHandle(NDWord(node, kSecondOperand));
     case XS_LET:
     case XS_CALL_ARGUMENTS: {
@@ -298,8 +302,8 @@ int16_t XSTransactionControl(int16_t code, TreePoolHandle statement, bool *owns,
   MUSetTransaction(state.number, state.number ? state.mode : int16_t(MU_NO_TRANSACTION));
   state.deadlockCode = 0;
   XSSqlClearPendingDeadlock();
-  if (ctx->group == OBJ_NO_USER && code >= -6 && code <= 14) {
-    ERRRaise(XS_ERR_NO_GROUP);
+  if (ctx->group == OBJ_NO_USER && code >= kFirstDataCode && code <= kLastGroupCode) {
+    ERRRaise(EC_NOT_LOGGED_ON);
     *out = TR_NULL_HANDLE;
     return XS_TC_HANDLED;
   }
@@ -309,11 +313,11 @@ int16_t XSTransactionControl(int16_t code, TreePoolHandle statement, bool *owns,
 int16_t XSEndStatement(bool owns) {
   if (XSHangupPending()) XSFatalExit();
   StmtContext *ctx = TRCurrentContext();
-  if (RTBreakFlag() != 0 && ctx->errorCode == kBrokenChannel) RTSetBreakFlag(0);
+  if (RTBreakFlag() != 0 && ctx->errorCode == EC_CHANNEL_BROKEN) RTSetBreakFlag(0);
   bool fetch = fetchBracket;
   fetchBracket = false;
-  if (state.deadlockCode == XS_ERR_DEADLOCK || XSSqlPendingDeadlock() == XS_ERR_DEADLOCK) {
-    const bool lockFailure = state.deadlockCode == XS_ERR_DEADLOCK;
+  if (state.deadlockCode == EC_DEADLOCK || XSSqlPendingDeadlock() == EC_DEADLOCK) {
+    const bool lockFailure = state.deadlockCode == EC_DEADLOCK;
     XSSqlRollback();
     XSSqlClearPendingDeadlock();
     if (state.deadlockCode == 0) endOpen(MU_ABORT);
@@ -334,14 +338,14 @@ int16_t XSEndStatement(bool owns) {
       state.retryCounter = 0;
       // The message names why the lock layer ended the transaction.
       if (lockFailure) MUPushLockReason();
-      ERRRaise(XS_ERR_DEADLOCK);
+      ERRRaise(EC_DEADLOCK);
       ctx = TRCurrentContext();
-      ctx->errorCode = XS_ERR_DEADLOCK;
+      ctx->errorCode = EC_DEADLOCK;
       ctx->severity = 3;
     }
     if (state.explicitOpen) XSSetTransactionState('0');
     MUSetTransaction(0, MU_NO_TRANSACTION);
-    return XS_ERR_DEADLOCK;
+    return EC_DEADLOCK;
   }
   // The retries count consecutive deadlocks of one statement: a statement
   // that got through leaves the next one all of them.

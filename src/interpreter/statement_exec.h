@@ -14,10 +14,8 @@
 #include "tree_pool.h"
 
 enum : int16_t {
-  XS_ERR_DEADLOCK = EC_DEADLOCK,
   XS_ERR_LOCK_LIMIT = 8846,
   XS_ERR_FATAL = 9014,
-  XS_ERR_NO_GROUP = EC_NOT_LOGGED_ON,
   XS_FATAL_EXIT_STATUS = 98,
 };
 

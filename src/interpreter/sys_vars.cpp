@@ -124,13 +124,13 @@ int16_t EVInitSysVars() {
   for (int i = 0; i < SV_EVENT_RECORDS; ++i) {
     int size = eventRecordSize(i);
     if (!eventRecords[i]) eventRecords[i] = static_cast<uint8_t *>(MEMAlloc(size_t(size)));
-    if (!eventRecords[i]) return SV_ERR_NO_MEMORY;
+    if (!eventRecords[i]) return EC_NO_MEMORY;
     std::memset(eventRecords[i], 0, size_t(size));
     for (int at = 0; at < size; at += SV_EVENT_FIELD_SIZE) eventRecords[i][at + SV_EVENT_FIELD_STATE] = SV_NULL;
   }
   for (int i = 0; i < SV_WINDOW_BLOCKS; ++i) {
     if (!windowBlocks[i]) windowBlocks[i] = static_cast<uint8_t *>(MEMAlloc(size_t(kWindowBlockSizes[i])));
-    if (!windowBlocks[i]) return SV_ERR_NO_MEMORY;
+    if (!windowBlocks[i]) return EC_NO_MEMORY;
     // Every byte null: whatever the layout, each state byte reads as null.
     std::memset(windowBlocks[i], SV_NULL, size_t(kWindowBlockSizes[i]));
   }

@@ -40,7 +40,6 @@ enum : int16_t {
 
 enum : uint8_t { SV_NEVER_SET = 0, SV_VALUE = 1, SV_NULL = 2 };
 enum : int { SV_CELL_DATA = 8, SV_CELL_ROOM = 260 };
-enum : int16_t { SV_ERR_NO_MEMORY = EC_NO_MEMORY };
 
 struct alignas(8) SysVarCell {
   uint8_t unused[SV_CELL_DATA - 1] = {};

@@ -31,7 +31,9 @@ bool secretValue(TreePoolHandle node, uint8_t *out) {
   return text.state == VAL_STATE_VALUE;
 }
 
-int16_t login(TreePoolHandle node, TreePoolHandle *) {
+}  // namespace
+
+int16_t XSLoginStatement(TreePoolHandle node, TreePoolHandle *) {
   LoginNode n;
   if (NDLoad(node, n) != 0) return XS_GROUP1;
   uint8_t name[OBJ_USER_NAME_SIZE], password[OBJ_PASSWORD_SIZE];
@@ -44,7 +46,7 @@ int16_t login(TreePoolHandle node, TreePoolHandle *) {
   return XS_GROUP1;
 }
 
-int16_t password(TreePoolHandle node, TreePoolHandle *) {
+int16_t XSPasswordStatement(TreePoolHandle node, TreePoolHandle *) {
   PasswordNode n;
   if (NDLoad(node, n) != 0) return XS_GROUP1;
   uint8_t first[OBJ_PASSWORD_SIZE], second[OBJ_PASSWORD_SIZE];
@@ -63,7 +65,7 @@ int16_t password(TreePoolHandle node, TreePoolHandle *) {
 
 // A failed change leaves no file with records in both states: the
 // statement's transaction, holding what was changed, is aborted.
-void abortTransaction() {
+static void abortTransaction() {
   TransactionState &t = XSTransactions();
   if (t.number == 0) return;
   t.endingItself = true;
@@ -73,7 +75,7 @@ void abortTransaction() {
   if (t.explicitOpen) XSSetTransactionState('0');
 }
 
-int16_t cipher(TreePoolHandle node, TreePoolHandle *) {
+int16_t XSCipherStatement(TreePoolHandle node, TreePoolHandle *) {
   CipherNode n;
   if (NDLoad(node, n) != 0) return XS_GROUP1;
   int16_t rc = OBJSetFileCipher(n.file, n.directory, n.owner, uint16_t(n.longest), n.code == XS_ENCRYPT);
@@ -84,11 +86,3 @@ int16_t cipher(TreePoolHandle node, TreePoolHandle *) {
   return XS_GROUP1;
 }
 
-}  // namespace
-
-void XSInstallUserStatements() {
-  XSSetHandler(XS_LOGIN, login);
-  XSSetHandler(XS_PASSWORD, password);
-  XSSetHandler(XS_ENCRYPT, cipher);
-  XSSetHandler(XS_DECRYPT, cipher);
-}

@@ -16,7 +16,6 @@
 
 namespace {
 
-enum : int16_t { kTextsCode = 43 };
 enum : int { kList = 4, kNodeBytes = 6, kExpression = 0, kOccurrence = 2, kNextItem = 4, kItemBytes = 6 };
 
 // The element `occurrence` places after the evaluated one of a variable
@@ -92,4 +91,3 @@ int16_t XSValuesToTexts(TreePoolHandle node, TreePoolHandle *out) {
   return XS_GROUP1;
 }
 
-void XSInstallValueTexts() { XSSetHandler(kTextsCode, XSValuesToTexts); }

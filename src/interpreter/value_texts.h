@@ -19,5 +19,3 @@
 enum : int { XS_TEXT_NODE_BYTES = 6 };
 
 int16_t XSValuesToTexts(TreePoolHandle node, TreePoolHandle *out);
-// Installs it as the handler of code 43.
-void XSInstallValueTexts();

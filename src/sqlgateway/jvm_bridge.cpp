@@ -12,7 +12,7 @@
 
 #include "bytes.h"
 #include "errors.h"
-#include "runtime_hooks.h"
+#include "eval/eval.h"
 #include "values.h"
 
 namespace {
@@ -80,15 +80,10 @@ struct Failure {
 };
 
 // Evaluates operand i of the node; false (an error raised by the
-// evaluator, or 5140 when there is no evaluator) when it cannot be.
+// evaluator) when it cannot be.
 bool evaluate(const uint8_t *node, int i, ValueDescriptor *v, Failure *f) {
   *v = ValueDescriptor{};
-  auto hook = RTHooks().evalOperand;
-  if (!hook) {
-    f->code = JVM_ERR_TYPE;
-    return false;
-  }
-  if (int16_t err = hook(uint16_t(nodeWord(node, NODE_OPERANDS + i)), v)) {
+  if (int16_t err = EVEvalOperand(uint16_t(nodeWord(node, NODE_OPERANDS + i)), v)) {
     f->code = err;
     f->raised = true;
     return false;

@@ -76,7 +76,7 @@ void SQLResetText() {
 int16_t SQLNewTextBlock() {
   SQLTranslationState &t = SQLTranslation();
   TreePoolHandle h = EVAllocPersistent(nullptr, SQL_BLOCK_SIZE);
-  if (h == TR_NULL_HANDLE) return SQL_ERR_POOL_FULL;
+  if (h == TR_NULL_HANDLE) return EC_NO_POOL_MEMORY;
   uint8_t *block = blockAt(h);
   BYTPut16LE(block + SQL_BLOCK_NEXT, TR_NULL_HANDLE);
   block[SQL_BLOCK_TEXT] = 0;

@@ -21,7 +21,6 @@ enum : uint8_t {
 };
 
 enum : int16_t {
-  SQL_ERR_POOL_FULL = EC_NO_POOL_MEMORY,
   SQL_ERR_TEXT_TOO_LONG = 8237,  // an append of more than 500 characters, or a literal that cannot be written
 };
 

@@ -81,7 +81,7 @@ DialectTable *SRVDialectOf(int number) {
 int16_t SRVLoadDialect(int number) {
   int16_t position = SRVFindServer(number);
   SQLGatewayState &s = SQLState();
-  if (position <= 0 || size_t(number) >= s.dialect.size()) return SRV_ERR_UNKNOWN_SERVER;
+  if (position <= 0 || size_t(number) >= s.dialect.size()) return EC_UNKNOWN_SERVER;
   const char *server = SRVServerName(number);
   std::string path = dialectFileName(server);
   std::FILE *file = std::fopen(path.c_str(), "r");

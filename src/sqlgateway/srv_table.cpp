@@ -87,13 +87,13 @@ int16_t SRVFindAlias(int optional, const char *alias, char *serverName, uint8_t 
   if (length == 0) return 0;
   if (length > SRV_NAME_MAX) {
     ERRPushText(1, name);
-    return SRV_ERR_UNKNOWN_SERVER;
+    return EC_UNKNOWN_SERVER;
   }
   const ServerEntry *e = SRVFindAliasNamed(name);
   if (e == nullptr) {
     if (optional) return 0;
     ERRPushText(1, name);
-    return SRV_ERR_UNKNOWN_SERVER;
+    return EC_UNKNOWN_SERVER;
   }
   *number = uint8_t(e->number);
   if (serverName) UTCopyBounded(e->server, serverName, SRV_NAME_MAX + 1);
@@ -114,7 +114,7 @@ int SRVIsAgentServer(int number) {
   int16_t at = SRVFindServer(number);
   if (at < 0) {
     ERRPushInt16(1, int16_t(number));
-    ERRRaise(SRV_ERR_UNKNOWN_SERVER);
+    ERRRaise(EC_UNKNOWN_SERVER);
     return 0;
   }
   return at > 0 && UTCompareNoCaseZ(entries[size_t(at)].server, SRV_AGENT_NAME) == 1 ? 1 : 0;

@@ -47,7 +47,6 @@ enum : int16_t {
 
 // Codes of this module.
 enum : int16_t {
-  SRV_ERR_UNKNOWN_SERVER = EC_UNKNOWN_SERVER,  // unknown alias or server number
   SRV_ERR_BAD_ALIAS_LINE = 8229,  // alias file line refused
 };
 

@@ -18,7 +18,6 @@
 #include "file_io.h"
 #include "mu_retry.h"
 #include "options.h"
-#include "runtime_hooks.h"
 #include "values.h"
 
 namespace {
@@ -192,20 +191,16 @@ int SEQAccess(int mode, int slot, double *value) {
   return 1;
 }
 
-int16_t SEQSetSlots(int slot, uint16_t operandNode) {
-  const bool all = slot == -1;
-  if (!all && !usable(slot)) {
-    fail(slot, "an invalid slot number");
-    return EC_SEQUENCE_ACCESS;
-  }
+int16_t SEQCheckSlot(int slot) {
+  if (slot == -1 || usable(slot)) return 0;
+  fail(slot, "an invalid slot number");
+  return EC_SEQUENCE_ACCESS;
+}
 
-  auto evaluate = RTHooks().evalOperand;
-  ValueDescriptor v{};
-  if (!evaluate) {
-    ERRRaise(EC_BAD_SEQUENCE_VALUE);
-    return EC_BAD_SEQUENCE_VALUE;
-  }
-  if (int16_t err = evaluate(operandNode, &v)) return err;
+int16_t SEQSetSlots(int slot, const ValueDescriptor &given) {
+  const bool all = slot == -1;
+  if (int16_t rc = SEQCheckSlot(slot)) return rc;
+  ValueDescriptor v = given;
 
   const uint8_t *text;
   int n;

@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "values.h"
+
 enum : int {
   SEQ_SLOTS = 10000,       // slots in the file
   SEQ_USABLE_SLOTS = 9999, // slots 0 to 9,998 have an enable flag and can be used
@@ -31,12 +33,15 @@ void SEQClose();
 // The slot is never left locked.
 int SEQAccess(int mode, int slot, double *value);
 
-// The statement that controls slots: slot -1 for all slots 0 to 9,998. The
-// operand node is evaluated: the text "on" (any case) enables (one slot: and
-// reads its value into the last value), "off" disables, a number above 0 is
-// written into the slot(s). 0; 4814 (raised) for a null value, a number not
-// above 0 or another text; 8285 when a slot access fails.
-int16_t SEQSetSlots(int slot, uint16_t operandNode);
+// The statement that controls slots (its value evaluated by the
+// interpreter): slot -1 for all slots 0 to 9,998. The text "on" (any case)
+// enables (one slot: and reads its value into the last value), "off"
+// disables, a number above 0 is written into the slot(s). 0; 4814 (raised)
+// for a null value, a number not above 0 or another text; 8285 when the
+// slot is not usable or a slot access fails.
+int16_t SEQSetSlots(int slot, const ValueDescriptor &value);
+// 0 for slot -1 (all) or a usable slot; else 8285, raised.
+int16_t SEQCheckSlot(int slot);
 
 // The value handed out, written or read by the last access (0 after a test,
 // a disabled slot or a failure).

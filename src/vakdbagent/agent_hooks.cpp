@@ -5,19 +5,13 @@
 #include <string>
 
 #include "collating_store.h"
-#include "dml/dml_handlers.h"
-#include "user_statements.h"
-#include "eval/eval.h"
-#include "output/output_list.h"
-#include "output/xml_rows.h"
-#include "reports/reports.h"
-#include "sets/set_eval.h"
 #include "compiler_hooks.h"
 #include "dispatcher/dispatcher.h"
 #include "forms_standin.h"
 #include "interpreter_standin.h"
 #include "compiled/run_time.h"
 #include "interpreter_hooks.h"
+#include "lower_hooks.h"
 #include "client_statements.h"
 #include "request_state.h"
 #include "file_transfer.h"
@@ -33,12 +27,6 @@
 #include "set_option.h"
 #include "sql_gateway.h"
 #include "options.h"
-#include "definition_records.h"
-#include "page_output.h"
-#include "parameter_values.h"
-#include "scroll_set.h"
-#include "value_texts.h"
-#include "os_command.h"
 #include "stmt_context.h"
 #include "storage_engine.h"
 #include "window_services.h"
@@ -119,23 +107,8 @@ void VSVInstallHooks() {
   XSHooks().isEndOfData = VSVIsEndOfData;
   XSHooks().setEndOfData = VSVSetEndOfData;
   XSHooks().setCursorId = VSVSetCursorId;
-  EVInstallHooks();
-  XSInstallOutputList();
-  XSInstallSetOption();
-  XSInstallOSCommand();
-  XSInstallDefinitionRecords();
-  XSInstallParameterValues();
-  XSInstallPageOutput();
-  XSInstallValueTexts();
-  XSInstallScrollSet();
-  XSInstallSetHandlers();
-  XSInstallDataStatements();
-  XSInstallReports();
-  XSInstallUserStatements();
-  XSInstallXmlOutput();
-  XSInstallTransactionHooks();
+  XSInstallLowerHooks();
   CMPHooks().runFormStatement = FMRunCodeStatement;
-  RTInstallCompilerServices();
   EIOInstallCollatingTableReader();
   SQLInstallHooks();
   JDBInstallBackEnd();

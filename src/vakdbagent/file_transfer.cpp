@@ -35,8 +35,6 @@ constexpr int16_t kAllDone = -4;
 // Results.
 constexpr int16_t kCannotOpen = 9270;
 constexpr int16_t kRefused = 9277;
-constexpr int16_t kNoUser = 9979;
-constexpr int16_t kLineTooLong = 8019;
 constexpr uint8_t kNoGroup = 255;
 constexpr char kTextMode = 'A';
 constexpr char kBinaryMode = 'B';
@@ -287,7 +285,7 @@ void VSVUploadStart(MessageBuffer &request) {
   int16_t rc = 0;
   TransferName target;
   if (noUser()) {
-    rc = kNoUser;
+    rc = EC_NOT_LOGGED_ON;
   } else {
     TransferVerdict v = VSVResolveTransferName(name, n, d, &target);
     if (v == TP_OK && VSVIsLoadedFile(target.rest)) v = TP_REFUSED;
@@ -329,7 +327,7 @@ void VSVDownloadStart(MessageBuffer &request) {
   down.name = TransferName{};
   down.errorName.assign(reinterpret_cast<const char *>(name), strnlen(reinterpret_cast<const char *>(name), size_t(n)));
   if (noUser()) {
-    down.pendingError = kNoUser;
+    down.pendingError = EC_NOT_LOGGED_ON;
   } else {
     TransferVerdict v = VSVResolveTransferName(name, n, d, &down.name);
     if (v != TP_OK) {
@@ -389,7 +387,7 @@ void VSVDownloadContinue() {
           down.marker = kFileDone;
           continue;
         }
-        if (down.chunkLength > kMaxLine) return failDownload(kLineTooLong, "");
+        if (down.chunkLength > kMaxLine) return failDownload(EC_COPY_LINE_TOO_LONG, "");
       } else {
         if (room <= 0) {
           down.marker = kAskMore;

@@ -21,7 +21,6 @@ namespace {
 
 constexpr int16_t kOpcodeParameters = 54, kOpcodeCompile = 55, kOpcodeStored = 56;
 constexpr int16_t kMarkerContinues = -1;
-constexpr int16_t kNotFound = 3003;
 constexpr uint8_t kFormInDirectory = 3;
 constexpr uint8_t kNameTreeKind = 5;
 // The least bytes an entry takes: marker, value type, number, kind, name length.
@@ -75,13 +74,13 @@ int16_t resolve(MessageBuffer &m, ParamEntry *e) {
   DictObject *dir = DDLookupName(directory, 0, nullptr, DD_LOOKUP_FIND, DD_KIND_DIRECTORY, &code);
   if (!dir) {
     ERRPushText(ERR_SLOT_OBJECT, directory);
-    return kNotFound;
+    return EC_NO_SUCH_OBJECT;
   }
   DictObject *owner = form == kFormInDirectory ? dir : DIRFindByName(middle, dir, &code);
   DictObject *found = owner ? DIRFindByName(object, owner, &code) : nullptr;
   if (!found || found->kind != kind) {
     ERRPushText(ERR_SLOT_OBJECT, object);
-    return kNotFound;
+    return EC_NO_SUCH_OBJECT;
   }
   e->value = found->id;
   return 0;
@@ -176,7 +175,7 @@ int16_t bindSet(const ParamEntry &e, ParamValue &v) {
   t.keyLength = uint8_t(e.nameLength);
   std::memcpy(t.key, e.name, size_t(e.nameLength));
   t.received = 1;
-  return XSSetEnter(t, &rc) ? int16_t(0) : int16_t(PAR_ERR_NO_MEMORY);
+  return XSSetEnter(t, &rc) ? int16_t(0) : int16_t(EC_NO_OUTPUT_MEMORY);
 }
 
 int16_t bindEntry(const ParamEntry &e, ParamValue &v, int16_t callKind) {
@@ -198,7 +197,7 @@ int16_t bindEntry(const ParamEntry &e, ParamValue &v, int16_t callKind) {
     t.keyLength = uint8_t(length);
     std::memcpy(t.key, key, size_t(length));
     t.numberedId = e.value;
-    return XSSetEnter(t, &rc) ? int16_t(0) : int16_t(PAR_ERR_NO_MEMORY);
+    return XSSetEnter(t, &rc) ? int16_t(0) : int16_t(EC_NO_OUTPUT_MEMORY);
   }
   // A numbered list replaces whatever storage had its number.
   if (e.kind == PAR_KIND_NUMBERED_LIST)
@@ -208,7 +207,7 @@ int16_t bindEntry(const ParamEntry &e, ParamValue &v, int16_t callKind) {
   t.keyLength = uint8_t(length);
   std::memcpy(t.key, key, size_t(length));
   t.elements = v.storage + 3;
-  if (!XSSetEnter(t, &rc)) return PAR_ERR_NO_MEMORY;
+  if (!XSSetEnter(t, &rc)) return EC_NO_OUTPUT_MEMORY;
   v.storage = nullptr;  // the set table owns it now
   return 0;
 }

@@ -28,7 +28,7 @@ int16_t VSVParamsToTreePool() {
     BYTPut16LE(record + kNameLength, uint16_t(e.nameLength));
     std::memcpy(record + kName, e.name, size_t(e.nameLength));
     TreePoolHandle h = TRAllocCopy(record, PAR_CHAIN_FIXED + e.nameLength + 1);
-    if (h == TR_NULL_HANDLE) return PAR_ERR_NO_MEMORY;
+    if (h == TR_NULL_HANDLE) return EC_NO_OUTPUT_MEMORY;
     if (last == TR_NULL_HANDLE)
       first = h;
     else

@@ -150,7 +150,7 @@ int16_t readValueList(MessageBuffer &m, ParamValue *value) {
   size_t s = size_t(XSVarSlotSize(type, length));
   size_t bytes = size_t(e.elementCount) * s + kStorageExtra;
   value->storage = static_cast<uint8_t *>(MEMTryAlloc(bytes));
-  if (!value->storage) return PAR_ERR_NO_MEMORY;
+  if (!value->storage) return EC_NO_OUTPUT_MEMORY;
   std::memset(value->storage, 0, bytes);
   uint8_t *elements = value->storage + kStorageLead;
   for (int i = 0; i < e.elementCount; ++i) elements[size_t(i) * s] = VAL_STATE_NULL;

@@ -40,6 +40,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "errors.h"
 #include "message_buffer.h"
 #include "name_tree.h"
 #include "output_settings.h"
@@ -47,7 +48,6 @@
 enum : int16_t {
   PAR_ERR_MISMATCH = 8005,   // saved and received parameters differ
   PAR_ERR_BAD_FIELD = 9264,  // a field of the block cannot be read or is out of range
-  PAR_ERR_NO_MEMORY = 9265,  // no memory, or the tree pool is full
   PAR_RESULTS_MARKER = 53,
   PAR_STORED_RUN = -1111,    // a stored procedure ran and was answered
 };

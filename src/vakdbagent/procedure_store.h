@@ -26,10 +26,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "errors.h"
+
 enum : int16_t {
   PS_ERR_AREA_IN_USE = 9278,  // another session has the user file open
   PS_ERR_DAMAGED = 9330,      // a stored procedure is damaged (argument 5: the file)
-  PS_ERR_NOT_OWNER = 9985,    // a session of a group other than 0 and another user's name
 };
 
 enum : int {

@@ -190,7 +190,7 @@ int16_t VSVOpenCompileArea(const uint8_t *name, int32_t n) {
   VSVRequestState().procedureCounter = 0;
   VSVCloseCompileArea();
   if (VSVCheckUserName(name, n) != 0) return kVSVBadRequest;
-  if (!mayOpen(name, n)) return raised(PS_ERR_NOT_OWNER);
+  if (!mayOpen(name, n)) return raised(EC_NOT_OWNER);
   int16_t rc = makeFolder();
   if (rc) return raised(rc);
   PSUserFile &f = PSArea();

@@ -139,7 +139,7 @@ TEST_F(DispatchTest, CompileModeAppendsToTheCodeFileAndRunsNothing) {
       {67, 0, {}},         // skipped while SET option 111 is on
       {100, 5004, {9124}},
   };
-  CMPSwitches().skipCode67 = true;
+  CMPSwitches().skipSkippable = true;
   for (const Case &c : cases) {
     reports().clear();
     TreePoolHandle h = bare(c.code), out = 0;
@@ -149,7 +149,7 @@ TEST_F(DispatchTest, CompileModeAppendsToTheCodeFileAndRunsNothing) {
     EXPECT_EQ(TRCurrentContext()->statement, h) << c.code;
   }
   EXPECT_TRUE(dispatched().empty());
-  CMPSwitches().skipCode67 = false;
+  CMPSwitches().skipSkippable = false;
   CMPFlags().compileMode = false;
   EXPECT_TRUE(std::filesystem::exists(CGWorkFilePath()));
   CMPFlags().endOfSession = true;

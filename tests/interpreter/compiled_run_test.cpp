@@ -61,7 +61,7 @@ class CompiledRunTest : public ExecTest {
     ExecTest::SetUp();
     log().clear();
     onceFailed() = 0;
-    XSSetHandler(XS_ADD, [](TreePoolHandle node, TreePoolHandle *) -> int16_t {
+    XSTestReplaceHandler(XS_ADD, [](TreePoolHandle node, TreePoolHandle *) -> int16_t {
       const int16_t operand = NDWord(node, 4);
       log().push_back(operand);
       StmtContext *ctx = TRCurrentContext();

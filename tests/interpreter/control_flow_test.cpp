@@ -282,7 +282,7 @@ TEST_F(ControlFlowTest, CompileModeEmitsTheControlNodes) {
   CGSetCompileObserver([](TreePoolHandle h) {
     std::vector<int16_t> words{NDWord(h, 0), NDWord(h, 2)};
     int16_t code = words[0];
-    if (code == XS_CODE_170 || code == XS_ENDON) words.push_back(NDWord(h, 4));
+    if (code == XS_ON || code == XS_ENDON) words.push_back(NDWord(h, 4));
     // RETURN TO is a call node: its name at 6, as in every call message.
     const int at = code == XS_RETURN_VALUE ? 6 : 4;
     if (code == XS_LOCAL_PROCEDURE_NAME || code == XS_LABEL || code == XS_GOTO || code == XS_RETURN_VALUE)
@@ -318,7 +318,7 @@ TEST_F(ControlFlowTest, CompileModeEmitsTheControlNodes) {
   std::erase_if(compiled, [](const std::vector<int16_t> &w) {
     return w[0] == XS_PROCEDURE_BEGIN || w[0] == XS_LOCAL_PROCEDURE_END || w[0] == XS_LOCAL_PROCEDURE_BEGIN;
   });
-  std::vector<std::vector<int16_t>> expected{named(XS_LOCAL_PROCEDURE_NAME, "lp"), classed(XS_CODE_170, RT_ON_ERRORS),
+  std::vector<std::vector<int16_t>> expected{named(XS_LOCAL_PROCEDURE_NAME, "lp"), classed(XS_ON, RT_ON_ERRORS),
                                              plain(XS_GOTO_PREVIOUS), classed(XS_ENDON, -1), plain(XS_IF),
                                              plain(XS_ELSEIF), plain(XS_ELSE), plain(XS_ENDIF),
                                              plain(XS_WHILE_ALWAYS), plain(XS_BREAK), plain(XS_CONTINUE),

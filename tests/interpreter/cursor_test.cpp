@@ -263,12 +263,12 @@ TEST_F(CursorTest, FetchMadeADeadlockVictimEndsItsTransactionAtOnce) {
   // The next fetch's read: the layer aborts the transaction under it.
   XSTransactionControl(XS_CODE_FETCH, TR_NULL_HANDLE, &owns, &out);
   touchBlockZero("vak0005", false);
-  XSSetHandler(XS_SCAN_STEP, [](TreePoolHandle node, TreePoolHandle *) -> int16_t {
+  XSTestReplaceHandler(XS_SCAN_STEP, [](TreePoolHandle node, TreePoolHandle *) -> int16_t {
     MUAbortTransaction();
     return XSScanNext(node);
   });
   XSCursorFetch(id);
-  XSInstallSetHandlers();
+  XSTestReplaceHandler(XS_SCAN_STEP, nullptr);
   EXPECT_EQ(XSEndStatement(owns), 2010);
   EXPECT_EQ(ctx()->errorCode, 2010);
   EXPECT_EQ(ctx()->severity, 3);

@@ -83,8 +83,8 @@ TEST_F(DataOutputTest, ASessionOutsideTheOwnersGetsTheRightsOfEverybodyElse) {
   setRights(emp, 0x01FF);
   TRCurrentContext()->user = 5;
   TRCurrentContext()->group = 7;
-  EXPECT_EQ(statement("ADD Emp LET name = \"Bob\" deptcode = \"B\" age = 41"), XS_ERR_NO_RIGHT);
-  EXPECT_EQ(statement("DELETE ALL Emp"), XS_ERR_NO_RIGHT);
+  EXPECT_EQ(statement("ADD Emp LET name = \"Bob\" deptcode = \"B\" age = 41"), EC_NO_DIRECTORY_RIGHT);
+  EXPECT_EQ(statement("DELETE ALL Emp"), EC_NO_DIRECTORY_RIGHT);
   // Group 0 is never refused.
   TRCurrentContext()->group = 0;
   EXPECT_EQ(statement("ADD Emp LET name = \"Bob\" deptcode = \"B\" age = 41"), 0);
@@ -144,8 +144,8 @@ TEST_F(DataOutputTest, ARequiredFieldLeftWithoutValueRaisesTheMissingValueAndRef
   ASSERT_EQ(DWEntitySet("Staff", root(), {name, DWField("unit", "char    ", 3)}, 10, &staff), 0);
   ASSERT_EQ(DWAddRecord(staff, {{"who", "Ann"}, {"unit", "A"}}), 0);
   reports().clear();
-  EXPECT_EQ(statement("ADD Staff LET who = NULL unit = \"C\""), XS_ERR_REFUSED);
-  EXPECT_EQ(reportedCodes(), (std::vector<int>{EV_ERR_VALUE_MISSING, XS_ERR_REFUSED}));
+  EXPECT_EQ(statement("ADD Staff LET who = NULL unit = \"C\""), EC_RECORD_REFUSED);
+  EXPECT_EQ(reportedCodes(), (std::vector<int>{EV_ERR_VALUE_MISSING, EC_RECORD_REFUSED}));
   EXPECT_EQ(memberCount(), 0);
   EXPECT_EQ(statement("LIST ALL Staff"), 0);
   EXPECT_EQ(lines(), (std::vector<std::string>{"", "who        unit", "", "Ann        A"}));

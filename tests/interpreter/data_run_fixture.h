@@ -33,8 +33,7 @@ class DataRunTest : public CompilerSetTest {
     ASSERT_EQ(EVInitSysVars(), 0);
     XSSettingsDefaults();
     ASSERT_EQ(XSSetFileCreate(), 0);
-    XSInstallSetHandlers();
-    XSInstallDataStatements();
+    XSInstallSetHooks();
     CMPHooks().executeStatement = [](TreePoolHandle h) {
       TreePoolHandle out = TR_NULL_HANDLE;
       XSMemberCounter() = 0;

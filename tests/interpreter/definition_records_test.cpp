@@ -19,7 +19,6 @@ class DefinitionRecordsTest : public DataRunTest {
   void SetUp() override {
     DataRunTest::SetUp();
     ASSERT_EQ(MKTWriteDefinitions(db.path()), 0);
-    XSInstallDefinitionRecords();
   }
   static TreePoolHandle bytes(const std::vector<uint8_t> &b) { return TRAllocCopy(b.data(), int32_t(b.size())); }
   static std::vector<uint8_t> filled(int n, uint8_t first) {

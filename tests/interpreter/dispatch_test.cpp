@@ -1,6 +1,6 @@
 // The executor's dispatch: the walk of a chain, the processed count posted
 // after a handled node, a failing group-2 handler, and the codes it runs
-// itself (25, 30, 134, 300).
+// itself (25, 30, 134, 300), and the rows of its table.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +10,7 @@
 #include "../storage/storage_fixture.h"
 #include "executor_dispatch.h"
 #include "interpreter_hooks.h"
+#include "nodes/stmt_codes.h"
 #include "stderr_capture.h"
 #include "tree_pool.h"
 
@@ -75,12 +76,44 @@ TEST_F(DispatchTest, HandledNodesPostTheCountOthersAreWalked) {
 }
 
 TEST_F(DispatchTest, AFailingGroupTwoHandlerIsRaisedAndPostsNothing) {
-  XSSetHandler(45, [](TreePoolHandle, TreePoolHandle *) -> int16_t { return 6200; });
+  XSTestReplaceHandler(45, [](TreePoolHandle, TreePoolHandle *) -> int16_t { return 6200; });
   TreePoolHandle out;
   XSExec(chain({{45}}), &out);
-  XSSetHandler(45, nullptr);
+  XSTestReplaceHandler(45, nullptr);
   EXPECT_EQ(lastRaised(), 6200);
   EXPECT_TRUE(posted().empty());
+}
+
+// The table's rows: the code's group and whether a handler of the
+// interpreter stands in it, with no wiring at all.
+TEST(DispatchTable, EachCodeHasItsGroupAndHandlerWithoutWiring) {
+  struct Case {
+    int code;
+    XSDispatchGroup group;
+    bool handled;
+  };
+  const Case cases[] = {
+      {XS_LIST_FILL_RUN, XS_GROUP_NOTHING, true}, {XS_MEMBER_RESULT, XS_GROUP_NOTHING, true},
+      {XS_ADD, XS_GROUP_NOTHING, true},           {XS_SORT, XS_GROUP_ERROR, true},
+      {XS_LOGIN, XS_GROUP_ERROR, true},           {XS_OUTPUT, XS_GROUP_NOTHING, true},
+      {XS_IF, XS_GROUP_NOTHING, true},            {XS_SCAN_STEP, XS_PLAN_STEP, true},
+      {XS_FILTER, XS_PLAN_STEP, true},            {XS_DOCUMENT_STEP, XS_PLAN_STEP, true},
+      {XS_CALL_BEGIN, XS_GROUP_ERROR, true},      {XS_INPUT, XS_GROUP_NOTHING, false},
+      {XS_SET, XS_GROUP_NOTHING, true},           {XS_WRITE_PAGE, XS_GROUP_ERROR, true},
+      {XS_STORE_MENU, XS_GROUP_ERROR, true},      {XS_WINDOW_WORK, XS_WALK_ON, true},
+      {XS_SYSTEM, XS_GROUP_NOTHING, true},        {XS_REMOTE_EXEC, XS_GROUP_ERROR, false},
+      {XS_XML_ROW_ELEMENT, XS_GROUP_NOTHING, true}, {XS_COLUMN_VALUES, XS_GROUP_NOTHING, true},
+      {XS_INIT_PERUSER, XS_GROUP_NOTHING, true},
+      // Control and call nodes of compiled code, and codes beyond the table.
+      {XS_PROCEDURE_END, XS_WALK_ON, false},      {XS_CALL, XS_WALK_ON, false},
+      {XS_REMOTE_PROC, XS_WALK_ON, false},        {-7, XS_WALK_ON, false},
+      {301, XS_WALK_ON, false},
+  };
+  for (const Case &c : cases) {
+    XSDispatchRow row = XSDispatchRowOf(c.code);
+    EXPECT_EQ(row.group, c.group) << "code " << c.code;
+    EXPECT_EQ(row.handler != nullptr, c.handled) << "code " << c.code;
+  }
 }
 
 TEST_F(DispatchTest, OrderMarkerWritesToStandardError) {
@@ -91,10 +124,17 @@ TEST_F(DispatchTest, OrderMarkerWritesToStandardError) {
   EXPECT_EQ(posted().size(), 1u);
 }
 
-TEST_F(DispatchTest, SequenceNumbersNeedTheEvaluator) {
+// SET SEQUENCENUMBER: the interpreter checks the slot, then evaluates the
+// value (a null handle here: the evaluator's own failure, not the sequence
+// file's 4814); a slot that cannot be used is refused before its value is
+// looked at.
+TEST_F(DispatchTest, SequenceNumbersCheckTheSlotThenTheValue) {
   TreePoolHandle out;
   XSExec(chain({{134, 3, int16_t(TR_NULL_HANDLE)}}), &out);
-  EXPECT_EQ(lastRaised(), 4814);
+  EXPECT_EQ(lastRaised(), 5010);
+  clearOutcome();
+  XSExec(chain({{134, 9999, int16_t(TR_NULL_HANDLE)}}), &out);
+  EXPECT_EQ(lastRaised(), 8285);
 }
 
 TEST_F(DispatchTest, WorkFilesAreCreatedForTheirNumbersOnly) {

@@ -182,7 +182,7 @@ TEST_F(DocumentScanTest, AMissingFileIsRaisedWithItsName) {
   docStep(eval, 0);
   ctx()->errorCode = 0;
   EXPECT_EQ(runAll(eval), v({}));
-  EXPECT_EQ(ctx()->errorCode, XS_ERR_DOCUMENT_NOT_OPEN);
+  EXPECT_EQ(ctx()->errorCode, EC_NO_SUCH_FILE);
 }
 
 TEST_F(DocumentScanTest, TheReleaseClosesEveryDocumentChannel) {

@@ -48,7 +48,7 @@ class ExecTest : public TxTest {
     OBJSessionUser().group = 0;
     attempts() = 0;
     failures() = 0;
-    XSSetHandler(XS_ADD, [](TreePoolHandle, TreePoolHandle *) -> int16_t {
+    XSTestReplaceHandler(XS_ADD, [](TreePoolHandle, TreePoolHandle *) -> int16_t {
       ++attempts();
       touchBlockZero("vak0005", false);
       if (attempts() <= failures()) MUAbortTransaction();
@@ -63,7 +63,7 @@ class ExecTest : public TxTest {
   void TearDown() override {
     RTRunner().current = nullptr;
     CHNClose(&source);
-    XSSetHandler(XS_ADD, nullptr);
+    XSTestReplaceHandler(XS_ADD, nullptr);
     XSCleanup();
     MUExecutor() = MUExecutorHooks();
     XSSettings() = OutputSettings();

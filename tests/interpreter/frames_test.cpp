@@ -250,11 +250,11 @@ TEST_F(FramesTest, TheErrorsOfFrames) {
   EXPECT_EQ(eval(parameter(XS_CURRENT_FRAME_ID), scratch).state, VAL_STATE_NULL);
   // No memory for a frame node or a by-value buffer.
   MEMTestFailNext(1);
-  EXPECT_EQ(XSFrameOpen(), XS_ERR_NO_FRAME_MEMORY);
+  EXPECT_EQ(XSFrameOpen(), EC_NO_RECORD_BUFFER);
   RecordBufferNode *frame = XSCurrentFrame();
   TreePoolHandle byValue = call({intConst(3)});
   MEMTestFailNext(1);
-  EXPECT_EQ(XSFrameBindArguments(byValue), XS_ERR_NO_FRAME_MEMORY);
+  EXPECT_EQ(XSFrameBindArguments(byValue), EC_NO_RECORD_BUFFER);
   EXPECT_EQ(XSCurrentFrame(), frame);
   MEMTestFailNext(0);
 }

@@ -46,7 +46,7 @@ TEST_F(ExecTest, HangupDuringACommitEndsTheProcessAfterIt) {
     MUSetFaultHook([](const char *point) {
       if (std::strcmp(point, "block") == 0 && MUCopyBackRunning()) raise(SIGHUP);
     });
-    XSSetHandler(XS_ADD, [](TreePoolHandle, TreePoolHandle *) -> int16_t {
+    XSTestReplaceHandler(XS_ADD, [](TreePoolHandle, TreePoolHandle *) -> int16_t {
       ESFILE es;
       RecordAddress at;
       const uint8_t data[24] = {7, 7, 7};

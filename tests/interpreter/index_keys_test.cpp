@@ -212,7 +212,7 @@ TEST_F(IndexKeysTest, AMissingIndexIsRaisedOnceAndLeftOutForTheStatement) {
   TreePoolHandle c = chain(true, 22);
   clearOutcome();
   EXPECT_EQ(XSIndexOpen(c, nullptr, 1, false), 0);
-  EXPECT_EQ(lastRaised(), XS_ERR_NO_INDEX);
+  EXPECT_EQ(lastRaised(), EC_NO_SUCH_INDEX);
   EXPECT_STREQ(ERRLastMessage(), "no index 22 in vak0007");
   IndexUpdateRecord first;
   ASSERT_EQ(NDLoad(c, first), 0);
@@ -254,7 +254,7 @@ TEST_F(IndexKeysTest, TheCreateFlagMakesAnEmptyIndexAndCodeTenDropsIt) {
   std::memcpy(NDPeek(node, sizeof drop), drop, sizeof drop);
   TreePoolHandle out = TR_NULL_HANDLE;
   EXPECT_EQ(XSDropIndex(node, &out), XS_GROUP1);
-  EXPECT_EQ(BTOpen(file.c_str(), 20, text, 0, &h), XS_ERR_NO_INDEX);
+  EXPECT_EQ(BTOpen(file.c_str(), 20, text, 0, &h), EC_NO_SUCH_INDEX);
   // Its blocks are on the free list: a new index takes one of them.
   ASSERT_EQ(BTCreate(file.c_str(), 23, &text), 0);
   ASSERT_EQ(BTOpen(file.c_str(), 23, text, 0, &h), 0);

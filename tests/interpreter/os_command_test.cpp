@@ -27,7 +27,6 @@ class OSCommandTest : public DataRunTest {
  protected:
   void SetUp() override {
     DataRunTest::SetUp();
-    XSInstallOSCommand();
     reports().clear();
   }
   void TearDown() override {

@@ -22,7 +22,6 @@ class PageOutputTest : public DataRunTest {
 protected:
   void SetUp() override {
     DataRunTest::SetUp();
-    XSInstallPageOutput();
     reports().clear();
   }
   // The page of the lines {text, repeat}, with a length expression or none.

@@ -22,7 +22,6 @@ class ParameterValuesTest : public DataRunTest {
 protected:
   void SetUp() override {
     DataRunTest::SetUp();
-    XSInstallParameterValues();
     reports().clear();
   }
   static TreePoolHandle intConst(int16_t value) {

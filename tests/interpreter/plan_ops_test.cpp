@@ -323,7 +323,7 @@ TEST_F(PlanOpsTest, ARefusedAllocationFailsThePreparationWith6003) {
     TreePoolHandle mark = fillPool();
     ctx()->errorCode = 0;
     EXPECT_EQ(XSSetPrepare(node, nullptr), TR_NULL_HANDLE);
-    EXPECT_EQ(ctx()->errorCode, XS_ERR_NO_MEMORY);
+    EXPECT_EQ(ctx()->errorCode, EC_NO_MEMORY);
     EXPECT_EQ(XSLiveOperatorCount(), live);
     TRSetFront(1, mark);
   }
@@ -571,20 +571,20 @@ TEST_F(ValueListTest, ColumnValuesAndColumnTexts) {
   TreePoolHandle first = binary(EK_EQUAL, empName(0), textConst("Al"));
   // No null text: a null column is "?".
   XSSettings().nullTextLength = 0;
-  EXPECT_EQ(run(columnList(XS_CODE_169, empPlan(first), {{empName(0), 0, 5}, {deptCode(0), 0, 3}, {age(0), 0, 4}})),
+  EXPECT_EQ(run(columnList(XS_COLUMN_VALUES, empPlan(first), {{empName(0), 0, 5}, {deptCode(0), 0, 3}, {age(0), 0, 4}})),
             (Rows{"Al   ", "?", "   3"}));
   // The columns are laid out as output lines are: a column not displayed,
   // and with derived fields off a field with a derived value, give no node.
   TreePoolHandle derived = age(0);
   BYTPut16LE(NDPeek(derived, FieldRefNode::kSize) + FieldRefNode::kExpression, intConst(7));
   XSSettings().derivedFields = false;
-  EXPECT_EQ(run(columnList(XS_CODE_169, empPlan(first),
+  EXPECT_EQ(run(columnList(XS_COLUMN_VALUES, empPlan(first),
                            {{empName(0), 0, 5}, {deptCode(0), 0, ND_WIDTH_NO_DISPLAY}, {derived, 0, 4}})),
             (Rows{"Al   "}));
   XSSettings().derivedFields = true;
   // Code 170: literal texts and evaluated ones, blank-filled to the width
   // or the text's length + 4.
-  EXPECT_EQ(run(columnList(XS_CODE_170, empPlan(), {{textConst("Name"), 4, 10}, {textConst("Dept"), -1, 2}})),
+  EXPECT_EQ(run(columnList(XS_ON, empPlan(), {{textConst("Name"), 4, 10}, {textConst("Dept"), -1, 2}})),
             (Rows{"Name      ", "Dept    "}));
 }
 

@@ -16,7 +16,6 @@ class ReportRunTest : public DataRunTest {
  protected:
   void SetUp() override {
     DataRunTest::SetUp();
-    XSInstallReports();
   }
   // Runs the report's lines as one statement; the code it left.
   int report(const Lines &text) {

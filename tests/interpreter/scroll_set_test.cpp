@@ -22,11 +22,9 @@ class ScrollSetTest : public xs_fixture::SetTest {
   }
   void SetUp() override {
     SetTest::SetUp();
-    XSInstallDataStatements();
-    XSInstallScrollSet();
     shown().clear();
     // Code 54 does nothing: here it notes the current member of S.
-    XSSetHandler(XS_CODE_54, [](TreePoolHandle, TreePoolHandle *) -> int16_t {
+    XSTestReplaceHandler(XS_RUN_EDITOR, [](TreePoolHandle, TreePoolHandle *) -> int16_t {
       int16_t rc = 0;
       SetEntry *e = XSSetFindName("S", &rc);
       shown().push_back(e ? e->currentMember : -99);
@@ -34,7 +32,7 @@ class ScrollSetTest : public xs_fixture::SetTest {
     });
   }
   void TearDown() override {
-    XSSetHandler(XS_CODE_54, nullptr);
+    XSTestReplaceHandler(XS_RUN_EDITOR, nullptr);
     SetTest::TearDown();
   }
   static void namedSet(const char *name, int32_t lastMember) {
@@ -58,7 +56,7 @@ class ScrollSetTest : public xs_fixture::SetTest {
     move.code = code;
     move.count = NDNewConstant(EK_CONST, VAL_LONGINT, &count, 4, 0);
     move.name = name;
-    const int16_t show[4] = {XS_CODE_54, int16_t(TR_NULL_HANDLE), 0, 0};
+    const int16_t show[4] = {XS_RUN_EDITOR, int16_t(TR_NULL_HANDLE), 0, 0};
     uint8_t node[XS_SCROLL_NODE_BYTES];
     BYTPut16LE(node, 14);
     BYTPut16LE(node + 2, TR_NULL_HANDLE);

@@ -162,7 +162,7 @@ TEST_F(SetEvalTest, ALongRecordBufferGoesWithItsStatement) {
   ctx()->errorCode = 0;
   MEMTestFailNext(1);
   EXPECT_EQ(XSSetPrepare(eval, nullptr), TR_NULL_HANDLE);
-  EXPECT_EQ(ctx()->errorCode, XS_ERR_NO_MEMORY);
+  EXPECT_EQ(ctx()->errorCode, EC_NO_MEMORY);
   EXPECT_EQ(XSHeapRecordBufferCount(), 0u);
 }
 
@@ -268,7 +268,7 @@ TEST_F(SetEvalTest, ASetEvaluationWithoutMembersReleasesTheSetAndLeavesTheOutHan
 
 TEST_F(SetEvalTest, APendingDeadlockEndsTheSetAtTheNextExhaustedBranch) {
   TreePoolHandle eval = deptEmp(ND_JOIN_NORMAL);
-  XSTransactions().deadlockCode = XS_ERR_DEADLOCKED;
+  XSTransactions().deadlockCode = EC_DEADLOCK;
   EXPECT_EQ(runAll(eval), v({"A,Ann", "A,Cid"}));
   XSTransactions().deadlockCode = 0;
 }
@@ -289,7 +289,7 @@ int16_t oneLine(TreePoolHandle node, TreePoolHandle *) {
 }
 
 TEST_F(SetEvalTest, APendingDeadlockDoesNotEndADocumentStep) {
-  XSSetHandler(XS_DOCUMENT_STEP, oneLine);
+  XSTestReplaceHandler(XS_DOCUMENT_STEP, oneLine);
   TreePoolHandle eval = setEval({{kDept, kDeptLength}, {-2, 0}});
   scan(eval, 0);
   RetrievalStep d;
@@ -297,10 +297,10 @@ TEST_F(SetEvalTest, APendingDeadlockDoesNotEndADocumentStep) {
   d.firstSlot = 1;
   d.setEval = eval;
   step(eval, NDNew(d));
-  XSTransactions().deadlockCode = XS_ERR_DEADLOCKED;
+  XSTransactions().deadlockCode = EC_DEADLOCK;
   std::vector<std::string> got = runAll(eval);
   XSTransactions().deadlockCode = 0;
-  XSSetHandler(XS_DOCUMENT_STEP, nullptr);
+  XSTestReplaceHandler(XS_DOCUMENT_STEP, nullptr);
   ASSERT_EQ(got.size(), 3u);
   EXPECT_EQ(got[2].substr(0, 2), "C,");
 }

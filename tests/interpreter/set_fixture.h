@@ -47,7 +47,7 @@ class SetTest : public ExecTest {
  protected:
   void SetUp() override {
     ExecTest::SetUp();
-    XSInstallSetHandlers();
+    XSInstallSetHooks();
     ASSERT_EQ(XSSetFileCreate(), 0);
     for (int file : {kEmp, kDept}) {
       char name[AR_NAME_SIZE];
@@ -64,7 +64,6 @@ class SetTest : public ExecTest {
 
   void TearDown() override {
     XSSetTableClear();
-    XSSetBranchRule(nullptr);
     // What a run took goes with its statement: the statement ends and the
     // sorts, look-ups, operators, long record buffers and documents whose
     // entries it released are freed, as the next preparation would.

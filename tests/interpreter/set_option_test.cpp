@@ -33,7 +33,7 @@ class SetOptionTest : public DataRunTest {
  protected:
   void SetUp() override {
     DataRunTest::SetUp();
-    XSInstallSetOption();
+    XSInstallSetOptionHooks();
     reports().clear();
   }
   void TearDown() override {

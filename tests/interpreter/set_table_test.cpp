@@ -205,10 +205,10 @@ TEST_F(SetTableTest, ARefusedAllocationGives6003AndTheStatementGoesOn) {
   int16_t rc = 0;
   MEMTestFailNext(1);
   EXPECT_EQ(XSSetEnter(t, &rc), nullptr);
-  EXPECT_EQ(rc, XS_ERR_NO_MEMORY);
+  EXPECT_EQ(rc, EC_NO_MEMORY);
   MEMTestFailNext(1);
   EXPECT_EQ(XSVarStorageNew(variableId(2, 9), VAL_INT, 2, 0, 1, &rc), nullptr);
-  EXPECT_EQ(rc, XS_ERR_NO_MEMORY);
+  EXPECT_EQ(rc, EC_NO_MEMORY);
   EXPECT_NE(XSSetEnter(t, &rc), nullptr);
 }
 
@@ -322,7 +322,7 @@ TEST_F(SetTableTest, ANamedSetScanInsideALoopAndAPendingDeadlock) {
     return eval;
   };
   EXPECT_EQ(runAll(deptThenS()), v({"A,Ann", "A,Cid", "B,Bob"}));
-  XSTransactions().deadlockCode = XS_ERR_DEADLOCKED;
+  XSTransactions().deadlockCode = EC_DEADLOCK;
   EXPECT_EQ(runAll(deptThenS()), v({"A,Ann", "A,Cid"}));
   XSTransactions().deadlockCode = 0;
 }

@@ -224,7 +224,7 @@ TEST_F(ExecTest, StoredProcedureCallRunsBeforeTheExecutorWhenAServerStatementIsP
     ++storedCalls;
     return storedAnswer;
   };
-  XSSetHandler(XS_REMOTE_PROC, [](TreePoolHandle, TreePoolHandle *) -> int16_t {
+  XSTestReplaceHandler(XS_REMOTE_PROC, [](TreePoolHandle, TreePoolHandle *) -> int16_t {
     ++executed;
     return XS_GROUP1;
   });
@@ -256,7 +256,7 @@ TEST_F(ExecTest, StoredProcedureCallRunsBeforeTheExecutorWhenAServerStatementIsP
   EXPECT_EQ(scanResets, 1);
   ctx()->paramChain = TR_NULL_HANDLE;
   ctx()->retryFlag = 0;
-  XSSetHandler(XS_REMOTE_PROC, nullptr);
+  XSTestReplaceHandler(XS_REMOTE_PROC, nullptr);
   XSStatementHook() = XSStatementHooks();
 }
 

@@ -18,7 +18,6 @@ class ValueTextsTest : public xs_fixture::SetTest {
  protected:
   void SetUp() override {
     SetTest::SetUp();
-    XSInstallValueTexts();
   }
   // An array variable of the session directory with `count` elements.
   static TreePoolHandle array(int32_t id, uint8_t type, int16_t length, int16_t count) {

@@ -1,9 +1,10 @@
 // The in-process Java bridge: "$java" nodes built in the tree pool, their
-// operands served through the evaluator hook, against Debian's libjvm.so and
-// the test classes of <build>/javatest. A VM lives until its process ends,
-// so every test that may create one runs again in a process of its own
-// (the test binary itself, filtered to that test, with the sanitizer
-// options a VM needs) and the outer run checks that process's outcome.
+// operands constant nodes that the evaluator reads, against Debian's
+// libjvm.so and the test classes of <build>/javatest. A VM lives until its
+// process ends, so every test that may create one runs again in a process
+// of its own (the test binary itself, filtered to that test, with the
+// sanitizer options a VM needs) and the outer run checks that process's
+// outcome.
 #include <signal.h>
 
 #include <cstdlib>
@@ -17,7 +18,8 @@
 #include "gateway_fixture.h"
 #include "interpreter_hooks.h"
 #include "jvm_bridge.h"
-#include "runtime_hooks.h"
+#include "nodes/expr_nodes.h"
+#include "nodes/node_access.h"
 #include "temp_dir.h"
 #include "tree_pool.h"
 #include "value_store.h"
@@ -30,15 +32,8 @@ namespace {
 constexpr const char *kChildFlag = "VAK_JVM_TEST_CHILD";
 constexpr const char *kClass = "vak/bridgetest/Calls";
 
-// Operand values by node handle, for the evaluator hook.
-std::map<uint16_t, ValueDescriptor> operands;
+// The values the operand nodes are made of.
 ValueStore operandData;
-int16_t serveOperand(uint16_t node, ValueDescriptor *value) {
-  auto it = operands.find(node);
-  if (it == operands.end()) return 5010;
-  *value = it->second;
-  return 0;
-}
 
 class JvmTest : public GatewayTest {
  protected:
@@ -47,13 +42,7 @@ class JvmTest : public GatewayTest {
   void SetUp() override {
     GatewayTest::SetUp();
     ASSERT_EQ(TRInitPool(), 0);
-    operands.clear();
     operandData.clear();
-    RTHooks().evalOperand = serveOperand;
-  }
-  void TearDown() override {
-    RTHooks().evalOperand = nullptr;
-    GatewayTest::TearDown();
   }
 
   // In the test's own process: true. In the outer run: runs this test in a
@@ -80,11 +69,17 @@ class JvmTest : public GatewayTest {
     return false;
   }
 
-  // An operand node of the value (a text of the type, or a number).
+  // A constant node of the value (a text of the type, or a number; a null
+  // value gives a null constant), which the evaluator gives back as it is.
   static uint16_t operandNode(const ValueDescriptor &v) {
-    uint16_t h = TRAllocCopy(nullptr, 8);
-    operands[h] = v;
-    return h;
+    ConstNode c;
+    c.kind = v.state == VAL_STATE_VALUE ? EK_CONST : EK_NULL;
+    c.type = v.type;
+    c.length = v.length;
+    c.decimals = v.scale;
+    int bytes = v.length + (v.type & VAL_COUNTED_BIT ? 2 : 0);
+    c.data = TRAllocCopy(v.data, bytes > 0 ? bytes : 1);
+    return NDNew(c);
   }
   static uint16_t text(const std::string &s, uint8_t type = VAL_CHAR) { return operandNode(operandData.text(s, type)); }
   // A sample of the type and length (its value does not matter).

@@ -11,12 +11,12 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "runtime_hooks.h"
 #include "sequence_file.h"
 #include "storage_fixture.h"
 #include "value_store.h"
@@ -90,21 +90,11 @@ bool slotFreeForOthers(int slot) {
   return probe.join() == 0;
 }
 
-// Operands of the slot statement, by node number, for the evaluator hook.
-std::vector<ValueDescriptor> operands;
+// Values of the slot statement (the interpreter evaluates its operand).
 ValueStore operandData;
-int16_t evalOperand(uint16_t node, ValueDescriptor *value) {
-  if (node >= operands.size()) return 5010;
-  *value = operands[node];
-  return 0;
-}
-uint16_t text(const std::string &s, uint8_t type = VAL_CHAR) {
-  operands.push_back(operandData.text(s, type));
-  return uint16_t(operands.size() - 1);
-}
-uint16_t number(double v, uint8_t state = VAL_STATE_VALUE) {
-  operands.push_back(operandData.number(v, VAL_DOUBLE, state));
-  return uint16_t(operands.size() - 1);
+ValueDescriptor text(const std::string &s, uint8_t type = VAL_CHAR) { return operandData.text(s, type); }
+ValueDescriptor number(double v, uint8_t state = VAL_STATE_VALUE) {
+  return operandData.number(v, VAL_DOUBLE, state);
 }
 
 class SequenceFile : public StorageTest {
@@ -118,13 +108,10 @@ class SequenceFile : public StorageTest {
     ERRInit("/dev/tty");
     clearOutcome();
     inDb = std::make_unique<ScopedChdir>(db.path());
-    operands.clear();
     operandData.clear();
-    RTHooks().evalOperand = evalOperand;
   }
   void TearDown() override {
     SEQClose();
-    RTHooks().evalOperand = nullptr;
     inDb.reset();
     StorageTest::TearDown();
   }
@@ -455,18 +442,20 @@ TEST_F(SequenceFile, SettingValuesOfOneSlotOrAll) {
 TEST_F(SequenceFile, ValuesThatCannotStartASlotAreRefused) {
   ASSERT_EQ(SEQOpen(), 0);
   ASSERT_EQ(SEQSetSlots(3, number(9)), 0);
-  const uint16_t bad[] = {number(0), number(-4), number(5, VAL_STATE_NULL), text("maybe"), text("")};
-  for (uint16_t node : bad) {
+  const ValueDescriptor bad[] = {number(0), number(-4), number(5, VAL_STATE_NULL), text("maybe"), text("")};
+  for (size_t i = 0; i < std::size(bad); ++i) {
     clearOutcome();
-    EXPECT_EQ(SEQSetSlots(3, node), 4814) << "operand " << node;
+    EXPECT_EQ(SEQSetSlots(3, bad[i]), 4814) << "value " << i;
     EXPECT_EQ(lastRaised(), 4814);
-    EXPECT_EQ(SEQSetSlots(-1, node), 4814) << "operand " << node;
+    EXPECT_EQ(SEQSetSlots(-1, bad[i]), 4814) << "value " << i;
   }
   EXPECT_EQ(slotBytes(3), le(9));
   clearOutcome();
   EXPECT_EQ(SEQSetSlots(9999, number(1)), 8285);
   EXPECT_EQ(SEQSetSlots(-2, number(1)), 8285);
-  EXPECT_EQ(SEQSetSlots(3, uint16_t(999)), 5010);  // the evaluator's own error passes through
+  EXPECT_EQ(SEQCheckSlot(-2), 8285);
+  EXPECT_EQ(SEQCheckSlot(-1), 0);
+  EXPECT_EQ(SEQCheckSlot(9998), 0);
 }
 
 }  // namespace

@@ -438,7 +438,7 @@ TEST_F(ParametersTest, ChainInAFullPoolGives9265) {
   ParamEntry a;
   a.kind = 1;
   VSVParams().entries = {a};
-  EXPECT_EQ(VSVParamsToTreePool(), PAR_ERR_NO_MEMORY);
+  EXPECT_EQ(VSVParamsToTreePool(), EC_NO_OUTPUT_MEMORY);
   TRInitPool();
 }
 

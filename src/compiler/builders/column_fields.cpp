@@ -148,7 +148,7 @@ int16_t GSCompleteColumn(TreePoolHandle firstColumn, TreePoolHandle expression, 
   int guard = 0;
   for (TreePoolHandle h = firstColumn; h != TR_NULL_HANDLE && guard < 4096; ++guard) {
     OutputColumn column;
-    if (NDLoad(h, column) != 0) return ND_ERR_BAD_NODE;
+    if (NDLoad(h, column) != 0) return EC_NODE_OUTSIDE_PAGE;
     if (column.expression != expression) {
       h = column.next;
       continue;
@@ -176,7 +176,7 @@ int16_t GSCompleteColumn(TreePoolHandle firstColumn, TreePoolHandle expression, 
     column.width = int16_t(BYTGet16LE(d + DD_OBJ_DISPLAY));
     column.heading = GSHeadingRecord(field->name, desc.c_str());
     column.headingLength = int16_t(std::strlen(field->name));
-    if (column.heading == TR_NULL_HANDLE) return GS_ERR_NO_MEMORY;
+    if (column.heading == TR_NULL_HANDLE) return EC_NO_MEMORY;
     return NDStore(h, column);
   }
   return 0;

@@ -16,7 +16,6 @@ namespace {
 
 constexpr int kMaxDepth = 200;
 constexpr int kMaxChildren = 64;
-constexpr int16_t kErrPoolFull = 5002;
 
 int16_t kindOf(TreePoolHandle node) {
   const uint8_t *p = node == TR_NULL_HANDLE ? nullptr : NDPeek(node, 2);
@@ -242,8 +241,8 @@ int16_t CMPSplitCondition(TreePoolHandle condition, const int16_t *slots, int co
   Split s{slots, count};
   s.run(condition, independent, dependent, 0);
   if (s.full) {
-    ERRRaise(kErrPoolFull);
-    return kErrPoolFull;
+    ERRRaise(EC_NO_POOL_MEMORY);
+    return EC_NO_POOL_MEMORY;
   }
   return 0;
 }

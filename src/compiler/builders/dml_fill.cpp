@@ -81,7 +81,7 @@ int16_t appendColumn(DictObject *field, TreePoolHandle ref, TreePoolHandle *colu
   TreePoolHandle column = GSOutputColumn(field, ref, &error, 1, TR_NULL_HANDLE, 0);
   if (column == TR_NULL_HANDLE) {
     if (error) ERRRaise(error);
-    return error ? error : int16_t(CMP_ERR_NO_MEMORY);
+    return error ? error : int16_t(EC_NO_DICTIONARY_MEMORY);
   }
   if (*columns == TR_NULL_HANDLE) {
     *columns = column;
@@ -90,7 +90,7 @@ int16_t appendColumn(DictObject *field, TreePoolHandle ref, TreePoolHandle *colu
   TreePoolHandle last = *columns;
   for (OutputColumn c; NDLoad(last, c) == 0 && c.next != TR_NULL_HANDLE;) last = c.next;
   OutputColumn tail;
-  if (NDLoad(last, tail) != 0) return CMP_ERR_NO_MEMORY;
+  if (NDLoad(last, tail) != 0) return EC_NO_DICTIONARY_MEMORY;
   tail.next = column;
   return NDStore(last, tail);
 }
@@ -233,9 +233,9 @@ int16_t GSFillAssignments(TreePoolHandle *chain, SetSpecContext *context, int so
       if (ref == TR_NULL_HANDLE) return raiseNamed(GS_ERR_FIELD_REFERENCE, field->name);
       TreePoolHandle assignment = value == TR_NULL_HANDLE ? CMPUnaryNode(EK_TARGET_VALUE, ref)
                                                           : CMPBinaryNode(EK_ASSIGN, ref, value);
-      if (assignment == TR_NULL_HANDLE) return CMP_ERR_NO_MEMORY;
+      if (assignment == TR_NULL_HANDLE) return EC_NO_DICTIONARY_MEMORY;
       TreePoolHandle pair = CMPPersistPair(assignment, *chain);
-      if (pair == TR_NULL_HANDLE) return CMP_ERR_NO_MEMORY;
+      if (pair == TR_NULL_HANDLE) return EC_NO_DICTIONARY_MEMORY;
       *chain = pair;
       if (promptMode != GS_NO_PROMPT && columnFlag)
         if (int16_t rc = appendColumn(field, ref, columns)) return rc;

@@ -63,7 +63,7 @@ TreePoolHandle GSNoteTarget(DictObject *field, int16_t *error) {
   TreePoolHandle h = TRAlloc(2, GS_TARGET_NODE_SIZE, &pool->front2);
   uint8_t *node = h == TR_NULL_HANDLE ? nullptr : NDPeek(h, GS_TARGET_NODE_SIZE);
   if (!node) {
-    *error = CMP_ERR_NO_MEMORY;
+    *error = EC_NO_DICTIONARY_MEMORY;
     return TR_NULL_HANDLE;
   }
   int length = field->nameLength > int(DD_NAME_MAX) ? int(DD_NAME_MAX) : int(field->nameLength);

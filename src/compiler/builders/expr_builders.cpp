@@ -241,7 +241,7 @@ TreePoolHandle CMPVariableNode(DictObject *variable, int kind) {
   }
   int16_t code = 0;
   DescriptorSlot *slot = DIRReadDescriptor(variable, 0, &code);
-  if (slot == nullptr) return raise(code ? code : int16_t(CMP_ERR_NO_MEMORY));
+  if (slot == nullptr) return raise(code ? code : int16_t(EC_NO_DICTIONARY_MEMORY));
   const uint8_t *r = slot->record;
   v.type = uint8_t(VALFieldTypeToValueType(r[DD_OBJ_TYPE]));
   v.length = int16_t(BYTGet16LE(r + DD_OBJ_LENGTH));
@@ -287,13 +287,13 @@ int16_t CMPFillNextValue(TreePoolHandle target, TreePoolHandle value) {
   TreePoolHandle last = TR_NULL_HANDLE;
   for (TreePoolHandle h = s.fillHead; h != TR_NULL_HANDLE && h != s.fillEnd;) {
     ChainPair pair;
-    if (NDLoad(h, pair) != 0) return ND_ERR_BAD_NODE;
+    if (NDLoad(h, pair) != 0) return EC_NODE_OUTSIDE_PAGE;
     last = h;
     h = pair.next;
   }
   if (last == TR_NULL_HANDLE) return ERRRaise(CMP_ERR_TOO_MANY_VALUES), CMP_ERR_TOO_MANY_VALUES;
   ChainPair pair;
-  if (NDLoad(last, pair) != 0) return ND_ERR_BAD_NODE;
+  if (NDLoad(last, pair) != 0) return EC_NODE_OUTSIDE_PAGE;
   BinaryNode assign;
   if (int16_t rc = NDLoad(pair.element, assign)) return rc;
   if (target != TR_NULL_HANDLE)

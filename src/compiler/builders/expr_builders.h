@@ -12,7 +12,6 @@
 
 // Error codes of the expression builders.
 enum : int16_t {
-  CMP_ERR_NO_MEMORY = EC_NO_DICTIONARY_MEMORY,
   CMP_ERR_EXIST_ARGUMENT = 5030,
   CMP_ERR_EXIST_KIND = 5031,
   CMP_ERR_EXIST_DIRECTORY = 5032,

@@ -28,7 +28,7 @@ int16_t GSNoteSetName(const char *name, int length) {
   TreePool *pool = TRCurrentPool();
   TreePoolHandle h = TRAlloc(2, size, &pool->front2);
   uint8_t *p = h == TR_NULL_HANDLE ? nullptr : NDPeek(h, size);
-  if (!p) return CMP_ERR_NO_MEMORY;
+  if (!p) return EC_NO_DICTIONARY_MEMORY;
   std::memset(p, 0, size_t(size));
   BYTPut16LE(p + GS_PENDING_NAME_NEXT, s.pendingNames);
   BYTPut16LE(p + GS_PENDING_NAME_TAG, 1);
@@ -44,7 +44,7 @@ int16_t GSDeclareNames(DictObject *object, int nodeKind) {
     case DD_KIND_SET:
       return GSNoteSetName(object->name, int(std::strlen(object->name)));
     case DD_KIND_VARIABLE:
-      return CMPVariableNode(object, nodeKind) == TR_NULL_HANDLE ? int16_t(CMP_ERR_NO_MEMORY) : int16_t(0);
+      return CMPVariableNode(object, nodeKind) == TR_NULL_HANDLE ? int16_t(EC_NO_DICTIONARY_MEMORY) : int16_t(0);
     case DD_KIND_FORM:
     case DD_KIND_INCORE_ENTITY: {
       GSFieldList list;
@@ -54,7 +54,7 @@ int16_t GSDeclareNames(DictObject *object, int nodeKind) {
         return code;
       }
       for (DictObject *m = GSNextField(object, &list, &code); m; m = GSNextField(object, &list, &code))
-        if (CMPVariableNode(m, EK_VARIABLE) == TR_NULL_HANDLE) return CMP_ERR_NO_MEMORY;
+        if (CMPVariableNode(m, EK_VARIABLE) == TR_NULL_HANDLE) return EC_NO_DICTIONARY_MEMORY;
       return code == GS_END_OF_FIELDS ? int16_t(0) : code;
     }
     default:

@@ -50,11 +50,11 @@ int16_t filePath(DictObject *object, std::string &out) {
   char buffer[AR_NAME_SIZE + kPathMax] = {};
   if (object->kind == 9) {
     DescriptorSlot *slot = DIRReadDescriptor(object, 0, &code);
-    if (!slot) return code ? code : int16_t(CMP_ERR_NO_MEMORY);
+    if (!slot) return code ? code : int16_t(EC_NO_DICTIONARY_MEMORY);
     RecordAddress address = RAGet(slot->record + kDocumentPath);
     uint8_t text[kPathMax + 1] = {};
     int length = 0;
-    if (!DDReadAuxRecord(slot, &address, text, &length, &code)) return code ? code : int16_t(CMP_ERR_NO_MEMORY);
+    if (!DDReadAuxRecord(slot, &address, text, &length, &code)) return code ? code : int16_t(EC_NO_DICTIONARY_MEMORY);
     text[length > kPathMax ? kPathMax : length] = 0;
     ARExpandPath(reinterpret_cast<const char *>(text), object->id >> 16, buffer, sizeof buffer);
   } else {
@@ -141,7 +141,7 @@ TreePoolHandle CMPObjectFunction(int kind, DictObject *object) {
   if (kind == EK_DIRPATH) {
     int length = 0;
     char *list = DIROpenList(&length);
-    if (!list) return fail(CMP_ERR_NO_MEMORY);
+    if (!list) return fail(EC_NO_DICTIONARY_MEMORY);
     TreePoolHandle h = NDNewConstant(EK_CONST, VAL_ALPHA, list, int16_t(length), 0);
     delete[] list;
     return h;

@@ -60,8 +60,8 @@ TreePoolHandle headingRecord(const std::string &heading, const char *descriptor)
 }
 
 int16_t noMemory() {
-  ERRRaise(GS_ERR_NO_MEMORY);
-  return GS_ERR_NO_MEMORY;
+  ERRRaise(EC_NO_MEMORY);
+  return EC_NO_MEMORY;
 }
 
 // Appends a ready descriptor text to the list; 0 or 6003 (raised).
@@ -212,7 +212,7 @@ TreePoolHandle GSOutputColumn(DictObject *object, TreePoolHandle expression, int
     int16_t code = 0;
     DescriptorSlot *slot = DIRReadDescriptor(object, 0, &code);
     if (!slot) {
-      *error = code ? code : int16_t(GS_ERR_NO_MEMORY);
+      *error = code ? code : int16_t(EC_NO_MEMORY);
       return TR_NULL_HANDLE;
     }
     uint8_t d[FD_SIZE];
@@ -229,7 +229,7 @@ TreePoolHandle GSOutputColumn(DictObject *object, TreePoolHandle expression, int
           TreePoolHandle text = CMPTextNode(mask.data(), int(mask.size()));
           TreePoolHandle masked = text == TR_NULL_HANDLE ? TR_NULL_HANDLE : CMPBinaryNode(EK_MASK, expression, text);
           if (masked == TR_NULL_HANDLE) {
-            *error = CMP_ERR_NO_MEMORY;
+            *error = EC_NO_DICTIONARY_MEMORY;
             return TR_NULL_HANDLE;
           }
           column.expression = masked;
@@ -269,7 +269,7 @@ TreePoolHandle GSOutputColumn(DictObject *object, TreePoolHandle expression, int
     s.columnName[0] = 0;
     column.heading = headingRecord(headingText, s.lastDescriptor);
     if (column.heading == TR_NULL_HANDLE) {
-      *error = GS_ERR_NO_MEMORY;
+      *error = EC_NO_MEMORY;
       return TR_NULL_HANDLE;
     }
     column.headingLength = int16_t(haveHeading ? headingText.size() : 0);

@@ -24,46 +24,28 @@
 namespace {
 
 constexpr int kArgText = 2;
-
-// The option words that are not keywords of the language; the SET grammar
-// looks them up itself, so a user's field or variable of the same name
-// keeps its meaning everywhere else.
-struct OptionWord {
-  const char *word;
-  int16_t code;
-};
-constexpr OptionWord kOptionWords[] = {
-    {"echo", 2},           {"compiled", 3},      {"echostatements", 5}, {"accounting", 34},
-    {"delimiter", 66},     {"information", 69},  {"nulltext", 78},      {"deadlockretry", 81},
-    {"progress", 82},      {"progressstep", 83}, {"changehooks", 86},   {"requiredcheck", 87},
-    {"terminator", 88},    {"enclosure", 89},    {"linefeed", 90},      {"escapes", 92},
-    {"linelength", 93},    {"locktimeout", 94},  {"derived", 98},       {"widths", 99},
-    {"barewords", 102},    {"singlestep", 103},  {"membercheck", 104},  {"servercompile", 107},
-    {"servermode", 108},   {"hexescapes", 112},  {"masks", 113},        {"readlocks", 116},
-    {"locklimit", 117},    {"changelog", 118},   {"statementtx", 119},  {"keytimeout", 120},
-    {"write", SETOPT_WRITE_WORD},
-};
+// The dictionary constants of the line formats (fixed, delimited): as an
+// option word they name no option.
+constexpr int32_t kFixedWord = 31, kDelimitedWord = 32;
 
 enum class Kind { None, Switch, Text, OnOff, Number, Session, ServerMode, ValueWord, BlockFactor, Unknown };
 
+// The builder's reading of the option table.
 Kind kindOf(int option) {
-  switch (option) {
-    case 79: case 80: case 85: case 125: case 128: return Kind::None;
-    case 66: case 78: case 88: case 89: case 90: return Kind::Text;
-    case 67: case 69: case 70: case 71: case 72: case 74: case 77: case 81: case 82: case 84: case 86:
-    case 87: case 92: case 95: case 98: case 99: case 114: case 119: case 133: case 134: case 135:
-    case 136: return Kind::OnOff;
-    case 68: case 75: case 76: case 83: case 91: case 93: case 94: case 96: case 97: case 116:
-    case 117: case 120: case SETOPT_DEFAULT_TYPE: return Kind::Number;
-    case 100: case 101: case 102: case 103: case 104: case 105: case 106: case 109: case 110:
-    case 111: case 112: case 113: case 118: return Kind::Session;
-    case 107: case 108: return Kind::ServerMode;
-    case 126: case 131: return Kind::ValueWord;
-    case SETOPT_BLOCKFACTOR: return Kind::BlockFactor;
-    default:
-      if ((option >= 2 && option <= 5) || (option >= 30 && option <= 34)) return Kind::Switch;
-      return Kind::Unknown;
+  const SetOptionSpec *o = CMPSetOptionSpec(option);
+  if (!o) return Kind::Unknown;
+  switch (o->kind) {
+    case SETKIND_NONE: return Kind::None;
+    case SETKIND_SWITCH: return Kind::Switch;
+    case SETKIND_SESSION: return Kind::Session;
+    case SETKIND_SERVER_MODE: return Kind::ServerMode;
+    case SETKIND_BLOCK_FACTOR: return Kind::BlockFactor;
+    case SETKIND_TEXT: return Kind::Text;
+    case SETKIND_NUMBER: return Kind::Number;
+    case SETKIND_ON_OFF: return Kind::OnOff;
+    case SETKIND_VALUE_WORD: return Kind::ValueWord;
   }
+  return Kind::Unknown;
 }
 
 // The value as a constant: false when it is an expression (or a host
@@ -129,24 +111,24 @@ bool compiling() { return CMPFlags().compileMode; }
 
 void applySession(int option, bool on) {
   CompilerSwitches &s = CMPSwitches();
-  bool later = option == 100 || option == 102 || option == 103 || option == 105 || option == 106 ||
-               option == 118;
+  bool later = option == SETOPT_STOP_ERRORS || option == SETOPT_BAREWORDS || option == SETOPT_SINGLE_STEP ||
+               option == SETOPT_XREF || option == SETOPT_DEPENDENCY || option == SETOPT_CHANGE_LOG;
   if (later && (compiling() || optionPass())) return;
   switch (option) {
-    case 100: case 103:
+    case SETOPT_STOP_ERRORS: case SETOPT_SINGLE_STEP:
       if (CMPHooks().applyRunnerSwitch) CMPHooks().applyRunnerSwitch(option, on);
       break;
-    case 101: s.option101 = on; break;
-    case 102: s.bareWordWarning = on; break;
-    case 104: s.checkSetMembers = on; break;
-    case 105: s.crossReference = on; break;
-    case 106: s.recordDependencies = on; break;
-    case 109: s.option109 = on; break;
-    case 110: s.option110 = on; break;
-    case 111: s.skipCode67 = on; break;
-    case 112: s.hexEscapes = on; break;
-    case 113: s.fieldMasks = on; break;
-    case 118:
+    case SETOPT_IDLE_FIRST: s.option101 = on; break;
+    case SETOPT_BAREWORDS: s.bareWordWarning = on; break;
+    case SETOPT_MEMBER_CHECK: s.checkSetMembers = on; break;
+    case SETOPT_XREF: s.crossReference = on; break;
+    case SETOPT_DEPENDENCY: s.recordDependencies = on; break;
+    case SETOPT_IDLE_SECOND: s.option109 = on; break;
+    case SETOPT_IDLE_THIRD: s.option110 = on; break;
+    case SETOPT_SKIP_SKIPPABLE: s.skipSkippable = on; break;
+    case SETOPT_HEX_ESCAPES: s.hexEscapes = on; break;
+    case SETOPT_MASKS: s.fieldMasks = on; break;
+    case SETOPT_CHANGE_LOG:
       // The dictionary-change log is the dictionary's own between agents.
       if (!DIRTable().multiUserCreate) DIRTable().changeLog = on ? 1 : 0;
       break;
@@ -156,31 +138,24 @@ void applySession(int option, bool on) {
 
 }  // namespace
 
-int16_t CMPOptionWord(const char *word) {
-  if (!word) return 0;
-  for (const OptionWord &w : kOptionWords)
-    if (strcasecmp(w.word, word) == 0) return w.code;
-  return 0;
-}
-
 void CMPApplySwitch(int option, bool on) {
   ProgramContext *p = PRSCurrentProgram();
   int16_t v = on ? 1 : 0;
   if (p) {
     switch (option) {
-      case 2: case 30: p->echoLines = v; break;
-      case 3: case 31: p->useCompiled = v; break;
-      case 4: case 32: p->traceCalls = v; break;
-      case 5: case 33: p->echoStatements = v; break;
-      case 34: p->accounting = v; break;
+      case SETOPT_ECHO: case SETOPT_LOCAL_ECHO: p->echoLines = v; break;
+      case SETOPT_COMPILED: case SETOPT_LOCAL_COMPILED: p->useCompiled = v; break;
+      case SETOPT_FLOW: case SETOPT_LOCAL_FLOW: p->traceCalls = v; break;
+      case SETOPT_ECHO_STATEMENTS: case SETOPT_LOCAL_ECHO_STATEMENTS: p->echoStatements = v; break;
+      case SETOPT_ACCOUNTING: p->accounting = v; break;
       default: break;
     }
     // The session forms are handed to the programs it calls.
     switch (option) {
-      case 2: p->inherited[0] = uint8_t(v); break;
-      case 5: p->inherited[1] = uint8_t(v); break;
-      case 3: p->inherited[2] = uint8_t(v); break;
-      case 4: p->inherited[3] = uint8_t(v); break;
+      case SETOPT_ECHO: p->inherited[0] = uint8_t(v); break;
+      case SETOPT_ECHO_STATEMENTS: p->inherited[1] = uint8_t(v); break;
+      case SETOPT_COMPILED: p->inherited[2] = uint8_t(v); break;
+      case SETOPT_FLOW: p->inherited[3] = uint8_t(v); break;
       default: break;
     }
   }
@@ -189,6 +164,7 @@ void CMPApplySwitch(int option, bool on) {
 
 TreePoolHandle CMPSetNode(int option, TreePoolHandle value) {
   Constant c = constantOf(value);
+  const SetOptionSpec *spec = CMPSetOptionSpec(option);
   switch (kindOf(option)) {
     case Kind::None:
       return node(option, TR_NULL_HANDLE, TR_NULL_HANDLE, 0);
@@ -203,7 +179,7 @@ TreePoolHandle CMPSetNode(int option, TreePoolHandle value) {
     case Kind::Text: {
       if (!c.isConstant || !c.isText) return node(option, value, TR_NULL_HANDLE, 0);
       std::string text = c.text;
-      if ((option == 66 || option == 89) && text.empty()) text = " ";
+      if ((option == SETOPT_DELIMITER || option == SETOPT_ENCLOSURE) && text.empty()) text = " ";
       TreePoolHandle data = TRAllocCopy(text.data(), int32_t(text.size()));
       if (data == TR_NULL_HANDLE && !text.empty()) return TR_NULL_HANDLE;
       return node(option, TR_NULL_HANDLE, data, int(text.size()));
@@ -216,7 +192,7 @@ TreePoolHandle CMPSetNode(int option, TreePoolHandle value) {
     }
     case Kind::Number: {
       if (!c.isConstant || c.isText) return node(option, value, TR_NULL_HANDLE, 0);
-      if (c.number < -32768 || c.number > 32767) return fail(CMP_ERR_SET_RANGE, c, value);
+      if (c.number < INT16_MIN || c.number > INT16_MAX) return fail(CMP_ERR_SET_RANGE, c, value);
       uint8_t bytes[2];
       BYTPut16LE(bytes, uint16_t(int16_t(c.number)));
       TreePoolHandle data = TRAllocCopy(bytes, 2);
@@ -231,11 +207,11 @@ TreePoolHandle CMPSetNode(int option, TreePoolHandle value) {
       return TR_NULL_HANDLE;
     }
     case Kind::ServerMode: {
-      if (!c.isConstant || c.isText || c.number < 1 || c.number > 3 || c.number != int(c.number))
+      if (!c.isConstant || c.isText || c.number < spec->low || c.number > spec->high || c.number != int(c.number))
         return fail(CMP_ERR_SET_SERVER_MODE, c, value);
       int16_t mode = int16_t(c.number);
       CompilerSwitches &s = CMPSwitches();
-      if (option == 107) {
+      if (option == SETOPT_SERVER_COMPILE) {
         if (compiling() && mode != s.serverModeCompile) return fail(CMP_ERR_SET_SERVER_MODE_CHANGED, c, value);
         s.serverModeCompile = mode;
       } else {
@@ -248,7 +224,8 @@ TreePoolHandle CMPSetNode(int option, TreePoolHandle value) {
       return node(option, value, TR_NULL_HANDLE, 0);
     }
     case Kind::BlockFactor: {
-      if (!c.isConstant || c.isText || c.number < 1 || c.number > 100) return fail(CMP_ERR_SET_RANGE, c, value);
+      if (!c.isConstant || c.isText || c.number < spec->low || c.number > spec->high)
+        return fail(CMP_ERR_SET_RANGE, c, value);
       CMPSwitches().blockFactor = int16_t(c.number);
       return TR_NULL_HANDLE;
     }
@@ -261,11 +238,11 @@ TreePoolHandle CMPSetNode(int option, TreePoolHandle value) {
 }
 
 TreePoolHandle CMPSetLocal(int option, TreePoolHandle value) {
-  if (option < 2 || option > 5) {
+  if (option < SETOPT_ECHO || option > SETOPT_ECHO_STATEMENTS) {
     ERRRaise(CMP_ERR_SET_NOT_LOCAL);
     return TR_NULL_HANDLE;
   }
-  return CMPSetNode(option - 2 + SETOPT_LOCAL_FIRST, value);
+  return CMPSetNode(option - SETOPT_ECHO + SETOPT_LOCAL_FIRST, value);
 }
 
 TreePoolHandle CMPSetUnknown(const char *word) {
@@ -275,7 +252,7 @@ TreePoolHandle CMPSetUnknown(const char *word) {
 }
 
 TreePoolHandle CMPSetByConstant(int32_t code, const char *name, TreePoolHandle value) {
-  if (code == 31 || code == 32 || code < 0 || code > 32767 || kindOf(int(code)) == Kind::Unknown)
+  if (code == kFixedWord || code == kDelimitedWord || code < 0 || code > 32767 || kindOf(int(code)) == Kind::Unknown)
     return CMPSetUnknown(name);
   return CMPSetNode(int(code), value);
 }
@@ -369,7 +346,7 @@ bool isDataSet(const DictObject *object) {
 
 TreePoolHandle CMPSetSequence(DictObject *set, TreePoolHandle value) {
   Constant c = constantOf(value);
-  if (c.isText && onOff(c) < 0) return fail(CMP_ERR_SEQUENCE_VALUE, c, value);
+  if (c.isText && onOff(c) < 0) return fail(EC_BAD_SEQUENCE_VALUE, c, value);
   SlotWordsNode n;
   n.code = XS_SET_SEQUENCE;
   n.file = -1;

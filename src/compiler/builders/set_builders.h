@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "dict_types.h"
+#include "nodes/set_options.h"
 #include "tree_pool.h"
 
 enum : int16_t {
@@ -20,53 +21,6 @@ enum : int16_t {
   CMP_ERR_SET_FORMAT = 4810,
   CMP_ERR_SET_DOCUMENT_FORMAT = 4811,
 };
-
-// Option codes the grammar and the builders name.
-enum : int16_t {
-  SETOPT_ECHO = 2,
-  SETOPT_FLOW = 4,
-  SETOPT_ECHO_STATEMENTS = 5,
-  SETOPT_LOCAL_FIRST = 30,
-  SETOPT_ACCOUNTING = 34,
-  SETOPT_HEADINGS = 67,
-  SETOPT_COLUMN = 68,
-  SETOPT_ERRORS = 70,
-  SETOPT_WARNINGS = 71,
-  SETOPT_MESSAGES = 72,
-  SETOPT_PAUSE = 74,
-  SETOPT_PAGESIZE = 75,
-  SETOPT_PAGEWIDTH = 76,
-  SETOPT_BREAKABLE = 77,
-  SETOPT_SAVE = 79,
-  SETOPT_RESTORE = 80,
-  SETOPT_TRANSACTION_FLOW = 84,
-  SETOPT_RESET = 85,
-  SETOPT_DOCUMENT_FORMAT = 91,
-  SETOPT_OUTPUT_TRIM = 95,
-  SETOPT_OUTPUT_FORMAT = 96,
-  SETOPT_INPUT_FORMAT = 97,
-  SETOPT_STOP_ERRORS = 100,
-  SETOPT_XREF = 105,
-  SETOPT_DEPENDENCY = 106,
-  SETOPT_MESSAGES_WINDOW = 114,
-  SETOPT_DEFAULT_TYPE = 115,
-  SETOPT_XML = 125,
-  SETOPT_XML_HEADER = 126,
-  SETOPT_XML_SIMPLE = 128,
-  SETOPT_FOR_UPDATE = 131,
-  SETOPT_BLOCKFACTOR = 132,
-  SETOPT_VALIDDATE = 133,
-  SETOPT_SERVERSETS = 134,
-  SETOPT_NULLSLAST = 135,
-  SETOPT_JAVATRACE = 136,
-};
-
-// The word of SET TRANSACTION DEFAULTTYPE that names update transactions.
-constexpr int16_t SETOPT_WRITE_WORD = 31;
-
-// The option code of an option word that is not a keyword (case-insensitive;
-// ECHO, NULLTEXT, LOCKTIMEOUT and the rest), 0 when the word names none.
-int16_t CMPOptionWord(const char *word);
 
 // The SET node of an option and its value (an expression handle, 511 for
 // none); 511 when the option acted at once or failed (raised; an unknown
@@ -93,8 +47,6 @@ TreePoolHandle CMPCreateMemorySet(DictObject *document);
 
 enum : int16_t { CMP_ERR_NOT_A_DOCUMENT = 7505, CMP_ERR_NOT_A_SET_OBJECT = 7507 };
 
-// The options of SET OUTPUT to a Document: writing and appending.
-enum : int16_t { SETOPT_OUTPUT_DOCUMENT = 65, SETOPT_OUTPUT_APPEND = 73 };
 // SET OUTPUT document [APPEND] (option 65 or 73): the SET node with the
 // document's path and directory number; 511 after 7505 (not a Document) or
 // 9979 (a session without a user group: the output would write a file).
@@ -105,7 +57,6 @@ TreePoolHandle CMPSetOutputDocument(int option, DictObject *document);
 TreePoolHandle CMPSetTraceDocument(DictObject *document, bool append);
 
 enum : int16_t {
-  CMP_ERR_SEQUENCE_VALUE = 4814,   // a text value other than "on" and "off"
   CMP_ERR_SEQUENCE_OBJECT = 4815,  // not an entity set or relationship with data
   CMP_ERR_NOT_A_DATA_SET = 7502,
 };

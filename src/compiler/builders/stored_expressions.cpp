@@ -27,7 +27,6 @@ constexpr int kFieldRecord = 40, kVariableRecord = 24, kOperandRecord = 12, kOpe
 constexpr int kMaxDepth = 200;
 constexpr int kMaxChildren = 64;
 constexpr uint16_t kPresent = 0;
-constexpr int16_t kErrObjectGone = 3023, kErrLocked = 2005;
 
 // The code raised last by this file's walks.
 int16_t lastCode = 0;
@@ -40,8 +39,8 @@ int16_t raise(int16_t code) {
 
 // A missing object is reported as 7032, a locked one as 7045.
 int16_t reported(int16_t code) {
-  if (code == kErrObjectGone) return GS_ERR_STORED_OBJECT;
-  if (code == kErrLocked) return GS_ERR_STORED_LOCKED;
+  if (code == EC_NO_SUCH_ID) return GS_ERR_STORED_OBJECT;
+  if (code == EC_NO_RECORD) return GS_ERR_STORED_LOCKED;
   return code;
 }
 
@@ -78,7 +77,7 @@ int recordSize(const uint8_t *p, int room, int16_t *code) {
       return kOperatorRecord;
     case ELC_NARY: {
       int size = NDExprNodeSize(p, room);
-      if (size < 0) *code = ND_ERR_BAD_NODE;
+      if (size < 0) *code = EC_NODE_OUTSIDE_PAGE;
       return size < 0 ? 0 : size;
     }
     default:
@@ -198,7 +197,7 @@ DictObject *objectOf(int32_t id) {
   DictObject *o = DIRFindById(nullptr, id, &code);
   if (o && o->state == DD_PRESENT) return o;
   ERRPushText(kArgName, o ? o->name : "");
-  raise(reported(code == 0 ? kErrObjectGone : code));
+  raise(reported(code == 0 ? int16_t(EC_NO_SUCH_ID) : code));
   return nullptr;
 }
 
@@ -207,7 +206,7 @@ DictObject *objectOf(int32_t id) {
 TreePoolHandle GSLoadStoredNode(StoredRecords &records, const StoredBase &base, int depth) {
   const std::vector<uint8_t> *r = records.take();
   if (!r || r->size() < 2 || depth > kMaxDepth) {
-    raise(ND_ERR_BAD_NODE);
+    raise(EC_NODE_OUTSIDE_PAGE);
     return TR_NULL_HANDLE;
   }
   const uint8_t *p = r->data();
@@ -272,7 +271,7 @@ TreePoolHandle GSLoadStoredNode(StoredRecords &records, const StoredBase &base, 
       return node;
     }
   }
-  raise(ND_ERR_BAD_NODE);
+  raise(EC_NODE_OUTSIDE_PAGE);
   return TR_NULL_HANDLE;
 }
 
@@ -301,6 +300,6 @@ TreePoolHandle GSLoadStoredExpression(int mode, DictObject *object, const Stored
   }
   lastCode = 0;
   TreePoolHandle h = GSLoadStoredNode(records, base, 0);
-  if (h == TR_NULL_HANDLE) *code = lastCode ? lastCode : int16_t(ND_ERR_BAD_NODE);
+  if (h == TR_NULL_HANDLE) *code = lastCode ? lastCode : int16_t(EC_NODE_OUTSIDE_PAGE);
   return h;
 }

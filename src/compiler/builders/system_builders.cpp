@@ -35,7 +35,7 @@ int16_t directoryOf(DictObject *object) {
 TreePoolHandle GSSystemNode(TreePoolHandle text, int kind, int32_t number, bool background) {
   if (number >= 0 && number != kScreenNumber) {
     ERRPushText(kArgName, std::to_string(number).c_str());
-    ERRRaise(GS_ERR_SYSTEM_NUMBER);
+    ERRRaise(EC_SYNTAX);
     return TR_NULL_HANDLE;
   }
   SystemNode n;

@@ -7,7 +7,6 @@
 #include "tree_pool.h"
 
 enum : int16_t {
-  GS_ERR_SYSTEM_NUMBER = 4001,     // only the number 28 may follow the command
   GS_ERR_EDIT_COMPILED = 4407,     // a compiled program cannot be edited
   GS_ERR_PRINT_KIND = 4431,        // PRINT takes a Form, Display, Window or Document
   GS_ERR_EDIT_NOT_PROGRAM = 7505,  // EDIT takes a program (a Document)

@@ -29,8 +29,8 @@ struct Written {
 constexpr int kNameOffset = 4, kNameRoom = 19;
 
 bool isControlCode(int code) {
-  return code == XS_CODE_133 || (code >= XS_ELSE && code <= XS_WHILE_ALWAYS) ||
-         (code >= XS_CODE_170 && code <= XS_GOTO_NEXT) ||
+  return code == XS_INTERPRETED_ONLY || (code >= XS_ELSE && code <= XS_WHILE_ALWAYS) ||
+         (code >= XS_ON && code <= XS_GOTO_NEXT) ||
          (code >= XS_LOCAL_PROCEDURE_NAME && code <= XS_LOCAL_PROCEDURE_BEGIN);
 }
 
@@ -177,7 +177,7 @@ int16_t emitControl(int cls, const Written &w, bool *raised) {
     case XS_RETURN_VALUE: return emitStatement(CE_RETURN_VALUE, w);
     case XS_TRANSFORM: return emitStatement(CE_TRANSFER, w);
     case XS_CALL: return emitStatement(CE_CALL, w);
-    case XS_CODE_133: return CG_ERR_CODE_133;
+    case XS_INTERPRETED_ONLY: return CG_ERR_INTERPRETED_ONLY;
     case XS_ENDIF: return endIf();
     case XS_WHILE_ALWAYS:
       rc = emit(CE_LANDING);
@@ -192,7 +192,7 @@ int16_t emitControl(int cls, const Written &w, bool *raised) {
       return emit(CE_JUMP, CG_KIND_TARGET, int32_t(entry) - 1);
     }
     case XS_ENDWHILE: return endWhile();
-    case XS_CODE_170:
+    case XS_ON:
       rc = CGEmitEntry(CE_ON, CG_KIND_TARGET, -1, w.op8, 0, nullptr);
       if (rc) return rc;
       s.pendingOn = E();
@@ -202,7 +202,7 @@ int16_t emitControl(int cls, const Written &w, bool *raised) {
       if (rc == 0 && s.pendingOn != 0) rc = CGPatchEntry(s.pendingOn, E());
       s.pendingOn = 0;
       return rc;
-    case XS_CODE_172: return CGEmitEntry(CE_RAISE, CG_KIND_TARGET, -1, w.op8, 0, nullptr);
+    case XS_EXCEPTION: return CGEmitEntry(CE_RAISE, CG_KIND_TARGET, -1, w.op8, 0, nullptr);
     case XS_LABEL:
       rc = resolveWaiting(CG_STACK_GOTOS, XS_GOTO, w.text);
       return rc ? rc : RTSStackPush(stack(CG_STACK_LABELS), XS_LABEL, uint32_t(E()), w.text);

@@ -23,7 +23,7 @@ namespace {
 constexpr int kFrontOffsetUnit = 8;  // bytes per unit of a handle's low nine bits
 
 // Code 67 while SET option 111 is on is not compiled.
-bool skippedInCompile(int code) { return code == XS_CODE_67 && CMPSwitches().skipCode67; }
+bool skippedInCompile(int code) { return code == XS_COMPILE_SKIPPABLE && CMPSwitches().skipSkippable; }
 
 void writeAccounting(const int64_t before[2], const int64_t after[2]) {
   TextChannel *out = CMPHooks().outputChannel ? CMPHooks().outputChannel() : nullptr;
@@ -54,8 +54,8 @@ int16_t CMPDispatchStatement(TreePoolHandle statement, int keep, TreePoolHandle 
   }
   int16_t code = NDWord(statement, 0);
   if (ctx->group == 255 && (code == XS_EDIT || code == XS_DEFINE_HOLDER)) {
-    ERRRaise(CMP_ERR_NO_GROUP);
-    return CMP_ERR_NO_GROUP;
+    ERRRaise(EC_NOT_LOGGED_ON);
+    return EC_NOT_LOGGED_ON;
   }
   int16_t cls = 0, failure = 0;
   CMPStatementClass(code, &cls, &failure);

@@ -12,10 +12,6 @@
 #include "errors.h"
 #include "tree_pool.h"
 
-enum : int16_t {
-  CMP_ERR_NO_GROUP = EC_NOT_LOGGED_ON,  // code 68 or 122 without a session user group
-};
-
 // Runs, keeps or compiles the statement; 0 or the class's failure code
 // (5003, 5006; 5004 in compile mode; 9979). *out is 511 unless the keep
 // flag is 1 and the statement ran: then the StmtContext's statement handle.

@@ -84,11 +84,11 @@ int16_t CMPResolveDeferred() {
   CMPNames().pending = TR_NULL_HANDLE;
   for (TreePoolHandle pairHandle = chain; pairHandle != TR_NULL_HANDLE;) {
     ChainPair pair;
-    if (NDLoad(pairHandle, pair) != 0) return ND_ERR_BAD_NODE;
+    if (NDLoad(pairHandle, pair) != 0) return EC_NODE_OUTSIDE_PAGE;
     DeferredNameNode placeholder;
-    if (NDLoad(pair.element, placeholder) != 0) return ND_ERR_BAD_NODE;
+    if (NDLoad(pair.element, placeholder) != 0) return EC_NODE_OUTSIDE_PAGE;
     const uint8_t *data = NDPeek(placeholder.copy, placeholder.length);
-    if (!data) return ND_ERR_BAD_NODE;
+    if (!data) return EC_NODE_OUTSIDE_PAGE;
     int errors = ERRStatementErrorCount();
     TreePoolHandle resolved = TR_NULL_HANDLE;
     if (placeholder.kind == EK_DEFERRED_NAME) {
@@ -108,7 +108,7 @@ int16_t CMPResolveDeferred() {
     }
     if (resolved == TR_NULL_HANDLE || ERRStatementErrorCount() > errors) {
       int16_t code = TRCurrentContext()->errorCode;
-      return code ? code : int16_t(ND_ERR_BAD_NODE);
+      return code ? code : int16_t(EC_NODE_OUTSIDE_PAGE);
     }
     int kind = NDWord(resolved, 0);
     int size = kind == EK_CONST || kind == EK_NULL            ? kConstantSize
@@ -116,7 +116,7 @@ int16_t CMPResolveDeferred() {
                                                              : kOtherSize;
     const uint8_t *from = NDPeek(resolved, size);
     uint8_t *to = NDPeek(pair.element, kFieldSize);
-    if (!from || !to) return ND_ERR_BAD_NODE;
+    if (!from || !to) return EC_NODE_OUTSIDE_PAGE;
     std::memmove(to, from, size_t(size));
     pairHandle = pair.next;
   }

@@ -232,7 +232,7 @@ TreePoolHandle CMPNameNode(const char *name) {
   }
   DDNameNode *entry = DDInternName(name, length, true);
   if (!entry) {
-    ERRRaise(CMP_ERR_NO_MEMORY);
+    ERRRaise(EC_NO_DICTIONARY_MEMORY);
     return TR_NULL_HANDLE;
   }
   TreePool *pool = TRCurrentPool();

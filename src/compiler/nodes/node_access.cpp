@@ -15,8 +15,8 @@ uint8_t *NDPeek(TreePoolHandle handle, int size) {
 }
 
 int16_t NDReportBad(TreePoolHandle handle) {
-  int16_t code = handle == ND_NULL ? ND_ERR_NULL_HANDLE : ND_ERR_BAD_NODE;
-  if (code == ND_ERR_NULL_HANDLE)
+  int16_t code = handle == ND_NULL ? EC_EMPTY_POOL_REFERENCE : EC_NODE_OUTSIDE_PAGE;
+  if (code == EC_EMPTY_POOL_REFERENCE)
     ERRRaise(EC_EMPTY_POOL_REFERENCE);
   else
     ERRRaise(EC_NODE_OUTSIDE_PAGE);

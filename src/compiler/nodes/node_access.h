@@ -22,8 +22,6 @@
 #include "tree_pool.h"
 
 constexpr TreePoolHandle ND_NULL = TR_NULL_HANDLE;
-constexpr int16_t ND_ERR_NULL_HANDLE = EC_EMPTY_POOL_REFERENCE;  // the null handle was given for a node
-constexpr int16_t ND_ERR_BAD_NODE = EC_NODE_OUTSIDE_PAGE;        // a handle or node outside its page
 
 // The node's bytes when `size` bytes from the handle lie inside its page;
 // null otherwise. Raises nothing (the dumper's access).

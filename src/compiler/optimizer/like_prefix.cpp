@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int16_t kErrPoolFull = 5002;
 constexpr char kEscape = '\\';
 
 // The characters with every escaping '\' removed.
@@ -60,7 +59,7 @@ int16_t OPTLikePrefix(ValueDescriptor *pattern, TreePoolHandle like, TreePoolHan
   std::string prefix = unescape(text, wildcard);
   TreePoolHandle constant = CMPTextNode(prefix.data(), int(prefix.size()));
   ConstNode c;
-  if (constant == TR_NULL_HANDLE || NDLoad(constant, c) != 0) return ERRRaise(kErrPoolFull), kErrPoolFull;
+  if (constant == TR_NULL_HANDLE || NDLoad(constant, c) != 0) return ERRRaise(EC_NO_POOL_MEMORY), EC_NO_POOL_MEMORY;
   pattern->type = uint8_t(pattern->type & ~VAL_COUNTED_BIT);
   pattern->length = int16_t(prefix.size());
   pattern->data = const_cast<uint8_t *>(NDConstData(c));
@@ -70,6 +69,6 @@ int16_t OPTLikePrefix(ValueDescriptor *pattern, TreePoolHandle like, TreePoolHan
   r.b = constant;
   r.c = TR_NULL_HANDLE;
   *range = NDNew(r);
-  if (*range == TR_NULL_HANDLE) return ERRRaise(kErrPoolFull), kErrPoolFull;
+  if (*range == TR_NULL_HANDLE) return ERRRaise(EC_NO_POOL_MEMORY), EC_NO_POOL_MEMORY;
   return 0;
 }

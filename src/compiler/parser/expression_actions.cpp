@@ -48,7 +48,7 @@ ActionState &state() {
 // An action without its runner service fails the statement at its keyword.
 int missingService() {
   ERRPushText(kArgText, PRSParser().keyword.c_str());
-  ERRRaise(PRS_ERR_SYNTAX);
+  ERRRaise(EC_SYNTAX);
   return PRS_FAILED;
 }
 
@@ -118,7 +118,7 @@ TreePoolHandle PRSHostVariable(int direction, int n, bool lookaheadRead) {
   if (n < 1 || n > most) {
     int length = 0;
     ERRPushText(kArgText, PRSReducedText(lookaheadRead, &length));
-    ERRRaise(PRS_ERR_SYNTAX);
+    ERRRaise(EC_SYNTAX);
     return TR_NULL_HANDLE;
   }
   return CMPHostVarNode(n, direction);

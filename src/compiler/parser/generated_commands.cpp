@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int16_t kNotAdministrator = 9985;
 int systemDepth = 0;  // PRSParseCommand calls running
 
 }  // namespace
@@ -33,6 +32,6 @@ int PRSParseCommand(const char *text) {
 
 bool PRSGeneratedCommandAllowed() {
   if (systemDepth > 0 || OBJSessionUser().group == 0) return true;
-  ERRRaise(kNotAdministrator);
+  ERRRaise(EC_NOT_OWNER);
   return false;
 }

@@ -35,7 +35,6 @@ enum : int {
 
 // Error codes of the parser and its support routines.
 enum : int16_t {
-  PRS_ERR_SYNTAX = EC_SYNTAX,
   PRS_ERR_STACK = 4003,
   PRS_ERR_WORD = 4008,
   PRS_ERR_END_OF_LINE = 4010,

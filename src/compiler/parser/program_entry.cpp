@@ -42,7 +42,7 @@ void emitControl(int code) {
     return;
   }
   ERRPushText(2, PRSTokenText());
-  ERRRaise(PRS_ERR_SYNTAX);
+  ERRRaise(EC_SYNTAX);
 }
 
 // A local procedure's end in compile or parse-only mode: the context is

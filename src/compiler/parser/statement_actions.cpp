@@ -45,7 +45,7 @@ bool parseAllowed() {
 // An unset runner action fails its statement at its keyword.
 int missingAction() {
   ERRPushText(2, PRSParser().keyword.c_str());
-  ERRRaise(PRS_ERR_SYNTAX);
+  ERRRaise(EC_SYNTAX);
   return PRS_FAILED;
 }
 

@@ -39,12 +39,12 @@ int16_t tokenCode(int token, const TokenValue &value) {
     case WORD: return PRS_ERR_WORD;
     case END_OF_STATEMENT: return PRS_ERR_END_OF_LINE;
     case NAME: return PRS_ERR_AT_NAME;
-    case OBJECT_NAME: return value.object ? objectCode(value.object->kind) : int16_t(PRS_ERR_SYNTAX);
+    case OBJECT_NAME: return value.object ? objectCode(value.object->kind) : int16_t(EC_SYNTAX);
     case QUALIFIED_NAME:
     case QUALIFIED_OBJECT:
       return value.qualified && value.qualified->member ? objectCode(value.qualified->member->kind)
-                                                        : int16_t(PRS_ERR_SYNTAX);
-    default: return PRS_ERR_SYNTAX;
+                                                        : int16_t(EC_SYNTAX);
+    default: return EC_SYNTAX;
   }
 }
 

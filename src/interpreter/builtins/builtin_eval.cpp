@@ -609,8 +609,8 @@ void EVBindBuiltin(int16_t kind, TreePoolHandle node) {
 }
 
 bool EVEvalBuiltin(int16_t kind, TreePoolHandle node, ValueDescriptor *r) {
-  if (kind < 98) return binaryBuiltin(kind, node, r);
-  if (kind >= 205) return ternaryBuiltin(kind, node, r);
+  if (kind < EK_FIRST_AGGREGATE) return binaryBuiltin(kind, node, r);
+  if (kind >= EK_FIRST_TERNARY) return ternaryBuiltin(kind, node, r);
   if (kind < 124 || kind > EK_MD5) return false;
   Arg a;
   eval(node, UnaryNode::kOperand, a);

@@ -105,7 +105,7 @@ int16_t RTLoadStatement(RTFrame &f, const uint8_t *entry, int type) {
   const CompilerHooks &h = CMPHooks();
   if (type == CE_STATEMENT) {
     ERRResetArgs();
-    if (XSExecuteStatement(statement) != 0) rc = RT_ERR_STATEMENT_FAILED;
+    if (XSExecuteStatement(statement) != 0) rc = EC_STATEMENT_FAILED;
   } else if (h.runFormStatement && h.runFormStatement(statement) != 0) {
     rc = RT_ERR_FORM_STATEMENT_FAILED;
   }
@@ -122,12 +122,12 @@ int16_t RTRunControlNode(int16_t code) {
   TRSetFront(1, TRMakeHandle(0, TR_STATEMENT_START));
   const int16_t node[2] = {code, int16_t(TR_NULL_HANDLE)};
   TreePoolHandle h = TRAllocCopy(node, sizeof node);
-  if (h == TR_NULL_HANDLE) return RT_ERR_STATEMENT_FAILED;
+  if (h == TR_NULL_HANDLE) return EC_STATEMENT_FAILED;
   StmtContext *ctx = TRCurrentContext();
   ctx->statement = h;
   ctx->errorCode = RTState().savedError;
   ctx->severity = RTState().savedClass;
-  int16_t rc = XSExecuteStatement(h) != 0 ? int16_t(RT_ERR_STATEMENT_FAILED) : int16_t(0);
+  int16_t rc = XSExecuteStatement(h) != 0 ? int16_t(EC_STATEMENT_FAILED) : int16_t(0);
   RTRunState &st = RTState();
   ctx = TRCurrentContext();
   st.savedError = ctx->errorCode;

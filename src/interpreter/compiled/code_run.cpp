@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int16_t kDeadlock = 2010;
 enum : int { kOnDeadlock = 0, kOnErrors = 1, kOnWarnings = 2, kOnBreak = 3 };
 
 // The entry at (block, index) of the frame, or null outside its table.
@@ -69,7 +68,7 @@ int16_t raiseHandler(RTFrame &f, int16_t error, int16_t errorClass, int breakFla
   if (!on) return explicitRaise ? int16_t(RT_ERR_RAISE_NO_HANDLER) : int16_t(0);
   if (!on->armed) return explicitRaise ? int16_t(RT_ERR_RAISE_DISARMED) : int16_t(0);
   if (!explicitRaise) {
-    if (error == kDeadlock) handlerClass = kOnDeadlock;
+    if (error == EC_DEADLOCK) handlerClass = kOnDeadlock;
     else if (breakFlag) handlerClass = kOnBreak;
     else if (errorClass == 2) handlerClass = kOnWarnings;
     else if (errorClass == 3 || errorClass == 4) handlerClass = kOnErrors;
@@ -83,7 +82,7 @@ int16_t raiseHandler(RTFrame &f, int16_t error, int16_t errorClass, int breakFla
   RTSetBreakFlag(0);
   if (int16_t rc = jump(f, on->handlerBlock[handlerClass], on->handlerIndex[handlerClass])) return rc;
   *jumped = true;
-  return RTRunControlNode(XS_CODE_172);
+  return RTRunControlNode(XS_EXCEPTION);
 }
 
 // ENDON (14), GOTO PREVIOUS (7), GOTO NEXT (8): back to the failed

@@ -26,7 +26,6 @@ enum : int16_t {
   RT_ERR_UNEXPECTED_ANSWER = 4038,  // the run time answered a code without a case
   RT_ERR_RUN_TIME_FAILED = 4043,    // argument 2 the answer's text
   RT_ERR_CODE_UNUSABLE = 4451,      // the source is interpreted instead
-  RT_ERR_STATEMENT_FAILED = 5003,
   RT_ERR_FORM_STATEMENT_FAILED = 5006,
   RT_ERR_NO_RUN_MEMORY = 9300,
   RT_ERR_NO_END_PROGRAM = 9305,     // not reported

@@ -146,8 +146,4 @@ void RTInstallControlFlow() {
   c.rtEmitNamedNodeReset = RTEmitNamedNodeReset;
   c.rtEnterLocal = RTEnterLocal;
   c.rtReturnValue = RTReturnValue;
-  XSSetHandler(XS_IF, XSConditionStatement);
-  XSSetHandler(XS_WHILE, XSConditionStatement);
-  XSSetHandler(XS_ELSEIF, XSConditionStatement);
-  XSInstallFrames();
 }

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int16_t kDeadlock = 2010;
 constexpr int kOnEnd[] = {RT_TOKEN_ENDON};
 
 // Set when ENDON itself reported an error: that error does not enter the
@@ -62,7 +61,7 @@ int16_t RTOnBlock(int handlerClass) {
     on->savedIfNesting = ctx->ifNesting;
     on->savedLoopTop = ctx->loopTop;
     if (RTChecking()) return 0;
-    return RTEmitClassNode(XS_CODE_170, handlerClass) == 0 ? 0 : leave(ctx);
+    return RTEmitClassNode(XS_ON, handlerClass) == 0 ? 0 : leave(ctx);
   }
   uint8_t labelsBefore = ctx->labelSeen;
   ctx->labelSeen = 0;
@@ -95,7 +94,7 @@ int16_t RTOnRaise(int16_t code, int16_t errorClass, int breakFlag, int handlerCl
   }
   if (!explicitRaise) {
     if (!RTRunning()) return 0;
-    if (code == kDeadlock) handlerClass = RT_ON_DEADLOCK;
+    if (code == EC_DEADLOCK) handlerClass = RT_ON_DEADLOCK;
     else if (breakFlag) handlerClass = RT_ON_BREAK;
     else if (errorClass == 2) handlerClass = RT_ON_WARNINGS;
     else if (errorClass == 3 || errorClass == 4) handlerClass = RT_ON_ERRORS;
@@ -119,7 +118,7 @@ int16_t RTOnRaise(int16_t code, int16_t errorClass, int breakFlag, int handlerCl
       return RTOnResume(XS_ENDON);
     }
   }
-  if (RTCompiling() && RTEmitClassNode(XS_CODE_172, handlerClass) != 0) return leave(ctx);
+  if (RTCompiling() && RTEmitClassNode(XS_EXCEPTION, handlerClass) != 0) return leave(ctx);
   return 0;
 }
 

@@ -14,7 +14,6 @@
 
 struct ESFILE;
 
-enum : int16_t { XS_ERR_REFUSED = EC_RECORD_REFUSED, XS_ERR_REFUSED_AGAIN = EC_KEYS_NOT_RESTORED };
 enum : int { XS_CHANGE_BEFORE = 1, XS_CHANGE_AFTER = 2 };
 
 // $MemberCount and the row count of the statement's reply.

@@ -28,7 +28,6 @@ constexpr int kWordHandle = IndexUpdateRecord::kZero12;
 constexpr int16_t kBlockNone = -2;
 constexpr int kDropFile = 4, kDropIndex = 6, kDropDirectory = 8, kDropSize = 10;
 constexpr int kModeUpdate = 2;
-constexpr int16_t kNoMemory = 6003;
 
 // One descriptor of the chain, read in place.
 struct Descriptor {
@@ -186,7 +185,7 @@ int16_t XSIndexOpen(TreePoolHandle chain, const int16_t *modes, int itemCount, b
       PtrIndex index = rc == 0 ? PTRegister(h, PT_SCOPE_STATEMENT, PT_KIND_OTHER, "index") : PT_NONE;
       if (rc == 0 && index == PT_NONE) {
         BTClose(h);
-        rc = kNoMemory;
+        rc = EC_NO_MEMORY;
       }
       if (rc) delete h;
       else d.setHandle(index);
@@ -195,7 +194,7 @@ int16_t XSIndexOpen(TreePoolHandle chain, const int16_t *modes, int itemCount, b
     ERRPushText(5, name);
     ERRPushInt16(6, d.index());
     ERRRaise(rc);
-    if (rc == XS_ERR_NO_INDEX) {
+    if (rc == EC_NO_SUCH_INDEX) {
       d.disable();
       return true;
     }
@@ -233,7 +232,7 @@ int16_t XSIndexAddKeys(TreePoolHandle chain, uint8_t *const *items, int itemCoun
     RecordAddress address;
     if (!usable(d, filter) || !present(items, itemCount, d.item(), &address)) return true;
     int16_t rc = keyOperation(d, XS_KEY_NEW, true, address);
-    if (rc == XS_ERR_DEADLOCK) {
+    if (rc == EC_DEADLOCK) {
       deadlock = true;
       return false;
     }
@@ -242,7 +241,7 @@ int16_t XSIndexAddKeys(TreePoolHandle chain, uint8_t *const *items, int itemCoun
     if (rc > highest) highest = rc;
     return true;
   });
-  if (deadlock) return XS_ERR_DEADLOCK;
+  if (deadlock) return EC_DEADLOCK;
   if (highest == 0) return 0;
   // Take out again what this call put in; a key refused otherwise (2504:
   // that very entry was there before) stays as it was.
@@ -251,7 +250,7 @@ int16_t XSIndexAddKeys(TreePoolHandle chain, uint8_t *const *items, int itemCoun
     int at = ordinal++;
     RecordAddress address;
     if (!inserted.has(at) || !present(items, itemCount, d.item(), &address)) return true;
-    return keyOperation(d, XS_KEY_NEW, false, address) != XS_ERR_DEADLOCK;
+    return keyOperation(d, XS_KEY_NEW, false, address) != EC_DEADLOCK;
   });
   return highest;
 }
@@ -262,8 +261,8 @@ int16_t XSIndexDeleteKeys(TreePoolHandle chain, uint8_t *const *items, int itemC
     RecordAddress address;
     if (!usable(d, filter) || !present(items, itemCount, d.item(), &address)) return true;
     int16_t rc = keyOperation(d, which, false, address);
-    if (rc > highest || rc == XS_ERR_DEADLOCK) highest = rc;
-    return rc != XS_ERR_DEADLOCK;
+    if (rc > highest || rc == EC_DEADLOCK) highest = rc;
+    return rc != EC_DEADLOCK;
   });
   return highest;
 }

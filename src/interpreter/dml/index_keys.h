@@ -26,10 +26,8 @@
 #include "statement_exec.h"
 #include "tree_pool.h"
 
-// XS_ERR_DEADLOCK: statement_exec.h.
 enum : int16_t {
   XS_ERR_DUPLICATE_KEY = 2501,
-  XS_ERR_NO_INDEX = EC_NO_SUCH_INDEX,
 };
 enum : int { XS_ITEM_ADDRESS = 4, XS_MEMBER_ITEM_SIZE = 12, XS_KEY_OLD = 1, XS_KEY_NEW = 2, XS_ALL_ITEMS = -1 };
 

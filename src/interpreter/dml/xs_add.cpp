@@ -238,7 +238,7 @@ int16_t XSAdd(TreePoolHandle node, TreePoolHandle *) {
     }
     RAPut(item + XS_ITEM_ADDRESS, address);
     if (status == 0) status = XSIndexAddKeys(n.indexChain, items, 1, XS_ALL_ITEMS);
-    if (status == XS_ERR_DEADLOCK) {
+    if (status == EC_DEADLOCK) {
       result = status;
       break;
     }
@@ -246,7 +246,7 @@ int16_t XSAdd(TreePoolHandle node, TreePoolHandle *) {
       // The record is refused: it goes again (its keys never went in), and
       // the load goes on. A missing value or a duplicate key is reported as
       // 8007; an error of its values was reported when it was raised.
-      if (!reported) ERRRaise(XS_ERR_REFUSED);
+      if (!reported) ERRRaise(EC_RECORD_REFUSED);
       if (int16_t d = EIODelete(&file, address)) {
         ERRRaise(d);
         result = d;
@@ -254,7 +254,7 @@ int16_t XSAdd(TreePoolHandle node, TreePoolHandle *) {
       continue;
     }
     if (!kept.append(item)) {
-      result = XS_ERR_REFUSED;
+      result = EC_RECORD_REFUSED;
       break;
     }
     XSSetMemberCount(++added);

@@ -219,7 +219,7 @@ int16_t rewrite(ChangeRun &r) {
     int16_t rc = RCWriteRecord(&file, &at, r.fresh[size_t(i)], r.v.recordLength(i), list == 0 ? TR_NULL_HANDLE : list, 0);
     if (rc) {
       ERRRaise(rc);
-      if (rc != XS_ERR_DEADLOCK) {
+      if (rc != EC_DEADLOCK) {
         // The record keeps its old values: so do its keys.
         XSIndexDeleteKeys(r.n.indexChain, r.items.data(), r.v.n, i, XS_KEY_NEW);
         std::memcpy(r.fresh[size_t(i)], r.v.record(i), size_t(r.v.bufferLength(i)));
@@ -291,24 +291,24 @@ int16_t runChange(TreePoolHandle node, bool indexBuild) {
     int16_t failed = status ? int16_t(0) : EVFieldAssignError();
     if (failed) status = failed;
     if (indexBuild) {
-      if ((result = XSIndexAddKeys(r.n.indexChain, r.items.data(), r.v.n, XS_ALL_ITEMS)) == XS_ERR_DEADLOCK) break;
+      if ((result = XSIndexAddKeys(r.n.indexChain, r.items.data(), r.v.n, XS_ALL_ITEMS)) == EC_DEADLOCK) break;
       result = 0;
     } else {
       XSIndexMarkUnchanged(r.n.indexChain);
       if ((result = XSIndexDeleteKeys(r.n.indexChain, r.items.data(), r.v.n, XS_ALL_ITEMS, XS_KEY_OLD)) != 0) break;
       // A member refused by its assignments gets no new key at all.
       if (status == 0) status = XSIndexAddKeys(r.n.indexChain, r.items.data(), r.v.n, XS_ALL_ITEMS);
-      if (status == XS_ERR_DEADLOCK) {
+      if (status == EC_DEADLOCK) {
         result = status;
         break;
       }
       bool refused = status != 0;
       if (refused) {
-        if (!failed) ERRRaise(XS_ERR_REFUSED);
+        if (!failed) ERRRaise(EC_RECORD_REFUSED);
         copyCurrent(r);
         if (XSIndexAddKeys(r.n.indexChain, r.items.data(), r.v.n, XS_ALL_ITEMS) != 0) {
-          ERRRaise(XS_ERR_REFUSED_AGAIN);
-          result = XS_ERR_REFUSED_AGAIN;
+          ERRRaise(EC_KEYS_NOT_RESTORED);
+          result = EC_KEYS_NOT_RESTORED;
           break;
         }
       } else if ((result = rewrite(r)) != 0) {

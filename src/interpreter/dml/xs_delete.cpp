@@ -51,7 +51,7 @@ int16_t deletePending(PendingDelete &p, const SetView &v, TreePoolHandle chain, 
   int16_t rc = EIODelete(&v.files[0], p.at);
   if (rc == 0) return 0;
   ERRRaise(rc);
-  if (rc == XS_ERR_DEADLOCK) return rc;
+  if (rc == EC_DEADLOCK) return rc;
   int32_t length = v.bufferLength(0);
   TreePoolHandle list = v.fieldList(0);
   RecordAddress at = p.at;
@@ -112,7 +112,7 @@ int16_t XSDelete(TreePoolHandle node, TreePoolHandle *) {
       // The keys go first: an entry never points at a freed slot that a
       // later record may take.
       if ((result = XSIndexDeleteKeys(n.indexChain, items.data(), v.n, 0, XS_KEY_OLD)) != 0) {
-        if (result != XS_ERR_DEADLOCK) XSIndexAddKeys(n.indexChain, items.data(), v.n, 0);
+        if (result != EC_DEADLOCK) XSIndexAddKeys(n.indexChain, items.data(), v.n, 0);
         break;
       }
       pending.any = true;

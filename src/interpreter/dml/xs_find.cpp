@@ -193,7 +193,7 @@ int16_t XSLocate(TreePoolHandle node, TreePoolHandle *) {
   int32_t limit = XSRecordLimit();
   SetRunParts run;
   TreePoolHandle root = XSSetPrepare(n.setEval, &run);
-  if (root == TR_NULL_HANDLE) return XS_ERR_NO_MEMORY;
+  if (root == TR_NULL_HANDLE) return EC_NO_MEMORY;
   // The scan of the located set: the first step of the chain.
   TreePoolHandle scan = TreePoolHandle(NDWord(root, SetEvalNode::kFirstStep));
   int16_t rc = 0;

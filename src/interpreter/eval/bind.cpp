@@ -145,9 +145,9 @@ void bindTree(TreePoolHandle node, const Slots &s) {
     EVBindBuiltin(kind, node);
     return;
   }
-  int size = kind < 98 || kind == EK_RANGE || kind == EK_TEXT_ITEM ? BinaryNode::kSize
-             : kind < 105                                           ? AggregateNode::kSize
-             : kind < 205                                           ? UnaryNode::kSize
+  int size = kind < EK_FIRST_AGGREGATE || kind == EK_RANGE || kind == EK_TEXT_ITEM ? BinaryNode::kSize
+             : kind < EK_FIRST_UNARY                                           ? AggregateNode::kSize
+             : kind < EK_FIRST_TERNARY                                           ? UnaryNode::kSize
                                                                     : 10;
   if (!(p = NDFetch(node, size))) return;
   bindTree(word(p, 2), s);
@@ -155,10 +155,10 @@ void bindTree(TreePoolHandle node, const Slots &s) {
   if (kind >= EK_FIRST_AGGREGATE && kind <= EK_LAST_AGGREGATE) return EVBindAggregate(kind, p);
   if (kind == EK_TEXT_ITEM) return;
   if (kind == EK_DISTINCT) return EVBindDistinct(p);
-  if (kind < 98 || kind >= 205) bindTree(word(p, 4), s);
+  if (kind < EK_FIRST_AGGREGATE || kind >= EK_FIRST_TERNARY) bindTree(word(p, 4), s);
   if (kind == EK_TARGET_VALUE) bindTree(word(p, 4), s);
   if (kind == EK_ASSIGN) bindTree(word(p, BinaryNode::kResult), s);
-  if (kind >= 205) bindTree(word(p, 6), s);
+  if (kind >= EK_FIRST_TERNARY) bindTree(word(p, 6), s);
   if (kind == EK_RANGE) bindRange(p);
   EVBindBuiltin(kind, node);
 }
@@ -244,7 +244,7 @@ void EVBindParam(TreePoolHandle node, ValueDescriptor *out) {
 int16_t EVAllocResult(uint8_t *slot, int32_t length) {
   if (TreePoolHandle(BYTGet16LE(slot)) != TR_NULL_HANDLE) return 0;
   TreePoolHandle h = TRAlloc(1, length < 1 ? 1 : length, &TRCurrentPool()->front1);
-  if (h == TR_NULL_HANDLE) return EV_ERR_NO_BUFFER;
+  if (h == TR_NULL_HANDLE) return EC_NO_MEMORY;
   BYTPut16LE(slot, h);
   return 0;
 }

@@ -21,7 +21,7 @@
 namespace {
 
 // The conversion errors that make a field's value missing.
-constexpr int16_t kBadNumber = 5502, kOverflow = 5506, kNoRoom = 5507, kBadDate = 5518;
+constexpr int16_t kOverflow = 5506, kNoRoom = 5507, kBadDate = 5518;
 
 struct InputLine {
   const char *text = nullptr;  // null: no line
@@ -205,7 +205,7 @@ bool EVNextDelimitedField(TreePoolHandle node, ValueDescriptor *target, ValueDes
   VALClearStatus();
   EVAssignField(node, target, value);
   int16_t error = VALLastError();
-  if (error == kBadNumber || error == kOverflow || error == kNoRoom || error == kBadDate) EVSetValueMissing();
+  if (error == EC_NOT_A_NUMBER || error == kOverflow || error == kNoRoom || error == kBadDate) EVSetValueMissing();
   return true;
 }
 

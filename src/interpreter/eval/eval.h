@@ -23,7 +23,6 @@ enum : int16_t {
   EV_ERR_SUBSCRIPT = 5125,
   EV_ERR_VARIABLE_CHANGED = 5128,
   EV_ERR_UNSUPPORTED = 5504,
-  EV_ERR_NO_BUFFER = EC_NO_MEMORY,
   EV_ERR_NO_VARIABLE = 8003,
   EV_TEXT_MAX = 32763,
 };
@@ -106,6 +105,10 @@ int16_t EVSetExpression(TreePoolHandle node, ValueDescriptor *result);
 // int16 answer of an outer-join equality, and its int16 is not 0).
 int16_t EVTruth(const ValueDescriptor *value);
 
-// Fills the run-time layer's operand hook (SET SEQUENCENUMBER's operand
-// and the like) and the evaluator's system-variable supply.
+// Binds and evaluates an operand node into value (its data in a scratch
+// area of the evaluator, valid until the next call); 0, or the error code
+// the evaluation left in the statement context.
+int16_t EVEvalOperand(uint16_t node, ValueDescriptor *value);
+// Fills the run-time layer's operand hook (the XML output's element values)
+// and the compiler's host-variable types.
 void EVInstallHooks();

@@ -1,5 +1,6 @@
-// EVInstallHooks (see eval.h): the run-time layer's operand evaluation and
-// the compiler's host-variable descriptors, both through the evaluator.
+// EVEvalOperand and EVInstallHooks (see eval.h): the operand evaluation
+// that the run-time layer reaches through its hook, and the compiler's
+// host-variable descriptors, both through the evaluator.
 #include "compiler_hooks.h"
 #include "eval.h"
 #include "eval_internal.h"
@@ -8,7 +9,15 @@
 
 namespace {
 
-int16_t evalOperand(uint16_t node, ValueDescriptor *value) {
+// The compiler's types of host variables are those the evaluator delivers.
+void hostVariable(int direction, int n, ValueDescriptor *out) {
+  out->type = 255;
+  EVHostVariable(direction, n, out);
+}
+
+}  // namespace
+
+int16_t EVEvalOperand(uint16_t node, ValueDescriptor *value) {
   alignas(8) static uint8_t scratch[EV_SCRATCH];
   StmtContext *ctx = TRCurrentContext();
   int16_t before = ctx->errorCode;
@@ -19,15 +28,7 @@ int16_t evalOperand(uint16_t node, ValueDescriptor *value) {
   return ctx->errorCode != before ? ctx->errorCode : int16_t(0);
 }
 
-// The compiler's types of host variables are those the evaluator delivers.
-void hostVariable(int direction, int n, ValueDescriptor *out) {
-  out->type = 255;
-  EVHostVariable(direction, n, out);
-}
-
-}  // namespace
-
 void EVInstallHooks() {
-  RTHooks().evalOperand = evalOperand;
+  RTHooks().evalOperand = EVEvalOperand;
   CMPHooks().hostVariable = hostVariable;
 }

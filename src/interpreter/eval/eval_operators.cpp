@@ -213,13 +213,13 @@ void EVEvalOperator(int16_t kind, TreePoolHandle node, ValueDescriptor *r) {
   // attribute come with their own parts of the system.
   bool handled = kind < EK_POSITION || kind == EK_TOCHARACTER || kind == EK_TOALPHA || kind == EK_WHERE_VALUE ||
                  kind == EK_VALUE || kind == 88 || kind == EK_GETPROPERTY;
-  if ((kind < 98 && !handled) || kind == EK_TEXT_ITEM) return unsupported(kind, r);
+  if ((kind < EK_FIRST_AGGREGATE && !handled) || kind == EK_TEXT_ITEM) return unsupported(kind, r);
   if (kind == EK_GETPROPERTY) return setNull(r);
   Temp a;
   EVEvalNode(word(node, BinaryNode::kLeft), &a.v);
   r->state = VAL_STATE_VALUE;
-  if (kind < 98) return binary(kind, a.v, node, r);
-  if (kind < 205) return unary(kind, a.v, r);
+  if (kind < EK_FIRST_AGGREGATE) return binary(kind, a.v, node, r);
+  if (kind < EK_FIRST_TERNARY) return unary(kind, a.v, r);
   if (kind == EK_RANGE) return between(a.v, node, r);
   if (kind == EK_SETPROPERTY) return setNull(r);
   if (kind == 213 || kind == EK_EXIST || kind == 217 || (kind >= 219 && kind <= 237)) return;

@@ -91,7 +91,7 @@ bool bindVariable(RecordBufferNode *frame, int slot, TreePoolHandle value, int16
   }
   int16_t *o = offsets(frame);
   if (!o) {
-    *rc = XS_ERR_NO_FRAME_MEMORY;
+    *rc = EC_NO_RECORD_BUFFER;
     return true;
   }
   o[slot] = int16_t(v.data - entry->elements - 1);
@@ -146,10 +146,12 @@ bool bindArgument(RecordBufferNode *frame, int slot, TreePoolHandle value, int16
   return false;
 }
 
-int16_t openFrame(TreePoolHandle, TreePoolHandle *) { return XSFrameOpen(); }
-int16_t closeFrame(TreePoolHandle, TreePoolHandle *) { return XSFrameClose(); }
+}  // namespace
 
-int16_t declare(TreePoolHandle node, TreePoolHandle *) {
+int16_t XSOpenFrameStatement(TreePoolHandle, TreePoolHandle *) { return XSFrameOpen(); }
+int16_t XSCloseFrameStatement(TreePoolHandle, TreePoolHandle *) { return XSFrameClose(); }
+
+int16_t XSDeclareStatement(TreePoolHandle node, TreePoolHandle *) {
   const uint8_t *p = NDFetch(node, kDeclareSize);
   if (!p) return XS_GROUP1;
   if (int16_t rc = XSFrameDeclare(int16_t(BYTGet16LE(p + kOperation)), int16_t(BYTGet16LE(p + kSlot)))) {
@@ -159,12 +161,10 @@ int16_t declare(TreePoolHandle node, TreePoolHandle *) {
   return XS_GROUP1;
 }
 
-int16_t bindArguments(TreePoolHandle node, TreePoolHandle *) {
+int16_t XSBindArgumentsStatement(TreePoolHandle node, TreePoolHandle *) {
   if (int16_t rc = XSFrameBindArguments(node)) ERRRaise(rc);
   return XS_GROUP1;
 }
-
-}  // namespace
 
 RecordBufferNode *XSCurrentFrame() { return current; }
 RecordBufferNode *XSCallingFrame() { return current ? current->previous : nullptr; }
@@ -172,7 +172,7 @@ RecordBufferNode *XSCallingFrame() { return current ? current->previous : nullpt
 int16_t XSFrameOpen() {
   if (!current) {
     current = base();
-    return current ? 0 : int16_t(XS_ERR_NO_FRAME_MEMORY);
+    return current ? 0 : int16_t(EC_NO_RECORD_BUFFER);
   }
   if (current->next) {
     current = current->next;
@@ -328,9 +328,3 @@ bool XSFrameSlot(int32_t id, XSSlotView *view) {
   return true;
 }
 
-void XSInstallFrames() {
-  XSSetHandler(XS_CALL_BEGIN, openFrame);
-  XSSetHandler(XS_CALL_END, closeFrame);
-  XSSetHandler(XS_LOCAL, declare);
-  XSSetHandler(XS_CALL_ARGUMENTS, bindArguments);
-}

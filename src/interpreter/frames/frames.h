@@ -44,7 +44,6 @@ enum : uint8_t {
 enum : int16_t { XS_DECLARE_IN = 1, XS_DECLARE_OUTPUT = 2, XS_DECLARE_INOUT = 3, XS_DECLARE_LOCAL = 4 };
 
 enum : int16_t {
-  XS_ERR_NO_FRAME_MEMORY = 6200,
   XS_ERR_NOT_A_PARAMETER = 6300,
   XS_ERR_NOT_A_REFERENCE = 6320,
   XS_ERR_SLOT_RANGE = 6321,
@@ -89,5 +88,9 @@ struct XSSlotView {
 };
 bool XSFrameSlot(int32_t id, XSSlotView *view);
 
-// The executor's handlers of codes 32 to 35.
-void XSInstallFrames();
+// The executor's handlers of codes 32 to 35 (open and close a frame,
+// declare a local variable, bind parenthesised arguments).
+int16_t XSOpenFrameStatement(TreePoolHandle node, TreePoolHandle *out);
+int16_t XSCloseFrameStatement(TreePoolHandle node, TreePoolHandle *out);
+int16_t XSDeclareStatement(TreePoolHandle node, TreePoolHandle *out);
+int16_t XSBindArgumentsStatement(TreePoolHandle node, TreePoolHandle *out);

@@ -135,7 +135,9 @@ void deliverRow(const OutputNode &node) {
   }
 }
 
-int16_t runOutput(TreePoolHandle node, TreePoolHandle *) {
+}  // namespace
+
+int16_t XSOutputStatement(TreePoolHandle node, TreePoolHandle *) {
   const InterpreterHooks &h = XSHooks();
   if (h.hostVarCount && h.hostVarCount(kHostOutput) > 0)
     XSOutputToClient(node);
@@ -143,8 +145,6 @@ int16_t runOutput(TreePoolHandle node, TreePoolHandle *) {
     XSOutputLine(node);
   return XS_GROUP1;
 }
-
-}  // namespace
 
 TreePoolHandle RTOutputNode(TreePoolHandle, TreePoolHandle columns, int lineEnd, int) {
   OutputNode node;
@@ -180,4 +180,3 @@ void XSOutputToClient(TreePoolHandle statement) {
   releasePlan(root);
 }
 
-void XSInstallOutputList() { XSSetHandler(XS_OUTPUT, runOutput); }

@@ -19,5 +19,5 @@ void XSOutputLine(TreePoolHandle node);
 // Fills the client's output host variables from the list (one row per
 // client statement).
 void XSOutputToClient(TreePoolHandle node);
-// Installs the executor's handler of code 17.
-void XSInstallOutputList();
+// The executor's handler of code 17.
+int16_t XSOutputStatement(TreePoolHandle node, TreePoolHandle *out);

@@ -59,19 +59,6 @@ bool documentFile(const char *name, int length, char *path, size_t room) {
   return true;
 }
 
-int16_t rowElement(TreePoolHandle node, TreePoolHandle *) {
-  set_xml_row_tag(node);
-  return XS_GROUP1;
-}
-int16_t connector(TreePoolHandle node, TreePoolHandle *) {
-  set_connector(node);
-  return XS_GROUP1;
-}
-int16_t memorySet(TreePoolHandle node, TreePoolHandle *) {
-  MSRunCreate(node);
-  return XS_GROUP1;
-}
-
 }  // namespace
 
 void XSInstallXmlOutput() {
@@ -79,9 +66,19 @@ void XSInstallXmlOutput() {
   h.xmlNextColumn = nextColumn;
   h.xmlRowWritten = GSFreeTrimmedTexts;
   h.documentFile = documentFile;
-  XSSetHandler(XS_XML_ROW_ELEMENT, rowElement);
-  XSSetHandler(XS_SET_CONNECTOR, connector);
-  XSSetHandler(XS_CREATE_MEMORY_SET, memorySet);
+}
+
+int16_t XSRowElementStatement(TreePoolHandle node, TreePoolHandle *) {
+  set_xml_row_tag(node);
+  return XS_GROUP1;
+}
+int16_t XSConnectorStatement(TreePoolHandle node, TreePoolHandle *) {
+  set_connector(node);
+  return XS_GROUP1;
+}
+int16_t XSMemorySetStatement(TreePoolHandle node, TreePoolHandle *) {
+  MSRunCreate(node);
+  return XS_GROUP1;
 }
 
 void XSXmlBeginColumns(TreePoolHandle columns, const int16_t *info) {

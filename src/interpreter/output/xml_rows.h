@@ -8,9 +8,12 @@
 
 #include "tree_pool.h"
 
-// Installs the run-time hooks of the XML writer and of memory sets, and
-// the handlers of codes 127, 129 and 130.
+// Fills the run-time hooks of the XML writer and of memory sets.
 void XSInstallXmlOutput();
+// The executor's handlers of codes 127, 129 and 130.
+int16_t XSMemorySetStatement(TreePoolHandle node, TreePoolHandle *out);
+int16_t XSConnectorStatement(TreePoolHandle node, TreePoolHandle *out);
+int16_t XSRowElementStatement(TreePoolHandle node, TreePoolHandle *out);
 // Rebuilds the column descriptor list from the printed columns of the
 // chain (info: the line layout's column array): a column with the marker
 // gives the descriptor its heading carries, a whole-line column without a

@@ -318,7 +318,7 @@ void RPTAcrossLayout() {
     if (s) RPTLayoutSection(*s);
   for (TreePoolHandle h = r.node.across; h != TR_NULL_HANDLE;) {
     ReportBreakExpr b;
-    if (NDLoad(h, b) != 0) throw ReportAbort{ND_ERR_BAD_NODE};
+    if (NDLoad(h, b) != 0) throw ReportAbort{EC_NODE_OUTSIDE_PAGE};
     if (r.across.size() > 512) throw ReportAbort{NDReportBad(h)};
     auto a = std::make_unique<RAcross>();
     a->level = b.operand;

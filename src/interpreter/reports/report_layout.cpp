@@ -191,7 +191,7 @@ RSection *RPTMakeSection(TreePoolHandle handle) {
   // A chain read from a code file may loop: a report holds far fewer.
   if (r.sections.size() >= kMaxSections) throw ReportAbort{NDReportBad(handle)};
   ReportSection rec;
-  if (NDLoad(handle, rec) != 0) throw ReportAbort{ND_ERR_BAD_NODE};
+  if (NDLoad(handle, rec) != 0) throw ReportAbort{EC_NODE_OUTSIDE_PAGE};
   auto s = std::make_unique<RSection>();
   s->handle = handle;
   s->kind = rec.kind;
@@ -201,12 +201,12 @@ RSection *RPTMakeSection(TreePoolHandle handle) {
   s->declaredWidth = rec.declaredWidth;
   for (TreePoolHandle h = rec.firstItem; h != TR_NULL_HANDLE;) {
     ReportItem item;
-    if (NDLoad(h, item) != 0) throw ReportAbort{ND_ERR_BAD_NODE};
+    if (NDLoad(h, item) != 0) throw ReportAbort{EC_NODE_OUTSIDE_PAGE};
     RItem it;
     it.expression = item.expression;
     it.prints = item.prints != 0;
     it.aggregate = item.aggregate != 0;
-    if (item.attrs != TR_NULL_HANDLE && NDLoad(item.attrs, it.a) != 0) throw ReportAbort{ND_ERR_BAD_NODE};
+    if (item.attrs != TR_NULL_HANDLE && NDLoad(item.attrs, it.a) != 0) throw ReportAbort{EC_NODE_OUTSIDE_PAGE};
     if (item.heading != TR_NULL_HANDLE) it.label = constText(item.heading);
     if (it.a.mask != TR_NULL_HANDLE) it.maskText = constText(it.a.mask);
     s->items.push_back(std::move(it));

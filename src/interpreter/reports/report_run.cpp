@@ -108,7 +108,7 @@ void openOutput(ReportState &r) {
     for (; s; s = s->next) RPTLayoutSection(*s);
   for (TreePoolHandle h = n.firstBreak; h != TR_NULL_HANDLE;) {
     ReportBreak b;
-    if (NDLoad(h, b) != 0) throw ReportAbort{ND_ERR_BAD_NODE};
+    if (NDLoad(h, b) != 0) throw ReportAbort{EC_NODE_OUTSIDE_PAGE};
     if (r.groups.size() > 512) throw ReportAbort{NDReportBad(h)};
     RGroup g;
     g.expression = b.expression;
@@ -315,7 +315,9 @@ void memberLoop(ReportState &r, SetEntry *entry, int32_t limit) {
   }
 }
 
-int16_t runReport(TreePoolHandle node, TreePoolHandle *) {
+}  // namespace
+
+int16_t XSReportStatement(TreePoolHandle node, TreePoolHandle *) {
   auto r = std::make_unique<ReportState>();
   if (int16_t rc = NDLoad(node, r->node)) return rc;
   r->root = XSSetPrepare(r->node.setEval, &r->run);
@@ -363,8 +365,6 @@ int16_t runReport(TreePoolHandle node, TreePoolHandle *) {
   return XS_GROUP1;
 }
 
-}  // namespace
-
 ReportState *RPTCurrent() { return current; }
 
 void RPTFail(int16_t code, bool fatal, int argument) {
@@ -389,6 +389,5 @@ void RPTRestartAllSuppression() {
   RPTRestartSuppression(r.detail);
 }
 
-void RPTRun(TreePoolHandle node) { runReport(node, nullptr); }
+void RPTRun(TreePoolHandle node) { XSReportStatement(node, nullptr); }
 
-void XSInstallReports() { XSSetHandler(XS_REPORT, runReport); }

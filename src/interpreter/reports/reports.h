@@ -8,5 +8,5 @@
 
 // Runs the report node.
 void RPTRun(TreePoolHandle node);
-// Installs the executor's handler of code 7.
-void XSInstallReports();
+// The executor's handler of code 7.
+int16_t XSReportStatement(TreePoolHandle node, TreePoolHandle *out);

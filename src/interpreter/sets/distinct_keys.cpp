@@ -63,14 +63,14 @@ int16_t XSDistinctNext(TreePoolHandle node, TreePoolHandle *) {
   auto *run = static_cast<DistinctRun *>(XSOperatorRunOf(node));
   if (!p || !run) return XS_GROUP1;
   uint8_t &state = p[OperatorNodeLayout::kState];
-  if (state == 2) return XS_GROUP1;
+  if (state == XS_NODE_ENDED) return XS_GROUP1;
   for (;;) {
     if (!XSSetRunOnce(run->sort)) {
-      state = 2;
+      state = XS_NODE_ENDED;
       return XS_GROUP1;
     }
     if (!XSSameKeys(run->keys)) break;
   }
-  state = 1;
+  state = XS_NODE_RUNNING;
   return XS_GROUP1;
 }

@@ -85,8 +85,8 @@ bool lineEnded(const DocumentRun *run, size_t n) {
 }
 
 int16_t endBoth(uint8_t *node, const SetView &v) {
-  node[XS_NODE_STATE] = 2;
-  v.setState(2);
+  node[XS_NODE_STATE] = XS_NODE_ENDED;
+  v.setState(XS_NODE_ENDED);
   return 2;
 }
 
@@ -129,7 +129,7 @@ bool XSDocPrepare(const SetView &v) {
     }
     if (entry == PT_NONE) {
       delete run;
-      ERRRaise(XS_ERR_NO_MEMORY);
+      ERRRaise(EC_NO_MEMORY);
       return false;
     }
     run->item = d.item;
@@ -156,7 +156,7 @@ void XSDocClose(const SetView &v) {
 
 int16_t XSDocOpen(DocumentRun *run, int room, bool rewind) {
   if (rewind) {
-    if (!run->open) return XS_ERR_DOCUMENT_NOT_OPEN;
+    if (!run->open) return EC_NO_SUCH_FILE;
     if (run->console) return 0;
     int16_t rc = CHNSeek(&run->channel, 0);
     if (rc) ERRPushText(kArgName, run->name.c_str());
@@ -165,7 +165,7 @@ int16_t XSDocOpen(DocumentRun *run, int room, bool rewind) {
   try {
     run->line.assign(size_t(room) + 2, 0);
   } catch (const std::bad_alloc &) {
-    return XS_ERR_NO_MEMORY;
+    return EC_NO_MEMORY;
   }
   if (run->console) {
     run->open = true;
@@ -222,8 +222,8 @@ int16_t XSDocScanNext(TreePoolHandle own) {
   SetView v;
   if (!node || !v.load(TreePoolHandle(BYTGet16LE(node + RetrievalStep::kSetEval)))) return 2;
   uint8_t state = node[XS_NODE_STATE];
-  if (state == 3) {
-    node[XS_NODE_STATE] = 2;
+  if (state == XS_NODE_SKIP_ONCE) {
+    node[XS_NODE_STATE] = XS_NODE_ENDED;
     return 2;
   }
   int item = BYTGet16LE(node + RetrievalStep::kFirstSlot) % kItemsPerContext;
@@ -231,26 +231,26 @@ int16_t XSDocScanNext(TreePoolHandle own) {
   uint8_t *record = item < v.n ? v.record(item) : nullptr;
   if (!run || !record) return endBoth(node, v);
   int room = v.bufferLength(item);
-  bool started = state == 0 || state == 2;
+  bool started = state == XS_NODE_FRESH || state == XS_NODE_ENDED;
   if (started) {
     v.push(own);
-    int16_t rc = XSDocOpen(run, room, state == 2);
-    if (rc == XS_ERR_DOCUMENT_NOT_OPEN && state == 2) {
-      node[XS_NODE_STATE] = 2;
+    int16_t rc = XSDocOpen(run, room, state == XS_NODE_ENDED);
+    if (rc == EC_NO_SUCH_FILE && state == XS_NODE_ENDED) {
+      node[XS_NODE_STATE] = XS_NODE_ENDED;
       return 2;
     }
     if (rc) {
       ERRRaise(rc);
       return endBoth(node, v);
     }
-    node[XS_NODE_STATE] = 1;
+    node[XS_NODE_STATE] = XS_NODE_RUNNING;
   }
   v.read[item] = XS_FLAG_ON;
   uint8_t *itemBytes = v.item(item);
   TreePoolHandle condition = TreePoolHandle(BYTGet16LE(node + RetrievalStep::kPredicate));
   for (;;) {
     if (!XSDocReadLine(run, record, room, v.fileNumber(item))) {
-      node[XS_NODE_STATE] = 2;
+      node[XS_NODE_STATE] = XS_NODE_ENDED;
       break;
     }
     itemBytes[0] = kLocalServer;
@@ -265,8 +265,8 @@ int16_t XSDocScanNext(TreePoolHandle own) {
     }
     if (XSConditionHolds(condition)) break;
     if (RTBreakFlag()) {
-      v.setState(2);
-      node[XS_NODE_STATE] = 2;
+      v.setState(XS_NODE_ENDED);
+      node[XS_NODE_STATE] = XS_NODE_ENDED;
       break;
     }
   }
@@ -281,7 +281,7 @@ int16_t XSDocReadAgain(const SetView &v, int item) {
   v.read[item] = XS_FLAG_ON;
   // An item without a file of its own keeps what its step left.
   if (!run || !record) return 0;
-  if (!run->open) return XS_ERR_DOCUMENT_NOT_OPEN;
+  if (!run->open) return EC_NO_SUCH_FILE;
   if (!run->console) {
     int16_t rc = CHNSeek(&run->channel, int32_t(BYTGet32LE(v.item(item) + 4)));
     if (rc) {

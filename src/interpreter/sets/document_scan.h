@@ -25,7 +25,6 @@
 struct SetView;
 
 enum : int16_t {
-  XS_ERR_DOCUMENT_NOT_OPEN = 1015,
   XS_ERR_LINE_CUT = 8015,
 };
 

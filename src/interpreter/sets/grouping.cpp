@@ -82,8 +82,8 @@ bool holdsAggregate(TreePoolHandle node, int depth) {
     return false;
   }
   if (kind == EK_TEXT_ITEM) return false;
-  int operands = kind < 98 || kind == EK_RANGE ? 2 : kind < 205 ? 1 : 3;
-  if (kind >= 205 && kind != EK_RANGE) operands = 3;
+  int operands = kind < EK_FIRST_AGGREGATE || kind == EK_RANGE ? 2 : kind < EK_FIRST_TERNARY ? 1 : 3;
+  if (kind >= EK_FIRST_TERNARY && kind != EK_RANGE) operands = 3;
   if (kind == EK_RANGE) operands = 3;
   const uint8_t *q = NDPeek(node, 2 + 2 * operands);
   if (!q) return false;
@@ -311,12 +311,12 @@ int16_t XSGroupNext(TreePoolHandle node, TreePoolHandle *) {
   GroupRun *run = runOf(node);
   if (!p || !run) return XS_GROUP1;
   uint8_t &state = p[OperatorNodeLayout::kState];
-  if (state == 2) return XS_GROUP1;
+  if (state == XS_NODE_ENDED) return XS_GROUP1;
   AggregateSwitch keep;
   if (run->server) {
     // Each server row is one group; the node stays at its first call.
     if (!XSSetRunOnce(run->input)) {
-      state = 2;
+      state = XS_NODE_ENDED;
       return XS_GROUP1;
     }
     EVSetAggregateMode(1);
@@ -325,12 +325,12 @@ int16_t XSGroupNext(TreePoolHandle node, TreePoolHandle *) {
     closeAggregates(*run);
     return XS_GROUP1;
   }
-  if (state == 0) {
+  if (state == XS_NODE_FRESH) {
     run->pending = XSSetRunOnce(run->input);
     if (!run->pending) {
       // Without group keys an empty input still makes one group.
       if (!run->keys.empty() || run->emptyDone) {
-        state = 2;
+        state = XS_NODE_ENDED;
         return XS_GROUP1;
       }
       run->emptyDone = true;
@@ -356,10 +356,10 @@ int16_t XSGroupNext(TreePoolHandle node, TreePoolHandle *) {
     closeAggregates(*run);
     if (run->having != TR_NULL_HANDLE) havingHolds(*run);
     if (holds) {
-      state = 1;
+      state = XS_NODE_RUNNING;
       return XS_GROUP1;
     }
   }
-  state = 2;
+  state = XS_NODE_ENDED;
   return XS_GROUP1;
 }

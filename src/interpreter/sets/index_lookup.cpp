@@ -149,7 +149,7 @@ int16_t likeKey(IndexLookup *l) {
   BinaryNode like;
   if (NDLoad(l->keyNode, like) != 0) return 0;
   TreePoolHandle copy = NDNew(like);
-  if (copy == TR_NULL_HANDLE) return XS_ERR_NO_MEMORY;
+  if (copy == TR_NULL_HANDLE) return EC_NO_MEMORY;
   TreePoolHandle range = TR_NULL_HANDLE;
   bool prefixOnly = true;
   pattern.value.length = int16_t(n);
@@ -334,7 +334,7 @@ int16_t XSEvalIndexKeys(IndexLookup *l) {
 
 int16_t XSIndexSeek(IndexLookup *l, bool first) {
   BTHandle *h = l->index();
-  if (!h) return XS_ERR_NO_INDEX_ENTRY;
+  if (!h) return EC_NO_INDEX_ENTRY;
   if (l->op == VAL_OP_IN) {
     if (!first && l->unique) {
       ++l->listAt;
@@ -345,11 +345,11 @@ int16_t XSIndexSeek(IndexLookup *l, bool first) {
       key.value = l->list[l->listAt].value;
       int16_t rc = first ? BTFind(h, key, VAL_OP_EQUAL, nullptr, &l->cursor)
                          : BTFindNext(h, VAL_OP_EQUAL, nullptr, &l->cursor);
-      if (rc != XS_ERR_NO_INDEX_ENTRY) return rc;
+      if (rc != EC_NO_INDEX_ENTRY) return rc;
       ++l->listAt;
       first = true;
     }
-    return XS_ERR_NO_INDEX_ENTRY;
+    return EC_NO_INDEX_ENTRY;
   }
   BTKey key, upper;
   key.value = l->low.value;

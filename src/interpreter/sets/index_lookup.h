@@ -22,7 +22,7 @@
 
 struct SetView;
 
-enum : int16_t { XS_ERR_KEY_TYPE = 8013, XS_ERR_NO_INDEX_ENTRY = 2502 };
+enum : int16_t { XS_ERR_KEY_TYPE = 8013 };
 enum : int { XS_LOOKUP_STATE = 4 };
 
 // One key value and the bytes it owns.

@@ -59,7 +59,7 @@ bool XSOuterPrepare(TreePoolHandle root) {
   OuterJoinTable t;
   t.p = XSBytes(h, OuterJoinTable::kSize);
   if (!t.p) {
-    ERRRaise(XS_ERR_NO_MEMORY);
+    ERRRaise(EC_NO_MEMORY);
     return false;
   }
   t.clear();

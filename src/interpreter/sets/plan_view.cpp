@@ -32,7 +32,7 @@ TreePoolHandle words(const std::vector<int16_t> &values) {
 }
 
 TreePoolHandle noMemory() {
-  ERRRaise(XS_ERR_NO_MEMORY);
+  ERRRaise(EC_NO_MEMORY);
   return TR_NULL_HANDLE;
 }
 
@@ -113,7 +113,7 @@ OperatorRun *XSOperatorRunOf(TreePoolHandle node) {
 void XSOperatorReset(TreePoolHandle node) {
   uint8_t *p = XSOperatorBytes(node);
   if (!p) return;
-  p[OperatorNodeLayout::kState] = 0;
+  p[OperatorNodeLayout::kState] = XS_NODE_FRESH;
   if (OperatorRun *run = XSOperatorRunOf(node)) run->reset();
 }
 
@@ -167,7 +167,7 @@ bool XSAppendKey(TreePoolHandle *chain, TreePoolHandle expression, uint8_t kind)
   k.direction = kind;
   TreePoolHandle h = NDNew(k);
   if (h == TR_NULL_HANDLE) {
-    ERRRaise(XS_ERR_NO_MEMORY);
+    ERRRaise(EC_NO_MEMORY);
     return false;
   }
   if (*chain == TR_NULL_HANDLE) {

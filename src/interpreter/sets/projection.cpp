@@ -92,11 +92,11 @@ int16_t XSProjectionNext(TreePoolHandle node, TreePoolHandle *) {
   SetView out;
   if (!p || !run || !out.load(node)) return XS_GROUP1;
   uint8_t &state = p[OperatorNodeLayout::kState];
-  if (state == 2) return XS_GROUP1;
+  if (state == XS_NODE_ENDED) return XS_GROUP1;
   if (run->server) {
     SetView in;
     if (!XSSetRunOnce(run->sort) || !in.load(run->sort)) {
-      state = 2;
+      state = XS_NODE_ENDED;
       return XS_GROUP1;
     }
     for (size_t i = 0; i < run->kept.size(); ++i) {
@@ -114,12 +114,12 @@ int16_t XSProjectionNext(TreePoolHandle node, TreePoolHandle *) {
   std::vector<uint8_t> current(bytes);
   for (;;) {
     if (!XSSetRunOnce(run->sort)) {
-      state = 2;
+      state = XS_NODE_ENDED;
       return XS_GROUP1;
     }
     const uint8_t *record = XSSortCurrentRecord(run->sort);
     if (!record || run->offsets.size() != run->kept.size()) {
-      state = 2;
+      state = XS_NODE_ENDED;
       return XS_GROUP1;
     }
     bool present = false;
@@ -140,9 +140,9 @@ int16_t XSProjectionNext(TreePoolHandle node, TreePoolHandle *) {
     std::memcpy(out.item(int(i)), current.data() + XS_ITEM_BYTES * i, XS_ITEM_BYTES);
     out.read[i] = XS_FLAG_OFF;
   }
-  state = 1;
+  state = XS_NODE_RUNNING;
   if (int16_t rc = XSFetchMemberRecords(node)) {
-    state = 2;
+    state = XS_NODE_ENDED;
     ERRRaise(rc);
   }
   return XS_GROUP1;

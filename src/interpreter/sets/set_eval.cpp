@@ -172,7 +172,7 @@ TreePoolHandle XSFlagsNew(int n) {
   TreePoolHandle h = alloc(n);
   uint8_t *p = XSBytes(h, n);
   if (!p) {
-    ERRRaise(XS_ERR_NO_MEMORY);
+    ERRRaise(EC_NO_MEMORY);
     return TR_NULL_HANDLE;
   }
   std::memset(p, XS_FLAG_OFF, size_t(n));
@@ -244,7 +244,7 @@ TreePoolHandle XSSetPrepare(TreePoolHandle chain, SetRunParts *run) {
     return TR_NULL_HANDLE;
   }
   auto fail = [] {
-    ERRRaise(XS_ERR_NO_MEMORY);
+    ERRRaise(EC_NO_MEMORY);
     return TR_NULL_HANDLE;
   };
   XSFreeEndedRecordBuffers();
@@ -329,7 +329,7 @@ void XSSetReset(TreePoolHandle root) {
   SetView v;
   if (!v.load(root)) return;
   XSSortReset(root);
-  v.setState(0);
+  v.setState(XS_NODE_FRESH);
   v.setTop(-1);
   TreePoolHandle first = TreePoolHandle(BYTGet16LE(v.root + SetEvalNode::kFirstStep));
   for (TreePoolHandle h = first; h != TR_NULL_HANDLE; h = nextOf(h)) {
@@ -380,14 +380,14 @@ int16_t XSSetReopen(TreePoolHandle root) {
 
 uint8_t XSSetState(TreePoolHandle root) {
   const uint8_t *p = XSBytes(root, SetEvalNode::kSize);
-  return p ? p[XS_ROOT_STATE] : uint8_t(2);
+  return p ? p[XS_ROOT_STATE] : uint8_t(XS_NODE_ENDED);
 }
 
 bool XSSetRunOnce(TreePoolHandle root) {
-  if (XSSetState(root) == 2) return false;
+  if (XSSetState(root) == XS_NODE_ENDED) return false;
   TreePoolHandle out = TR_NULL_HANDLE;
   XSExec(root, &out);
-  return XSSetState(root) != 2;
+  return XSSetState(root) != XS_NODE_ENDED;
 }
 
 void XSMakeNull(const SetView &v, int i) {
@@ -409,7 +409,7 @@ void XSNullItems(TreePoolHandle root, int first, int count) {
 
 int16_t XSReadByAddress(const SetView &v, int i) {
   uint8_t *r = v.record(i);
-  if (!r || !v.opened[i]) return XS_ERR_RECORD_GONE;
+  if (!r || !v.opened[i]) return EC_NO_RECORD;
   ++XSRecordsRead();
   RecordAddress at;
   at.TblockNum = int32_t(BYTGet32LE(v.item(i) + 4));
@@ -437,13 +437,13 @@ int16_t XSFetchMemberRecords(TreePoolHandle root) {
       continue;
     }
     int16_t rc = file < 0 ? XSDocReadAgain(v, i) : XSReadByAddress(v, i);
-    if (rc == XS_ERR_RECORD_GONE) {
+    if (rc == EC_NO_RECORD) {
       ERRRaise(XS_ERR_DELETED_RECORD);
       XSMakeNull(v, i);
       continue;
     }
     if (rc != 0) {
-      v.setState(2);
+      v.setState(XS_NODE_ENDED);
       return rc;
     }
     v.read[i] = XS_FLAG_ON;

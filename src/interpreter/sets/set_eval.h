@@ -32,11 +32,13 @@ struct SetEntry;
 enum : int16_t {
   XS_ERR_DELETED_RECORD = 8006,
   XS_ERR_SET_LAYOUT = 8016,
-  XS_ERR_RECORD_GONE = EC_NO_RECORD,
-  XS_ERR_NO_MORE_RECORDS = EC_END_OF_RECORDS,
-  XS_ERR_DEADLOCKED = EC_DEADLOCK,
 };
 enum : uint8_t { XS_ITEM_PRESENT = 1, XS_ITEM_NULL = 2, XS_FLAG_ON = 1, XS_FLAG_OFF = 2 };
+// The state byte of a set-evaluation node (the root, its access steps and
+// its operator and sort nodes): not run yet; running; ended (a step that
+// is called again starts over); for an access step, ended before it ran
+// in this pass (the next call reports the end and leaves it ended).
+enum XSNodeState : uint8_t { XS_NODE_FRESH = 0, XS_NODE_RUNNING = 1, XS_NODE_ENDED = 2, XS_NODE_SKIP_ONCE = 3 };
 enum : int { XS_ITEM_BYTES = 12, XS_ADDRESS_BYTES = 8 };
 constexpr int32_t XS_NULL_BLOCK = -2, XS_COUNTER_BLOCK = -3;
 
@@ -107,6 +109,23 @@ int16_t XSFetchNodeRecords(TreePoolHandle node, TreePoolHandle root);
 // The condition over an expression (code 16, IF and the like): its value
 // over the first member of the plan (511: no set).
 void XSSetCondition(TreePoolHandle expression, TreePoolHandle plan, ValueDescriptor *value);
+// The executor's handler of code 16: the condition over an expression list.
+int16_t XSConditionList(TreePoolHandle node, TreePoolHandle *out);
 
-// The handlers of this folder in the executor's table and its branch rule.
-void XSInstallSetHandlers();
+// The executor's handlers of set evaluation: the member result (0), the
+// set step (21), the plan steps (26 to 29), a held set (61) and its early
+// release (62).
+int16_t XSFirstMemberStatement(TreePoolHandle node, TreePoolHandle *out);
+int16_t XSSetStepStatement(TreePoolHandle node, TreePoolHandle *out);
+int16_t XSScanStatement(TreePoolHandle node, TreePoolHandle *out);
+int16_t XSFilterStatement(TreePoolHandle node, TreePoolHandle *out);
+int16_t XSNamedSetScanStatement(TreePoolHandle node, TreePoolHandle *out);
+int16_t XSDocumentScanStatement(TreePoolHandle node, TreePoolHandle *out);
+int16_t XSHeldMemberStatement(TreePoolHandle node, TreePoolHandle *out);
+int16_t XSReleaseHeldStatement(TreePoolHandle node, TreePoolHandle *out);
+// The branch rule of the plan steps (codes 26 to 29): runs the step's
+// handler and gives the handle the walk goes on with.
+TreePoolHandle XSPlanBranch(TreePoolHandle node, int16_t code, TreePoolHandle next, int16_t (*handler)(TreePoolHandle node, TreePoolHandle *out));
+// Fills the dictionary's and the run time's hooks that set evaluation
+// answers (a released variable, definition rows, outer-join marks).
+void XSInstallSetHooks();

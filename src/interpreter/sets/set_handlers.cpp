@@ -34,24 +34,20 @@
 #include "statement_exec.h"
 #include "stmt_context.h"
 
-int16_t XSConditionList(TreePoolHandle node, TreePoolHandle *out);
-
-namespace {
-
 constexpr int kListNext = 2, kListSet = 4, kListSize = 6, kPairSize = 8;
 constexpr int kFileKeptOpen = 8;
 
 // Code 21: one member of the set.
-int16_t setStep(TreePoolHandle node, TreePoolHandle *) {
+int16_t XSSetStepStatement(TreePoolHandle node, TreePoolHandle *) {
   SetView v;
   if (!v.load(node)) return XS_GROUP1;
-  if (v.state() == 2) return XS_GROUP1;
-  if (v.state() == 0) v.setState(1);
+  if (v.state() == XS_NODE_ENDED) return XS_GROUP1;
+  if (v.state() == XS_NODE_FRESH) v.setState(XS_NODE_RUNNING);
   int16_t t = v.top();
   TreePoolHandle chain = t >= 0 ? v.stackAt(t) : TreePoolHandle(BYTGet16LE(v.root + SetEvalNode::kFirstStep));
   TreePoolHandle inner = TR_NULL_HANDLE;
   if (chain == TR_NULL_HANDLE) {
-    v.setState(2);
+    v.setState(XS_NODE_ENDED);
   } else {
     // The outer-join equalities of this step mark this run's table.
     struct Running {
@@ -60,9 +56,9 @@ int16_t setStep(TreePoolHandle node, TreePoolHandle *) {
     } running(node);
     XSExec(chain, &inner);
   }
-  if (v.state() == 2) return XS_GROUP1;
+  if (v.state() == XS_NODE_ENDED) return XS_GROUP1;
   if (int16_t rc = XSFetchMemberRecords(node)) {
-    v.setState(2);
+    v.setState(XS_NODE_ENDED);
     ERRRaise(rc);
   }
   return XS_GROUP1;
@@ -70,7 +66,7 @@ int16_t setStep(TreePoolHandle node, TreePoolHandle *) {
 
 // After a step's report: the next node, or the innermost open loop of the
 // set when the branch is exhausted (2) or a guard fails.
-TreePoolHandle branch(TreePoolHandle node, int16_t code, TreePoolHandle next, XSHandler handler) {
+TreePoolHandle XSPlanBranch(TreePoolHandle node, int16_t code, TreePoolHandle next, XSHandler handler) {
   int16_t report = handler ? handler(node, nullptr) : 2;
   int rootOffset = code == XS_FILTER ? FilterNode::kSetEval : RetrievalStep::kSetEval;
   SetView v;
@@ -81,18 +77,18 @@ TreePoolHandle branch(TreePoolHandle node, int16_t code, TreePoolHandle next, XS
     if (report != 2) return next;
     v.setTop(int16_t(v.top() - 1));
   }
-  bool deadlock = code != XS_DOCUMENT_STEP && XSTransactions().deadlockCode == XS_ERR_DEADLOCKED;
-  TreePoolHandle chosen = v.top() < 0 || deadlock || v.state() == 2 ? TR_NULL_HANDLE : v.stackAt(v.top());
-  if (chosen == TR_NULL_HANDLE) v.setState(2);
+  bool deadlock = code != XS_DOCUMENT_STEP && XSTransactions().deadlockCode == EC_DEADLOCK;
+  TreePoolHandle chosen = v.top() < 0 || deadlock || v.state() == XS_NODE_ENDED ? TR_NULL_HANDLE : v.stackAt(v.top());
+  if (chosen == TR_NULL_HANDLE) v.setState(XS_NODE_ENDED);
   return chosen;
 }
 
-int16_t scan(TreePoolHandle node, TreePoolHandle *) { return XSScanNext(node); }
-int16_t namedSetScan(TreePoolHandle node, TreePoolHandle *) { return XSNamedSetScanNext(node); }
-int16_t documentScan(TreePoolHandle node, TreePoolHandle *) { return XSDocScanNext(node); }
+int16_t XSScanStatement(TreePoolHandle node, TreePoolHandle *) { return XSScanNext(node); }
+int16_t XSNamedSetScanStatement(TreePoolHandle node, TreePoolHandle *) { return XSNamedSetScanNext(node); }
+int16_t XSDocumentScanStatement(TreePoolHandle node, TreePoolHandle *) { return XSDocScanNext(node); }
 
 // Code 27: the records its guard needs, then the guard (1 holds, 0 not).
-int16_t filter(TreePoolHandle node, TreePoolHandle *) {
+int16_t XSFilterStatement(TreePoolHandle node, TreePoolHandle *) {
   FilterNode f;
   if (NDLoad(node, f) != 0) return 0;
   if (int16_t rc = XSFetchNodeRecords(node, f.setEval)) {
@@ -102,7 +98,7 @@ int16_t filter(TreePoolHandle node, TreePoolHandle *) {
   return XSConditionHolds(f.condition) ? 1 : 0;
 }
 
-TreePoolHandle memberResult(TreePoolHandle root) {
+static TreePoolHandle memberResult(TreePoolHandle root) {
   SetRunParts run;
   if (!XSSetParts(root, &run)) return TR_NULL_HANDLE;
   TreePoolHandle pair = TRAllocCopy(nullptr, kPairSize);
@@ -116,7 +112,7 @@ TreePoolHandle memberResult(TreePoolHandle root) {
 }
 
 // Code 0: the set prepared, opened and run to its first member.
-int16_t firstMember(TreePoolHandle node, TreePoolHandle *out) {
+int16_t XSFirstMemberStatement(TreePoolHandle node, TreePoolHandle *out) {
   uint8_t *p = NDFetch(node, kListSize);
   if (!p) return XS_GROUP1;
   TreePoolHandle root = XSSetPrepare(TreePoolHandle(BYTGet16LE(p + kListSet)), nullptr);
@@ -140,7 +136,7 @@ int16_t firstMember(TreePoolHandle node, TreePoolHandle *out) {
 }
 
 // Code 61: the next member of a set held for the caller.
-int16_t heldMember(TreePoolHandle node, TreePoolHandle *out) {
+int16_t XSHeldMemberStatement(TreePoolHandle node, TreePoolHandle *out) {
   TreePoolHandle root = TreePoolHandle(NDWord(node, kListNext));
   bool found = XSSetRunOnce(root);
   if (!found || RTBreakFlag()) {
@@ -152,7 +148,7 @@ int16_t heldMember(TreePoolHandle node, TreePoolHandle *out) {
 }
 
 // Code 62: a held set closed early.
-int16_t releaseHeld(TreePoolHandle node, TreePoolHandle *) {
+int16_t XSReleaseHeldStatement(TreePoolHandle node, TreePoolHandle *) {
   TreePoolHandle chain = TreePoolHandle(NDWord(node, kListSet));
   if (const uint8_t *p = XSBytes(chain, 2); p && BYTGet16LE(p) == XS_MEMBER_RESULT) chain = TreePoolHandle(NDWord(chain, kListNext));
   XSSetRelease(chain);
@@ -160,32 +156,14 @@ int16_t releaseHeld(TreePoolHandle node, TreePoolHandle *) {
 }
 
 // The run-time value of a variable that another agent erased or renamed.
-void releaseVariable(int32_t id) {
+static void releaseVariable(int32_t id) {
   int16_t rc = 0;
   if (SetEntry *e = XSVarFind(id, &rc)) XSSetRemove(e);
 }
 
-}  // namespace
 
-void XSInstallSetHandlers() {
+void XSInstallSetHooks() {
   DDHooks().releaseVariable = releaseVariable;
   XSInstallDefinitionRows();
   RTHooks().outerJoinMarkMatched = XSOuterMarkMatched;
-  XSSetHandler(XS_MEMBER_RESULT, firstMember);
-  XSSetHandler(XS_LET, XSConditionList);
-  XSSetHandler(XS_SET_EVAL, setStep);
-  XSSetHandler(XS_SCAN_STEP, scan);
-  XSSetHandler(XS_FILTER, filter);
-  XSSetHandler(XS_SET_SCAN_STEP, namedSetScan);
-  XSSetHandler(XS_DOCUMENT_STEP, documentScan);
-  XSSetHandler(XS_SORT_STEP, XSSortStep);
-  XSSetHandler(XS_KEEP, XSProjectionNext);
-  XSSetHandler(XS_GROUP, XSGroupNext);
-  XSSetHandler(XS_DISTINCT, XSDistinctNext);
-  XSSetHandler(XS_SORTED_RESULT, XSSortedResultNext);
-  XSInstallValueListHandlers();
-  XSSetHandler(XS_DISPOSE, XSReleaseSets);
-  XSSetHandler(XS_OPEN_QUERY, heldMember);
-  XSSetHandler(XS_CLOSE_QUERY, releaseHeld);
-  XSSetBranchRule(branch);
 }

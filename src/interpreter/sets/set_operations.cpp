@@ -231,15 +231,15 @@ int16_t XSSortedResultNext(TreePoolHandle node, TreePoolHandle *) {
   SetView v;
   if (!p || !run || !v.load(node)) return XS_GROUP1;
   uint8_t &state = p[OperatorNodeLayout::kState];
-  if (state == 2) return XS_GROUP1;
-  if (state == 0 && !runSorts(*run)) {
+  if (state == XS_NODE_ENDED) return XS_GROUP1;
+  if (state == XS_NODE_FRESH && !runSorts(*run)) {
     run->release();
-    state = 2;
+    state = XS_NODE_ENDED;
     return XS_GROUP1;
   }
   if (SRTNext(&run->byArrival) == SRT_END) {
     run->release();
-    state = 2;
+    state = XS_NODE_ENDED;
     return XS_GROUP1;
   }
   const uint8_t *from = run->byArrival.current;
@@ -250,7 +250,7 @@ int16_t XSSortedResultNext(TreePoolHandle node, TreePoolHandle *) {
     std::memcpy(item, from, XS_ITEM_HEADER + size_t(length < XS_ADDRESS_BYTES ? length : XS_ADDRESS_BYTES));
     from += XS_ITEM_HEADER + length;
   }
-  state = 1;
+  state = XS_NODE_RUNNING;
   return XS_GROUP1;
 }
 

@@ -51,7 +51,7 @@ int16_t fetchFlagged(const uint8_t *flags, const SetView &v) {
       if (int16_t rc = XSDocReadAgain(v, i)) return rc;
     } else if (file >= 0) {
       int16_t rc = XSReadByAddress(v, i);
-      if (rc == XS_ERR_RECORD_GONE) {
+      if (rc == EC_NO_RECORD) {
         ERRRaise(XS_ERR_DELETED_RECORD);
         XSMakeNull(v, i);
       } else if (rc != 0) {
@@ -78,9 +78,9 @@ void putAddress(uint8_t *item, const RecordAddress &a) {
 
 // Ends the node and the set; an error other than a deadlock is raised.
 int16_t endAll(uint8_t *node, const SetView &v, int16_t rc) {
-  if (rc != 0 && rc != XS_ERR_DEADLOCKED) ERRRaise(rc);
-  node[XS_NODE_STATE] = 2;
-  v.setState(2);
+  if (rc != 0 && rc != EC_DEADLOCK) ERRRaise(rc);
+  node[XS_NODE_STATE] = XS_NODE_ENDED;
+  v.setState(XS_NODE_ENDED);
   return 2;
 }
 
@@ -120,19 +120,19 @@ int16_t firstSeek(IndexLookup *l, uint8_t *node, const SetView &v, bool *ended) 
 // is new, the entries after it open again for the next combination; the
 // item's entry (-1 when the table is full).
 int outerEntry(const OuterJoinTable &t, int item, uint8_t state) {
-  bool running = state == 0 || state == 1;
+  bool running = state == XS_NODE_FRESH || state == XS_NODE_RUNNING;
   if (running && t.starter() == -1) {
     t.clear();
     t.setStarter(int16_t(item));
   }
   int entry = t.find(item);
-  if (state == 0 && entry < 0 && t.used() < XS_OUTER_ENTRIES) {
+  if (state == XS_NODE_FRESH && entry < 0 && t.used() < XS_OUTER_ENTRIES) {
     entry = t.used();
     t.setItem(entry, int16_t(item));
     t.setUsed(int16_t(entry + 1));
   }
   if (entry < 0) return -1;
-  if (state == 0) t.setMatched(entry, XS_OUTER_OPEN);
+  if (state == XS_NODE_FRESH) t.setMatched(entry, XS_OUTER_OPEN);
   if (running)
     for (int e = entry + 1; e < t.used(); ++e) t.setMatched(e, XS_OUTER_OPEN);
   if (entry == 0) t.setMatched(0, XS_OUTER_FIRST);
@@ -162,7 +162,7 @@ int16_t counterScan(TreePoolHandle own, uint8_t *node, const SetView &v, int ite
     BYTPut16LE(node + kCounterLimit, uint16_t(e ? e->elementCount : 1));
     v.push(own);
     value = 1;
-    node[XS_NODE_STATE] = 1;
+    node[XS_NODE_STATE] = XS_NODE_RUNNING;
   } else {
     value = int16_t(value + 1);
   }
@@ -180,7 +180,7 @@ int16_t counterScan(TreePoolHandle own, uint8_t *node, const SetView &v, int ite
   if (condition != TR_NULL_HANDLE) {
     if (int16_t rc = fetchFlagged(requestedOf(own, v), v)) {
       ERRRaise(rc);
-      node[XS_NODE_STATE] = 2;
+      node[XS_NODE_STATE] = XS_NODE_ENDED;
       return 2;
     }
     while (value <= limit && !XSConditionHolds(condition)) {
@@ -188,7 +188,7 @@ int16_t counterScan(TreePoolHandle own, uint8_t *node, const SetView &v, int ite
       place();
     }
   }
-  if (value > limit) node[XS_NODE_STATE] = 2;
+  if (value > limit) node[XS_NODE_STATE] = XS_NODE_ENDED;
   uint8_t mode = joinMode(v);
   if ((mode & ND_JOIN_OUTER) == 0 && mode != ND_JOIN_NORMAL) XSJoinEnd(own, node, v, started, item, 1);
   v.read[item] = XS_FLAG_ON;
@@ -215,13 +215,13 @@ int16_t XSFetchNodeRecords(TreePoolHandle node, TreePoolHandle root) {
 void XSJoinEnd(TreePoolHandle own, uint8_t *node, const SetView &v, bool started, int first, int count) {
   if (isFirstNode(v, own)) return;
   uint8_t mode = joinMode(v) & kJoinModes;
-  if (node[XS_NODE_STATE] == 2 && started) {
-    node[XS_NODE_STATE] = 3;
+  if (node[XS_NODE_STATE] == XS_NODE_ENDED && started) {
+    node[XS_NODE_STATE] = XS_NODE_SKIP_ONCE;
     for (int i = first; i < first + count && i < v.n; ++i) XSMakeNull(v, i);
     return;
   }
-  if (node[XS_NODE_STATE] == 1 && mode == ND_JOIN_UNRELATED) {
-    node[XS_NODE_STATE] = 2;
+  if (node[XS_NODE_STATE] == XS_NODE_RUNNING && mode == ND_JOIN_UNRELATED) {
+    node[XS_NODE_STATE] = XS_NODE_ENDED;
     if (BYTGet16LE(node) == XS_SCAN_STEP && first < v.n) v.files[first].CurrPos.TblockNum = -1;
   }
 }
@@ -231,13 +231,13 @@ int16_t XSScanNext(TreePoolHandle own) {
   SetView v;
   if (!node || !v.load(TreePoolHandle(BYTGet16LE(node + RetrievalStep::kSetEval)))) return 2;
   uint8_t state = node[XS_NODE_STATE];
-  if (state == 3) {
-    node[XS_NODE_STATE] = 2;
+  if (state == XS_NODE_SKIP_ONCE) {
+    node[XS_NODE_STATE] = XS_NODE_ENDED;
     return 2;
   }
   int item = BYTGet16LE(node + RetrievalStep::kFirstSlot) % 20;
   if (item >= v.n) return endAll(node, v, 0);
-  bool started = state == 0 || state == 2;
+  bool started = state == XS_NODE_FRESH || state == XS_NODE_ENDED;
   if (v.fileNumber(item) < 0) return counterScan(own, node, v, item, started);
   TreePoolHandle range = TreePoolHandle(BYTGet16LE(node + RetrievalStep::kKeyRange));
   IndexLookup *lookup = range == TR_NULL_HANDLE ? nullptr : XSLookupFor(range, v, item, started);
@@ -247,7 +247,7 @@ int16_t XSScanNext(TreePoolHandle own) {
     v.push(own);
     v.files[item].CurrPos.TblockNum = -1;
     if (lookup) lookup->positioned = false;
-    node[XS_NODE_STATE] = 1;
+    node[XS_NODE_STATE] = XS_NODE_RUNNING;
   }
   uint8_t *itemBytes = v.item(item);
   itemBytes[0] = 1;
@@ -267,21 +267,21 @@ int16_t XSScanNext(TreePoolHandle own) {
     if (lookup && !lookup->positioned) {
       bool ended = false;
       int16_t rc = firstSeek(lookup, node, v, &ended);
-      if (ended || rc == XS_ERR_NO_INDEX_ENTRY) {
-        exhausted = rc == XS_ERR_NO_INDEX_ENTRY || (ended && !lookup->refused);
-        node[XS_NODE_STATE] = 2;
+      if (ended || rc == EC_NO_INDEX_ENTRY) {
+        exhausted = rc == EC_NO_INDEX_ENTRY || (ended && !lookup->refused);
+        node[XS_NODE_STATE] = XS_NODE_ENDED;
         break;
       }
       if (rc != 0) return endAll(node, v, rc);
     } else if (lookup && lookup->usable) {
       if (lookup->unique && lookup->op == VAL_OP_EQUAL) {
-        node[XS_NODE_STATE] = 2;
+        node[XS_NODE_STATE] = XS_NODE_ENDED;
         break;
       }
       int16_t rc = XSIndexSeek(lookup, false);
-      if (rc == XS_ERR_NO_INDEX_ENTRY) {
+      if (rc == EC_NO_INDEX_ENTRY) {
         exhausted = true;
-        node[XS_NODE_STATE] = 2;
+        node[XS_NODE_STATE] = XS_NODE_ENDED;
         break;
       }
       if (rc != 0) return endAll(node, v, rc);
@@ -293,11 +293,11 @@ int16_t XSScanNext(TreePoolHandle own) {
       RecordAddress at;
       int32_t length = v.bufferLength(item);
       int16_t rc = RCReadRecord(&v.files[item], &at, record, &length, list == 0 ? TR_NULL_HANDLE : list, 0);
-      if (rc == XS_ERR_DEADLOCKED) return endAll(node, v, rc);
+      if (rc == EC_DEADLOCK) return endAll(node, v, rc);
       if (rc != 0) {
-        if (rc != XS_ERR_NO_MORE_RECORDS) ERRRaise(rc);
-        exhausted = rc == XS_ERR_NO_MORE_RECORDS;
-        node[XS_NODE_STATE] = 2;
+        if (rc != EC_END_OF_RECORDS) ERRRaise(rc);
+        exhausted = rc == EC_END_OF_RECORDS;
+        node[XS_NODE_STATE] = XS_NODE_ENDED;
         break;
       }
       ++reads;
@@ -308,7 +308,7 @@ int16_t XSScanNext(TreePoolHandle own) {
     if (int16_t rc = fetchFlagged(wanted, v)) return endAll(node, v, rc);
     if (XSConditionHolds(condition) && XSConditionHolds(keyTest)) break;
   }
-  if (entry >= 0 && node[XS_NODE_STATE] == 2 && exhausted && outer.matched(entry) == XS_OUTER_OPEN) {
+  if (entry >= 0 && node[XS_NODE_STATE] == XS_NODE_ENDED && exhausted && outer.matched(entry) == XS_OUTER_OPEN) {
     // No record met the item's outer-join equality: the item null, when the
     // condition takes it so.
     bool byKey = !lookup || !lookup->usable || lookup->op == VAL_OP_OUTER_LEFT || lookup->op == VAL_OP_OUTER_RIGHT;
@@ -318,7 +318,7 @@ int16_t XSScanNext(TreePoolHandle own) {
       if (int16_t rc = fetchFlagged(wanted, v)) return endAll(node, v, rc);
       if (XSConditionHolds(condition) && XSConditionHolds(lookup ? lookup->keyTest : TR_NULL_HANDLE)) {
         outer.setMatched(entry, XS_OUTER_EXTENDED);
-        node[XS_NODE_STATE] = 3;
+        node[XS_NODE_STATE] = XS_NODE_SKIP_ONCE;
       }
     }
   }
@@ -332,8 +332,8 @@ int16_t XSNamedSetScanNext(TreePoolHandle own) {
   SetView v;
   if (!node || !v.load(TreePoolHandle(BYTGet16LE(node + RetrievalStep::kSetEval)))) return 2;
   uint8_t state = node[XS_NODE_STATE];
-  if (state == 3) {
-    node[XS_NODE_STATE] = 2;
+  if (state == XS_NODE_SKIP_ONCE) {
+    node[XS_NODE_STATE] = XS_NODE_ENDED;
     return 2;
   }
   std::string name;
@@ -343,15 +343,15 @@ int16_t XSNamedSetScanNext(TreePoolHandle own) {
   if (count < 1 || first + count > v.n) return endAll(node, v, 0);
   int16_t rc = 0;
   SetEntry *e = XSSetFindName(name.c_str(), &rc);
-  bool started = state == 0 || state == 2;
+  bool started = state == XS_NODE_FRESH || state == XS_NODE_ENDED;
   SetReadCursor cursor;
   if (started) {
     v.push(own);
     if (!e || e->kind != XS_ENTRY_SET) {
-      node[XS_NODE_STATE] = 2;
+      node[XS_NODE_STATE] = XS_NODE_ENDED;
       return 2;
     }
-    if (state == 0) {
+    if (state == XS_NODE_FRESH) {
       int32_t servers = 0;
       for (int i = 0; i < count; ++i) servers += (i + 1) * v.server(first + i);
       if (e->signatureA != int32_t(BYTGet32LE(node + RetrievalStep::kSignature)) || e->signatureB != servers) {
@@ -359,7 +359,7 @@ int16_t XSNamedSetScanNext(TreePoolHandle own) {
         return endAll(node, v, XS_ERR_SET_LAYOUT);
       }
     }
-    node[XS_NODE_STATE] = 1;
+    node[XS_NODE_STATE] = XS_NODE_RUNNING;
     if ((rc = XSSetOpenRead(e, count, &cursor)) != 0) return endAll(node, v, rc);
   } else {
     if (!e) return endAll(node, v, 0);
@@ -375,7 +375,7 @@ int16_t XSNamedSetScanNext(TreePoolHandle own) {
     for (int i = first; i < first + count; ++i) v.read[i] = XS_FLAG_OFF;
     rc = XSSetNextMember(e, &cursor, member);
     if (rc == XS_ERR_END_OF_SET) {
-      node[XS_NODE_STATE] = 2;
+      node[XS_NODE_STATE] = XS_NODE_ENDED;
       break;
     }
     if (rc != 0) return endAll(node, v, rc);

@@ -36,7 +36,7 @@ bool makeTable(int16_t *error) {
   if (buckets) return true;
   buckets = static_cast<SetEntry **>(MEMTryAlloc(sizeof(SetEntry *) * XS_BUCKETS));
   if (!buckets) {
-    *error = XS_ERR_NO_MEMORY;
+    *error = EC_NO_MEMORY;
     return false;
   }
   for (int i = 0; i < XS_BUCKETS; ++i) buckets[i] = nullptr;
@@ -92,7 +92,7 @@ SetEntry *XSSetEnter(const SetEntry &entry, int16_t *error) {
   }
   auto *e = static_cast<SetEntry *>(MEMTryAlloc(sizeof(SetEntry)));
   if (!e) {
-    *error = XS_ERR_NO_MEMORY;
+    *error = EC_NO_MEMORY;
     return nullptr;
   }
   *e = entry;
@@ -175,7 +175,7 @@ SetEntry *XSVarStorageNew(int32_t id, uint8_t type, int16_t length, int16_t deci
   int s = XSVarSlotSize(type, length);
   auto *storage = static_cast<uint8_t *>(MEMTryAlloc(size_t(count) * size_t(s) + 4));
   if (!storage) {
-    *error = XS_ERR_NO_MEMORY;
+    *error = EC_NO_MEMORY;
     return nullptr;
   }
   std::memset(storage, 0, size_t(count) * size_t(s) + 4);
@@ -198,7 +198,7 @@ int16_t XSVarStorageGrow(SetEntry *entry, int16_t count) {
   if (!entry || count <= entry->elementCount) return 0;
   int s = XSVarSlotSize(entry->valueType, entry->elementLength);
   auto *grown = static_cast<uint8_t *>(MEMTryRealloc(entry->elements - 3, size_t(count) * size_t(s) + 4));
-  if (!grown) return XS_ERR_NO_MEMORY;
+  if (!grown) return EC_NO_MEMORY;
   entry->elements = grown + 3;
   for (int i = entry->elementCount; i < count; ++i) {
     uint8_t *element = entry->elements + size_t(i) * size_t(s);

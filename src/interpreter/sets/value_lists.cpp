@@ -48,7 +48,7 @@ struct ListBuilder {
     TreePoolHandle h = TRAllocCopy(nullptr, int32_t(XS_TEXT_NODE_TEXT + n + 1));
     uint8_t *p = XSBytes(h, int(XS_TEXT_NODE_TEXT + n + 1));
     if (!p) {
-      ERRRaise(XS_ERR_NO_MEMORY);
+      ERRRaise(EC_NO_MEMORY);
       return false;
     }
     BYTPut16LE(p, TR_NULL_HANDLE);
@@ -133,7 +133,7 @@ TreePoolHandle prepareColumns(TreePoolHandle plan, std::vector<Column> &columns,
   SetRunParts run;
   TreePoolHandle root = XSSetPrepare(plan, &run);
   if (root == TR_NULL_HANDLE) {
-    *error = XS_ERR_NO_MEMORY;
+    *error = EC_NO_MEMORY;
     return root;
   }
   for (Column &c : columns) {
@@ -390,12 +390,4 @@ int16_t XSColumnTexts(TreePoolHandle node, TreePoolHandle *out) {
   XSSetRelease(root);
   if (out) *out = list.head;
   return XS_GROUP1;
-}
-
-void XSInstallValueListHandlers() {
-  XSSetHandler(XS_LIST_FILL_RUN, XSValueList);
-  XSSetHandler(XS_LIST_FILL, XSValueList);
-  XSSetHandler(XS_LIST_FILL_2, XSValueList);
-  XSSetHandler(XS_CODE_169, XSColumnValues);
-  XSSetHandler(XS_CODE_170, XSColumnTexts);
 }

@@ -19,5 +19,3 @@ int16_t XSColumnTexts(TreePoolHandle node, TreePoolHandle *out);
 int16_t XSColumnsPrepare(TreePoolHandle node, TreePoolHandle *root);
 // One text node per column (from the first) of the current member.
 TreePoolHandle XSColumnsToList(TreePoolHandle first);
-// The executor's handlers of these codes.
-void XSInstallValueListHandlers();

@@ -1,0 +1,2 @@
+// Fixture of the layer check: a run-time header.
+#pragma once
