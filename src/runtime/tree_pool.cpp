@@ -14,6 +14,9 @@ static TreePool currentPool = {nullptr, 3, 0, TreePoolHandle(127 << 9), 127};
 
 TreePool *TRCurrentPool() { return &currentPool; }
 
+// Starts at 1, so that a decoded entry of generation 0 is never current.
+uint32_t trGeneration = 1;
+
 // Raises a tree-pool error returned by TRAllocPage.
 static void raisePoolError(int16_t code) {
   if (code == EC_POOL_FULL)
@@ -95,6 +98,7 @@ int16_t TRAllocPage(int page, int size, int *sizeOut, int front) {
     slot = nullptr;
   }
   if (slot == nullptr) {
+    TRNewGeneration();
     slot = TRNewPage(page, size);
     if (slot == nullptr) return EC_NO_POOL_MEMORY;
   }
@@ -181,6 +185,7 @@ TreePoolHandle TRAllocText(const char *text, int32_t length, int aux) {
 TreePoolHandle TRGetFront(int front) { return front == 2 ? currentPool.front2 : currentPool.front1; }
 
 void TRSetFront(int front, TreePoolHandle position) {
+  if (position != TRGetFront(front)) TRNewGeneration();
   if (front == 2)
     currentPool.front2 = position;
   else
@@ -188,6 +193,7 @@ void TRSetFront(int front, TreePoolHandle position) {
 }
 
 void TRResetFronts() {
+  TRNewGeneration();
   currentPool.front1 = TRMakeHandle(0, TR_STATEMENT_START);
   currentPool.front1High = 0;
   currentPool.front2 = TRMakeHandle(TR_PAGES - 1, 0);
@@ -215,6 +221,7 @@ int16_t TRInitPool() {
   TRSetCurrentContext(nullptr);
   TRFreePageTable(own);
   currentPool.pageTable = table;
+  TRNewGeneration();
   auto *ctx = new (table[0]) StmtContext(previous);
   ctx->spare = 0;
   TRSetCurrentContext(ctx);
@@ -223,6 +230,7 @@ int16_t TRInitPool() {
 }
 
 void TRFreeUnusedPages() {
+  TRNewGeneration();
   if (currentPool.pageTable != nullptr) {
     int top1 = TRHandlePage(currentPool.front1);
     if (currentPool.front1High > top1) top1 = currentPool.front1High;

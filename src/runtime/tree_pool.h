@@ -53,6 +53,14 @@ static_assert(sizeof(TreePoolDescriptor) == 12 && offsetof(TreePoolDescriptor, l
 
 TreePool *TRCurrentPool();
 
+// The pool's generation: a number that changes whenever a handle may come
+// to name other bytes than before (a front set back or reset, a page made,
+// freed or swapped, another pool made current, a tree bound again). What
+// is decoded from a node holds while the generation stays the same.
+extern uint32_t trGeneration;
+inline uint32_t TRGeneration() { return trGeneration; }
+inline void TRNewGeneration() { ++trGeneration; }
+
 inline int TRHandlePage(TreePoolHandle h) { return h >> 9; }
 inline int TRHandleOffset(TreePoolHandle h) { return (h & 511) * 8; }
 

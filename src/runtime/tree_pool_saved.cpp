@@ -51,6 +51,7 @@ TreePoolSnapshot *TRSaveTreePool() {
   table[0] = page0;
   table[TR_PAGES - 1] = page127;
   pool.pageTable = table;
+  TRNewGeneration();
   TRSetCurrentContext(ctx);
   TRResetFronts();
   return snapshot;
@@ -85,6 +86,7 @@ int16_t TRPushPool(TreePoolSnapshot *snapshot) {
   TreePool &pool = *TRCurrentPool();
   poolStack[++stackTop] = pool;
   pool.pageTable = snapshot->pageTable;
+  TRNewGeneration();
   pool.front1 = snapshot->front1;
   pool.front1High = snapshot->front1High;
   pool.front2 = snapshot->front2;
@@ -97,6 +99,7 @@ void TRPopPool() {
   if (stackTop < 0) return;
   TreePool &pool = *TRCurrentPool();
   pool = poolStack[stackTop--];
+  TRNewGeneration();
   if (pool.pageTable != nullptr && pool.pageTable[0] != nullptr)
     makeContextCurrent(pool.pageTable[0]);
   else

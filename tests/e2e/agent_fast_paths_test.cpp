@@ -4,6 +4,9 @@
 // holds 400 records (four departments, D without a Depts record, ages
 // spread so that groups, ties and decimals matter) and the sort memory is
 // the least there is, so that sorts and groupings go through work files.
+// The programs Outer and Inner run conditions on both sides of a nested
+// call, so that the statement region and the pool are used again between
+// them.
 #include <sys/stat.h>
 
 #include <string>
@@ -27,6 +30,10 @@ class FastPathsAgentTest : public DataAgentTest {
     std::string work = root_.path() + "/work";
     ::mkdir(work.c_str(), 0770);
     writeFile(db_ + "/config.vak", "banner no\nwork path " + work + "\nsort buffers 1\n");
+    const std::string young = "LIST ALL Emp WHERE age < 22 OR name = \"E100\" FORMAT name age";
+    documents({{"Inner", {"PROCEDURE Inner()", "LIST ALL Emp WHERE age > 66 AND NOT dept = \"A\" FORMAT name dept",
+                          "ENDPROCEDURE"}},
+               {"Outer", {"PROCEDURE Outer()", young, "Inner()", young, "ENDPROCEDURE"}}});
   }
 
   struct Result {
@@ -77,6 +84,28 @@ TEST_F(FastPathsAgentTest, EveryQueryGivesTheLinesOfTheSlowPaths) {
       "FIND Emp WHERE age > 44.999",
       "FIND Emp WHERE age = 45.0 OR age < 21",
       "LIST ALL Emp WHERE age * 1.5 > 100.25 ORDER BY name FORMAT name age",
+      // Conditions of AND, OR and NOT over comparisons of each type, with
+      // constants and with fields.
+      "FIND Emp WHERE age > 30 AND age < 40 AND dept <> \"B\"",
+      "FIND Emp WHERE NOT (age >= 30) OR dept = \"C\"",
+      "LIST ALL Emp WHERE NOT (dept = \"A\" OR dept = \"B\") AND NOT age <= 66 FORMAT name dept age",
+      "LIST ALL Emp WHERE name >= \"E200\" AND name < \"E210\" OR age = 69 FORMAT name age",
+      "FIND Emp WHERE name > dept AND age >= age AND NOT age < age",
+      "FIND Emp WHERE age = 45",
+      "FIND Emp WHERE age <> 45 AND age <= 45.0",
+      "FIND Depts WHERE title >= \"sales\" AND title < \"TECH\"",
+      "FIND Depts WHERE NOT title = \"Empty\" OR code = \"C\"",
+      // A join whose condition compares an alpha field with a char one.
+      "FIND Depts DeptEmp Emp WHERE title > dept AND (age < 22 OR NOT title <> \"Tech\")",
+      "SELECT name, title FROM Emp, Depts WHERE dept = code AND (age < 21 OR NOT title <> \"Tech\" AND age > 68) "
+      "ORDER BY name",
+      // A program's conditions around a nested call, then the same
+      // conditions in statements of their own around that call.
+      "Outer()",
+      "LIST ALL Emp WHERE age < 22 OR name = \"E100\" FORMAT name age",
+      "Inner()",
+      "LIST ALL Emp WHERE age < 22 OR name = \"E100\" FORMAT name age",
+      "FIND Emp WHERE age > 66 AND NOT dept = \"A\"",
   };
   std::vector<Result> fast = runAll(environment(home_.c_str()), queries);
   std::vector<Result> slow = runAll(environment(home_.c_str(), {"VAKSLOWPATHS=1"}), queries);

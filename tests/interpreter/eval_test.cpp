@@ -2,7 +2,8 @@
 // lengths, $tocharacter's bound length, system variables, binding of field
 // references to record buffers (again with other buffers, other set
 // contexts, the field rights of the session), result buffers the pool
-// could not allocate, and the operand hook of SET SEQUENCENUMBER.
+// could not allocate, the operand hook of SET SEQUENCENUMBER, and decoded
+// nodes read again when their handles come to name other nodes.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -165,6 +166,56 @@ TEST_F(EvalTest, BindingAgainMovesFieldsAndAllocatesNothingNew) {
   EXPECT_EQ(value(other), "abc");
   EXPECT_EQ(NDWord(node, BinaryNode::kResult), int16_t(buffer));
   EXPECT_EQ(TRGetFront(1), front);
+}
+
+// The evaluator keeps what it decoded of a node while the pool's generation
+// stays: a handle used again after the statement reset, in another pool made
+// current, or a node rewritten in place must give the new node's answer.
+TEST_F(EvalTest, ADecodedNodeIsReadAgainWhenItsHandleNamesAnotherNode) {
+  auto truth = [](TreePoolHandle n) {
+    alignas(8) uint8_t scratch[EV_SCRATCH];
+    ValueDescriptor v{};
+    v.data = scratch;
+    EVEvalNode(n, &v);
+    return EVTruth(&v);
+  };
+  // top(x1 first y1, NOT (x2 second y2)), its nodes made in this order.
+  auto tree = [](int top, int first, double x1, double y1, int second, double x2, double y2) {
+    TreePoolHandle a = number(x1);
+    TreePoolHandle b = number(y1);
+    TreePoolHandle left = binary(first, a, b);
+    TreePoolHandle c = number(x2);
+    TreePoolHandle d = number(y2);
+    TreePoolHandle operand = binary(second, c, d);
+    TreePoolHandle right = NDNew(UnaryNode{EK_NOT, operand});
+    return binary(top, left, right);
+  };
+  // 1 < 2 AND NOT 2 < 1: each node decoded on the first evaluation.
+  TRResetFronts();
+  TreePoolHandle first = tree(EK_AND, EK_LESS, 1, 2, EK_LESS, 2, 1);
+  EXPECT_EQ(truth(first), 1);
+  EXPECT_EQ(truth(first), 1);
+  // The same handles, other nodes: 1 > 2 OR NOT 1 < 2.
+  TRResetFronts();
+  TreePoolHandle again = tree(EK_OR, EK_GREATER, 1, 2, EK_LESS, 1, 2);
+  ASSERT_EQ(again, first);
+  EXPECT_EQ(truth(again), 0);
+  // A kind rewritten in place: 1 < 2 becomes 1 >= 2.
+  TreePoolHandle inside = TreePoolHandle(NDWord(TreePoolHandle(NDWord(again, BinaryNode::kRight)), UnaryNode::kOperand));
+  BYTPut16LE(NDPeek(inside, 2), uint16_t(EK_GREATER_EQUAL));
+  EXPECT_EQ(truth(again), 1);
+  // Another pool made current holds its own nodes at those handles; the
+  // first pool's nodes answer again once it is back.
+  TreePoolSnapshot *saved = TRSaveTreePool();
+  ASSERT_NE(saved, nullptr);
+  TreePoolHandle inner = tree(EK_AND, EK_GREATER, 1, 2, EK_LESS, 2, 1);
+  ASSERT_EQ(inner, first);
+  EXPECT_EQ(truth(inner), 0);
+  ASSERT_EQ(TRPushPool(saved), 0);
+  EXPECT_EQ(truth(first), 1);
+  TRPopPool();
+  EXPECT_EQ(truth(inner), 0);
+  TRFreeSnapshot(saved);
 }
 
 TEST_F(EvalTest, AFieldTheUserMayNotReadIsNull) {

@@ -168,6 +168,8 @@ void bindTree(TreePoolHandle node, const Slots &s) {
 void EVBindNode(TreePoolHandle node, ValueDescriptor *out, int context, uint8_t *const *slots, uint8_t *marks,
                 int count) {
   if (node == TR_NULL_HANDLE) return;
+  // Binding rewrites nodes in place: what was decoded of them is stale.
+  TRNewGeneration();
   bindTree(node, Slots{context, slots, marks, count});
   if (!out) return;
   out->state = VAL_STATE_VALUE;

@@ -3,6 +3,7 @@
 // the evaluator switches (see eval.h).
 #include "bytes.h"
 #include "builders/expr_typing.h"
+#include "decoded_nodes.h"
 #include "errors.h"
 #include "delimited_input.h"
 #include "eval.h"
@@ -183,6 +184,15 @@ void operand(int16_t kind, uint8_t *p, TreePoolHandle node, ValueDescriptor *r) 
   }
 }
 
+// A decoded constant: as constant() gives it.
+void decodedConstant(const DecodedNode &d, ValueDescriptor *r) {
+  r->type = d.type;
+  r->length = d.length;
+  r->scale = d.scale;
+  if (d.null) return setNull(r);
+  r->data = d.data;
+}
+
 }  // namespace
 
 void EVHostVariable(int direction, int n, ValueDescriptor *r) {
@@ -201,6 +211,11 @@ void EVEvalNode(TreePoolHandle node, ValueDescriptor *result) {
   if (!result) return;
   lineEndsConverted = false;
   result->state = VAL_STATE_VALUE;
+  if (const DecodedNode *d = EVDecoded(node)) {
+    if (d->form == EvForm::Field) return field(d->bytes, result);
+    if (d->form == EvForm::Constant) return decodedConstant(*d, result);
+    return EVEvalDecodedOperator(*d, result);
+  }
   uint8_t *p = NDPeek(node, 2);
   if (!p) {
     NDReportBad(node);

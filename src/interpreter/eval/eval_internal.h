@@ -12,6 +12,10 @@ void EVHostVariable(int direction, int n, ValueDescriptor *result);
 // Kinds 15 to 238: operators, functions and the other kinds of one to
 // three operands.
 void EVEvalOperator(int16_t kind, TreePoolHandle node, ValueDescriptor *result);
+// A comparison, AND, OR or NOT decoded once (decoded_nodes.h): what
+// EVEvalOperator gives for the node.
+struct DecodedNode;
+void EVEvalDecodedOperator(const DecodedNode &node, ValueDescriptor *result);
 // The bytes of the result buffer the node's 16-bit slot names, when the
 // buffer holds at least length bytes; null (nothing to write through) when
 // the slot holds 511 or names no such place.

@@ -9,6 +9,7 @@
 #include "builtins/external_functions.h"
 #include "bytes.h"
 #include "errors.h"
+#include "decoded_nodes.h"
 #include "delimited_input.h"
 #include "eval.h"
 #include "eval_internal.h"
@@ -224,6 +225,28 @@ void EVEvalOperator(int16_t kind, TreePoolHandle node, ValueDescriptor *r) {
   if (kind == EK_SETPROPERTY) return setNull(r);
   if (kind == 213 || kind == EK_EXIST || kind == 217 || (kind >= 219 && kind <= 237)) return;
   unsupported(kind, r);
+}
+
+void EVEvalDecodedOperator(const DecodedNode &d, ValueDescriptor *r) {
+  Temp a;
+  EVEvalNode(d.left, &a.v);
+  r->state = VAL_STATE_VALUE;
+  switch (d.form) {
+    case EvForm::Not:
+      return truth(r, !EVTruth(&a.v));
+    case EvForm::And:
+    case EvForm::Or:
+      if (EVTruth(&a.v) == (d.form == EvForm::Or)) return truth(r, d.form == EvForm::Or);
+      EVEvalNode(d.right, r);
+      return truth(r, EVTruth(r));
+    default:
+      break;
+  }
+  Temp b;
+  EVEvalNode(d.right, &b.v);
+  VALCompare(d.kind, r, &a.v, &b.v);
+  r->type = VAL_INT;
+  r->length = 2;
 }
 
 void EVEvalNary(TreePoolHandle node, ValueDescriptor *r) {

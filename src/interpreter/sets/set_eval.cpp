@@ -11,6 +11,7 @@
 #include "errors.h"
 #include "eval/eval.h"
 #include "executor_dispatch.h"
+#include "fast_paths.h"
 #include "file_names.h"
 #include "nodes/node_access.h"
 #include "nodes/stmt_codes.h"
@@ -125,15 +126,49 @@ uint8_t *XSBytes(TreePoolHandle handle, int size) {
   return NDPeek(handle, size);
 }
 
+namespace {
+
+// The views loaded in this pool generation, by root handle: a set run loads
+// its view at every member, and the handles of the root, its member buffer
+// and its layout hold while the generation stays (the words that link them
+// are compared again at each use; the layout's fields are always read anew).
+struct KeptView {
+  uint32_t generation = 0;
+  TreePoolHandle root = TR_NULL_HANDLE, members = TR_NULL_HANDLE, layout = TR_NULL_HANDLE;
+  uint8_t *rootBytes = nullptr, *memberBytes = nullptr;
+  const SetLayout *l = nullptr;
+};
+constexpr int kKeptViews = 16;
+KeptView keptViews[kKeptViews];
+
+bool stillLinked(const KeptView &k, TreePoolHandle h) {
+  return k.generation == TRGeneration() && k.root == h && BYTGet16LE(k.rootBytes) == XS_SET_EVAL &&
+         BYTGet16LE(k.rootBytes + XS_ROOT_MEMBERS) == k.members &&
+         BYTGet16LE(k.memberBytes + XS_MB_LAYOUT) == k.layout && k.l->root == h && k.l->members == k.memberBytes;
+}
+
+}  // namespace
+
 bool SetView::load(TreePoolHandle h) {
-  h = XSSetEvalOf(h);
-  root = XSBytes(h, SetEvalNode::kSize);
-  if (!root || BYTGet16LE(root) != XS_SET_EVAL) return false;
-  members = XSBytes(TreePoolHandle(BYTGet16LE(root + XS_ROOT_MEMBERS)), XS_MB_SIZE);
-  if (!members) return false;
-  const auto *l = reinterpret_cast<const SetLayout *>(
-      XSBytes(TreePoolHandle(BYTGet16LE(members + XS_MB_LAYOUT)), int(sizeof(SetLayout))));
-  if (!l || l->root != h || l->members != members) return false;
+  KeptView *kept = RTFastPaths() ? &keptViews[h % kKeptViews] : nullptr;
+  const SetLayout *l = nullptr;
+  if (kept && stillLinked(*kept, h)) {
+    root = kept->rootBytes;
+    members = kept->memberBytes;
+    l = kept->l;
+  } else {
+    TreePoolHandle asked = h;
+    h = XSSetEvalOf(h);
+    root = XSBytes(h, SetEvalNode::kSize);
+    if (!root || BYTGet16LE(root) != XS_SET_EVAL) return false;
+    TreePoolHandle membersHandle = TreePoolHandle(BYTGet16LE(root + XS_ROOT_MEMBERS));
+    members = XSBytes(membersHandle, XS_MB_SIZE);
+    if (!members) return false;
+    TreePoolHandle layoutHandle = TreePoolHandle(BYTGet16LE(members + XS_MB_LAYOUT));
+    l = reinterpret_cast<const SetLayout *>(XSBytes(layoutHandle, int(sizeof(SetLayout))));
+    if (!l || l->root != h || l->members != members) return false;
+    if (kept && asked == h) *kept = KeptView{TRGeneration(), h, membersHandle, layoutHandle, root, members, l};
+  }
   rootHandle = h;
   header = l->header;
   n = l->n;

@@ -1,0 +1,70 @@
+// The table of decoded expression nodes (see decoded_nodes.h).
+#include "decoded_nodes.h"
+
+#include "bytes.h"
+#include "fast_paths.h"
+#include "nodes/expr_nodes.h"
+#include "nodes/node_access.h"
+
+namespace {
+
+// One entry per possible handle.
+constexpr int kHandles = 1 << 16;
+
+DecodedNode *table() {
+  static auto *entries = new DecodedNode[kHandles];
+  return entries;
+}
+
+bool isComparison(int16_t kind) {
+  return (kind >= EK_LESS && kind <= EK_NOT_EQUAL) || kind == EK_EQUAL_STAR || kind == EK_STAR_EQUAL;
+}
+
+// Fills d from the node's bytes; d->form stays General when the node is not
+// one of the fast forms or its bytes do not fit its page.
+void decode(TreePoolHandle node, DecodedNode *d) {
+  *d = DecodedNode{};
+  const uint8_t *p = NDPeek(node, 2);
+  if (!p) return;
+  int16_t kind = int16_t(BYTGet16LE(p));
+  d->kind = kind;
+  if (kind == EK_FIELD || kind == EK_DOC_FIELD || kind == EK_COMPUTED) {
+    if ((d->bytes = NDPeek(node, FieldRefNode::kSize))) d->form = EvForm::Field;
+    return;
+  }
+  if (kind == EK_NULL || kind == EK_CONST) {
+    ConstNode c;
+    int n = 0;
+    if (!(d->bytes = NDPeek(node, ConstNode::kSize)) || !ConstNode::decode(d->bytes, NDRoom(node), c) ||
+        c.hostVariable(&n) != 0)
+      return;
+    d->type = c.type;
+    d->length = c.length;
+    d->scale = c.decimals;
+    d->data = const_cast<uint8_t *>(NDConstData(c));
+    d->null = c.kind == EK_NULL || (!d->data && c.length > 0);
+    d->form = EvForm::Constant;
+    return;
+  }
+  bool binary = isComparison(kind) || kind == EK_AND || kind == EK_OR;
+  if (!binary && kind != EK_NOT) return;
+  if (!(d->bytes = NDPeek(node, binary ? BinaryNode::kRight + 2 : BinaryNode::kLeft + 2))) return;
+  d->left = TreePoolHandle(BYTGet16LE(d->bytes + BinaryNode::kLeft));
+  if (binary) d->right = TreePoolHandle(BYTGet16LE(d->bytes + BinaryNode::kRight));
+  d->form = kind == EK_AND ? EvForm::And : kind == EK_OR ? EvForm::Or : kind == EK_NOT ? EvForm::Not : EvForm::Compare;
+}
+
+}  // namespace
+
+const DecodedNode *EVDecoded(TreePoolHandle node) {
+  if (!RTFastPaths()) return nullptr;
+  DecodedNode *d = &table()[node];
+  uint32_t now = TRGeneration();
+  // A node rewritten in place (the binder turns an unreadable field into
+  // null, for one) is decoded again.
+  if (d->generation != now || (d->bytes && int16_t(d->bytes[0] | d->bytes[1] << 8) != d->kind)) {
+    decode(node, d);
+    d->generation = now;
+  }
+  return d->form == EvForm::General ? nullptr : d;
+}
