@@ -2,13 +2,19 @@
 // of queries run by an agent with the fast paths and by one started with
 // VAKSLOWPATHS set, their output lines and status replies compared. Emp
 // holds 400 records (four departments, D without a Depts record, ages
-// spread so that groups, ties and decimals matter) and the sort memory is
-// the least there is, so that sorts and groupings go through work files.
+// spread so that groups, ties and decimals matter); the table runs with the
+// least sort memory there is, so that sorts and groupings go through work
+// files, and again with the default one.
+// Grp holds 120 records whose keys group in the ways that could tell
+// hashed groups from sorted ones: an alpha field whose values differ only
+// in letter case, a varchar with and without trailing blanks, numbers with
+// decimals, and nulls among them.
 // The programs Outer and Inner run conditions on both sides of a nested
 // call, so that the statement region and the pool are used again between
 // them.
 #include <sys/stat.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,14 +32,35 @@ class FastPathsAgentTest : public DataAgentTest {
       std::snprintf(name, sizeof name, "E%03d", (i * 7) % 400);
       empRows.push_back({name, std::string(1, char('A' + i % 4)), std::to_string(20 + (i * 37) % 50)});
     }
+    moreSets = [](DictObject *root) {
+      DictObject *grp = nullptr;
+      ASSERT_EQ(DWEntitySet("Grp", root,
+                            {DWField("k", "alpha   ", 6), DWField("t", "varchar ", 8),
+                             DWField("amt", "numeric ", 9, "no    ", 2), DWField("n", "int     ")},
+                            10, &grp),
+                0);
+      const char *spellings[] = {"abc", "ABC", "Abc", "xyz", "XYZ", "mno"};
+      const char *texts[] = {"ab", "ab  ", "cd", "cd "};
+      for (int i = 0; i < 120; ++i) {
+        std::map<std::string, std::string> values = {{"t", texts[i % 4]}, {"n", std::to_string(i % 9)}};
+        if (i % 13 != 0) values["k"] = spellings[i % 6];
+        if (i % 11 != 0) values["amt"] = std::to_string(i % 7) + (i % 2 ? ".25" : ".5");
+        ASSERT_EQ(DWAddRecord(grp, values), 0);
+      }
+    };
     DataAgentTest::SetUp();
-    std::string work = root_.path() + "/work";
-    ::mkdir(work.c_str(), 0770);
-    writeFile(db_ + "/config.vak", "banner no\nwork path " + work + "\nsort buffers 1\n");
+    ::mkdir((root_.path() + "/work").c_str(), 0770);
+    sortBuffers(1);
     const std::string young = "LIST ALL Emp WHERE age < 22 OR name = \"E100\" FORMAT name age";
     documents({{"Inner", {"PROCEDURE Inner()", "LIST ALL Emp WHERE age > 66 AND NOT dept = \"A\" FORMAT name dept",
                           "ENDPROCEDURE"}},
                {"Outer", {"PROCEDURE Outer()", young, "Inner()", young, "ENDPROCEDURE"}}});
+  }
+
+  // The sort memory of the agents started next, in buffers of 1000 bytes.
+  void sortBuffers(int n) {
+    writeFile(db_ + "/config.vak",
+              "banner no\nwork path " + root_.path() + "/work\nsort buffers " + std::to_string(n) + "\n");
   }
 
   struct Result {
@@ -65,6 +92,19 @@ TEST_F(FastPathsAgentTest, EveryQueryGivesTheLinesOfTheSlowPaths) {
       "SELECT name, COUNT(*), SUM(age) FROM Emp GROUP BY name",
       "SELECT age, COUNT(*) FROM Emp GROUP BY age ORDER BY 2 DESCENDING",
       "SELECT dept, age, COUNT(*) FROM Emp GROUP BY dept, age",
+      // One group; groups whose keys differ only in letter case (shown, and
+      // not shown), null keys, text keys with trailing blanks, keys with
+      // decimals, descending over a key.
+      "SELECT dept, COUNT(*), SUM(age), MAX(age) FROM Emp WHERE dept = \"B\" GROUP BY dept",
+      "SELECT k, COUNT(*), SUM(n) FROM Grp GROUP BY k",
+      "SELECT COUNT(*), SUM(n), MAX(n), MIN(n), AVG(n) FROM Grp GROUP BY k",
+      "SELECT COUNT(*), SUM(n) FROM Grp GROUP BY k HAVING MAX(n) > 7 AND COUNT(*) > 5",
+      "SELECT t, COUNT(*), SUM(n) FROM Grp GROUP BY t",
+      "SELECT COUNT(*), AVG(n) FROM Grp GROUP BY t HAVING COUNT(*) > 10",
+      "SELECT amt, COUNT(*), MIN(n) FROM Grp GROUP BY amt",
+      "SELECT amt, SUM(amt), COUNT(amt) FROM Grp GROUP BY amt",
+      "SELECT amt, COUNT(*) FROM Grp GROUP BY amt ORDER BY 1 DESCENDING",
+      "SELECT k, t, COUNT(*) FROM Grp WHERE n > 2 GROUP BY k, t ORDER BY 3 DESCENDING, 1",
       // The group condition reads a field that is not in the output.
       "SELECT dept, SUM(age) FROM Emp GROUP BY dept HAVING MIN(name) < \"E002\"",
       // DISTINCT.
@@ -107,15 +147,20 @@ TEST_F(FastPathsAgentTest, EveryQueryGivesTheLinesOfTheSlowPaths) {
       "LIST ALL Emp WHERE age < 22 OR name = \"E100\" FORMAT name age",
       "FIND Emp WHERE age > 66 AND NOT dept = \"A\"",
   };
-  std::vector<Result> fast = runAll(environment(home_.c_str()), queries);
-  std::vector<Result> slow = runAll(environment(home_.c_str(), {"VAKSLOWPATHS=1"}), queries);
-  ASSERT_EQ(fast.size(), queries.size());
-  ASSERT_EQ(slow.size(), queries.size());
-  for (size_t i = 0; i < queries.size(); ++i) {
-    EXPECT_EQ(fast[i].status.code, 0) << queries[i] << serverLog();
-    EXPECT_GT(fast[i].lines.size() + size_t(fast[i].status.rows > 0 ? 1 : 0), 0u) << queries[i];
-    EXPECT_EQ(fast[i].status, slow[i].status) << queries[i];
-    EXPECT_EQ(fast[i].lines, slow[i].lines) << queries[i];
+  // The least sort memory sends most groupings back to the sort; the
+  // default lets their groups be hashed.
+  for (int buffers : {1, 64}) {
+    sortBuffers(buffers);
+    std::vector<Result> fast = runAll(environment(home_.c_str()), queries);
+    std::vector<Result> slow = runAll(environment(home_.c_str(), {"VAKSLOWPATHS=1"}), queries);
+    ASSERT_EQ(fast.size(), queries.size());
+    ASSERT_EQ(slow.size(), queries.size());
+    for (size_t i = 0; i < queries.size(); ++i) {
+      EXPECT_EQ(fast[i].status.code, 0) << queries[i] << serverLog();
+      EXPECT_GT(fast[i].lines.size() + size_t(fast[i].status.rows > 0 ? 1 : 0), 0u) << queries[i];
+      EXPECT_EQ(fast[i].status, slow[i].status) << buffers << " " << queries[i];
+      EXPECT_EQ(fast[i].lines, slow[i].lines) << buffers << " " << queries[i];
+    }
   }
 }
 

@@ -46,6 +46,8 @@ class DataAgentTest : public DocumentAgentTest {
   bool deptTitles = false;
   // Set before SetUp: the records of Emp, added in this order.
   std::vector<std::vector<std::string>> empRows = {{"Ann", "A", "30"}, {"Bob", "B", "41"}, {"Cid", "A", "25"}};
+  // Set before SetUp: enters more sets into the dictionary (its root given).
+  std::function<void(DictObject *)> moreSets;
 
   void SetUp() override {
     DocumentAgentTest::SetUp();
@@ -73,6 +75,7 @@ class DataAgentTest : public DocumentAgentTest {
       if (deptTitles) {
         ASSERT_EQ(DWRelationship("DeptEmp", root), 0);
       }
+      if (moreSets) moreSets(root);
       rootName_ = root->name;
       int16_t code = 0;
       DescriptorSlot *structure = DIRReadDescriptor(emp, 0, &code);

@@ -239,3 +239,67 @@ void EVBindDistinct(uint8_t *p) {
   }
   if (uint8_t *kept = makeAccumulator(p + UnaryNode::kResult, type, length)) kept[kState] = kForgotten;
 }
+
+namespace {
+
+// The state's parts of an aggregate node: the accumulator, $average's
+// counter, and the marker word of $max and $min.
+struct StateParts {
+  uint8_t *acc = nullptr, *counter = nullptr, *marker = nullptr;
+  int accBytes = 0, counterBytes = 0;
+};
+
+StateParts partsOf(TreePoolHandle node) {
+  StateParts s;
+  uint8_t *p = NDPeek(node, AggregateNode::kSize);
+  if (!p) return s;
+  int16_t kind = int16_t(BYTGet16LE(p));
+  if (kind < EK_TOTAL || kind > EK_MIN) return s;
+  s.acc = accumulator(TreePoolHandle(BYTGet16LE(p + AggregateNode::kResult)));
+  if (s.acc) s.accBytes = kHead + BYTGet16LE(s.acc + kLength);
+  if (kind == EK_AVERAGE) {
+    s.counter = accumulator(TreePoolHandle(BYTGet16LE(p + AggregateNode::kResult2)));
+    if (s.counter) s.counterBytes = kHead + BYTGet16LE(s.counter + kLength);
+  } else if (kind == EK_MAX || kind == EK_MIN) {
+    s.marker = p + AggregateNode::kResult2;
+  }
+  return s;
+}
+
+}  // namespace
+
+int EVAggregateStateSize(TreePoolHandle node) {
+  StateParts s = partsOf(node);
+  return s.accBytes + s.counterBytes + (s.marker ? 2 : 0);
+}
+
+int EVAggregateSave(TreePoolHandle node, uint8_t *to) {
+  StateParts s = partsOf(node);
+  if (s.acc) std::memcpy(to, s.acc, size_t(s.accBytes));
+  if (s.counter) std::memcpy(to + s.accBytes, s.counter, size_t(s.counterBytes));
+  if (s.marker) std::memcpy(to + s.accBytes + s.counterBytes, s.marker, 2);
+  return s.accBytes + s.counterBytes + (s.marker ? 2 : 0);
+}
+
+int EVAggregateLoad(TreePoolHandle node, const uint8_t *from) {
+  StateParts s = partsOf(node);
+  if (s.acc) std::memcpy(s.acc, from, size_t(s.accBytes));
+  if (s.counter) std::memcpy(s.counter, from + s.accBytes, size_t(s.counterBytes));
+  if (s.marker) std::memcpy(s.marker, from + s.accBytes + s.counterBytes, 2);
+  return s.accBytes + s.counterBytes + (s.marker ? 2 : 0);
+}
+
+bool EVAggregateOrderFree(TreePoolHandle node) {
+  const uint8_t *p = NDPeek(node, AggregateNode::kSize);
+  if (!p) return false;
+  int16_t kind = int16_t(BYTGet16LE(p));
+  if (kind == EK_COUNT) return true;
+  if (kind < EK_TOTAL || kind > EK_MIN) return false;
+  ValueDescriptor a{};
+  CMPTypeOfNode(TreePoolHandle(BYTGet16LE(p + AggregateNode::kOperand)), &a);
+  uint8_t type = uint8_t(a.type & ~VAL_COUNTED_BIT);
+  // Sums of whole numbers are exact in a double, in any order; a tie of
+  // $max or $min over these types is the same bytes.
+  if (type == VAL_INT || type == VAL_LONGINT) return a.scale == 0;
+  return (kind == EK_MAX || kind == EK_MIN) && type == VAL_DATE;
+}

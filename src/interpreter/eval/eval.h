@@ -50,6 +50,19 @@ void EVTextOf(const ValueDescriptor *value, int16_t *length, const uint8_t **tex
 // The evaluator switches.
 void EVSetAggregateMode(int16_t mode);
 int16_t EVAggregateMode();
+// The running state of an aggregate node (kinds 98 to 104: its
+// accumulators and marker), for a caller that keeps several groups' states
+// and swaps them in: the state's size in bytes (0 for a node without one),
+// and the state copied out to or in from bytes of that size (each gives
+// the size).
+int EVAggregateStateSize(TreePoolHandle node);
+int EVAggregateSave(TreePoolHandle node, uint8_t *to);
+int EVAggregateLoad(TreePoolHandle node, const uint8_t *from);
+// Whether the running value of the aggregate node is the same whatever the
+// order its group's members come in: $count always, $total and $average
+// over whole numbers of int or longint, $max and $min over int, longint
+// or date.
+bool EVAggregateOrderFree(TreePoolHandle node);
 void EVSetAssignMode(int16_t mode);
 int16_t EVAssignMode();
 // Set by the evaluation of a document field whose line-end sequences were

@@ -11,11 +11,25 @@
 // The computed column is typed by its slot and reads it (slot 0, record
 // offset the value's).
 //
+// Grouping by hashing (a fast path): when the groups' output cannot
+// depend on the order of a group's members, the members are taken from the
+// sort's input unsorted, each into the group its sort key (the compared
+// prefix of the sort record the sort would have built) names, found by a
+// hash; the group keeps its computed record and its aggregates' running
+// states, swapped into the nodes while its members come. At the end the
+// groups, not the members, are sorted by their keys with the sort's own
+// comparison, so they come out in the order of the sort. When the groups
+// outgrow the sort memory, or a value outside the aggregates differs
+// within one group (keys that compare equal but are not the same text),
+// the input starts again and goes through the sort.
+//
 // A grouping computed by a server (every item of the statement's header on
 // a foreign server) makes no sort: each row the server statement delivers
 // is one group, taken over into the computed record as it comes.
 #include <cstring>
 #include <vector>
+
+#include <algorithm>
 
 #include "bytes.h"
 #include "errors.h"
@@ -27,6 +41,8 @@
 #include "nodes/retrieval_nodes.h"
 #include "nodes/stmt_codes.h"
 #include "executor_dispatch.h"
+#include "fast_paths.h"
+#include "sort.h"
 #include "plan_ops.h"
 #include "set_internal.h"
 #include "sort_node.h"
@@ -45,6 +61,38 @@ struct Slot {
   int offset = 0;  // the value's; its state byte lies before it
 };
 
+// The groups of a hashed grouping. Group i lies at i * entry in the
+// entries: its key prefix, then its state (the bytes of its slots outside
+// the aggregates, each with its state byte, in the order of `kept`; the
+// aggregates' states in the order of `aggregates`; the condition's last
+// truth; whether a member came). The aggregate slots are not kept: the
+// aggregates give their values again when the group is delivered.
+struct KeptBytes {
+  int at = 0, length = 0;  // in the computed record
+};
+
+struct HashGroups {
+  TreePoolHandle sort = TR_NULL_HANDLE;  // the sort it stands in for
+  TreePoolHandle input = TR_NULL_HANDLE;
+  std::vector<TreePoolHandle> aggregates;  // of the aggregate slots and the condition
+  std::vector<KeptBytes> kept;
+  int keyLength = 0, recordLength = 0, stateLength = 0, entry = 0;
+  std::vector<uint8_t> entries, fresh, sortRecord;
+  std::vector<int32_t> table;  // open addressing over the key prefix; -1 empty
+  std::vector<int32_t> order;  // the groups in key order
+  size_t next = 0;
+  int32_t count = 0;
+  bool delivering = false;
+  void clear() {
+    entries.clear();
+    table.clear();
+    order.clear();
+    next = 0;
+    count = 0;
+    delivering = false;
+  }
+};
+
 struct GroupRun : OperatorRun {
   TreePoolHandle input = TR_NULL_HANDLE;
   TreePoolHandle view = TR_NULL_HANDLE;
@@ -55,12 +103,36 @@ struct GroupRun : OperatorRun {
   bool pending = false;  // the input holds a member not yet accumulated
   bool emptyDone = false;
   bool server = false;   // the server computed the grouping
+  bool hashable = false;  // grouping by hashing may be tried
+  HashGroups hash;
   void reset() override {
     pending = false;
     emptyDone = false;
+    hash.clear();
     for (StoredKey &k : keys) k.stored = false;
   }
 };
+
+// Calls f on each operand of the operator or function node of that kind
+// (kinds from 15 on, the n-ary ones included); false when the node cannot
+// be read or f returned false.
+template <class F>
+bool eachOperand(TreePoolHandle node, int16_t kind, F f) {
+  if (kind > EK_TEXT_ITEM) {
+    const uint8_t *q = NDPeek(node, NaryNode::kSize);
+    int count = q ? BYTGet16LE(q + NaryNode::kCount) : 0;
+    if (!q || count < 0 || !(q = NDPeek(node, NaryNode::kSize + 2 * count))) return false;
+    for (int i = 0; i < count; ++i)
+      if (!f(TreePoolHandle(BYTGet16LE(q + NaryNode::kArgs + 2 * i)))) return false;
+    return true;
+  }
+  int operands = kind <= EK_LAST_BINARY ? 2 : kind <= EK_LAST_UNARY ? 1 : 3;
+  const uint8_t *q = NDPeek(node, 2 + 2 * operands);
+  if (!q) return false;
+  for (int i = 0; i < operands; ++i)
+    if (!f(TreePoolHandle(BYTGet16LE(q + 2 + 2 * i)))) return false;
+  return true;
+}
 
 bool holdsAggregate(TreePoolHandle node, int depth) {
   if (node == TR_NULL_HANDLE || depth > kMaxDepth) return false;
@@ -73,23 +145,41 @@ bool holdsAggregate(TreePoolHandle node, int depth) {
       return holdsAggregate(TreePoolHandle(NDWord(node, IndirectNode::kOperand)), depth + 1);
     return false;
   }
-  if (kind > EK_TEXT_ITEM) {
-    const uint8_t *q = NDPeek(node, NaryNode::kSize);
-    int count = q ? BYTGet16LE(q + NaryNode::kCount) : 0;
-    if (!q || count < 0 || !(q = NDPeek(node, NaryNode::kSize + 2 * count))) return false;
-    for (int i = 0; i < count; ++i)
-      if (holdsAggregate(TreePoolHandle(BYTGet16LE(q + NaryNode::kArgs + 2 * i)), depth + 1)) return true;
-    return false;
-  }
   if (kind == EK_TEXT_ITEM) return false;
-  int operands = kind < EK_FIRST_AGGREGATE || kind == EK_RANGE ? 2 : kind < EK_FIRST_TERNARY ? 1 : 3;
-  if (kind >= EK_FIRST_TERNARY && kind != EK_RANGE) operands = 3;
-  if (kind == EK_RANGE) operands = 3;
-  const uint8_t *q = NDPeek(node, 2 + 2 * operands);
-  if (!q) return false;
-  for (int i = 0; i < operands; ++i)
-    if (holdsAggregate(TreePoolHandle(BYTGet16LE(q + 2 + 2 * i)), depth + 1)) return true;
-  return false;
+  bool found = false;
+  eachOperand(node, kind, [&](TreePoolHandle h) {
+    found = holdsAggregate(h, depth + 1);
+    return !found;
+  });
+  return found;
+}
+
+// Whether what the node gives after a group's last member does not depend
+// on the order of the members: aggregates whose running value does not
+// (noted in *aggregates), over operands without aggregates, combined by
+// arithmetic and comparisons with constants, variables and computed
+// columns, and nothing that reads a member's field outside an aggregate.
+bool orderFree(TreePoolHandle node, int depth, std::vector<TreePoolHandle> *aggregates) {
+  if (node == TR_NULL_HANDLE) return true;
+  if (depth > kMaxDepth) return false;
+  const uint8_t *p = NDPeek(node, 2);
+  if (!p) return false;
+  int16_t kind = int16_t(BYTGet16LE(p));
+  if (kind >= EK_FIRST_AGGREGATE && kind <= EK_LAST_AGGREGATE) {
+    if (!EVAggregateOrderFree(node) || holdsAggregate(TreePoolHandle(NDWord(node, AggregateNode::kOperand)), 0))
+      return false;
+    if (std::find(aggregates->begin(), aggregates->end(), node) == aggregates->end()) aggregates->push_back(node);
+    return true;
+  }
+  if (kind == EK_CONST || kind == EK_VARIABLE || kind == EK_LOCAL_VAR || kind == EK_COMPUTED) return true;
+  if (kind < EK_FIRST_BINARY || kind == EK_SUBQUERY || kind == EK_DISTINCT || kind == EK_TEXT_ITEM || kind == EK_SQL_TEXT ||
+      kind == EK_DEFERRED_QUALIFIED)
+    return false;
+  // An operator that may leave an operand unevaluated (AND, OR, the
+  // functions) would let an aggregate under it skip members.
+  bool evaluatesAll = (kind >= EK_PLUS && kind <= EK_POWER) || (kind >= EK_LESS && kind <= EK_NOT_EQUAL);
+  if (!evaluatesAll && holdsAggregate(node, 0)) return false;
+  return eachOperand(node, kind, [&](TreePoolHandle h) { return orderFree(h, depth + 1, aggregates); });
 }
 
 bool isText(uint8_t type) {
@@ -133,10 +223,12 @@ void evaluate(TreePoolHandle e, ValueDescriptor *v, uint8_t *scratch) {
   EVEvalNode(e, v);
 }
 
-// Every slot's expression evaluated; with store set, its value and state
-// go into its slot (text blank-padded).
-void groupStep(GroupRun &run, bool store) {
+// Every slot's expression (with aggregatesOnly, every aggregate slot's)
+// evaluated; with store set, its value and state go into its slot (text
+// blank-padded).
+void groupStep(GroupRun &run, bool store, bool aggregatesOnly = false) {
   for (const Slot &s : run.slots) {
+    if (aggregatesOnly && !s.aggregate) continue;
     alignas(8) uint8_t scratch[EV_SCRATCH];
     ValueDescriptor v{};
     evaluate(s.expression, &v, scratch);
@@ -157,14 +249,7 @@ void groupStep(GroupRun &run, bool store) {
   }
 }
 
-void closeAggregates(GroupRun &run) {
-  for (const Slot &s : run.slots) {
-    if (!s.aggregate) continue;
-    alignas(8) uint8_t scratch[EV_SCRATCH];
-    ValueDescriptor v{};
-    evaluate(s.expression, &v, scratch);
-  }
-}
+void closeAggregates(GroupRun &run) { groupStep(run, false, true); }
 
 bool havingHolds(const GroupRun &run) {
   if (run.having == TR_NULL_HANDLE) return true;
@@ -201,6 +286,183 @@ void carryGroupReads(const GroupRun &run, TreePoolHandle sort, const SetView &v)
   XSSortCarryReads(sort, reads);
 }
 
+uint32_t hashOf(const uint8_t *key, int n) {
+  uint32_t h = 2166136261u;
+  for (int i = 0; i < n; ++i) h = (h ^ key[i]) * 16777619u;
+  return h;
+}
+
+uint8_t *entryOf(HashGroups &h, int32_t group) { return h.entries.data() + size_t(group) * size_t(h.entry); }
+
+// The running state (kept slots, aggregates) out of the computed record
+// and the nodes into a group's state, and back in.
+void saveState(GroupRun &run, uint8_t *at) {
+  HashGroups &h = run.hash;
+  for (const KeptBytes &k : h.kept) {
+    std::memcpy(at, run.record + k.at, size_t(k.length));
+    at += k.length;
+  }
+  for (TreePoolHandle a : h.aggregates) at += EVAggregateSave(a, at);
+}
+
+void loadState(GroupRun &run, const uint8_t *state) {
+  HashGroups &h = run.hash;
+  for (const KeptBytes &k : h.kept) {
+    std::memcpy(run.record + k.at, state, size_t(k.length));
+    state += k.length;
+  }
+  for (TreePoolHandle a : h.aggregates) state += EVAggregateLoad(a, state);
+}
+
+// The group of the input's current member, made when new (-1 when the
+// groups outgrow the sort memory).
+int32_t groupOf(GroupRun &run) {
+  HashGroups &h = run.hash;
+  XSSortKeyOf(h.sort, h.sortRecord.data());
+  const uint8_t *key = h.sortRecord.data();
+  if (h.table.empty()) h.table.assign(64, -1);
+  size_t mask = h.table.size() - 1;
+  for (size_t i = hashOf(key, h.keyLength) & mask;; i = (i + 1) & mask) {
+    int32_t g = h.table[i];
+    if (g < 0) break;
+    if (std::memcmp(entryOf(h, g), key, size_t(h.keyLength)) == 0) return g;
+  }
+  // Each group counts its entry, two table slots and its place in the order.
+  int64_t need = int64_t(h.count + 1) * (h.entry + 3 * int64_t(sizeof(int32_t)));
+  if (need > SRTSessionMemory()) return -1;
+  int32_t g = h.count++;
+  h.entries.resize(size_t(h.count) * size_t(h.entry));
+  uint8_t *e = entryOf(h, g);
+  std::memcpy(e, key, size_t(h.keyLength));
+  std::memcpy(e + h.keyLength, h.fresh.data(), size_t(h.stateLength));
+  if (size_t(h.count) * 2 > h.table.size()) {
+    h.table.assign(h.table.size() * 2, -1);
+    mask = h.table.size() - 1;
+    for (int32_t j = 0; j < h.count; ++j) {
+      size_t i = hashOf(entryOf(h, j), h.keyLength) & mask;
+      while (h.table[i] >= 0) i = (i + 1) & mask;
+      h.table[i] = j;
+    }
+  } else {
+    size_t i = hashOf(key, h.keyLength) & mask;
+    while (h.table[i] >= 0) i = (i + 1) & mask;
+    h.table[i] = g;
+  }
+  return g;
+}
+
+// Every member of the input into its group, the groups then in key order.
+// False, with the aggregates closed and the input back at its start, when
+// the sort must do it.
+bool hashGroups(GroupRun &run) {
+  HashGroups &h = run.hash;
+  h.clear();
+  // The entries were laid out for the aggregates' states as bound.
+  int length = 2;
+  for (const KeptBytes &k : h.kept) length += k.length;
+  for (TreePoolHandle a : h.aggregates) length += EVAggregateStateSize(a);
+  if (length != h.stateLength) return false;
+  h.sortRecord.assign(size_t(h.recordLength), 0);
+  // A fresh group: every slot null, the aggregates as bound.
+  for (const Slot &s : run.slots) run.record[s.offset - 1] = VAL_STATE_NULL;
+  h.fresh.assign(size_t(h.stateLength), 0);
+  saveState(run, h.fresh.data());
+  const int truthAt = h.keyLength + h.stateLength - 2, seenAt = truthAt + 1;
+  int32_t loaded = -1;
+  bool fits = true;
+  while (fits && XSSetRunOnce(h.input)) {
+    if (XSFetchMemberRecords(h.input) != 0) {
+      fits = false;
+      break;
+    }
+    int32_t g = groupOf(run);
+    if (g < 0) {
+      fits = false;
+      break;
+    }
+    uint8_t *e = entryOf(h, g);
+    if (g != loaded) {
+      loadState(run, e + h.keyLength);
+      loaded = g;
+    }
+    EVSetAggregateMode(1);
+    groupStep(run, true);
+    e = entryOf(h, g);
+    if (e[seenAt]) {
+      // Values outside the aggregates are the last member's: the same in
+      // every member, or the order of the sort decides.
+      const uint8_t *was = e + h.keyLength;
+      for (const KeptBytes &k : h.kept) {
+        if (std::memcmp(was, run.record + k.at, size_t(k.length)) != 0) fits = false;
+        was += k.length;
+      }
+    }
+    if (run.having != TR_NULL_HANDLE) e[truthAt] = havingHolds(run) ? 1 : 0;
+    e[seenAt] = 1;
+    saveState(run, e + h.keyLength);
+  }
+  if (!fits) {
+    EVSetAggregateMode(0);
+    closeAggregates(run);
+    if (run.having != TR_NULL_HANDLE) havingHolds(run);
+    for (const Slot &s : run.slots) run.record[s.offset - 1] = VAL_STATE_NULL;
+    h.clear();
+    XSSetReset(h.input);
+    return false;
+  }
+  h.order.resize(size_t(h.count));
+  for (int32_t i = 0; i < h.count; ++i) h.order[size_t(i)] = i;
+  std::sort(h.order.begin(), h.order.end(), [&h](int32_t a, int32_t b) {
+    return XSSortKeyCompare(h.sort, entryOf(h, a), entryOf(h, b)) < 0;
+  });
+  h.delivering = true;
+  return true;
+}
+
+// The next hashed group that holds its condition into the nodes; false
+// after the last.
+bool nextHashedGroup(GroupRun &run) {
+  HashGroups &h = run.hash;
+  while (h.next < h.order.size()) {
+    const uint8_t *e = entryOf(h, h.order[h.next++]);
+    loadState(run, e + h.keyLength);
+    // The aggregate slots take their values, and the aggregates start afresh.
+    EVSetAggregateMode(0);
+    groupStep(run, true, true);
+    if (run.having == TR_NULL_HANDLE) return true;
+    havingHolds(run);
+    if (e[h.keyLength + h.stateLength - 2]) return true;
+  }
+  return false;
+}
+
+// Sets up grouping by hashing for the grouping over the sort when every
+// output can be had from unordered members.
+void prepareHashing(GroupRun &run, TreePoolHandle sort, bool onlyComputed) {
+  HashGroups &h = run.hash;
+  SortKeying k;
+  if (!RTFastPaths() || !onlyComputed || !XSSortKeying(sort, &k) || k.keyLength <= 0) return;
+  std::vector<TreePoolHandle> aggregates;
+  for (const Slot &s : run.slots)
+    if (s.aggregate && !orderFree(s.expression, 0, &aggregates)) return;
+  if (!orderFree(run.having, 0, &aggregates)) return;
+  h.sort = sort;
+  h.input = k.input;
+  h.keyLength = k.keyLength;
+  h.recordLength = k.recordLength;
+  h.aggregates = std::move(aggregates);
+  h.kept.clear();
+  h.stateLength = 2;
+  for (const Slot &s : run.slots)
+    if (!s.aggregate) {
+      h.kept.push_back(KeptBytes{s.offset - 1, s.length + 1});
+      h.stateLength += s.length + 1;
+    }
+  for (TreePoolHandle a : h.aggregates) h.stateLength += EVAggregateStateSize(a);
+  h.entry = h.keyLength + h.stateLength;
+  run.hashable = true;
+}
+
 // The aggregate switch held for one call and set back afterwards.
 struct AggregateSwitch {
   int16_t saved = EVAggregateMode();
@@ -221,12 +483,20 @@ TreePoolHandle XSGroupPrepare(TreePoolHandle compiled) {
     ~Guard() { delete p; }
   } guard{owned};
   int guardCount = 0;
+  // Hashing needs every output column and ordering key to be a computed one.
+  bool onlyComputed = true;
   for (TreePoolHandle c = g.columns; c != TR_NULL_HANDLE && guardCount++ < kMaxList;
-       c = TreePoolHandle(NDWord(c, OutputColumn::kNext)))
-    addSlot(*run, TreePoolHandle(NDWord(c, OutputColumn::kExpression)));
+       c = TreePoolHandle(NDWord(c, OutputColumn::kNext))) {
+    TreePoolHandle e = TreePoolHandle(NDWord(c, OutputColumn::kExpression));
+    onlyComputed = onlyComputed && NDWord(e, 0) == EK_COMPUTED;
+    addSlot(*run, e);
+  }
   for (TreePoolHandle k = g.orderBy; k != TR_NULL_HANDLE && guardCount++ < kMaxList;
-       k = TreePoolHandle(NDWord(k, SortKey::kNext)))
-    addSlot(*run, TreePoolHandle(NDWord(k, SortKey::kExpression)));
+       k = TreePoolHandle(NDWord(k, SortKey::kNext))) {
+    TreePoolHandle e = TreePoolHandle(NDWord(k, SortKey::kExpression));
+    onlyComputed = onlyComputed && NDWord(e, 0) == EK_COMPUTED;
+    addSlot(*run, e);
+  }
   // The members sorted on the group keys, then the DISTINCT argument; the
   // server's rows come grouped already.
   run->server = onServer(g.header);
@@ -288,6 +558,8 @@ TreePoolHandle XSGroupPrepare(TreePoolHandle compiled) {
   std::memset(run->record, 0, size_t(item.length));
   for (const Slot &s : run->slots) run->record[s.offset - 1] = VAL_STATE_NULL;
   run->view = view;
+  // DISTINCT needs its values in order within a group.
+  if (below != input && g.distinct == TR_NULL_HANDLE) prepareHashing(*run, below, onlyComputed);
   for (TreePoolHandle c = g.columns; c != TR_NULL_HANDLE && guardCount++ < kMaxList;
        c = TreePoolHandle(NDWord(c, OutputColumn::kNext)))
     typeColumn(*run, TreePoolHandle(NDWord(c, OutputColumn::kExpression)));
@@ -323,6 +595,14 @@ int16_t XSGroupNext(TreePoolHandle node, TreePoolHandle *) {
     groupStep(*run, true);
     EVSetAggregateMode(0);
     closeAggregates(*run);
+    return XS_GROUP1;
+  }
+  if (run->hash.delivering) {
+    state = nextHashedGroup(*run) ? XS_NODE_RUNNING : XS_NODE_ENDED;
+    return XS_GROUP1;
+  }
+  if (state == XS_NODE_FRESH && run->hashable && hashGroups(*run)) {
+    state = nextHashedGroup(*run) ? XS_NODE_RUNNING : XS_NODE_ENDED;
     return XS_GROUP1;
   }
   if (state == XS_NODE_FRESH) {

@@ -107,6 +107,8 @@ int SRTNext(SortState *s);
 void SRTRelease(SortState *s);
 // The ordering of two records under the compared fields.
 int SRTCompare(const SortState &s, const uint8_t *a, const uint8_t *b);
+// The session's sort memory in bytes.
+int32_t SRTSessionMemory();
 // The session's running sort number.
 int32_t SRTNextSortNumber();
 // The work file name i of a sort number in this process.

@@ -19,10 +19,6 @@ constexpr int kArgName = 5;
 constexpr int kTypeInt = 4, kTypeLong = 5, kTypeText = 1;
 int32_t sortCounter = 0;
 
-int32_t sessionMemory() {
-  int32_t m = XSExecution().sortMemory;
-  return m > 0 ? m : SRT_DEFAULT_MEMORY;
-}
 
 void notePeak(SortState *s, int64_t bytes) {
   if (bytes > s->stats.peakMemory) s->stats.peakMemory = bytes;
@@ -343,6 +339,11 @@ int SRTCompare(const SortState &s, const uint8_t *a, const uint8_t *b) {
   return 0;
 }
 
+int32_t SRTSessionMemory() {
+  int32_t m = XSExecution().sortMemory;
+  return m > 0 ? m : SRT_DEFAULT_MEMORY;
+}
+
 int16_t SRTStart(SortState *s) {
   s->sequence = 0;
   s->memoryLimit = false;
@@ -351,7 +352,7 @@ int16_t SRTStart(SortState *s) {
   s->endState = 0;
   s->inMemory = s->onFile = false;
   s->stats = SortStats{};
-  if (s->memory <= 0) s->memory = sessionMemory();
+  if (s->memory <= 0) s->memory = SRTSessionMemory();
   int length = s->recordLength;
   if (length < 1) length = s->recordLength = 1;
   s->chunkSize = length * (SRT_CHUNK_BYTES / length);

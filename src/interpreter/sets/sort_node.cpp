@@ -550,6 +550,36 @@ bool XSSortCarryReads(TreePoolHandle node, const std::vector<RecordRange> &reads
   return true;
 }
 
+bool XSSortKeying(TreePoolHandle node, SortKeying *out) {
+  uint8_t *p = XSBytes(node, SortNodeLayout::kSize);
+  SortRun *run = p && BYTGet16LE(p) == XS_SORT_STEP ? runOf(p) : nullptr;
+  if (!run || run->started || p[SortNodeLayout::kState] != XS_NODE_FRESH) return false;
+  out->input = run->input;
+  out->recordLength = run->sort.recordLength;
+  out->keyLength = 0;
+  for (const SortCompare &c : run->sort.compares)
+    if (c.offset + c.size > out->keyLength) out->keyLength = c.offset + c.size;
+  return true;
+}
+
+void XSSortKeyOf(TreePoolHandle node, uint8_t *record) {
+  uint8_t *p = XSBytes(node, SortNodeLayout::kSize);
+  SortRun *run = p && BYTGet16LE(p) == XS_SORT_STEP ? runOf(p) : nullptr;
+  if (!run) return;
+  std::memset(record, 0, size_t(run->sort.recordLength));
+  buildRecord(run, record);
+  for (const KeySpec &k : run->keys)
+    if ((k.kind == XS_KEY_ORDER || k.kind == XS_KEY_INVERTED) && k.stored == VAL_DOUBLE &&
+        BYTGetDoubleLE(record + k.offset + 1) == 0.0)
+      BYTPutDoubleLE(record + k.offset + 1, 0.0);
+}
+
+int XSSortKeyCompare(TreePoolHandle node, const uint8_t *a, const uint8_t *b) {
+  uint8_t *p = XSBytes(node, SortNodeLayout::kSize);
+  SortRun *run = p && BYTGet16LE(p) == XS_SORT_STEP ? runOf(p) : nullptr;
+  return run ? SRTCompare(run->sort, a, b) : 0;
+}
+
 const uint8_t *XSSortCurrentRecord(TreePoolHandle node) {
   uint8_t *p = XSBytes(node, SortNodeLayout::kSize);
   SortRun *run = p && BYTGet16LE(p) == XS_SORT_STEP ? runOf(p) : nullptr;

@@ -70,6 +70,22 @@ TreePoolHandle XSPrepareOrder(TreePoolHandle order, SetRunParts *run);
 // written or the transaction changed meanwhile). False, and nothing
 // changed, when the fast paths are off or the ranges cannot be carried.
 bool XSSortCarryReads(TreePoolHandle node, const std::vector<RecordRange> &reads);
+// What grouping by hashing reads of a sort node not yet started: its
+// input, the length of its records, and that of the prefix holding every
+// compared byte (two members lie in one group exactly when their
+// prefixes are the same bytes). False when the node is none or started.
+struct SortKeying {
+  TreePoolHandle input = TR_NULL_HANDLE;
+  int recordLength = 0;
+  int keyLength = 0;
+};
+bool XSSortKeying(TreePoolHandle node, SortKeying *out);
+// The sort record of the input's current member into record (of the
+// record length), zeroed first; a zero double key is stored as +0 so that
+// equal keys are equal bytes.
+void XSSortKeyOf(TreePoolHandle node, uint8_t *record);
+// The order of two sort records (or their prefixes) under the node's keys.
+int XSSortKeyCompare(TreePoolHandle node, const uint8_t *a, const uint8_t *b);
 // The sorted record a sort node stands on (null before its first or
 // after its last).
 const uint8_t *XSSortCurrentRecord(TreePoolHandle node);
