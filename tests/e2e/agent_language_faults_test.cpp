@@ -167,18 +167,18 @@ TEST_F(LanguageFaultsTest, MisspeltNamesCanBeSeen) {
   endSession(*c);
 }
 
-// The README's example of SET BAREWORDS: its statements, run in order, give
-// the warning it shows in the server log.
-TEST_F(LanguageFaultsTest, TheReadmeExampleOfBareWordsRuns) {
-  std::string readme = TempDir::read(std::string(VAK_TEST_SOURCE_DIR) + "/README.md");
-  size_t from = readme.find("\n## Language\n");
+// The example of SET BAREWORDS in docs/language.md: its statements, run in
+// order, give the warning it shows in the server log.
+TEST_F(LanguageFaultsTest, TheLanguagePageExampleOfBareWordsRuns) {
+  std::string page = TempDir::read(std::string(VAK_TEST_SOURCE_DIR) + "/docs/language.md");
+  size_t from = page.find("\n## Misspelt names\n");
   ASSERT_NE(from, std::string::npos);
-  size_t to = readme.find("\n## ", from + 1);
+  size_t to = page.find("\n## ", from + 1);
   std::vector<std::string> commands;
   std::string logged;
   for (size_t at = from; at < to;) {
-    size_t end = readme.find('\n', at);
-    std::string line = readme.substr(at, end - at);
+    size_t end = page.find('\n', at);
+    std::string line = page.substr(at, end - at);
     if (line.rfind("    > ", 0) == 0) commands.push_back(line.substr(6));
     if (line.rfind("    (server log) ", 0) == 0) logged = line.substr(17);
     at = end + 1;

@@ -14,18 +14,6 @@
 
 namespace {
 
-std::vector<std::string> splitLines(const std::string &text) {
-  std::vector<std::string> out;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    out.push_back(text.substr(at, end - at));
-    at = end + 1;
-  }
-  return out;
-}
-
 size_t countOf(const std::vector<std::string> &lines, const std::string &prefix) {
   size_t n = 0;
   for (const std::string &l : lines) n += l.rfind(prefix, 0) == 0;
@@ -44,12 +32,12 @@ TEST(QuickStartTest, TheMainJobPrintsItsSessionsAsTheGoldenText) {
   int status = p.wait(120000);
   std::string text = TempDir::read(out);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
-  std::vector<std::string> lines = splitLines(text);
+  std::vector<std::string> lines = TextLines(text);
   size_t log = 0;
   while (log < lines.size() && lines[log].rfind("== the daemon's log", 0) != 0) ++log;
   ASSERT_LT(log, lines.size()) << text;
   std::vector<std::string> sessions(lines.begin(), lines.begin() + long(log));
-  EXPECT_EQ(sessions, splitLines(TempDir::read(std::string(VAK_TEST_SOURCE_DIR) + "/tests/e2e/golden/quickstart.txt")));
+  EXPECT_EQ(sessions, TextLines(TempDir::read(std::string(VAK_TEST_SOURCE_DIR) + "/tests/e2e/golden/quickstart.txt")));
   // The daemon served three clients, each agent ended cleanly and sent its
   // exit notice (when this machine's host name is the loopback address the
   // daemon listens on), and nothing else was logged but the one line that

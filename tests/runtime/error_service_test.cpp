@@ -350,18 +350,7 @@ TEST_F(ErrorService, SwitchesAndDisplayLettersOnTheTerminal) {
   EXPECT_EQ(ERRGetSwitch(-1) + ERRGetSwitch(-2) + ERRGetSwitch(-3), 3);
 }
 
-std::vector<std::string> traceLines(const std::string &path) {
-  std::string all = TempDir::read(path);
-  std::vector<std::string> lines;
-  size_t pos = 0;
-  while (pos < all.size()) {
-    size_t nl = all.find('\n', pos);
-    if (nl == std::string::npos) nl = all.size();
-    lines.push_back(all.substr(pos, nl - pos));
-    pos = nl + 1;
-  }
-  return lines;
-}
+std::vector<std::string> traceLines(const std::string &path) { return TextLines(TempDir::read(path)); }
 
 TEST_F(ErrorService, TraceFileWhenErrorTraceIsYes) {
   work.write("errors.trc", "old contents\n");

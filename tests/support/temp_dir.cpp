@@ -1,4 +1,5 @@
-// Temporary folders, scoped environment variables and scoped directory changes for tests.
+// Temporary folders, scoped environment variables, scoped directory changes
+// and the lines of a text, for tests.
 #include "temp_dir.h"
 
 #include <unistd.h>
@@ -78,4 +79,16 @@ bool TempDir::waitForText(const std::string &path, const std::string &text, int 
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+}
+
+std::vector<std::string> TextLines(const std::string &text) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
 }

@@ -1,7 +1,9 @@
 // A temporary folder for one test: made fresh under TMPDIR (or /tmp) and
-// removed with everything in it when the object goes.
+// removed with everything in it when the object goes; beside it the lines of
+// a text, scoped environment variables and scoped directory changes.
 #pragma once
 #include <string>
+#include <vector>
 
 class TempDir {
  public:
@@ -24,6 +26,10 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// The lines of a text (a file's contents), without their line ends; a last
+// line without one counts too.
+std::vector<std::string> TextLines(const std::string &text);
 
 // Sets an environment variable for the life of the object and restores it.
 class ScopedEnv {
