@@ -46,6 +46,22 @@ TEST_F(LanguageFaultsTest, ErrorLevelsFollowTheLastFailure) {
   });
 }
 
+// A LET whose value does not convert into the variable (an overflow of the
+// 16-bit int, a text that is no number) answers its error and leaves the
+// variable as it was; the next LET stores again.
+TEST_F(LanguageFaultsTest, AFailedLetLeavesTheVariableAsItWas) {
+  runSession({
+      {"LET v1 = 7", {0, 0, 0}, {}},
+      {"LET v1 = 40000", {5506, 0, 0}, {}},
+      {"OUTPUT v1", {0, 0, 0}, {right("7", 8)}},
+      {"LET v1 = v1 * 10000", {5506, 0, 0}, {}},
+      {"LET v1 = \"garbage\"", {5502, 0, 0}, {}},
+      {"OUTPUT v1", {0, 0, 0}, {right("7", 8)}},
+      {"LET v1 = 8", {0, 0, 0}, {}},
+      {"OUTPUT v1", {0, 0, 0}, {right("8", 8)}},
+  });
+}
+
 // The COMPUTE items of a LIST run for each member before its line.
 TEST_F(LanguageFaultsTest, ListRunsItsComputeItemsForEachMember) {
   runSession({

@@ -2,6 +2,8 @@
 // evaluation of a reference finds or makes the variable's storage and
 // caches it in the node; an assignment converts its value into the target
 // and writes the target's state byte.
+#include <cstring>
+
 #include "bytes.h"
 #include "errors.h"
 #include "eval.h"
@@ -142,6 +144,29 @@ void EVStoredVariable(int16_t kind, uint8_t *p, TreePoolHandle, ValueDescriptor 
   r->state = element[0] == VAL_STATE_VALUE || element[0] == VAL_STATE_SPECIAL ? element[0] : VAL_STATE_NULL;
 }
 
+namespace {
+
+// The error of a date that the date check refuses: the value is kept.
+constexpr int16_t kInvalidDate = 5518;
+
+// The bytes of a number type of fixed size; 0 for every other type.
+size_t fixedNumberBytes(uint8_t type) {
+  switch (type) {
+    case VAL_INT:
+      return 2;
+    case VAL_LONGINT:
+      return 4;
+    case VAL_VASTINT:
+    case VAL_DOUBLE:
+    case VAL_DATE:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
 void EVAssignField(TreePoolHandle node, ValueDescriptor *target, const ValueDescriptor *value) {
   if (!target->data) return;
   if (int n = hostParameter(node)) {
@@ -163,7 +188,20 @@ void EVAssignField(TreePoolHandle node, ValueDescriptor *target, const ValueDesc
   }
   ValueDescriptor into = *target;
   into.state = VAL_STATE_VALUE;
+  // A number target is converted aside first: a value that does not
+  // convert (an overflow, a text that is no number) is the statement's
+  // error and leaves the target as it was, instead of the 0 the conversion
+  // leaves. An invalid date under the date check (5518) is stored all the
+  // same, and without strict conversion the converted value is stored.
+  const size_t fixed = fixedNumberBytes(target->type);
+  alignas(8) uint8_t converted[8];
+  if (fixed) into.data = converted;
   VALConvert(value, &into);
+  if (fixed) {
+    const int16_t failed = VALLastError();
+    if (VALStrictConversion() && failed != 0 && failed != kInvalidDate) return;
+    std::memcpy(target->data, converted, fixed);
+  }
   target->data[-1] = into.state;
   target->state = into.state;
 }
