@@ -87,6 +87,21 @@ void VALSetDateCheck(int on) { dateCheck = on ? 1 : 0; }
 int VALDateCheck() { return dateCheck; }
 void VALSetHalfAwayFormatting(int on) { valHalfAwayFormatting = on ? 1 : 0; }
 
+int VALFixedNumberBytes(uint8_t type) {
+  switch (type) {
+    case VAL_INT:
+      return 2;
+    case VAL_LONGINT:
+      return 4;
+    case VAL_VASTINT:
+    case VAL_DOUBLE:
+    case VAL_DATE:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
 double VALScalePower(int scale) {
   if (scale < 0 || scale > VAL_MAX_SCALE) return 1.0;  // callers check the range first
   return scalePowers[scale];

@@ -91,6 +91,9 @@ void VALSetHalfAwayFormatting(int on);
 
 // 10^scale for a scale of 0 to 14.
 double VALScalePower(int scale);
+// The bytes a value of a number type of fixed size takes (int 2, longint 4,
+// vastint, double and date 8); 0 for every other type.
+int VALFixedNumberBytes(uint8_t type);
 
 // ---- Conversion ----
 

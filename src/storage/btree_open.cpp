@@ -29,21 +29,10 @@ int16_t BTCheckKeyLength(int length) {
 }
 
 int BTKeyLength(uint8_t type, int declaredLength) {
-  switch (type & ~(VAL_NOCASE_BIT | VAL_NOCOLLATE_BIT | VAL_COUNTED_BIT)) {
-    case VAL_CHAR:
-    case VAL_NUMTEXT:
-      return declaredLength;
-    case VAL_INT:
-      return 2;
-    case VAL_LONGINT:
-      return 4;
-    case VAL_VASTINT:
-    case VAL_DOUBLE:
-    case VAL_DATE:
-      return 8;
-    default:
-      return -1;
-  }
+  const uint8_t base = type & ~(VAL_NOCASE_BIT | VAL_NOCOLLATE_BIT | VAL_COUNTED_BIT);
+  if (base == VAL_CHAR || base == VAL_NUMTEXT) return declaredLength;
+  const int bytes = VALFixedNumberBytes(base);
+  return bytes ? bytes : -1;
 }
 
 // The index's key descriptor and length for a caller's key; 2508 when it cannot be a key.

@@ -247,30 +247,33 @@ TEST_F(DaemonTest, ListensOnLoopbackUnlessAskedForAllInterfaces) {
   if (!reachableOn127_0_0_2(port_)) GTEST_SKIP() << "127.0.0.2 is not usable on this machine";
 }
 
-TEST(DaemonSwitches, UnknownSwitchIsRefused) {
-  ASSERT_TRUE(std::filesystem::exists(kBin + "/vakdaemon"));
+// Runs vakdaemon with one switch that ends it at once: its wait status and
+// what it printed.
+static int RunDaemonSwitch(const std::string &flag, std::string *out) {
   TempDir dir;
   ChildSpec spec;
   spec.program = kBin + "/vakdaemon";
-  spec.args = {"--bogus"};
+  spec.args = {flag};
   spec.outputPath = dir.file("out");
   ChildProcess p(spec);
   int st = p.wait(5000);
+  *out = TempDir::read(dir.file("out"));
+  return st;
+}
+
+TEST(DaemonSwitches, UnknownSwitchIsRefused) {
+  ASSERT_TRUE(std::filesystem::exists(kBin + "/vakdaemon"));
+  std::string out;
+  int st = RunDaemonSwitch("--bogus", &out);
   ASSERT_NE(st, -1);
   EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 2);
-  EXPECT_NE(TempDir::read(dir.file("out")).find("usage: vakdaemon"), std::string::npos);
+  EXPECT_NE(out.find("usage: vakdaemon"), std::string::npos);
 }
 
 TEST(DaemonSwitches, HelpNamesTheExitStatusesAndTheFilesItWrites) {
-  TempDir dir;
-  ChildSpec spec;
-  spec.program = kBin + "/vakdaemon";
-  spec.args = {"--help"};
-  spec.outputPath = dir.file("out");
-  ChildProcess p(spec);
-  int st = p.wait(5000);
+  std::string out;
+  int st = RunDaemonSwitch("--help", &out);
   ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
-  std::string out = TempDir::read(dir.file("out"));
   EXPECT_NE(out.find("Files it writes: its log (--log FILE, appended; else standard error), which\n"
                      "also takes the standard output and error of every agent it starts."),
             std::string::npos)

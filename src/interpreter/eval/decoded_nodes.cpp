@@ -62,7 +62,7 @@ const DecodedNode *EVDecoded(TreePoolHandle node) {
   uint32_t now = TRGeneration();
   // A node rewritten in place (the binder turns an unreadable field into
   // null, for one) is decoded again.
-  if (d->generation != now || (d->bytes && int16_t(d->bytes[0] | d->bytes[1] << 8) != d->kind)) {
+  if (d->generation != now || (d->bytes && int16_t(BYTGet16LE(d->bytes)) != d->kind)) {
     decode(node, d);
     d->generation = now;
   }

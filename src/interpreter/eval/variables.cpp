@@ -149,22 +149,6 @@ namespace {
 // The error of a date that the date check refuses: the value is kept.
 constexpr int16_t kInvalidDate = 5518;
 
-// The bytes of a number type of fixed size; 0 for every other type.
-size_t fixedNumberBytes(uint8_t type) {
-  switch (type) {
-    case VAL_INT:
-      return 2;
-    case VAL_LONGINT:
-      return 4;
-    case VAL_VASTINT:
-    case VAL_DOUBLE:
-    case VAL_DATE:
-      return 8;
-    default:
-      return 0;
-  }
-}
-
 }  // namespace
 
 void EVAssignField(TreePoolHandle node, ValueDescriptor *target, const ValueDescriptor *value) {
@@ -193,14 +177,14 @@ void EVAssignField(TreePoolHandle node, ValueDescriptor *target, const ValueDesc
   // error and leaves the target as it was, instead of the 0 the conversion
   // leaves. An invalid date under the date check (5518) is stored all the
   // same, and without strict conversion the converted value is stored.
-  const size_t fixed = fixedNumberBytes(target->type);
+  const int fixed = VALFixedNumberBytes(target->type);
   alignas(8) uint8_t converted[8];
   if (fixed) into.data = converted;
   VALConvert(value, &into);
   if (fixed) {
     const int16_t failed = VALLastError();
     if (VALStrictConversion() && failed != 0 && failed != kInvalidDate) return;
-    std::memcpy(target->data, converted, fixed);
+    std::memcpy(target->data, converted, size_t(fixed));
   }
   target->data[-1] = into.state;
   target->state = into.state;
