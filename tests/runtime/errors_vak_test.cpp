@@ -73,7 +73,7 @@ TEST(ErrorsVak, EveryCodeOfTheCodeBaseHasALine) {
   // The table of codes in errors.h: each entry names a code raised or
   // returned somewhere.
   const std::regex entry("\\b(EC_[A-Z0-9_]+) = ([0-9]{4}),");
-  std::string table = slurp(std::string(VAK_TEST_SOURCE_DIR) + "/src/runtime/errors.h");
+  std::string table = slurp(std::string(VAK_TEST_SOURCE_DIR) + "/src/runtime/errors/errors.h");
   std::set<std::string> names;
   std::set<int> codes;
   for (std::sregex_iterator it(table.begin(), table.end(), entry), end; it != end; ++it) {
