@@ -8,10 +8,12 @@
 # with one include that goes up and must fail.
 # Run as a script it checks one tree:
 #   cmake -DVAK_LAYER_ROOT=<a src folder> -P cmake/layer_check.cmake
-# An include "name.h" or "folder/name.h" belongs to every layer that holds a
-# header whose path ends so; it is allowed when one of them is the
-# including layer or lies below it. Includes of no layer's header (system
-# headers, generated files) are not checked.
+# Every include of a project header names its path from src/, so its first
+# folder is its layer ("storage/btree/btree.h"); it is allowed when that
+# layer is the including one or lies below it. An include that names a
+# project header in any other way (a bare "btree.h", a path from inside a
+# library) is refused too. Includes of no project header (system headers,
+# generated files) are not checked.
 
 set(VAK_LAYERS runtime storage dictionary compiler interpreter sqlgateway windows forms
                vakdbagent vakinit vakrun)
@@ -30,27 +32,21 @@ if(CMAKE_SCRIPT_MODE_FILE)
   if(NOT VAK_LAYER_ROOT)
     message(FATAL_ERROR "layer_check: VAK_LAYER_ROOT is not set")
   endif()
-  # The lowest rank of a header path suffix.
-  foreach(layer ${VAK_LAYERS})
-    if(NOT IS_DIRECTORY ${VAK_LAYER_ROOT}/${layer})
-      continue()
-    endif()
-    vak_layer_rank(${layer} rank)
-    file(GLOB_RECURSE headers RELATIVE ${VAK_LAYER_ROOT}/${layer} ${VAK_LAYER_ROOT}/${layer}/*.h)
-    foreach(h ${headers})
-      set(suffix ${h})
-      while(TRUE)
-        if(NOT DEFINED "owner_${suffix}" OR "${owner_${suffix}}" GREATER rank)
-          set("owner_${suffix}" ${rank})
-        endif()
-        string(FIND "${suffix}" "/" slash)
-        if(slash EQUAL -1)
-          break()
-        endif()
-        math(EXPR slash "${slash} + 1")
-        string(SUBSTRING "${suffix}" ${slash} -1 suffix)
-      endwhile()
-    endforeach()
+  # Every project header by its path from the root, and every shorter
+  # tail of such a path (what a wrong-form include would name).
+  file(GLOB_RECURSE headers RELATIVE ${VAK_LAYER_ROOT} ${VAK_LAYER_ROOT}/*.h)
+  foreach(h ${headers})
+    set("header_${h}" 1)
+    set(suffix ${h})
+    while(TRUE)
+      string(FIND "${suffix}" "/" slash)
+      if(slash EQUAL -1)
+        break()
+      endif()
+      math(EXPR slash "${slash} + 1")
+      string(SUBSTRING "${suffix}" ${slash} -1 suffix)
+      set("tail_${suffix}" ${h})
+    endwhile()
   endforeach()
   set(faults 0)
   foreach(layer ${VAK_LAYERS})
@@ -60,13 +56,19 @@ if(CMAKE_SCRIPT_MODE_FILE)
     vak_layer_rank(${layer} rank)
     file(GLOB_RECURSE sources ${VAK_LAYER_ROOT}/${layer}/*.h ${VAK_LAYER_ROOT}/${layer}/*.cpp)
     foreach(f ${sources})
+      file(RELATIVE_PATH shown ${VAK_LAYER_ROOT} ${f})
       file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
       foreach(line ${lines})
         string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" inc "${line}")
-        if(DEFINED "owner_${inc}" AND "${owner_${inc}}" GREATER rank)
-          file(RELATIVE_PATH shown ${VAK_LAYER_ROOT} ${f})
-          list(GET VAK_LAYERS ${owner_${inc}} up)
-          message(SEND_ERROR "${shown} (${layer}) includes \"${inc}\" of the higher layer ${up}")
+        if(DEFINED "header_${inc}")
+          string(REGEX REPLACE "/.*" "" owner "${inc}")
+          vak_layer_rank(${owner} owner_rank)
+          if(owner_rank GREATER rank)
+            message(SEND_ERROR "${shown} (${layer}) includes \"${inc}\" of the higher layer ${owner}")
+            math(EXPR faults "${faults} + 1")
+          endif()
+        elseif(DEFINED "tail_${inc}")
+          message(SEND_ERROR "${shown} (${layer}) includes \"${inc}\" instead of \"${tail_${inc}}\"")
           math(EXPR faults "${faults} + 1")
         endif()
       endforeach()
@@ -84,4 +86,4 @@ add_test(NAME layer_order_refuses
          COMMAND ${CMAKE_COMMAND} -DVAK_LAYER_ROOT=${CMAKE_CURRENT_LIST_DIR}/layer_check_fixture
                  -P ${CMAKE_CURRENT_LIST_FILE})
 set_tests_properties(layer_order_refuses PROPERTIES
-                     PASS_REGULAR_EXPRESSION "storage/pages.cpp \\(storage\\) includes \"parser/grammar.h\"")
+                     PASS_REGULAR_EXPRESSION "storage/pages.cpp \\(storage\\) includes \"errors.h\" instead of.*storage/pages.cpp \\(storage\\) includes \"compiler/parser/grammar.h\" of the")

@@ -12,14 +12,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "client_statements.h"
-#include "file_transfer.h"
+#include "vakdbagent/client_statements.h"
+#include "vakdbagent/file_transfer.h"
 #include "fuzz_support.h"
-#include "output_blocks.h"
-#include "replies.h"
-#include "request_dispatcher.h"
-#include "request_state.h"
-#include "stmt_context.h"
+#include "vakdbagent/output_blocks.h"
+#include "vakdbagent/replies.h"
+#include "vakdbagent/request_dispatcher.h"
+#include "vakdbagent/request_state.h"
+#include "runtime/memory/stmt_context.h"
 
 namespace {
 

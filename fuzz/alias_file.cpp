@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "errors.h"
+#include "runtime/errors/errors.h"
 #include "fuzz_support.h"
-#include "sql_gateway.h"
-#include "srv_table.h"
+#include "sqlgateway/sql_gateway.h"
+#include "sqlgateway/servers/srv_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FuzzQuietLog();

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "area_list.h"
-#include "dir_list.h"
-#include "file_names.h"
+#include "storage/files/area_list.h"
+#include "storage/files/dir_list.h"
+#include "storage/files/file_names.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0) return 0;

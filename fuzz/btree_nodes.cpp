@@ -11,11 +11,11 @@
 #include <cstring>
 #include <string>
 
-#include "btree.h"
-#include "btree_check.h"
-#include "buffer_cache.h"
-#include "bytes.h"
-#include "db_header.h"
+#include "storage/btree/btree.h"
+#include "storage/btree/btree_check.h"
+#include "storage/files/buffer_cache.h"
+#include "runtime/values/bytes.h"
+#include "storage/files/db_header.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

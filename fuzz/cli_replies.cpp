@@ -13,9 +13,9 @@
 #include <filesystem>
 #include <string>
 
-#include "cli_copy.h"
-#include "cli_library.h"
-#include "cli_status.h"
+#include "sqlgateway/client/cli_copy.h"
+#include "sqlgateway/client/cli_library.h"
+#include "sqlgateway/client/cli_status.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -9,14 +9,14 @@
 #include <cstdlib>
 #include <vector>
 
-#include "bytes.h"
-#include "codefile/code_file.h"
-#include "compiled/code_check.h"
-#include "compiled/code_internal.h"
-#include "errors.h"
-#include "nodes/call_message.h"
-#include "nodes/node_dump.h"
-#include "tree_pool.h"
+#include "runtime/values/bytes.h"
+#include "compiler/codefile/code_file.h"
+#include "interpreter/compiled/code_check.h"
+#include "interpreter/compiled/code_internal.h"
+#include "runtime/errors/errors.h"
+#include "compiler/nodes/call_message.h"
+#include "compiler/nodes/node_dump.h"
+#include "runtime/memory/tree_pool.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   CodeFileView v;

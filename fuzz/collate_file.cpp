@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "init_collate.h"
+#include "vakinit/init_collate.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // The table sits between two guard areas that must stay untouched.

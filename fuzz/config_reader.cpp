@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "options.h"
+#include "runtime/start/options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FuzzTempFile file("vakfuzz_config", data, size);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "jdb_datemap.h"
+#include "sqlgateway/jdbc/jdb_datemap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   int32_t rc = JDBParseDateMap(reinterpret_cast<const char *>(data), size);

@@ -12,10 +12,10 @@
 #include <cstring>
 #include <string>
 
-#include "buffer_cache.h"
-#include "db_header.h"
-#include "file_slots.h"
-#include "free_list.h"
+#include "storage/files/buffer_cache.h"
+#include "storage/files/db_header.h"
+#include "storage/files/file_slots.h"
+#include "storage/files/free_list.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

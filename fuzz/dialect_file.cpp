@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "fuzz_support.h"
-#include "srv_dialect.h"
+#include "sqlgateway/servers/srv_dialect.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FuzzTempFile file("vakfuzz_dialect", data, size);

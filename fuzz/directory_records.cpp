@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dir_layout.h"
-#include "dir_table.h"
-#include "object_cache.h"
+#include "dictionary/directory/dir_layout.h"
+#include "dictionary/directory/dir_table.h"
+#include "dictionary/objects/object_cache.h"
 
 namespace {
 

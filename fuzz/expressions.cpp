@@ -7,20 +7,20 @@
 #include <cstdint>
 #include <string>
 
-#include "compiler_hooks.h"
+#include "compiler/compiler_hooks.h"
 #include "fuzz_support.h"
-#include "compiler_switches.h"
-#include "dispatcher/dispatcher.h"
-#include "errors.h"
-#include "interpreter_standin.h"
-#include "lexer/lexer.h"
-#include "nodes/compiler_flags.h"
-#include "parser/expression_actions.h"
-#include "parser/parser.h"
-#include "program_context.h"
-#include "runtime_hooks.h"
-#include "text_channel.h"
-#include "tree_pool.h"
+#include "compiler/compiler_switches.h"
+#include "compiler/dispatcher/dispatcher.h"
+#include "runtime/errors/errors.h"
+#include "interpreter/interpreter_standin.h"
+#include "compiler/lexer/lexer.h"
+#include "compiler/nodes/compiler_flags.h"
+#include "compiler/parser/expression_actions.h"
+#include "compiler/parser/parser.h"
+#include "compiler/program_context.h"
+#include "runtime/start/runtime_hooks.h"
+#include "runtime/io/text_channel.h"
+#include "runtime/memory/tree_pool.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0 || size > 65536) return 0;

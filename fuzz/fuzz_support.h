@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "buffer_cache.h"
-#include "bytes.h"
-#include "db_header.h"
-#include "text_channel.h"
+#include "storage/files/buffer_cache.h"
+#include "runtime/values/bytes.h"
+#include "storage/files/db_header.h"
+#include "runtime/io/text_channel.h"
 
 // A temporary file "<TMPDIR or /tmp>/<stem>.XXXXXX" holding the given bytes,
 // removed when the object goes.

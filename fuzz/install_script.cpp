@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "init_script.h"
-#include "init_state.h"
+#include "vakinit/init_script.h"
+#include "vakinit/init_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const char *base = std::getenv("TMPDIR");

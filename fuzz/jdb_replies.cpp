@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "cpi_arena.h"
-#include "jdb_backend.h"
-#include "jdb_values.h"
+#include "sqlgateway/calllevel/cpi_arena.h"
+#include "sqlgateway/jdbc/jdb_backend.h"
+#include "sqlgateway/jdbc/jdb_values.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "language_file.h"
+#include "runtime/errors/language_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FuzzTempFile file("vakfuzz_lang", data, size);

@@ -7,18 +7,18 @@
 #include <cstdint>
 #include <string>
 
-#include "allocator.h"
-#include "compiler_hooks.h"
+#include "runtime/memory/allocator.h"
+#include "compiler/compiler_hooks.h"
 #include "fuzz_support.h"
-#include "compiler_switches.h"
-#include "lexer/lexer.h"
-#include "names/local_names.h"
-#include "nodes/compiler_flags.h"
-#include "program_context.h"
-#include "runtime_hooks.h"
-#include "string_utils.h"
-#include "text_channel.h"
-#include "tree_pool.h"
+#include "compiler/compiler_switches.h"
+#include "compiler/lexer/lexer.h"
+#include "compiler/names/local_names.h"
+#include "compiler/nodes/compiler_flags.h"
+#include "compiler/program_context.h"
+#include "runtime/start/runtime_hooks.h"
+#include "runtime/os/string_utils.h"
+#include "runtime/io/text_channel.h"
+#include "runtime/memory/tree_pool.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0 || size > 65536) return 0;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "log_manager.h"
+#include "storage/log/log_manager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size >= size_t(LOG_HEADER_SIZE)) {

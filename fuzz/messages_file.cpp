@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "errors.h"
-#include "message_file.h"
-#include "runtime_hooks.h"
+#include "runtime/errors/errors.h"
+#include "runtime/errors/message_file.h"
+#include "runtime/start/runtime_hooks.h"
 
 static void quietOutput(const char *, int) {}
 

@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "fuzz_support.h"
-#include "message_buffer.h"
-#include "message_socket.h"
+#include "runtime/io/message_buffer.h"
+#include "runtime/io/message_socket.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FuzzQuietLog();

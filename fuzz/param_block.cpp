@@ -9,12 +9,12 @@
 #include <cstdint>
 
 #include "fuzz_support.h"
-#include "message_socket.h"
-#include "output_blocks.h"
-#include "parameters.h"
-#include "request_state.h"
-#include "sets/set_table.h"
-#include "stmt_context.h"
+#include "runtime/io/message_socket.h"
+#include "vakdbagent/output_blocks.h"
+#include "vakdbagent/parameters.h"
+#include "vakdbagent/request_state.h"
+#include "interpreter/sets/set_table.h"
+#include "runtime/memory/stmt_context.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1) return 0;

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "fuzz_support.h"
-#include "pointer_list.h"
-#include "window_profile.h"
+#include "runtime/memory/pointer_list.h"
+#include "windows/screen/window_profile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FuzzQuietLog();

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "buffer_cache.h"
-#include "bytes.h"
-#include "db_header.h"
+#include "storage/files/buffer_cache.h"
+#include "runtime/values/bytes.h"
+#include "storage/files/db_header.h"
 #include "fuzz_support.h"
-#include "record_store.h"
-#include "storage_engine.h"
+#include "storage/records/record_store.h"
+#include "storage/storage_engine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 8 || size > 32 * 1024) return 0;

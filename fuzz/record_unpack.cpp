@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "bytes.h"
-#include "record_cipher.h"
-#include "record_packer.h"
+#include "runtime/values/bytes.h"
+#include "storage/records/record_cipher.h"
+#include "storage/records/record_packer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 3 || size > 16384) return 0;

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "server_config.h"
+#include "runtime/start/server_config.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static std::string path;

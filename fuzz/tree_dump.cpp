@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "nodes/node_dump.h"
-#include "tree_pool.h"
+#include "compiler/nodes/node_dump.h"
+#include "runtime/memory/tree_pool.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static bool started = TRInitPool() == 0;

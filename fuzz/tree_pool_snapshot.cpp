@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "tree_pool.h"
+#include "runtime/memory/tree_pool.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static bool started = TRInitPool() == 0;

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "bytes.h"
-#include "values.h"
+#include "runtime/values/bytes.h"
+#include "runtime/values/values.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0 || size > 32000) return 0;

@@ -13,9 +13,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "cli_library.h"
+#include "sqlgateway/client/cli_library.h"
 #include "client_session.h"
-#include "host_types.h"
+#include "runtime/values/host_types.h"
 #include "langbench.h"
 
 namespace {

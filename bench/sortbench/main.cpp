@@ -28,12 +28,12 @@
 #include <vector>
 
 #include "bench_args.h"
-#include "bytes.h"
+#include "runtime/values/bytes.h"
 #ifdef VAK_SORTBENCH_LANGUAGE
 #include "language.h"
 #endif
-#include "options.h"
-#include "sets/sort.h"
+#include "runtime/start/options.h"
+#include "interpreter/sets/sort.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "bytes.h"
+#include "runtime/values/bytes.h"
 #include "engine.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bytes.h"
+#include "runtime/values/bytes.h"
 
 namespace {
 

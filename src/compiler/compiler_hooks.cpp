@@ -1,8 +1,8 @@
 // The compiler's hook table (see compiler_hooks.h).
-#include "compiler_hooks.h"
+#include "compiler/compiler_hooks.h"
 
-#include "errors.h"
-#include "values.h"
+#include "runtime/errors/errors.h"
+#include "runtime/values/values.h"
 
 enum : int16_t { NO_GATEWAY = 7901 };
 

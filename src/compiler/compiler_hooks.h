@@ -6,8 +6,8 @@
 #pragma once
 #include <cstdint>
 
-#include "text_channel.h"
-#include "tree_pool.h"
+#include "runtime/io/text_channel.h"
+#include "runtime/memory/tree_pool.h"
 
 struct ValueDescriptor;
 

@@ -1,5 +1,5 @@
 // The compiler's parse-time switches (see compiler_switches.h).
-#include "compiler_switches.h"
+#include "compiler/compiler_switches.h"
 
 CompilerSwitches &CMPSwitches() {
   static CompilerSwitches switches;

@@ -1,7 +1,7 @@
 // The program runner's shared state and the release of program arguments.
-#include "program_context.h"
+#include "compiler/program_context.h"
 
-#include "allocator.h"
+#include "runtime/memory/allocator.h"
 
 RunnerState &RTRunner() {
   static RunnerState state;

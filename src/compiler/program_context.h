@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "name_tree.h"
-#include "text_channel.h"
+#include "runtime/memory/name_tree.h"
+#include "runtime/io/text_channel.h"
 
 enum : int {
   PRG_NAME_MAX = 18,

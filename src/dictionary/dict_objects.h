@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "dict_types.h"
+#include "dictionary/dict_types.h"
 
 enum : int {
   DD_STRUCTURE_SIZE = 128,

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "record_address.h"
-#include "record_store.h"
+#include "storage/records/record_address.h"
+#include "storage/records/record_store.h"
 
 // Object kinds.
 enum : int {

@@ -1,7 +1,7 @@
 // The dictionary's hook table (see dictionary_hooks.h).
-#include "dictionary_hooks.h"
+#include "dictionary/dictionary_hooks.h"
 
-#include "errors.h"
+#include "runtime/errors/errors.h"
 
 DictionaryHooks &DDHooks() {
   static DictionaryHooks hooks;

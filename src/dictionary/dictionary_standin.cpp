@@ -1,11 +1,11 @@
 // The record of what reached the stand-ins, and the test hook VAK_TEST_DICTIONARY_DOCUMENTS (see
 // dictionary_standin.h).
-#include "dictionary_standin.h"
+#include "dictionary/dictionary_standin.h"
 
 #include <cstdlib>
 #include <string>
 
-#include "dir_table.h"
+#include "dictionary/directory/dir_table.h"
 
 void DDEnterTestDocuments() {
   const char *held = std::getenv("VAK_TEST_DICTIONARY_DOCUMENTS");

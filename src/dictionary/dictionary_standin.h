@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "change_log.h"
-#include "definitions.h"
-#include "dependencies.h"
-#include "dict_types.h"
-#include "directory.h"
-#include "dm_directives.h"
-#include "object_cache.h"
-#include "session_init.h"
-#include "statement_capture.h"
+#include "dictionary/changes/change_log.h"
+#include "dictionary/definitions/definitions.h"
+#include "dictionary/changes/dependencies.h"
+#include "dictionary/dict_types.h"
+#include "dictionary/directory/directory.h"
+#include "dictionary/directory/dm_directives.h"
+#include "dictionary/objects/object_cache.h"
+#include "dictionary/users/session_init.h"
+#include "dictionary/changes/statement_capture.h"
 
 // The test hook above; called at the end of DIRSessionInit.
 void DDEnterTestDocuments();

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <string>
 
-#include "change_log.h"
-#include "creators.h"
-#include "dict_objects.h"
-#include "dictionary_standin.h"
-#include "dir_table.h"
-#include "directory.h"
-#include "object_cache.h"
+#include "dictionary/changes/change_log.h"
+#include "dictionary/definitions/creators.h"
+#include "dictionary/dict_objects.h"
+#include "dictionary/dictionary_standin.h"
+#include "dictionary/directory/dir_table.h"
+#include "dictionary/directory/directory.h"
+#include "dictionary/objects/object_cache.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // STAND-IN for the forms run time (see forms_standin.h).
-#include "forms_standin.h"
+#include "forms/forms_standin.h"
 
-#include "bytes.h"
-#include "interpreter_standin.h"
-#include "nodes/node_access.h"
-#include "nodes/session_nodes.h"
+#include "runtime/values/bytes.h"
+#include "interpreter/interpreter_standin.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/session_nodes.h"
 
 static bool started = false;
 

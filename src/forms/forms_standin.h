@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tree_pool.h"
+#include "runtime/memory/tree_pool.h"
 
 // Sizes the form-buffer tables and sets the run-time-ready flag.
 void FMStartup();

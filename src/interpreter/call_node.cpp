@@ -1,11 +1,11 @@
 // RTCallNode (see call_node.h).
-#include "call_node.h"
+#include "interpreter/call_node.h"
 
-#include "dispatcher/dispatcher.h"
-#include "errors.h"
-#include "nodes/call_message.h"
-#include "nodes/node_access.h"
-#include "stmt_context.h"
+#include "compiler/dispatcher/dispatcher.h"
+#include "runtime/errors/errors.h"
+#include "compiler/nodes/call_message.h"
+#include "compiler/nodes/node_access.h"
+#include "runtime/memory/stmt_context.h"
 
 int16_t RTCallNode(int code, const char *path, int fileNumber, int directory, uint16_t *codeNumber,
                    int16_t parenthesised, int16_t argumentCount, const char *name) {

@@ -1,5 +1,5 @@
 // The failures of the command being run (see command_failures.h).
-#include "command_failures.h"
+#include "interpreter/command_failures.h"
 
 #include <cstring>
 

@@ -1,16 +1,16 @@
 // Reading, writing and deleting definition records (see
 // definition_records.h).
-#include "definition_records.h"
+#include "interpreter/definition_records.h"
 
-#include "nodes/stmt_codes.h"
+#include "compiler/nodes/stmt_codes.h"
 
 #include <vector>
 
-#include "bytes.h"
-#include "errors.h"
-#include "executor_dispatch.h"
-#include "fd_records.h"
-#include "nodes/node_access.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
+#include "interpreter/executor_dispatch.h"
+#include "dictionary/definitions/fd_records.h"
+#include "compiler/nodes/node_access.h"
 
 namespace {
 

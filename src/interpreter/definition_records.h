@@ -15,7 +15,7 @@
 #pragma once
 #include <cstdint>
 
-#include "tree_pool.h"
+#include "runtime/memory/tree_pool.h"
 
 enum : int {
   XS_DEFINITION_HEADER_ROOM = 356,

@@ -1,5 +1,5 @@
 // EVAllocPersistent (see eval_alloc.h).
-#include "eval_alloc.h"
+#include "interpreter/eval_alloc.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "tree_pool.h"
+#include "runtime/memory/tree_pool.h"
 
 // Takes length bytes from the persistent region, copies data into them when
 // data is given, and returns the handle; 511 when the region is full (the

@@ -1,6 +1,6 @@
 // The event variables and the variable-text moves of the form run time
 // (see event_vars.h).
-#include "event_vars.h"
+#include "interpreter/event_vars.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,12 +8,12 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "bytes.h"
-#include "eval/eval.h"
-#include "eval/eval_internal.h"
-#include "interpreter_hooks.h"
-#include "sys_vars.h"
-#include "values.h"
+#include "runtime/values/bytes.h"
+#include "interpreter/eval/eval.h"
+#include "interpreter/eval/eval_internal.h"
+#include "interpreter/interpreter_hooks.h"
+#include "interpreter/sys_vars.h"
+#include "runtime/values/values.h"
 
 namespace {
 

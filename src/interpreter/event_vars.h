@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <string>
 
-#include "tree_pool.h"
-#include "values.h"
+#include "runtime/memory/tree_pool.h"
+#include "runtime/values/values.h"
 
 // Event types (the index into the type names) and the number of event names.
 enum : int16_t {

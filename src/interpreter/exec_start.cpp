@@ -1,6 +1,6 @@
 // XSStartup, XSSetOutputFile, the bit-field tables and the set work file
 // (see exec_start.h).
-#include "exec_start.h"
+#include "interpreter/exec_start.h"
 
 #include <unistd.h>
 
@@ -8,25 +8,25 @@
 #include <cstring>
 #include <string>
 
-#include "allocator.h"
-#include "bytes.h"
-#include "dml/xs_cursor.h"
-#include "interpreter_hooks.h"
-#include "values.h"
-#include "errors.h"
-#include "file_slots.h"
-#include "mu_state.h"
-#include "nodes/node_access.h"
-#include "nodes/session_nodes.h"
-#include "options.h"
-#include "os_services.h"
-#include "output_settings.h"
-#include "sets/set_file.h"
-#include "sets/set_table.h"
-#include "statement_exec.h"
-#include "string_utils.h"
-#include "transaction.h"
-#include "user_login.h"
+#include "runtime/memory/allocator.h"
+#include "runtime/values/bytes.h"
+#include "interpreter/dml/xs_cursor.h"
+#include "interpreter/interpreter_hooks.h"
+#include "runtime/values/values.h"
+#include "runtime/errors/errors.h"
+#include "storage/files/file_slots.h"
+#include "storage/multiuser/mu_state.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/session_nodes.h"
+#include "runtime/start/options.h"
+#include "runtime/os/os_services.h"
+#include "interpreter/output_settings.h"
+#include "interpreter/sets/set_file.h"
+#include "interpreter/sets/set_table.h"
+#include "interpreter/statement_exec.h"
+#include "runtime/os/string_utils.h"
+#include "storage/multiuser/transaction.h"
+#include "dictionary/users/user_login.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "tree_pool.h"
+#include "runtime/memory/tree_pool.h"
 
 enum : int { XS_SORT_FILES = 4, XS_WORK_NAME_ROOM = 300 };
 

@@ -11,7 +11,7 @@
 #pragma once
 #include <cstdint>
 
-#include "tree_pool.h"
+#include "runtime/memory/tree_pool.h"
 
 // A handler: group 1 returns -1 (nothing to raise), group 2 its error code.
 using XSHandler = int16_t (*)(TreePoolHandle node, TreePoolHandle *out);

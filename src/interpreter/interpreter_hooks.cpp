@@ -1,9 +1,9 @@
 // The interpreter's hook table (see interpreter_hooks.h).
-#include "interpreter_hooks.h"
+#include "interpreter/interpreter_hooks.h"
 
-#include "bytes.h"
-#include "errors.h"
-#include "values.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
+#include "runtime/values/values.h"
 
 InterpreterHooks &XSHooks() {
   static InterpreterHooks hooks;

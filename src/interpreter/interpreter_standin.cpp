@@ -1,23 +1,23 @@
 // STAND-IN for the parts of the interpreter that later issues build (see
 // interpreter_standin.h).
-#include "interpreter_standin.h"
+#include "interpreter/interpreter_standin.h"
 
-#include "output/output_list.h"
+#include "interpreter/output/output_list.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "bytes.h"
-#include "compiler_hooks.h"
-#include "control/control_flow.h"
-#include "dispatcher/dispatcher.h"
-#include "errors.h"
-#include "nodes/compiler_flags.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "nodes/session_nodes.h"
-#include "nodes/stmt_codes.h"
-#include "tree_pool.h"
+#include "runtime/values/bytes.h"
+#include "compiler/compiler_hooks.h"
+#include "interpreter/control/control_flow.h"
+#include "compiler/dispatcher/dispatcher.h"
+#include "runtime/errors/errors.h"
+#include "compiler/nodes/compiler_flags.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/session_nodes.h"
+#include "compiler/nodes/stmt_codes.h"
+#include "runtime/memory/tree_pool.h"
 
 static int16_t endOfSessionMark = 0;
 static char inputName[257];

@@ -10,7 +10,7 @@
 #pragma once
 #include <cstdint>
 
-#include "tree_pool.h"
+#include "runtime/memory/tree_pool.h"
 
 // The end-of-session mark that the session sets around its last compiled call.
 void RTSetEndOfSessionMark(int16_t mark);

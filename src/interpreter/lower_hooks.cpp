@@ -1,12 +1,12 @@
 // XSInstallLowerHooks (see lower_hooks.h).
-#include "lower_hooks.h"
+#include "interpreter/lower_hooks.h"
 
-#include "eval/eval.h"
-#include "interpreter_standin.h"
-#include "output/xml_rows.h"
-#include "set_option.h"
-#include "sets/set_eval.h"
-#include "statement_exec.h"
+#include "interpreter/eval/eval.h"
+#include "interpreter/interpreter_standin.h"
+#include "interpreter/output/xml_rows.h"
+#include "interpreter/set_option.h"
+#include "interpreter/sets/set_eval.h"
+#include "interpreter/statement_exec.h"
 
 void XSInstallLowerHooks() {
   EVInstallHooks();

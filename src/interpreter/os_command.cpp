@@ -1,5 +1,5 @@
 // SYSTEM, GRAPH, HELP and SLEEP (see os_command.h).
-#include "os_command.h"
+#include "interpreter/os_command.h"
 
 #include <signal.h>
 
@@ -7,21 +7,21 @@
 #include <cstdio>
 #include <ctime>
 
-#include "break_flag.h"
-#include "buffer_cache.h"
-#include "bytes.h"
-#include "errors.h"
-#include "eval/eval.h"
-#include "executor_dispatch.h"
-#include "file_slots.h"
-#include "interpreter_hooks.h"
-#include "nodes/node_access.h"
-#include "nodes/session_nodes.h"
-#include "os_services.h"
-#include "sets/set_table.h"
-#include "shell_process.h"
-#include "stmt_context.h"
-#include "values.h"
+#include "runtime/os/break_flag.h"
+#include "storage/files/buffer_cache.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
+#include "interpreter/eval/eval.h"
+#include "interpreter/executor_dispatch.h"
+#include "storage/files/file_slots.h"
+#include "interpreter/interpreter_hooks.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/session_nodes.h"
+#include "runtime/os/os_services.h"
+#include "interpreter/sets/set_table.h"
+#include "runtime/os/shell_process.h"
+#include "runtime/memory/stmt_context.h"
+#include "runtime/values/values.h"
 
 namespace {
 

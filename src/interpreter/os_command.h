@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tree_pool.h"
+#include "runtime/memory/tree_pool.h"
 
 enum : int16_t {
   XS_ERR_SHELL_REFUSED = 8011,  // the session may not run shell commands

@@ -1,6 +1,6 @@
 // The output settings block, its saved copies and the output channel (see
 // output_settings.h).
-#include "output_settings.h"
+#include "interpreter/output_settings.h"
 
 #include <strings.h>
 
@@ -8,14 +8,14 @@
 #include <cstring>
 #include <new>
 
-#include "errors.h"
-#include "eval/delimited_input.h"
-#include "eval/field_assign.h"
-#include "options.h"
-#include "mu_state.h"
-#include "storage_engine.h"
-#include "xml_output.h"
-#include "string_utils.h"
+#include "runtime/errors/errors.h"
+#include "interpreter/eval/delimited_input.h"
+#include "interpreter/eval/field_assign.h"
+#include "runtime/start/options.h"
+#include "storage/multiuser/mu_state.h"
+#include "storage/storage_engine.h"
+#include "runtime/io/xml_output.h"
+#include "runtime/os/string_utils.h"
 
 namespace {
 

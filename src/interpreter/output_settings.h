@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "text_channel.h"
+#include "runtime/io/text_channel.h"
 
 enum : int16_t {
   XS_ERR_SAVE_NO_MEMORY = 6005,

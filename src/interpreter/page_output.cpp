@@ -1,15 +1,15 @@
 // XSWritePage (see page_output.h).
-#include "page_output.h"
+#include "interpreter/page_output.h"
 
 #include <cstring>
 
-#include "bytes.h"
-#include "eval/eval.h"
-#include "executor_dispatch.h"
-#include "nodes/node_access.h"
-#include "output_settings.h"
-#include "sets/set_eval.h"
-#include "text_channel.h"
+#include "runtime/values/bytes.h"
+#include "interpreter/eval/eval.h"
+#include "interpreter/executor_dispatch.h"
+#include "compiler/nodes/node_access.h"
+#include "interpreter/output_settings.h"
+#include "interpreter/sets/set_eval.h"
+#include "runtime/io/text_channel.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "tree_pool.h"
+#include "runtime/memory/tree_pool.h"
 
 enum : int { XS_PAGE_LENGTH = 66 };
 

@@ -1,15 +1,15 @@
 // Codes 46, 47 and 89 (see parameter_values.h): a numbered entry of the
 // set table, and expressions evaluated into 16-bit integers stored in the
 // node.
-#include "parameter_values.h"
+#include "interpreter/parameter_values.h"
 
-#include "bytes.h"
-#include "errors.h"
-#include "eval/eval.h"
-#include "executor_dispatch.h"
-#include "nodes/node_access.h"
-#include "sets/set_table.h"
-#include "values.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
+#include "interpreter/eval/eval.h"
+#include "interpreter/executor_dispatch.h"
+#include "compiler/nodes/node_access.h"
+#include "interpreter/sets/set_table.h"
+#include "runtime/values/values.h"
 
 namespace {
 

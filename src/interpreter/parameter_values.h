@@ -17,7 +17,7 @@
 #pragma once
 #include <cstdint>
 
-#include "tree_pool.h"
+#include "runtime/memory/tree_pool.h"
 
 enum : int {
   XS_REFERENCE_SUBSCRIPTS = 3,

@@ -9,8 +9,8 @@
 #pragma once
 #include <cstdint>
 
-#include "name_tree.h"
-#include "program_context.h"
+#include "runtime/memory/name_tree.h"
+#include "compiler/program_context.h"
 
 struct DictObject;
 

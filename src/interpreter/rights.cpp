@@ -1,10 +1,10 @@
 // XSEntityRight and XSFieldRight (see rights.h).
-#include "rights.h"
+#include "interpreter/rights.h"
 
-#include "bytes.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "stmt_context.h"
+#include "runtime/values/bytes.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "runtime/memory/stmt_context.h"
 
 namespace {
 

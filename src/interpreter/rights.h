@@ -9,8 +9,8 @@
 #pragma once
 #include <cstdint>
 
-#include "errors.h"
-#include "tree_pool.h"
+#include "runtime/errors/errors.h"
+#include "runtime/memory/tree_pool.h"
 
 enum : int { XS_RIGHT_READ = 1, XS_RIGHT_WRITE = 2, XS_RIGHT_ADD = 2, XS_RIGHT_CHANGE = 4, XS_RIGHT_DELETE = 8 };
 

@@ -1,14 +1,14 @@
 // XSScrollNamedSet (see scroll_set.h).
-#include "scroll_set.h"
+#include "interpreter/scroll_set.h"
 
-#include "bytes.h"
-#include "dml/xs_find.h"
-#include "executor_dispatch.h"
-#include "nodes/node_access.h"
-#include "nodes/session_nodes.h"
-#include "nodes/stmt_codes.h"
-#include "sets/set_eval.h"
-#include "sets/set_table.h"
+#include "runtime/values/bytes.h"
+#include "interpreter/dml/xs_find.h"
+#include "interpreter/executor_dispatch.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/session_nodes.h"
+#include "compiler/nodes/stmt_codes.h"
+#include "interpreter/sets/set_eval.h"
+#include "interpreter/sets/set_table.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #pragma once
 #include <cstdint>
 
-#include "tree_pool.h"
+#include "runtime/memory/tree_pool.h"
 
 enum : int { XS_SCROLL_NODE_BYTES = 10, XS_SCROLL_ANSWER_BYTES = 4 };
 

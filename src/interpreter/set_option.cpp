@@ -1,5 +1,5 @@
 // The executor's SET routine (see set_option.h).
-#include "set_option.h"
+#include "interpreter/set_option.h"
 
 #include <cmath>
 #include <cstdio>
@@ -8,30 +8,30 @@
 #include <strings.h>
 #include <string>
 
-#include "builders/set_builders.h"
-#include "bytes.h"
-#include "compiler_hooks.h"
-#include "compiler_switches.h"
-#include "errors.h"
-#include "eval/delimited_input.h"
-#include "eval/eval.h"
-#include "eval/field_assign.h"
-#include "executor_dispatch.h"
-#include "mu_state.h"
-#include "nodes/node_access.h"
-#include "nodes/set_option_nodes.h"
-#include "nodes/set_options.h"
-#include "null_terminal.h"
-#include "os_services.h"
-#include "output_settings.h"
-#include "paths.h"
-#include "program_runner.h"
-#include "signals.h"
-#include "statement_exec.h"
-#include "storage_engine.h"
-#include "text_channel.h"
-#include "values.h"
-#include "xs_session_value.h"
+#include "compiler/builders/set_builders.h"
+#include "runtime/values/bytes.h"
+#include "compiler/compiler_hooks.h"
+#include "compiler/compiler_switches.h"
+#include "runtime/errors/errors.h"
+#include "interpreter/eval/delimited_input.h"
+#include "interpreter/eval/eval.h"
+#include "interpreter/eval/field_assign.h"
+#include "interpreter/executor_dispatch.h"
+#include "storage/multiuser/mu_state.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/set_option_nodes.h"
+#include "compiler/nodes/set_options.h"
+#include "runtime/io/null_terminal.h"
+#include "runtime/os/os_services.h"
+#include "interpreter/output_settings.h"
+#include "runtime/os/paths.h"
+#include "interpreter/program_runner.h"
+#include "interpreter/signals.h"
+#include "interpreter/statement_exec.h"
+#include "storage/storage_engine.h"
+#include "runtime/io/text_channel.h"
+#include "runtime/values/values.h"
+#include "interpreter/xs_session_value.h"
 
 namespace {
 

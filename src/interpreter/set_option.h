@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "tree_pool.h"
+#include "runtime/memory/tree_pool.h"
 
 enum : int16_t {
   XS_ERR_SET_NOT_NUMBER = 4802,

@@ -1,5 +1,5 @@
 // The interpreter's signal dispositions and handler (see signals.h).
-#include "signals.h"
+#include "interpreter/signals.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,8 +8,8 @@
 
 #include <csignal>
 
-#include "break_flag.h"
-#include "sys_vars.h"
+#include "runtime/os/break_flag.h"
+#include "interpreter/sys_vars.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // XSExecuteStatement and the transaction bracket (see statement_exec.h).
-#include "statement_exec.h"
+#include "interpreter/statement_exec.h"
 
 #include <unistd.h>
 
@@ -7,28 +7,28 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "break_flag.h"
-#include "builtins/external_functions.h"
-#include "errors.h"
-#include "exec_start.h"
-#include "executor_dispatch.h"
-#include "interpreter_hooks.h"
-#include "compiled/run_time.h"
-#include "interpreter_standin.h"
-#include "sets/set_file.h"
-#include "mu_retry.h"
-#include "mu_state.h"
-#include "nodes/node_access.h"
-#include "nodes/stmt_codes.h"
-#include "output_settings.h"
-#include "program_runner.h"
-#include "program_context.h"
-#include "runtime_hooks.h"
-#include "storage_engine.h"
-#include "stmt_context.h"
-#include "sys_vars.h"
-#include "transaction.h"
-#include "user_login.h"
+#include "runtime/os/break_flag.h"
+#include "interpreter/builtins/external_functions.h"
+#include "runtime/errors/errors.h"
+#include "interpreter/exec_start.h"
+#include "interpreter/executor_dispatch.h"
+#include "interpreter/interpreter_hooks.h"
+#include "interpreter/compiled/run_time.h"
+#include "interpreter/interpreter_standin.h"
+#include "interpreter/sets/set_file.h"
+#include "storage/multiuser/mu_retry.h"
+#include "storage/multiuser/mu_state.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/stmt_codes.h"
+#include "interpreter/output_settings.h"
+#include "interpreter/program_runner.h"
+#include "compiler/program_context.h"
+#include "runtime/start/runtime_hooks.h"
+#include "storage/storage_engine.h"
+#include "runtime/memory/stmt_context.h"
+#include "interpreter/sys_vars.h"
+#include "storage/multiuser/transaction.h"
+#include "dictionary/users/user_login.h"
 
 namespace {
 

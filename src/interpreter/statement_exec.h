@@ -10,8 +10,8 @@
 #pragma once
 #include <cstdint>
 
-#include "errors.h"
-#include "tree_pool.h"
+#include "runtime/errors/errors.h"
+#include "runtime/memory/tree_pool.h"
 
 enum : int16_t {
   XS_ERR_LOCK_LIMIT = 8846,

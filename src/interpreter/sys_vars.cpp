@@ -1,16 +1,16 @@
 // The system-variable cells and the window blocks (see sys_vars.h).
-#include "sys_vars.h"
+#include "interpreter/sys_vars.h"
 
-#include "builtins/external_functions.h"
+#include "interpreter/builtins/external_functions.h"
 
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
 
-#include "allocator.h"
-#include "bytes.h"
-#include "builtins/external_functions.h"
-#include "builtins/str_routines.h"
+#include "runtime/memory/allocator.h"
+#include "runtime/values/bytes.h"
+#include "interpreter/builtins/external_functions.h"
+#include "interpreter/builtins/str_routines.h"
 
 namespace {
 

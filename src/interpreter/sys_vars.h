@@ -9,7 +9,7 @@
 #pragma once
 #include <cstdint>
 
-#include "errors.h"
+#include "runtime/errors/errors.h"
 
 enum : int16_t {
   SV_SET_COUNT = 100,

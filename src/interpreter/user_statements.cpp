@@ -1,19 +1,19 @@
 // LOGIN, PASSWORD, ENCRYPT and DECRYPT (see user_statements.h).
-#include "user_statements.h"
+#include "interpreter/user_statements.h"
 
 #include <cstring>
 
-#include "errors.h"
-#include "eval/eval.h"
-#include "executor_dispatch.h"
-#include "file_cipher.h"
-#include "nodes/node_access.h"
-#include "nodes/user_nodes.h"
-#include "statement_exec.h"
-#include "transaction.h"
-#include "user_login.h"
-#include "user_password.h"
-#include "values.h"
+#include "runtime/errors/errors.h"
+#include "interpreter/eval/eval.h"
+#include "interpreter/executor_dispatch.h"
+#include "dictionary/users/file_cipher.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/user_nodes.h"
+#include "interpreter/statement_exec.h"
+#include "storage/multiuser/transaction.h"
+#include "dictionary/users/user_login.h"
+#include "dictionary/users/user_password.h"
+#include "runtime/values/values.h"
 
 namespace {
 

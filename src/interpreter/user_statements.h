@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "tree_pool.h"
+#include "runtime/memory/tree_pool.h"
 
 int16_t XSLoginStatement(TreePoolHandle node, TreePoolHandle *out);
 int16_t XSPasswordStatement(TreePoolHandle node, TreePoolHandle *out);

@@ -1,18 +1,18 @@
 // XSValuesToTexts (see value_texts.h).
-#include "value_texts.h"
+#include "interpreter/value_texts.h"
 
 #include <cstring>
 #include <vector>
 
-#include "bytes.h"
-#include "eval/eval.h"
-#include "event_vars.h"
-#include "executor_dispatch.h"
-#include "nodes/expr_kinds.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "pointer_table.h"
-#include "sets/set_table.h"
+#include "runtime/values/bytes.h"
+#include "interpreter/eval/eval.h"
+#include "interpreter/event_vars.h"
+#include "interpreter/executor_dispatch.h"
+#include "compiler/nodes/expr_kinds.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "runtime/memory/pointer_table.h"
+#include "interpreter/sets/set_table.h"
 
 namespace {
 

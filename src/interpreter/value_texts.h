@@ -14,7 +14,7 @@
 #pragma once
 #include <cstdint>
 
-#include "tree_pool.h"
+#include "runtime/memory/tree_pool.h"
 
 enum : int { XS_TEXT_NODE_BYTES = 6 };
 

@@ -1,5 +1,5 @@
 // The session value of the SET statement (see xs_session_value.h).
-#include "xs_session_value.h"
+#include "interpreter/xs_session_value.h"
 
 static uint8_t sessionValue = 0;
 

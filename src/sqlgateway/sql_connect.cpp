@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "cpi_operations.h"
-#include "errors.h"
-#include "sql_gateway.h"
-#include "srv_table.h"
+#include "sqlgateway/calllevel/cpi_operations.h"
+#include "runtime/errors/errors.h"
+#include "sqlgateway/sql_gateway.h"
+#include "sqlgateway/servers/srv_table.h"
 
 namespace {
 

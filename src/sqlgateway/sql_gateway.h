@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "srv_dialect.h"
-#include "values.h"
+#include "sqlgateway/servers/srv_dialect.h"
+#include "runtime/values/values.h"
 
 enum : int {
   SQL_SERVER_SLOTS = 255,         // entries of every per-server table

@@ -2,13 +2,13 @@
 // the server table and the dialects, and the interpreter the server
 // transactions, the gateway's status and the Java bridge, through their
 // hook tables.
-#include "compiler_hooks.h"
-#include "dictionary_hooks.h"
-#include "interpreter_hooks.h"
-#include "jvm_bridge.h"
-#include "sql_gateway.h"
-#include "srv_dialect.h"
-#include "srv_table.h"
+#include "compiler/compiler_hooks.h"
+#include "dictionary/dictionary_hooks.h"
+#include "interpreter/interpreter_hooks.h"
+#include "sqlgateway/jdbc/jvm_bridge.h"
+#include "sqlgateway/sql_gateway.h"
+#include "sqlgateway/servers/srv_dialect.h"
+#include "sqlgateway/servers/srv_table.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 #include <cstring>
 #include <string>
 
-#include "dict_objects.h"
-#include "object_cache.h"
-#include "record_address.h"
-#include "sql_object_names.h"
-#include "sql_text.h"
+#include "dictionary/dict_objects.h"
+#include "dictionary/objects/object_cache.h"
+#include "storage/records/record_address.h"
+#include "sqlgateway/sql_object_names.h"
+#include "sqlgateway/sql_text.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 // (see sql_gateway.h).
 #include <new>
 
-#include "agt_backend.h"
-#include "cpi_operations.h"
-#include "options.h"
-#include "sql_gateway.h"
-#include "sql_translation.h"
-#include "srv_table.h"
+#include "sqlgateway/agent/agt_backend.h"
+#include "sqlgateway/calllevel/cpi_operations.h"
+#include "runtime/start/options.h"
+#include "sqlgateway/sql_gateway.h"
+#include "sqlgateway/sql_translation.h"
+#include "sqlgateway/servers/srv_table.h"
 
 SQLGatewayState &SQLState() {
   static SQLGatewayState state;

@@ -5,12 +5,12 @@
 // statement's server work is rolled back at its end.
 #include <cstring>
 
-#include "break_flag.h"
-#include "cpi_arena.h"
-#include "errors.h"
-#include "sql_gateway.h"
-#include "sys_vars.h"
-#include "srv_table.h"
+#include "runtime/os/break_flag.h"
+#include "sqlgateway/calllevel/cpi_arena.h"
+#include "runtime/errors/errors.h"
+#include "sqlgateway/sql_gateway.h"
+#include "interpreter/sys_vars.h"
+#include "sqlgateway/servers/srv_table.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bytes.h"
-#include "eval_alloc.h"
-#include "sql_text.h"
-#include "sql_translation.h"
-#include "srv_table.h"
-#include "string_utils.h"
+#include "runtime/values/bytes.h"
+#include "interpreter/eval_alloc.h"
+#include "sqlgateway/sql_text.h"
+#include "sqlgateway/sql_translation.h"
+#include "sqlgateway/servers/srv_table.h"
+#include "runtime/os/string_utils.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "errors.h"
+#include "runtime/errors/errors.h"
 
 // Text kinds of SQLAppendText.
 enum : uint8_t {

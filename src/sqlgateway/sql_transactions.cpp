@@ -1,10 +1,10 @@
 // The server transactions of the gateway: the language's transaction
 // statements on the servers and the statement transaction around every
 // server statement (see sql_gateway.h).
-#include "cpi_operations.h"
-#include "errors.h"
-#include "sql_gateway.h"
-#include "srv_table.h"
+#include "sqlgateway/calllevel/cpi_operations.h"
+#include "runtime/errors/errors.h"
+#include "sqlgateway/sql_gateway.h"
+#include "sqlgateway/servers/srv_table.h"
 
 namespace {
 

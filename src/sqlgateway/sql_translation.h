@@ -9,7 +9,7 @@
 #pragma once
 #include <cstdint>
 
-#include "tree_pool.h"
+#include "runtime/memory/tree_pool.h"
 
 enum : int {
   SQL_BLOCK_NEXT = 0,

@@ -1,8 +1,8 @@
 // The storage engine's start, stop, settings and hooks.
-#include "storage_engine.h"
+#include "storage/storage_engine.h"
 
-#include "buffer_cache.h"
-#include "options.h"
+#include "storage/files/buffer_cache.h"
+#include "runtime/start/options.h"
 
 static int16_t plainStartup() { return BIOInit(); }
 static int16_t plainShutdown() { return BIOTerm(); }

@@ -1,11 +1,11 @@
 // The agent's log prefix and the error service's bridge to the server log
 // (see agent_log.h).
-#include "agent_log.h"
+#include "vakdbagent/agent_log.h"
 
 #include <string>
 
-#include "runtime_hooks.h"
-#include "server_log.h"
+#include "runtime/start/runtime_hooks.h"
+#include "runtime/io/server_log.h"
 
 void VSVSetLogPrefix(const char *name, const char *workPath) {
   std::string p = "[";

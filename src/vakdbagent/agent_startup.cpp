@@ -1,6 +1,6 @@
 // VSVMain: the agent's start-up in its fixed order, the session, and the
 // shutdown steps (see agent_startup.h).
-#include "agent_startup.h"
+#include "vakdbagent/agent_startup.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,23 +8,23 @@
 #include <cstdio>
 #include <cstring>
 
-#include "agent_hooks.h"
-#include "agent_log.h"
-#include "banner.h"
-#include "daemon_notice.h"
-#include "dir_list.h"
-#include "file_names.h"
-#include "interpreter_standin.h"
-#include "mu_startup.h"
-#include "options.h"
-#include "os_services.h"
-#include "replies.h"
-#include "request_state.h"
-#include "server_config.h"
-#include "server_log.h"
-#include "session_runner.h"
-#include "sql_gateway.h"
-#include "transaction.h"
+#include "vakdbagent/agent_hooks.h"
+#include "vakdbagent/agent_log.h"
+#include "vakdbagent/banner.h"
+#include "vakdbagent/daemon_notice.h"
+#include "storage/files/dir_list.h"
+#include "storage/files/file_names.h"
+#include "interpreter/interpreter_standin.h"
+#include "storage/multiuser/mu_startup.h"
+#include "runtime/start/options.h"
+#include "runtime/os/os_services.h"
+#include "vakdbagent/replies.h"
+#include "vakdbagent/request_state.h"
+#include "runtime/start/server_config.h"
+#include "runtime/io/server_log.h"
+#include "vakdbagent/session_runner.h"
+#include "sqlgateway/sql_gateway.h"
+#include "storage/multiuser/transaction.h"
 
 static VSVStartupValues startup;
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dictionary_header.h"
+#include "vakdbagent/dictionary_header.h"
 
 struct VSVStartupValues {
   char sessionKind[2] = "3";

@@ -1,10 +1,10 @@
 // VSVPrintBanner (see banner.h).
-#include "banner.h"
+#include "vakdbagent/banner.h"
 
 #include <cstdio>
 
-#include "options.h"
-#include "start_banner.h"
+#include "runtime/start/options.h"
+#include "runtime/start/start_banner.h"
 
 std::string VSVBannerText(const char *modeName) { return BNRText(modeName, "2020-03-03 10:33", true); }
 

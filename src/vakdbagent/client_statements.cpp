@@ -1,14 +1,14 @@
 // The client's statements and their host variables (see client_statements.h).
-#include "client_statements.h"
+#include "vakdbagent/client_statements.h"
 
 #include <cerrno>
 #include <cstring>
 #include <new>
 
-#include "host_types.h"
-#include "dml/xs_cursor.h"
-#include "request_state.h"
-#include "server_log.h"
+#include "runtime/values/host_types.h"
+#include "interpreter/dml/xs_cursor.h"
+#include "vakdbagent/request_state.h"
+#include "runtime/io/server_log.h"
 
 static ClientStatement *statements = nullptr;
 

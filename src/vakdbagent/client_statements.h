@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "message_buffer.h"
-#include "message_socket.h"
-#include "values.h"
+#include "runtime/io/message_buffer.h"
+#include "runtime/io/message_socket.h"
+#include "runtime/values/values.h"
 
 enum HostDirection : int16_t { HV_INPUT = 1, HV_OUTPUT = 2 };
 // The type a host-variable descriptor has when there is no client statement.

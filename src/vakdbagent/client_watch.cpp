@@ -1,15 +1,15 @@
 // The watch over the client's connection (see client_watch.h).
-#include "client_watch.h"
+#include "vakdbagent/client_watch.h"
 
 #include <sys/socket.h>
 
 #include <cerrno>
 
-#include "break_flag.h"
-#include "bytes.h"
-#include "output_blocks.h"
-#include "replies.h"
-#include "server_log.h"
+#include "runtime/os/break_flag.h"
+#include "runtime/values/bytes.h"
+#include "vakdbagent/output_blocks.h"
+#include "vakdbagent/replies.h"
+#include "runtime/io/server_log.h"
 
 namespace {
 

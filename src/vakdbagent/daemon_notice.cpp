@@ -1,15 +1,15 @@
 // VSVNotifyDaemon: tells the server daemon that this agent process ends
 // (see daemon_notice.h).
-#include "daemon_notice.h"
+#include "vakdbagent/daemon_notice.h"
 
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
-#include "message_buffer.h"
-#include "message_socket.h"
-#include "net_connect.h"
-#include "server_log.h"
+#include "runtime/io/message_buffer.h"
+#include "runtime/io/message_socket.h"
+#include "runtime/io/net_connect.h"
+#include "runtime/io/server_log.h"
 
 static bool daemonNotified = false;
 

@@ -1,12 +1,12 @@
 // VSVCheckDictionaryHeader (see dictionary_header.h).
-#include "dictionary_header.h"
+#include "vakdbagent/dictionary_header.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "bytes.h"
-#include "db_header.h"
-#include "os_services.h"
+#include "runtime/values/bytes.h"
+#include "storage/files/db_header.h"
+#include "runtime/os/os_services.h"
 
 int VSVCheckDictionaryHeader(const char *path, uint8_t key[VSV_KEY_SIZE + 1]) {
   if (path && path[0] >= 1 && path[0] <= 16) ++path;

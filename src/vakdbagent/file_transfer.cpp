@@ -2,7 +2,7 @@
 // into a temporary file beside its target and renamed over it at the end of
 // the file, so that a failed or abandoned upload never leaves a half-written
 // target.
-#include "file_transfer.h"
+#include "vakdbagent/file_transfer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,15 +14,15 @@
 #include <cstring>
 #include <string>
 
-#include "errors.h"
-#include "message_buffer.h"
-#include "message_socket.h"
-#include "path_utils.h"
-#include "replies.h"
-#include "request_dispatcher.h"
-#include "request_state.h"
-#include "stmt_context.h"
-#include "transfer_paths.h"
+#include "runtime/errors/errors.h"
+#include "runtime/io/message_buffer.h"
+#include "runtime/io/message_socket.h"
+#include "runtime/os/path_utils.h"
+#include "vakdbagent/replies.h"
+#include "vakdbagent/request_dispatcher.h"
+#include "vakdbagent/request_state.h"
+#include "runtime/memory/stmt_context.h"
+#include "vakdbagent/transfer_paths.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Entry point of vakdbagent: the switches, then the agent's work (VSVMain).
-#include "agent_startup.h"
-#include "os_services.h"
-#include "program_usage.h"
+#include "vakdbagent/agent_startup.h"
+#include "runtime/os/os_services.h"
+#include "runtime/os/program_usage.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 // Output blocks and the client's answers to them (see output_blocks.h).
-#include "output_blocks.h"
+#include "vakdbagent/output_blocks.h"
 
 #include <cstring>
 
-#include "break_flag.h"
-#include "bytes.h"
-#include "client_watch.h"
-#include "errors.h"
-#include "message_buffer.h"
-#include "message_socket.h"
-#include "replies.h"
+#include "runtime/os/break_flag.h"
+#include "runtime/values/bytes.h"
+#include "vakdbagent/client_watch.h"
+#include "runtime/errors/errors.h"
+#include "runtime/io/message_buffer.h"
+#include "runtime/io/message_socket.h"
+#include "vakdbagent/replies.h"
 
 // Offsets in a block.
 enum : int { BLOCK_END_CODE = 4, BLOCK_LINE_COUNT = 10 };

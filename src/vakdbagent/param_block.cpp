@@ -6,16 +6,16 @@
 #include <utility>
 #include <vector>
 
-#include "dict_objects.h"
-#include "errors.h"
-#include "message_socket.h"
-#include "object_cache.h"
-#include "output_blocks.h"
-#include "param_records.h"
-#include "param_settings.h"
-#include "parameters.h"
-#include "replies.h"
-#include "request_dispatcher.h"
+#include "dictionary/dict_objects.h"
+#include "runtime/errors/errors.h"
+#include "runtime/io/message_socket.h"
+#include "dictionary/objects/object_cache.h"
+#include "vakdbagent/output_blocks.h"
+#include "vakdbagent/param_records.h"
+#include "vakdbagent/param_settings.h"
+#include "vakdbagent/parameters.h"
+#include "vakdbagent/replies.h"
+#include "vakdbagent/request_dispatcher.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "bytes.h"
-#include "parameters.h"
-#include "stmt_context.h"
-#include "tree_pool.h"
+#include "runtime/values/bytes.h"
+#include "vakdbagent/parameters.h"
+#include "runtime/memory/stmt_context.h"
+#include "runtime/memory/tree_pool.h"
 
 namespace {
 constexpr int kValue = 0, kNumber = 4, kNext = 8, kKind = 10, kNameLength = 12, kName = 14;

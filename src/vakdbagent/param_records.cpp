@@ -1,13 +1,13 @@
 // Value records of remote-call parameters (see param_records.h).
-#include "param_records.h"
+#include "vakdbagent/param_records.h"
 
 #include <cstring>
 #include <utility>
 
-#include "allocator.h"
-#include "bytes.h"
-#include "parameters.h"
-#include "values.h"
+#include "runtime/memory/allocator.h"
+#include "runtime/values/bytes.h"
+#include "vakdbagent/parameters.h"
+#include "runtime/values/values.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #pragma once
 #include <cstdint>
 
-#include "message_buffer.h"
-#include "sets/set_table.h"
+#include "runtime/io/message_buffer.h"
+#include "interpreter/sets/set_table.h"
 
 enum : int { PAR_SET_NAME_BYTES = 18, PAR_ROW_VARIABLE = 0x20, PAR_ROW_TYPE_MASK = 0x8f };
 

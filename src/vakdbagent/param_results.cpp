@@ -1,12 +1,12 @@
 // The parameter results of a command run with parameters (see parameters.h).
-#include "bytes.h"
-#include "message_socket.h"
-#include "output_blocks.h"
-#include "param_records.h"
-#include "parameters.h"
-#include "replies.h"
-#include "request_state.h"
-#include "sys_vars.h"
+#include "runtime/values/bytes.h"
+#include "runtime/io/message_socket.h"
+#include "vakdbagent/output_blocks.h"
+#include "vakdbagent/param_records.h"
+#include "vakdbagent/parameters.h"
+#include "vakdbagent/replies.h"
+#include "vakdbagent/request_state.h"
+#include "interpreter/sys_vars.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 // warnings; bytes processed count, deadlock retry, change hooks, transaction
 // flow, output trimming, required fields, escapes; 18 bytes, 2 bytes and 5
 // bytes read and not applied; the two switch bytes, read and not applied.
-#include "param_settings.h"
+#include "vakdbagent/param_settings.h"
 
-#include "parameters.h"
+#include "vakdbagent/parameters.h"
 
 namespace {
 

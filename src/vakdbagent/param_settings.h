@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "message_buffer.h"
-#include "output_settings.h"
+#include "runtime/io/message_buffer.h"
+#include "interpreter/output_settings.h"
 
 // Reads the settings group into *values (the agent's current settings with
 // the caller's fields over them); 0, or 9264 when a field cannot be read or

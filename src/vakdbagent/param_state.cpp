@@ -2,8 +2,8 @@
 // entries (see parameters.h).
 #include <cstring>
 
-#include "parameters.h"
-#include "sets/set_table.h"
+#include "vakdbagent/parameters.h"
+#include "interpreter/sets/set_table.h"
 
 namespace {
 constexpr int32_t kShiftedKeyOffset = 100;

@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "message_socket.h"
-#include "output_blocks.h"
-#include "parameters.h"
-#include "procedure_store.h"
-#include "replies.h"
-#include "request_dispatcher.h"
-#include "request_state.h"
-#include "request_trace.h"
-#include "run_command.h"
-#include "stmt_context.h"
+#include "runtime/io/message_socket.h"
+#include "vakdbagent/output_blocks.h"
+#include "vakdbagent/parameters.h"
+#include "vakdbagent/procedure_store.h"
+#include "vakdbagent/replies.h"
+#include "vakdbagent/request_dispatcher.h"
+#include "vakdbagent/request_state.h"
+#include "vakdbagent/request_trace.h"
+#include "vakdbagent/run_command.h"
+#include "runtime/memory/stmt_context.h"
 
 namespace {
 

@@ -40,10 +40,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "errors.h"
-#include "message_buffer.h"
-#include "name_tree.h"
-#include "output_settings.h"
+#include "runtime/errors/errors.h"
+#include "runtime/io/message_buffer.h"
+#include "runtime/memory/name_tree.h"
+#include "interpreter/output_settings.h"
 
 enum : int16_t {
   PAR_ERR_MISMATCH = 8005,   // saved and received parameters differ

@@ -26,7 +26,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "errors.h"
+#include "runtime/errors/errors.h"
 
 enum : int16_t {
   PS_ERR_AREA_IN_USE = 9278,  // another session has the user file open

@@ -1,18 +1,18 @@
 // Reply messages and the choice of reply after a command (see replies.h).
-#include "replies.h"
+#include "vakdbagent/replies.h"
 
 #include <cstring>
 
-#include "client_statements.h"
-#include "command_failures.h"
-#include "procedure_store.h"
-#include "errors.h"
-#include "message_buffer.h"
-#include "message_socket.h"
-#include "output_blocks.h"
-#include "parameters.h"
-#include "request_state.h"
-#include "stmt_context.h"
+#include "vakdbagent/client_statements.h"
+#include "interpreter/command_failures.h"
+#include "vakdbagent/procedure_store.h"
+#include "runtime/errors/errors.h"
+#include "runtime/io/message_buffer.h"
+#include "runtime/io/message_socket.h"
+#include "vakdbagent/output_blocks.h"
+#include "vakdbagent/parameters.h"
+#include "vakdbagent/request_state.h"
+#include "runtime/memory/stmt_context.h"
 
 int16_t VSVContextClass(int code, int severity) {
   if (code <= 0) return int16_t(severity);

@@ -1,6 +1,6 @@
 // The request loop and the handlers of the direct requests (see
 // request_dispatcher.h).
-#include "request_dispatcher.h"
+#include "vakdbagent/request_dispatcher.h"
 
 #include <cerrno>
 #include <climits>
@@ -8,23 +8,23 @@
 #include <string>
 #include <vector>
 
-#include "client_statements.h"
-#include "dispatcher/dispatcher.h"
-#include "dml/xs_cursor.h"
-#include "errors.h"
-#include "file_transfer.h"
-#include "message_buffer.h"
-#include "message_socket.h"
-#include "output_blocks.h"
-#include "parameters.h"
-#include "procedure_store.h"
-#include "replies.h"
-#include "request_state.h"
-#include "request_trace.h"
-#include "run_command.h"
-#include "server_log.h"
-#include "statement_exec.h"
-#include "stmt_context.h"
+#include "vakdbagent/client_statements.h"
+#include "compiler/dispatcher/dispatcher.h"
+#include "interpreter/dml/xs_cursor.h"
+#include "runtime/errors/errors.h"
+#include "vakdbagent/file_transfer.h"
+#include "runtime/io/message_buffer.h"
+#include "runtime/io/message_socket.h"
+#include "vakdbagent/output_blocks.h"
+#include "vakdbagent/parameters.h"
+#include "vakdbagent/procedure_store.h"
+#include "vakdbagent/replies.h"
+#include "vakdbagent/request_state.h"
+#include "vakdbagent/request_trace.h"
+#include "vakdbagent/run_command.h"
+#include "runtime/io/server_log.h"
+#include "interpreter/statement_exec.h"
+#include "runtime/memory/stmt_context.h"
 
 // The transaction mode in which a fetch takes no statement bracket.
 constexpr int16_t kNoBracketMode = 2;

@@ -1,9 +1,9 @@
 // The agent's per-request state and its command-text buffer (see request_state.h).
-#include "request_state.h"
+#include "vakdbagent/request_state.h"
 
 #include <cstdlib>
 
-#include "server_log.h"
+#include "runtime/io/server_log.h"
 
 static RequestState state;
 

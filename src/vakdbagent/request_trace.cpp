@@ -1,12 +1,12 @@
 // Request tracing with secrets masked (see request_trace.h).
-#include "request_trace.h"
+#include "vakdbagent/request_trace.h"
 
 #include <cctype>
 #include <cstring>
 
-#include "options.h"
-#include "server_log.h"
-#include "string_utils.h"
+#include "runtime/start/options.h"
+#include "runtime/io/server_log.h"
+#include "runtime/os/string_utils.h"
 
 static bool tracing = false;
 

@@ -1,17 +1,17 @@
 // VSVRunCommand and VSVWriteCommandLines (see run_command.h).
-#include "run_command.h"
+#include "vakdbagent/run_command.h"
 
 #include <cstring>
 #include <string>
 
-#include "agent_hooks.h"
-#include "break_flag.h"
-#include "errors.h"
-#include "interpreter_standin.h"
-#include "procedure_store.h"
-#include "program_runner.h"
-#include "request_state.h"
-#include "string_utils.h"
+#include "vakdbagent/agent_hooks.h"
+#include "runtime/os/break_flag.h"
+#include "runtime/errors/errors.h"
+#include "interpreter/interpreter_standin.h"
+#include "vakdbagent/procedure_store.h"
+#include "interpreter/program_runner.h"
+#include "vakdbagent/request_state.h"
+#include "runtime/os/string_utils.h"
 
 void VSVWriteCommandLines(TextChannel *channel, const char *text) {
   int32_t total = VSVParamTextLength();

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "text_channel.h"
+#include "runtime/io/text_channel.h"
 
 // The memory file's name.
 constexpr const char *kVSVMemoryFile = "$$memfile$$";

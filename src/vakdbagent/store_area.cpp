@@ -9,18 +9,18 @@
 #include <climits>
 #include <cstring>
 
-#include "errors.h"
-#include "file_io.h"
-#include "file_slots.h"
-#include "os_services.h"
-#include "procedure_store.h"
-#include "request_dispatcher.h"
-#include "request_state.h"
-#include "server_log.h"
-#include "stmt_context.h"
-#include "store_internal.h"
-#include "string_utils.h"
-#include "user_login.h"
+#include "runtime/errors/errors.h"
+#include "runtime/os/file_io.h"
+#include "storage/files/file_slots.h"
+#include "runtime/os/os_services.h"
+#include "vakdbagent/procedure_store.h"
+#include "vakdbagent/request_dispatcher.h"
+#include "vakdbagent/request_state.h"
+#include "runtime/io/server_log.h"
+#include "runtime/memory/stmt_context.h"
+#include "vakdbagent/store_internal.h"
+#include "runtime/os/string_utils.h"
+#include "dictionary/users/user_login.h"
 
 namespace {
 

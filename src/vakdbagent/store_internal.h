@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "btree.h"
-#include "record_store.h"
+#include "storage/btree/btree.h"
+#include "storage/records/record_store.h"
 
 struct PSUserFile {
   std::string path;    // the system name: the not-shared flag byte, "servcomp/", the name

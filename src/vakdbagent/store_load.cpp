@@ -6,18 +6,18 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dispatcher/dispatcher.h"
-#include "errors.h"
-#include "message_buffer.h"
-#include "message_socket.h"
-#include "parameters.h"
-#include "procedure_store.h"
-#include "request_dispatcher.h"
-#include "replies.h"
-#include "request_state.h"
-#include "stmt_context.h"
-#include "store_internal.h"
-#include "tree_pool.h"
+#include "compiler/dispatcher/dispatcher.h"
+#include "runtime/errors/errors.h"
+#include "runtime/io/message_buffer.h"
+#include "runtime/io/message_socket.h"
+#include "vakdbagent/parameters.h"
+#include "vakdbagent/procedure_store.h"
+#include "vakdbagent/request_dispatcher.h"
+#include "vakdbagent/replies.h"
+#include "vakdbagent/request_state.h"
+#include "runtime/memory/stmt_context.h"
+#include "vakdbagent/store_internal.h"
+#include "runtime/memory/tree_pool.h"
 
 namespace {
 

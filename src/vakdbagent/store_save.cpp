@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <vector>
 
-#include "errors.h"
-#include "file_slots.h"
-#include "procedure_store.h"
-#include "request_dispatcher.h"
-#include "request_state.h"
-#include "server_log.h"
-#include "store_internal.h"
-#include "tree_pool.h"
+#include "runtime/errors/errors.h"
+#include "storage/files/file_slots.h"
+#include "vakdbagent/procedure_store.h"
+#include "vakdbagent/request_dispatcher.h"
+#include "vakdbagent/request_state.h"
+#include "runtime/io/server_log.h"
+#include "vakdbagent/store_internal.h"
+#include "runtime/memory/tree_pool.h"
 
 namespace {
 

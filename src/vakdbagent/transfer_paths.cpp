@@ -1,5 +1,5 @@
 // Resolving and checking the names of file transfers (see transfer_paths.h).
-#include "transfer_paths.h"
+#include "vakdbagent/transfer_paths.h"
 
 #include <fnmatch.h>
 #include <limits.h>
@@ -9,11 +9,11 @@
 #include <cstring>
 #include <vector>
 
-#include "dir_list.h"
-#include "os_services.h"
-#include "paths.h"
-#include "runtime_hooks.h"
-#include "string_utils.h"
+#include "storage/files/dir_list.h"
+#include "runtime/os/os_services.h"
+#include "runtime/os/paths.h"
+#include "runtime/start/runtime_hooks.h"
+#include "runtime/os/string_utils.h"
 
 namespace {
 

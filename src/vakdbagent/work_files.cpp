@@ -1,5 +1,5 @@
 // The work files of agents that ended without removing them (see work_files.h).
-#include "work_files.h"
+#include "vakdbagent/work_files.h"
 
 #include <dirent.h>
 #include <signal.h>
@@ -8,11 +8,11 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "codefile/code_file.h"
-#include "dir_table.h"
-#include "exec_start.h"
-#include "os_services.h"
-#include "server_log.h"
+#include "compiler/codefile/code_file.h"
+#include "dictionary/directory/dir_table.h"
+#include "interpreter/exec_start.h"
+#include "runtime/os/os_services.h"
+#include "runtime/io/server_log.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <string>
 
-#include "init_main.h"
-#include "start_banner.h"
+#include "vakinit/init_main.h"
+#include "runtime/start/start_banner.h"
 
 int16_t VSVPrintBanner(const char *programName, int) {
   // Everything that reads VAK from now on (messages file, init directory,

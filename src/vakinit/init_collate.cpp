@@ -1,16 +1,16 @@
 // Reading collate.vak and storing the collating table (see init_collate.h).
-#include "init_collate.h"
+#include "vakinit/init_collate.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "errors.h"
-#include "file_names.h"
-#include "init_main.h"
-#include "init_state.h"
-#include "record_store.h"
+#include "runtime/errors/errors.h"
+#include "storage/files/file_names.h"
+#include "vakinit/init_main.h"
+#include "vakinit/init_state.h"
+#include "storage/records/record_store.h"
 
 void INICollatingStartValues(uint8_t table[INI_COLLATING_TABLE_SIZE]) {
   for (int c = 0; c < 256; ++c) {

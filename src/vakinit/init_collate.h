@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "collate.h"
+#include "runtime/values/collate.h"
 
 // The stored table has the run time's layout: weights, lower and upper case.
 enum : int { INI_COLLATING_TABLE_SIZE = int(COLLATING_TABLE_SIZE) };

@@ -1,6 +1,6 @@
 // The init directory path, the template copies and the program runner
 // (see init_install.h).
-#include "init_install.h"
+#include "vakinit/init_install.h"
 
 #include <glob.h>
 #include <sys/stat.h>
@@ -12,9 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "errors.h"
-#include "init_prompt.h"
-#include "init_state.h"
+#include "runtime/errors/errors.h"
+#include "vakinit/init_prompt.h"
+#include "vakinit/init_state.h"
 
 int16_t INIInitDirectory() {
   const char *value = std::getenv("VAK");

@@ -1,12 +1,12 @@
 // The key dialogue and the scramble (see init_key.h).
-#include "init_key.h"
+#include "vakinit/init_key.h"
 
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstring>
 
-#include "errors.h"
+#include "runtime/errors/errors.h"
 
 
 namespace {

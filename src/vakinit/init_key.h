@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "init_state.h"
+#include "vakinit/init_state.h"
 
 // The default encryption key, given when the answer is empty.
 constexpr const char *kINIDefaultKey = "VUZOVURED";

@@ -1,29 +1,29 @@
 // INIMain: the dialogue and the steps of an initialisation, and the fatal
 // stage exit (see init_main.h).
-#include "init_main.h"
+#include "vakinit/init_main.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "btree.h"
-#include "collate.h"
-#include "collating_store.h"
-#include "db_header.h"
-#include "errors.h"
-#include "file_names.h"
-#include "init_collate.h"
-#include "init_install.h"
-#include "init_key.h"
-#include "init_prompt.h"
-#include "init_reinit.h"
-#include "init_script.h"
-#include "init_state.h"
-#include "init_users.h"
-#include "options.h"
-#include "record_cipher.h"
-#include "runtime_hooks.h"
-#include "storage_engine.h"
+#include "storage/btree/btree.h"
+#include "runtime/values/collate.h"
+#include "storage/files/collating_store.h"
+#include "storage/files/db_header.h"
+#include "runtime/errors/errors.h"
+#include "storage/files/file_names.h"
+#include "vakinit/init_collate.h"
+#include "vakinit/init_install.h"
+#include "vakinit/init_key.h"
+#include "vakinit/init_prompt.h"
+#include "vakinit/init_reinit.h"
+#include "vakinit/init_script.h"
+#include "vakinit/init_state.h"
+#include "vakinit/init_users.h"
+#include "runtime/start/options.h"
+#include "storage/records/record_cipher.h"
+#include "runtime/start/runtime_hooks.h"
+#include "storage/storage_engine.h"
 
 namespace {
 

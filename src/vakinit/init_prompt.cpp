@@ -1,5 +1,5 @@
 // The prompt module (see init_prompt.h).
-#include "init_prompt.h"
+#include "vakinit/init_prompt.h"
 
 #include <cctype>
 #include <cstring>

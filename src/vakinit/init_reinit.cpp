@@ -1,6 +1,6 @@
 // The in-use check and the removal of the old multi-user files (see
 // init_reinit.h).
-#include "init_reinit.h"
+#include "vakinit/init_reinit.h"
 
 #include <fcntl.h>
 #include <glob.h>

@@ -1,14 +1,14 @@
 // Reading and running the installation script (see init_script.h).
-#include "init_script.h"
+#include "vakinit/init_script.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "errors.h"
-#include "file_names.h"
-#include "init_install.h"
-#include "init_stamp.h"
-#include "init_state.h"
+#include "runtime/errors/errors.h"
+#include "storage/files/file_names.h"
+#include "vakinit/init_install.h"
+#include "vakinit/init_stamp.h"
+#include "vakinit/init_state.h"
 
 namespace {
 

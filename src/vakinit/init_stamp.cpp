@@ -1,14 +1,14 @@
 // The key stamp (see init_stamp.h).
-#include "init_stamp.h"
+#include "vakinit/init_stamp.h"
 
 #include <cstring>
 
-#include "buffer_cache.h"
-#include "db_header.h"
-#include "errors.h"
-#include "file_names.h"
-#include "file_slots.h"
-#include "init_state.h"
+#include "storage/files/buffer_cache.h"
+#include "storage/files/db_header.h"
+#include "runtime/errors/errors.h"
+#include "storage/files/file_names.h"
+#include "storage/files/file_slots.h"
+#include "vakinit/init_state.h"
 
 int16_t INIStampKey(int n) {
   char name[AR_NAME_SIZE];

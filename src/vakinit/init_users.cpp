@@ -1,14 +1,14 @@
 // The initial users (see init_users.h).
-#include "init_users.h"
+#include "vakinit/init_users.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "btree.h"
-#include "file_names.h"
-#include "file_slots.h"
-#include "init_main.h"
-#include "record_io.h"
+#include "storage/btree/btree.h"
+#include "storage/files/file_names.h"
+#include "storage/files/file_slots.h"
+#include "vakinit/init_main.h"
+#include "storage/records/record_io.h"
 
 std::string INIUserRecord(const char *name, int user, int group) {
   char record[INI_USER_RECORD_SIZE + 1];

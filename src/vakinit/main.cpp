@@ -1,9 +1,9 @@
 // Entry point of vakinit: the switches, then the program's work (INIMain).
 #include <cstring>
 
-#include "init_main.h"
-#include "os_services.h"
-#include "program_usage.h"
+#include "vakinit/init_main.h"
+#include "runtime/os/os_services.h"
+#include "runtime/os/program_usage.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "os_services.h"
-#include "program_usage.h"
+#include "runtime/os/os_services.h"
+#include "runtime/os/program_usage.h"
 
 namespace {
 

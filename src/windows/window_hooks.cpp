@@ -1,5 +1,5 @@
 // The window system's table of upward calls and its callers with defaults.
-#include "window_hooks.h"
+#include "windows/window_hooks.h"
 
 WindowHooks &WSHooks() {
   static WindowHooks hooks;

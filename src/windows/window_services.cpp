@@ -1,12 +1,12 @@
 // WINInstallRuntimeHooks (see window_services.h).
-#include "window_services.h"
+#include "windows/window_services.h"
 
-#include "interpreter_hooks.h"
-#include "runtime_hooks.h"
-#include "window_device.h"
-#include "window_geometry.h"
-#include "window_profile.h"
-#include "window_queue.h"
+#include "interpreter/interpreter_hooks.h"
+#include "runtime/start/runtime_hooks.h"
+#include "windows/screen/window_device.h"
+#include "windows/screen/window_geometry.h"
+#include "windows/screen/window_profile.h"
+#include "windows/messages/window_queue.h"
 
 static long sendMessageHook(void *window, int message, long wparam, long lparam) {
   return SendMessage(static_cast<WND *>(window), message, wparam, lparam);

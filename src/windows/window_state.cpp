@@ -1,6 +1,6 @@
 // The window system's state record, the live set, the retired records and
 // the test-only reset.
-#include "window_state.h"
+#include "windows/window_state.h"
 
 #include <algorithm>
 #include <memory>
@@ -14,10 +14,10 @@
 #define VAK_UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
-#include "window_defproc.h"
-#include "window_device.h"
-#include "window_menus.h"
-#include "window_tree.h"
+#include "windows/messages/window_defproc.h"
+#include "windows/screen/window_device.h"
+#include "windows/menus/window_menus.h"
+#include "windows/tree/window_tree.h"
 
 static std::unique_ptr<WindowSystemState> state;
 

@@ -9,8 +9,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "null_terminal.h"
-#include "window_records.h"
+#include "runtime/io/null_terminal.h"
+#include "windows/tree/window_records.h"
 
 inline constexpr int kPostRingSlots = 10000;
 inline constexpr int kPaintRingSlots = 80;

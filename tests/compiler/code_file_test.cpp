@@ -9,14 +9,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "bytes.h"
-#include "codefile/code_file.h"
-#include "codefile/code_internal.h"
-#include "compiler_switches.h"
-#include "nodes/call_message.h"
-#include "nodes/compiler_flags.h"
+#include "runtime/values/bytes.h"
+#include "compiler/codefile/code_file.h"
+#include "compiler/codefile/code_internal.h"
+#include "compiler/compiler_switches.h"
+#include "compiler/nodes/call_message.h"
+#include "compiler/nodes/compiler_flags.h"
 #include "parser_fixture.h"
-#include "stmt_context.h"
+#include "runtime/memory/stmt_context.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "allocator.h"
-#include "compiler_switches.h"
-#include "error_state.h"
-#include "nodes/compiler_flags.h"
-#include "nodes/session_nodes.h"
-#include "nodes/stmt_head.h"
-#include "options.h"
+#include "runtime/memory/allocator.h"
+#include "compiler/compiler_switches.h"
+#include "runtime/errors/error_state.h"
+#include "compiler/nodes/compiler_flags.h"
+#include "compiler/nodes/session_nodes.h"
+#include "compiler/nodes/stmt_head.h"
+#include "runtime/start/options.h"
 #include "parser_fixture.h"
 
 namespace {

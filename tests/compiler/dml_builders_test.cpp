@@ -2,17 +2,17 @@
 // golden dumps and bytes, the completed assignments, the target flags, the
 // index update records, the counts and the errors; the completion and the
 // PROMPT check also over set contexts built directly.
-#include "paths.h"
-#include "builders/dml_builders.h"
-#include "builders/expr_builders.h"
-#include "builders/set_contexts.h"
-#include "creators.h"
+#include "runtime/os/paths.h"
+#include "compiler/builders/dml_builders.h"
+#include "compiler/builders/expr_builders.h"
+#include "compiler/builders/set_contexts.h"
+#include "dictionary/definitions/creators.h"
 #include "dictionary_writer.h"
-#include "id_list.h"
-#include "nodes/dml_nodes.h"
-#include "nodes/set_nodes.h"
+#include "dictionary/objects/id_list.h"
+#include "compiler/nodes/dml_nodes.h"
+#include "compiler/nodes/set_nodes.h"
 #include "set_fixture.h"
-#include "user_login.h"
+#include "dictionary/users/user_login.h"
 
 namespace {
 

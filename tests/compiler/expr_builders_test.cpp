@@ -1,9 +1,9 @@
 // The expression builders on their own: stored bytes of each layout class,
 // the checks of targets and object variables, LET target lists, chain
 // pairs and the numbers of constants.
-#include "builders/expr_builders.h"
+#include "compiler/builders/expr_builders.h"
 #include "expression_fixture.h"
-#include "tree_pool.h"
+#include "runtime/memory/tree_pool.h"
 
 namespace {
 

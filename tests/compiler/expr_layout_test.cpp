@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "nodes/expr_kinds.h"
-#include "nodes/expr_layout.h"
+#include "compiler/nodes/expr_kinds.h"
+#include "compiler/nodes/expr_layout.h"
 
 namespace {
 

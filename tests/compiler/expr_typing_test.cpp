@@ -1,10 +1,10 @@
 // Static typing of compiled expressions: the result type and length of
 // operators and built-in functions, and the kinds that leave the caller's
 // descriptor as it was.
-#include "builders/expr_typing.h"
+#include "compiler/builders/expr_typing.h"
 #include "expression_fixture.h"
-#include "options.h"
-#include "values.h"
+#include "runtime/start/options.h"
+#include "runtime/values/values.h"
 
 namespace {
 

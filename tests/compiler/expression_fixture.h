@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "builders/output_columns.h"
-#include "bytes.h"
-#include "names/object_descriptors.h"
-#include "nodes/column_nodes.h"
-#include "nodes/expr_layout.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_dump.h"
-#include "nodes/session_nodes.h"
-#include "parser/expression_actions.h"
+#include "compiler/builders/output_columns.h"
+#include "runtime/values/bytes.h"
+#include "compiler/names/object_descriptors.h"
+#include "compiler/nodes/column_nodes.h"
+#include "compiler/nodes/expr_layout.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_dump.h"
+#include "compiler/nodes/session_nodes.h"
+#include "compiler/parser/expression_actions.h"
 #include "parser_fixture.h"
 
 // What the runner's builders were given.

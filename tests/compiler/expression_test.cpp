@@ -3,9 +3,9 @@
 // object functions and host variables, as trees and golden dumps.
 #include "expression_fixture.h"
 
-#include "dir_table.h"
-#include "values.h"
-#include "directory.h"
+#include "dictionary/directory/dir_table.h"
+#include "runtime/values/values.h"
+#include "dictionary/directory/directory.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // program's next source line.
 #include <gtest/gtest.h>
 
-#include "errors.h"
-#include "generated_command.h"
+#include "runtime/errors/errors.h"
+#include "dictionary/definitions/generated_command.h"
 #include "parser_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "lexer/keywords.h"
+#include "compiler/lexer/keywords.h"
 
 namespace {
 

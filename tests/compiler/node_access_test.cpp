@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "node_fixture.h"
-#include "nodes/call_message.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
+#include "compiler/nodes/call_message.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "node_fixture.h"
-#include "nodes/column_nodes.h"
-#include "nodes/node_dump.h"
-#include "nodes/session_nodes.h"
+#include "compiler/nodes/column_nodes.h"
+#include "compiler/nodes/node_dump.h"
+#include "compiler/nodes/session_nodes.h"
 
 namespace {
 

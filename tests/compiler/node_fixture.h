@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "bytes.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "nodes/retrieval_nodes.h"
-#include "nodes/set_nodes.h"
-#include "pointer_table.h"
+#include "runtime/values/bytes.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/retrieval_nodes.h"
+#include "compiler/nodes/set_nodes.h"
+#include "runtime/memory/pointer_table.h"
 #include "raise_capture.h"
-#include "tree_pool.h"
+#include "runtime/memory/tree_pool.h"
 
 class NodeTest : public RaiseCapture {
  protected:

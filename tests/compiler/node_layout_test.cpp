@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "node_fixture.h"
-#include "nodes/call_message.h"
-#include "nodes/column_nodes.h"
-#include "nodes/dml_nodes.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/retrieval_nodes.h"
-#include "nodes/session_nodes.h"
-#include "nodes/set_nodes.h"
+#include "compiler/nodes/call_message.h"
+#include "compiler/nodes/column_nodes.h"
+#include "compiler/nodes/dml_nodes.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/retrieval_nodes.h"
+#include "compiler/nodes/session_nodes.h"
+#include "compiler/nodes/set_nodes.h"
 
 namespace {
 

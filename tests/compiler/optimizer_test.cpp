@@ -5,14 +5,14 @@
 
 #include <cstring>
 
-#include "builders/condition_tree.h"
-#include "bytes.h"
-#include "nodes/dml_nodes.h"
-#include "optimizer/optimizer.h"
+#include "compiler/builders/condition_tree.h"
+#include "runtime/values/bytes.h"
+#include "compiler/nodes/dml_nodes.h"
+#include "compiler/optimizer/optimizer.h"
 #include "set_fixture.h"
 #include "temp_dir.h"
-#include "text_channel.h"
-#include "values.h"
+#include "runtime/io/text_channel.h"
+#include "runtime/values/values.h"
 
 namespace {
 

@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "builders/expr_builders.h"
-#include "bytes.h"
-#include "constant_descriptor.h"
-#include "dict_objects.h"
-#include "dispatcher/dispatcher.h"
+#include "compiler/builders/expr_builders.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/definitions/constant_descriptor.h"
+#include "dictionary/dict_objects.h"
+#include "compiler/dispatcher/dispatcher.h"
 #include "lexer_fixture.h"
-#include "object_cache.h"
-#include "nodes/node_access.h"
-#include "parser/parser.h"
-#include "parser/parser_state.h"
-#include "record_address.h"
+#include "dictionary/objects/object_cache.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/parser/parser.h"
+#include "compiler/parser/parser_state.h"
+#include "storage/records/record_address.h"
 
 // One reported error.
 struct Report {

@@ -4,9 +4,9 @@
 // control-flow words through the runner's actions.
 #include "parser_fixture.h"
 
-#include "dir_table.h"
-#include "dictionary_hooks.h"
-#include "nodes/compiler_flags.h"
+#include "dictionary/directory/dir_table.h"
+#include "dictionary/dictionary_hooks.h"
+#include "compiler/nodes/compiler_flags.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // index stored in a node reads back its object until then.
 #include <gtest/gtest.h>
 
-#include "dispatcher/dispatcher.h"
+#include "compiler/dispatcher/dispatcher.h"
 #include "node_fixture.h"
-#include "pointer_table.h"
+#include "runtime/memory/pointer_table.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "bytes.h"
-#include "compiler_hooks.h"
-#include "compiler_switches.h"
-#include "nodes/report_nodes.h"
+#include "runtime/values/bytes.h"
+#include "compiler/compiler_hooks.h"
+#include "compiler/compiler_switches.h"
+#include "compiler/nodes/report_nodes.h"
 #include "set_fixture.h"
 
 namespace {

@@ -2,17 +2,17 @@
 // its columns, FIND's set algebra, KEEP, SELECT with its clauses and
 // subqueries, the cursor statements, LOCATE, ORDER, COMPUTE and DISPOSE;
 // golden dumps where the tree's shape is the point, bytes where a word is.
-#include "builders/field_lists.h"
-#include "builders/grouping_builders.h"
-#include "builders/name_lists.h"
-#include "builders/output_columns.h"
-#include "builders/set_algebra.h"
-#include "nodes/column_nodes.h"
-#include "nodes/session_nodes.h"
-#include "nodes/stmt_head.h"
-#include "name_tree.h"
-#include "parser/expression_actions.h"
-#include "parser/retrieval_actions.h"
+#include "compiler/builders/field_lists.h"
+#include "compiler/builders/grouping_builders.h"
+#include "compiler/builders/name_lists.h"
+#include "compiler/builders/output_columns.h"
+#include "compiler/builders/set_algebra.h"
+#include "compiler/nodes/column_nodes.h"
+#include "compiler/nodes/session_nodes.h"
+#include "compiler/nodes/stmt_head.h"
+#include "runtime/memory/name_tree.h"
+#include "compiler/parser/expression_actions.h"
+#include "compiler/parser/retrieval_actions.h"
 #include "set_fixture.h"
 
 namespace {

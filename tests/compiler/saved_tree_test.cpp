@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "node_fixture.h"
-#include "nodes/node_dump.h"
-#include "stmt_context.h"
+#include "compiler/nodes/node_dump.h"
+#include "runtime/memory/stmt_context.h"
 
 namespace {
 

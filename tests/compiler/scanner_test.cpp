@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "dictionary_hooks.h"
-#include "lexer/keywords.h"
+#include "dictionary/dictionary_hooks.h"
+#include "compiler/lexer/keywords.h"
 #include "lexer_fixture.h"
-#include "nodes/compiler_flags.h"
-#include "object_cache.h"
+#include "compiler/nodes/compiler_flags.h"
+#include "dictionary/objects/object_cache.h"
 
 namespace {
 

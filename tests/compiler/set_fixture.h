@@ -10,19 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "builders/expr_builders.h"
-#include "builders/field_refs.h"
-#include "builders/local_sets.h"
-#include "builders/set_contexts.h"
-#include "builders/set_descriptors.h"
-#include "creators.h"
+#include "compiler/builders/expr_builders.h"
+#include "compiler/builders/field_refs.h"
+#include "compiler/builders/local_sets.h"
+#include "compiler/builders/set_contexts.h"
+#include "compiler/builders/set_descriptors.h"
+#include "dictionary/definitions/creators.h"
 #include "dictionary_writer.h"
 #include "expression_fixture.h"
-#include "id_list.h"
-#include "names/local_names.h"
-#include "nodes/retrieval_nodes.h"
-#include "nodes/set_nodes.h"
-#include "parser/set_actions.h"
+#include "dictionary/objects/id_list.h"
+#include "compiler/names/local_names.h"
+#include "compiler/nodes/retrieval_nodes.h"
+#include "compiler/nodes/set_nodes.h"
+#include "compiler/parser/set_actions.h"
 
 class SetTest : public ExpressionTest {
  protected:

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <strings.h>
 
-#include "nodes/set_options.h"
+#include "compiler/nodes/set_options.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // statement builders receive them.
 #include "expression_fixture.h"
 
-#include "dir_table.h"
-#include "directory.h"
+#include "dictionary/directory/dir_table.h"
+#include "dictionary/directory/directory.h"
 
 namespace {
 

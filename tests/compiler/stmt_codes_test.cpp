@@ -5,8 +5,8 @@
 
 #include <set>
 
-#include "nodes/compiler_flags.h"
-#include "nodes/stmt_codes.h"
+#include "compiler/nodes/compiler_flags.h"
+#include "compiler/nodes/stmt_codes.h"
 
 namespace {
 

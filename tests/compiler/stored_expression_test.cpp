@@ -7,13 +7,13 @@
 
 #include <cstring>
 
-#include "builders/stored_expressions.h"
-#include "bytes.h"
-#include "dictionary_hooks.h"
-#include "nodes/dml_nodes.h"
-#include "object_cache.h"
-#include "optimizer/optimizer.h"
-#include "options.h"
+#include "compiler/builders/stored_expressions.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/dictionary_hooks.h"
+#include "compiler/nodes/dml_nodes.h"
+#include "dictionary/objects/object_cache.h"
+#include "compiler/optimizer/optimizer.h"
+#include "runtime/start/options.h"
 #include "set_fixture.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "bytes.h"
-#include "dict_objects.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/dict_objects.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
 #include "parser_fixture.h"
 
 namespace {

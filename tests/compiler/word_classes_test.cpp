@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "bytes.h"
-#include "constant_descriptor.h"
-#include "dict_objects.h"
-#include "dir_table.h"
-#include "lexer/keywords.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/definitions/constant_descriptor.h"
+#include "dictionary/dict_objects.h"
+#include "dictionary/directory/dir_table.h"
+#include "compiler/lexer/keywords.h"
 #include "lexer_fixture.h"
-#include "object_cache.h"
+#include "dictionary/objects/object_cache.h"
 
 namespace {
 

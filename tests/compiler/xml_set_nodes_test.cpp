@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "bytes.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
+#include "runtime/values/bytes.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
 #include "parser_fixture.h"
 
 namespace {

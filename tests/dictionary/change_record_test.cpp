@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "btree.h"
-#include "bytes.h"
-#include "change_log.h"
-#include "creators.h"
+#include "storage/btree/btree.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/changes/change_log.h"
+#include "dictionary/definitions/creators.h"
 #include "dictionary_fixture.h"
 #include "dictionary_writer.h"
-#include "file_names.h"
-#include "record_store.h"
-#include "statement_capture.h"
+#include "storage/files/file_names.h"
+#include "storage/records/record_store.h"
+#include "dictionary/changes/statement_capture.h"
 
 namespace {
 

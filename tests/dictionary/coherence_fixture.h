@@ -8,13 +8,13 @@
 
 #include <string>
 
-#include "change_log.h"
-#include "creators.h"
+#include "dictionary/changes/change_log.h"
+#include "dictionary/definitions/creators.h"
 #include "dictionary_fixture.h"
 #include "dictionary_writer.h"
 #include "mu_fixture.h"
-#include "statement_capture.h"
-#include "transaction.h"
+#include "dictionary/changes/statement_capture.h"
+#include "storage/multiuser/transaction.h"
 
 class CoherenceTest : public DictionaryTest {
  protected:

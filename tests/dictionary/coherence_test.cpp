@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "change_log.h"
-#include "creators.h"
+#include "dictionary/changes/change_log.h"
+#include "dictionary/definitions/creators.h"
 #include "coherence_fixture.h"
-#include "statement_capture.h"
-#include "transaction.h"
+#include "dictionary/changes/statement_capture.h"
+#include "storage/multiuser/transaction.h"
 
 namespace {
 

@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "break_flag.h"
-#include "bytes.h"
-#include "constant_descriptor.h"
-#include "creators.h"
-#include "definitions.h"
+#include "runtime/os/break_flag.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/definitions/constant_descriptor.h"
+#include "dictionary/definitions/creators.h"
+#include "dictionary/definitions/definitions.h"
 #include "dictionary_fixture.h"
 #include "dictionary_writer.h"
-#include "dm_directives.h"
-#include "generated_command.h"
-#include "id_list.h"
+#include "dictionary/directory/dm_directives.h"
+#include "dictionary/definitions/generated_command.h"
+#include "dictionary/objects/id_list.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "bytes.h"
-#include "creators.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/definitions/creators.h"
 #include "dictionary_fixture.h"
 #include "dictionary_writer.h"
-#include "file_names.h"
-#include "id_list.h"
+#include "storage/files/file_names.h"
+#include "dictionary/objects/id_list.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "change_log.h"
-#include "creators.h"
-#include "definition_reader.h"
+#include "dictionary/changes/change_log.h"
+#include "dictionary/definitions/creators.h"
+#include "dictionary/definitions/definition_reader.h"
 #include "dictionary_fixture.h"
 #include "dictionary_writer.h"
-#include "dir_table.h"
+#include "dictionary/directory/dir_table.h"
 #include "mktemplates.h"
 
 namespace {

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "bytes.h"
-#include "creators.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/definitions/creators.h"
 #include "definition_sets_table.h"
 #include "dictionary_fixture.h"
-#include "id_list.h"
-#include "record_store.h"
+#include "dictionary/objects/id_list.h"
+#include "storage/records/record_store.h"
 #include "temp_dir.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "dependencies.h"
+#include "dictionary/changes/dependencies.h"
 #include "dictionary_fixture.h"
-#include "creators.h"
-#include "directory.h"
-#include "stmt_context.h"
+#include "dictionary/definitions/creators.h"
+#include "dictionary/directory/directory.h"
+#include "runtime/memory/stmt_context.h"
 
 namespace {
 

@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "buffer_cache.h"
-#include "dict_objects.h"
-#include "dictionary_hooks.h"
-#include "dir_list.h"
-#include "dir_table.h"
-#include "directory.h"
-#include "errors.h"
+#include "storage/files/buffer_cache.h"
+#include "dictionary/dict_objects.h"
+#include "dictionary/dictionary_hooks.h"
+#include "storage/files/dir_list.h"
+#include "dictionary/directory/dir_table.h"
+#include "dictionary/directory/directory.h"
+#include "runtime/errors/errors.h"
 #include "mktemplates.h"
-#include "object_cache.h"
-#include "options.h"
-#include "stmt_context.h"
+#include "dictionary/objects/object_cache.h"
+#include "runtime/start/options.h"
+#include "runtime/memory/stmt_context.h"
 #include "temp_dir.h"
 #include "vak_home.h"
 

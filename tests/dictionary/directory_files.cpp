@@ -2,9 +2,9 @@
 #include <cstring>
 
 #include "dictionary_fixture.h"
-#include "dir_layout.h"
-#include "file_slots.h"
-#include "record_store.h"
+#include "dictionary/directory/dir_layout.h"
+#include "storage/files/file_slots.h"
+#include "storage/records/record_store.h"
 
 int16_t WriteDirectoryFile(const std::string &path, const char *name, int number, int rootMark, int32_t ownerId,
                            int headerLength) {

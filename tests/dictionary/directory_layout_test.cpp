@@ -6,12 +6,12 @@
 #include <cstring>
 #include <vector>
 
-#include "btree.h"
-#include "bytes.h"
+#include "storage/btree/btree.h"
+#include "runtime/values/bytes.h"
 #include "dictionary_fixture.h"
-#include "dir_layout.h"
-#include "id_list.h"
-#include "record_store.h"
+#include "dictionary/directory/dir_layout.h"
+#include "dictionary/objects/id_list.h"
+#include "storage/records/record_store.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "dictionary_fixture.h"
-#include "dir_layout.h"
+#include "dictionary/directory/dir_layout.h"
 
 namespace {
 

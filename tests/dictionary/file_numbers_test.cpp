@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "dictionary_fixture.h"
-#include "dir_layout.h"
-#include "id_list.h"
+#include "dictionary/directory/dir_layout.h"
+#include "dictionary/objects/id_list.h"
 
 TEST_F(DictionaryTest, FileNumbersFromTheCounterThePendingAndTheRequest) {
   int16_t code = 0;

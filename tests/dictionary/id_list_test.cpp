@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "bytes.h"
+#include "runtime/values/bytes.h"
 #include "dictionary_fixture.h"
-#include "id_list.h"
-#include "record_store.h"
+#include "dictionary/objects/id_list.h"
+#include "storage/records/record_store.h"
 
 class IdListTest : public DictionaryTest {
  protected:

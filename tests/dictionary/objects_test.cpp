@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "bytes.h"
+#include "runtime/values/bytes.h"
 #include "dictionary_fixture.h"
-#include "dir_layout.h"
-#include "dm_directives.h"
-#include "file_names.h"
-#include "record_store.h"
+#include "dictionary/directory/dir_layout.h"
+#include "dictionary/directory/dm_directives.h"
+#include "storage/files/file_names.h"
+#include "storage/records/record_store.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "bytes.h"
-#include "creators.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/definitions/creators.h"
 #include "dictionary_fixture.h"
-#include "session_init.h"
-#include "statement_capture.h"
+#include "dictionary/users/session_init.h"
+#include "dictionary/changes/statement_capture.h"
 
 namespace {
 

@@ -7,15 +7,15 @@
 #include <csignal>
 #include <memory>
 
-#include "agt_backend.h"
-#include "cli_library.h"
-#include "cli_status.h"
-#include "cpi_operations.h"
+#include "sqlgateway/agent/agt_backend.h"
+#include "sqlgateway/client/cli_library.h"
+#include "sqlgateway/client/cli_status.h"
+#include "sqlgateway/calllevel/cpi_operations.h"
 #include "daemon_fixture.h"
-#include "errors.h"
+#include "runtime/errors/errors.h"
 #include "loopback_listener.h"
-#include "options.h"
-#include "sql_gateway.h"
+#include "runtime/start/options.h"
+#include "sqlgateway/sql_gateway.h"
 #include "vakinit_fixture.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include <fstream>
 #include <thread>
 
-#include "btree.h"
-#include "compiled/code_check.h"
-#include "dependencies.h"
-#include "file_names.h"
+#include "storage/btree/btree.h"
+#include "interpreter/compiled/code_check.h"
+#include "dictionary/changes/dependencies.h"
+#include "storage/files/file_names.h"
 #include "loop_program.h"
 #include "users_fixture.h"
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "bytes.h"
+#include "runtime/values/bytes.h"
 #include "loop_program.h"
 #include "users_fixture.h"
 

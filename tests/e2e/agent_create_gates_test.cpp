@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "btree.h"
-#include "change_log.h"
+#include "storage/btree/btree.h"
+#include "dictionary/changes/change_log.h"
 #include "create_fixture.h"
-#include "record_store.h"
+#include "storage/records/record_store.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 
 #include <unistd.h>
 
-#include "cli_library.h"
+#include "sqlgateway/client/cli_library.h"
 #include "daemon_fixture.h"
 #include "data_fixture.h"
-#include "dict_objects.h"
-#include "server_log.h"
+#include "dictionary/dict_objects.h"
+#include "runtime/io/server_log.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <utime.h>
 
-#include "btree.h"
-#include "file_names.h"
-#include "dependencies.h"
+#include "storage/btree/btree.h"
+#include "storage/files/file_names.h"
+#include "dictionary/changes/dependencies.h"
 #include "users_fixture.h"
 
 namespace {

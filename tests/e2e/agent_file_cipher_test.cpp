@@ -1,7 +1,7 @@
 // ENCRYPT and DECRYPT through the real vakdbagent: every stored record of
 // the set's file changes by the record cipher and the header's crypt flag
 // follows; the records still read as before; the owner check.
-#include "file_names.h"
+#include "storage/files/file_names.h"
 #include "users_fixture.h"
 
 namespace {

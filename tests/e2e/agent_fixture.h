@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "bytes.h"
+#include "runtime/values/bytes.h"
 #include "proto_client.h"
 #include "temp_dir.h"
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <utility>
 
-#include "dict_objects.h"
-#include "sequence_file.h"
+#include "dictionary/dict_objects.h"
+#include "storage/records/sequence_file.h"
 #include "users_fixture.h"
 
 namespace {

@@ -4,10 +4,10 @@
 // session, which the agent logs and the daemon reaps.
 #include <unistd.h>
 
-#include "cli_library.h"
-#include "cli_status.h"
+#include "sqlgateway/client/cli_library.h"
+#include "sqlgateway/client/cli_status.h"
 #include "daemon_fixture.h"
-#include "server_log.h"
+#include "runtime/io/server_log.h"
 #include "vakinit_fixture.h"
 
 namespace {

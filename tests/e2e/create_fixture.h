@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "data_fixture.h"
-#include "id_list.h"
+#include "dictionary/objects/id_list.h"
 #include "mktemplates.h"
 
 class CreateTest : public DocumentAgentTest {

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "btree.h"
-#include "btree_check.h"
+#include "storage/btree/btree.h"
+#include "storage/btree/btree_check.h"
 #include "document_fixture.h"
-#include "file_names.h"
+#include "storage/files/file_names.h"
 
 // The code, class and row count of a status reply.
 struct DataStatus {

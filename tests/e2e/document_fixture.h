@@ -10,13 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "buffer_cache.h"
-#include "db_header.h"
+#include "storage/files/buffer_cache.h"
+#include "storage/files/db_header.h"
 #include "dictionary_writer.h"
-#include "dir_list.h"
-#include "options.h"
-#include "record_cipher.h"
-#include "stmt_context.h"
+#include "storage/files/dir_list.h"
+#include "runtime/start/options.h"
+#include "storage/records/record_cipher.h"
+#include "runtime/memory/stmt_context.h"
 #include "vakinit_fixture.h"
 
 class DocumentAgentTest : public VakinitTest {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "dictionary_writer.h"
-#include "stmt_context.h"
+#include "runtime/memory/stmt_context.h"
 #include "temp_dir.h"
 #include "vakinit_fixture.h"
 

@@ -2,7 +2,7 @@
 // the stage errors, and a new database that the agent serves.
 #include <filesystem>
 
-#include "collate.h"
+#include "runtime/values/collate.h"
 #include "vakinit_fixture.h"
 
 namespace {

@@ -21,18 +21,18 @@
 #include <vector>
 
 #include "agent_fixture.h"
-#include "btree.h"
-#include "buffer_cache.h"
-#include "collate.h"
-#include "errors.h"
-#include "file_slots.h"
-#include "options.h"
-#include "record_cipher.h"
-#include "record_io.h"
-#include "record_store.h"
-#include "db_header.h"
-#include "storage_engine.h"
-#include "user_password.h"
+#include "storage/btree/btree.h"
+#include "storage/files/buffer_cache.h"
+#include "runtime/values/collate.h"
+#include "runtime/errors/errors.h"
+#include "storage/files/file_slots.h"
+#include "runtime/start/options.h"
+#include "storage/records/record_cipher.h"
+#include "storage/records/record_io.h"
+#include "storage/records/record_store.h"
+#include "storage/files/db_header.h"
+#include "storage/storage_engine.h"
+#include "dictionary/users/user_password.h"
 
 // What a run of vakinit left: its exit status (-1: killed) and its two output streams.
 struct InitRun {

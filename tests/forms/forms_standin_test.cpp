@@ -6,12 +6,12 @@
 
 #include <vector>
 
-#include "compiler_hooks.h"
-#include "dispatcher/dispatcher.h"
-#include "forms_standin.h"
-#include "nodes/node_access.h"
-#include "nodes/session_nodes.h"
-#include "stmt_context.h"
+#include "compiler/compiler_hooks.h"
+#include "compiler/dispatcher/dispatcher.h"
+#include "forms/forms_standin.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/session_nodes.h"
+#include "runtime/memory/stmt_context.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "bytes.h"
-#include "eval/eval.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "stmt_context.h"
-#include "sys_vars.h"
-#include "tree_pool.h"
+#include "runtime/values/bytes.h"
+#include "interpreter/eval/eval.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "runtime/memory/stmt_context.h"
+#include "interpreter/sys_vars.h"
+#include "runtime/memory/tree_pool.h"
 
 namespace {
 

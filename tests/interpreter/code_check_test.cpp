@@ -5,9 +5,9 @@
 #include <functional>
 #include <vector>
 
-#include "bytes.h"
-#include "compiled/code_check.h"
-#include "nodes/call_message.h"
+#include "runtime/values/bytes.h"
+#include "interpreter/compiled/code_check.h"
+#include "compiler/nodes/call_message.h"
 
 namespace {
 

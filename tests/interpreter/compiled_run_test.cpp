@@ -16,19 +16,19 @@
 #include <string>
 #include <vector>
 
-#include "break_flag.h"
-#include "bytes.h"
-#include "codefile/code_file.h"
-#include "compiled/run_time.h"
-#include "compiler_hooks.h"
-#include "compiler_switches.h"
+#include "runtime/os/break_flag.h"
+#include "runtime/values/bytes.h"
+#include "compiler/codefile/code_file.h"
+#include "interpreter/compiled/run_time.h"
+#include "compiler/compiler_hooks.h"
+#include "compiler/compiler_switches.h"
 #include "exec_fixture.h"
-#include "file_io.h"
-#include "nodes/call_message.h"
-#include "nodes/node_access.h"
-#include "nodes/stmt_codes.h"
-#include "output_settings.h"
-#include "program_runner.h"
+#include "runtime/os/file_io.h"
+#include "compiler/nodes/call_message.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/stmt_codes.h"
+#include "interpreter/output_settings.h"
+#include "interpreter/program_runner.h"
 
 namespace {
 

@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "control/control_flow.h"
-#include "dispatcher/dispatcher.h"
-#include "executor_dispatch.h"
-#include "interpreter_standin.h"
-#include "nodes/compiler_flags.h"
-#include "nodes/stmt_codes.h"
+#include "interpreter/control/control_flow.h"
+#include "compiler/dispatcher/dispatcher.h"
+#include "interpreter/executor_dispatch.h"
+#include "interpreter/interpreter_standin.h"
+#include "compiler/nodes/compiler_flags.h"
+#include "compiler/nodes/stmt_codes.h"
 #include "parser_fixture.h"
-#include "program_runner.h"
-#include "runtime_hooks.h"
-#include "stmt_context.h"
+#include "interpreter/program_runner.h"
+#include "runtime/start/runtime_hooks.h"
+#include "runtime/memory/stmt_context.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "dml/xs_cursor.h"
-#include "interpreter_hooks.h"
-#include "nodes/column_nodes.h"
-#include "nodes/retrieval_nodes.h"
+#include "interpreter/dml/xs_cursor.h"
+#include "interpreter/interpreter_hooks.h"
+#include "compiler/nodes/column_nodes.h"
+#include "compiler/nodes/retrieval_nodes.h"
 #include "set_fixture.h"
 
 namespace {

@@ -7,20 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "creators.h"
+#include "dictionary/definitions/creators.h"
 #include "data_run_fixture.h"
-#include "dml/xs_document.h"
-#include "btree.h"
-#include "btree_check.h"
-#include "dml/dml_common.h"
-#include "dml/xs_change.h"
-#include "eval/field_assign.h"
-#include "file_names.h"
-#include "record_store.h"
-#include "names/local_names.h"
-#include "rights.h"
-#include "sequence_file.h"
-#include "stmt_context.h"
+#include "interpreter/dml/xs_document.h"
+#include "storage/btree/btree.h"
+#include "storage/btree/btree_check.h"
+#include "interpreter/dml/dml_common.h"
+#include "interpreter/dml/xs_change.h"
+#include "interpreter/eval/field_assign.h"
+#include "storage/files/file_names.h"
+#include "storage/records/record_store.h"
+#include "compiler/names/local_names.h"
+#include "interpreter/rights.h"
+#include "storage/records/sequence_file.h"
+#include "runtime/memory/stmt_context.h"
 
 namespace {
 

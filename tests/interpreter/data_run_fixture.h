@@ -16,12 +16,12 @@
 #define SetTest CompilerSetTest
 #include "../compiler/set_fixture.h"
 #undef SetTest
-#include "dml/dml_handlers.h"
-#include "executor_dispatch.h"
-#include "output_settings.h"
-#include "sets/set_eval.h"
-#include "sets/set_file.h"
-#include "sys_vars.h"
+#include "interpreter/dml/dml_handlers.h"
+#include "interpreter/executor_dispatch.h"
+#include "interpreter/output_settings.h"
+#include "interpreter/sets/set_eval.h"
+#include "interpreter/sets/set_file.h"
+#include "interpreter/sys_vars.h"
 #include "temp_dir.h"
 
 class DataRunTest : public CompilerSetTest {

@@ -7,9 +7,9 @@
 #include <ctime>
 #include <string>
 
-#include "builtins/date_functions.h"
-#include "bytes.h"
-#include "language_file.h"
+#include "interpreter/builtins/date_functions.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/language_file.h"
 #include "temp_dir.h"
 #include "vak_home.h"
 

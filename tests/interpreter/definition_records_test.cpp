@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "btree.h"
-#include "bytes.h"
+#include "storage/btree/btree.h"
+#include "runtime/values/bytes.h"
 #include "data_run_fixture.h"
-#include "definition_records.h"
-#include "fd_records.h"
+#include "interpreter/definition_records.h"
+#include "dictionary/definitions/fd_records.h"
 #include "mktemplates.h"
 
 namespace {

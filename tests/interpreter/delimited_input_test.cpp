@@ -12,18 +12,18 @@
 #include <vector>
 
 #include "../storage/storage_fixture.h"
-#include "bytes.h"
-#include "eval/delimited_input.h"
-#include "eval/eval.h"
-#include "eval/field_assign.h"
-#include "nodes/expr_kinds.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "output_settings.h"
-#include "sequence_file.h"
-#include "stmt_context.h"
-#include "sys_vars.h"
-#include "tree_pool.h"
+#include "runtime/values/bytes.h"
+#include "interpreter/eval/delimited_input.h"
+#include "interpreter/eval/eval.h"
+#include "interpreter/eval/field_assign.h"
+#include "compiler/nodes/expr_kinds.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "interpreter/output_settings.h"
+#include "storage/records/sequence_file.h"
+#include "runtime/memory/stmt_context.h"
+#include "interpreter/sys_vars.h"
+#include "runtime/memory/tree_pool.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "../storage/storage_fixture.h"
-#include "executor_dispatch.h"
-#include "interpreter_hooks.h"
-#include "nodes/stmt_codes.h"
+#include "interpreter/executor_dispatch.h"
+#include "interpreter/interpreter_hooks.h"
+#include "compiler/nodes/stmt_codes.h"
 #include "stderr_capture.h"
-#include "tree_pool.h"
+#include "runtime/memory/tree_pool.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "break_flag.h"
-#include "errors.h"
-#include "output_settings.h"
+#include "runtime/os/break_flag.h"
+#include "runtime/errors/errors.h"
+#include "interpreter/output_settings.h"
 #include "set_fixture.h"
-#include "sets/document_scan.h"
+#include "interpreter/sets/document_scan.h"
 
 namespace {
 

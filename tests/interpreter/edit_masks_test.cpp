@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "allocator.h"
-#include "builtins/edit_masks.h"
-#include "bytes.h"
-#include "language_file.h"
+#include "runtime/memory/allocator.h"
+#include "interpreter/builtins/edit_masks.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/language_file.h"
 #include "temp_dir.h"
 #include "vak_home.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "event_vars.h"
-#include "interpreter_hooks.h"
+#include "interpreter/event_vars.h"
+#include "interpreter/interpreter_hooks.h"
 #include "set_fixture.h"
-#include "sys_vars.h"
+#include "interpreter/sys_vars.h"
 #include "variable_refs.h"
 
 namespace {

@@ -11,14 +11,14 @@
 #include <string>
 
 #include "../storage/tx_fixture.h"
-#include "executor_dispatch.h"
-#include "nodes/stmt_codes.h"
-#include "output_settings.h"
-#include "program_context.h"
-#include "statement_exec.h"
-#include "sys_vars.h"
-#include "tree_pool.h"
-#include "user_login.h"
+#include "interpreter/executor_dispatch.h"
+#include "compiler/nodes/stmt_codes.h"
+#include "interpreter/output_settings.h"
+#include "compiler/program_context.h"
+#include "interpreter/statement_exec.h"
+#include "interpreter/sys_vars.h"
+#include "runtime/memory/tree_pool.h"
+#include "dictionary/users/user_login.h"
 
 class ExecTest : public TxTest {
  protected:

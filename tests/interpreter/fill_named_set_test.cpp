@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "data_run_fixture.h"
-#include "nodes/retrieval_nodes.h"
-#include "sets/set_table.h"
+#include "compiler/nodes/retrieval_nodes.h"
+#include "interpreter/sets/set_table.h"
 
 namespace {
 

@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "allocator.h"
-#include "compiler_hooks.h"
-#include "control/control_flow.h"
-#include "frames/frames.h"
-#include "interpreter_hooks.h"
-#include "names/local_names.h"
-#include "object_cache.h"
-#include "pointer_table.h"
+#include "runtime/memory/allocator.h"
+#include "compiler/compiler_hooks.h"
+#include "interpreter/control/control_flow.h"
+#include "interpreter/frames/frames.h"
+#include "interpreter/interpreter_hooks.h"
+#include "compiler/names/local_names.h"
+#include "dictionary/objects/object_cache.h"
+#include "runtime/memory/pointer_table.h"
 #include "set_fixture.h"
-#include "statement_exec.h"
+#include "interpreter/statement_exec.h"
 
 namespace {
 

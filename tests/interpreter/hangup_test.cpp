@@ -12,10 +12,10 @@
 #include <cstring>
 #include <string>
 
-#include "break_flag.h"
+#include "runtime/os/break_flag.h"
 #include "exec_fixture.h"
-#include "record_store.h"
-#include "signals.h"
+#include "storage/records/record_store.h"
+#include "interpreter/signals.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Joins through an index of the inner item: Dept (item 0) joined with Emp
 // (item 1) through an index on Emp.dept, under the join modes and the
 // outer-join equality, with the records each way reads.
-#include "btree.h"
-#include "nodes/dml_nodes.h"
+#include "storage/btree/btree.h"
+#include "compiler/nodes/dml_nodes.h"
 #include "set_fixture.h"
-#include "sets/index_lookup.h"
+#include "interpreter/sets/index_lookup.h"
 
 namespace {
 

@@ -9,19 +9,19 @@
 #include <vector>
 
 #include "../storage/storage_fixture.h"
-#include "btree.h"
-#include "btree_check.h"
-#include "dml/index_keys.h"
-#include "eval/eval.h"
-#include "executor_dispatch.h"
-#include "nodes/dml_nodes.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "nodes/stmt_codes.h"
-#include "output_settings.h"
-#include "record_store.h"
+#include "storage/btree/btree.h"
+#include "storage/btree/btree_check.h"
+#include "interpreter/dml/index_keys.h"
+#include "interpreter/eval/eval.h"
+#include "interpreter/executor_dispatch.h"
+#include "compiler/nodes/dml_nodes.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/stmt_codes.h"
+#include "interpreter/output_settings.h"
+#include "storage/records/record_store.h"
 #include "temp_dir.h"
-#include "tree_pool.h"
+#include "runtime/memory/tree_pool.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "fast_paths.h"
+#include "runtime/start/fast_paths.h"
 #include "data_run_fixture.h"
-#include "runtime_hooks.h"
-#include "creators.h"
-#include "sets/index_lookup.h"
-#include "sets/sort_node.h"
+#include "runtime/start/runtime_hooks.h"
+#include "dictionary/definitions/creators.h"
+#include "interpreter/sets/index_lookup.h"
+#include "interpreter/sets/sort_node.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "builtins/numeric_functions.h"
+#include "interpreter/builtins/numeric_functions.h"
 #include "vak_home.h"
 
 namespace {

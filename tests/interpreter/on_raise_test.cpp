@@ -5,9 +5,9 @@
 // a loop or a GOTO nor records labels.
 #include <gtest/gtest.h>
 
-#include "control/control_flow.h"
+#include "interpreter/control/control_flow.h"
 #include "exec_fixture.h"
-#include "nodes/stmt_codes.h"
+#include "compiler/nodes/stmt_codes.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "data_run_fixture.h"
-#include "interpreter_hooks.h"
-#include "nodes/session_nodes.h"
-#include "os_command.h"
-#include "runtime_hooks.h"
-#include "shell_process.h"
+#include "interpreter/interpreter_hooks.h"
+#include "compiler/nodes/session_nodes.h"
+#include "interpreter/os_command.h"
+#include "runtime/start/runtime_hooks.h"
+#include "runtime/os/shell_process.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "data_run_fixture.h"
-#include "nodes/node_access.h"
-#include "nodes/retrieval_nodes.h"
-#include "nodes/session_nodes.h"
-#include "output/output_list.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/retrieval_nodes.h"
+#include "compiler/nodes/session_nodes.h"
+#include "interpreter/output/output_list.h"
 
 namespace {
 

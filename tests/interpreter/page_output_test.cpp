@@ -7,14 +7,14 @@
 #include <utility>
 #include <vector>
 
-#include "bytes.h"
+#include "runtime/values/bytes.h"
 #include "data_run_fixture.h"
-#include "executor_dispatch.h"
-#include "nodes/expr_kinds.h"
-#include "nodes/expr_nodes.h"
-#include "output_settings.h"
-#include "page_output.h"
-#include "text_channel.h"
+#include "interpreter/executor_dispatch.h"
+#include "compiler/nodes/expr_kinds.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "interpreter/output_settings.h"
+#include "interpreter/page_output.h"
+#include "runtime/io/text_channel.h"
 
 namespace {
 

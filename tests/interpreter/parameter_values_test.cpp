@@ -5,14 +5,14 @@
 // that reads its values.
 #include <vector>
 
-#include "bytes.h"
+#include "runtime/values/bytes.h"
 #include "data_run_fixture.h"
-#include "executor_dispatch.h"
-#include "nodes/expr_kinds.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "parameter_values.h"
-#include "sets/set_table.h"
+#include "interpreter/executor_dispatch.h"
+#include "compiler/nodes/expr_kinds.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "interpreter/parameter_values.h"
+#include "interpreter/sets/set_table.h"
 
 namespace {
 

@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "allocator.h"
-#include "interpreter_hooks.h"
-#include "nodes/column_nodes.h"
-#include "nodes/retrieval_nodes.h"
-#include "output_settings.h"
+#include "runtime/memory/allocator.h"
+#include "interpreter/interpreter_hooks.h"
+#include "compiler/nodes/column_nodes.h"
+#include "compiler/nodes/retrieval_nodes.h"
+#include "interpreter/output_settings.h"
 #include "set_fixture.h"
-#include "sets/document_scan.h"
-#include "sets/index_lookup.h"
-#include "sets/plan_ops.h"
-#include "sets/sort_node.h"
-#include "sets/value_lists.h"
+#include "interpreter/sets/document_scan.h"
+#include "interpreter/sets/index_lookup.h"
+#include "interpreter/sets/plan_ops.h"
+#include "interpreter/sets/sort_node.h"
+#include "interpreter/sets/value_lists.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 // whose record buffer holds the null mark 3 in every byte.
 #include <vector>
 
-#include "builders/stored_expressions.h"
-#include "creators.h"
+#include "compiler/builders/stored_expressions.h"
+#include "dictionary/definitions/creators.h"
 #include "data_run_fixture.h"
-#include "nodes/node_access.h"
-#include "nodes/retrieval_nodes.h"
-#include "options.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/retrieval_nodes.h"
+#include "runtime/start/options.h"
 
 namespace {
 

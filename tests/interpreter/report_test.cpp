@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "data_run_fixture.h"
-#include "reports/reports.h"
+#include "interpreter/reports/reports.h"
 
 namespace {
 

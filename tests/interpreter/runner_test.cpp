@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "parser_fixture.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/stmt_codes.h"
-#include "compiler_switches.h"
-#include "interpreter_standin.h"
-#include "nodes/compiler_flags.h"
-#include "program_runner.h"
-#include "stmt_context.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/stmt_codes.h"
+#include "compiler/compiler_switches.h"
+#include "interpreter/interpreter_standin.h"
+#include "compiler/nodes/compiler_flags.h"
+#include "interpreter/program_runner.h"
+#include "runtime/memory/stmt_context.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "dml/dml_handlers.h"
-#include "nodes/session_nodes.h"
-#include "scroll_set.h"
+#include "interpreter/dml/dml_handlers.h"
+#include "compiler/nodes/session_nodes.h"
+#include "interpreter/scroll_set.h"
 #include "set_fixture.h"
 
 namespace {

@@ -4,10 +4,10 @@
 // the list-item protocol and the executor's branch rules.
 #include <tuple>
 
-#include "allocator.h"
-#include "pointer_table.h"
+#include "runtime/memory/allocator.h"
+#include "runtime/memory/pointer_table.h"
 #include "set_fixture.h"
-#include "sys_vars.h"
+#include "interpreter/sys_vars.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 // regard to case, purging and DISPOSE, a refused allocation, the named-set
 // scan reading members back (with its layout and item-count checks and a
 // deleted record under a member), and the file's place outside locking.
-#include "allocator.h"
-#include "block_access.h"
-#include "buffer_cache.h"
-#include "mu_locklist.h"
-#include "nodes/retrieval_nodes.h"
+#include "runtime/memory/allocator.h"
+#include "storage/files/block_access.h"
+#include "storage/files/buffer_cache.h"
+#include "storage/multiuser/mu_locklist.h"
+#include "compiler/nodes/retrieval_nodes.h"
 #include "set_fixture.h"
 
 namespace {

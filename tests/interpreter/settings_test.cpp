@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "errors.h"
-#include "options.h"
-#include "output_settings.h"
+#include "runtime/errors/errors.h"
+#include "runtime/start/options.h"
+#include "interpreter/output_settings.h"
 #include "raise_capture.h"
 #include "temp_dir.h"
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "allocator.h"
-#include "break_flag.h"
-#include "bytes.h"
-#include "exec_start.h"
-#include "options.h"
-#include "sets/sort.h"
+#include "runtime/memory/allocator.h"
+#include "runtime/os/break_flag.h"
+#include "runtime/values/bytes.h"
+#include "interpreter/exec_start.h"
+#include "runtime/start/options.h"
+#include "interpreter/sets/sort.h"
 #include "temp_dir.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "../storage/tx_fixture.h"
-#include "exec_start.h"
-#include "sets/set_file.h"
-#include "file_names.h"
-#include "record_io.h"
-#include "statement_exec.h"
-#include "user_login.h"
+#include "interpreter/exec_start.h"
+#include "interpreter/sets/set_file.h"
+#include "storage/files/file_names.h"
+#include "storage/records/record_io.h"
+#include "interpreter/statement_exec.h"
+#include "dictionary/users/user_login.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The system-variable cells at session start and the window blocks.
 #include <gtest/gtest.h>
 
-#include "sys_vars.h"
+#include "interpreter/sys_vars.h"
 
 namespace {
 

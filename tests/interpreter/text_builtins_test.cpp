@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "builtins/md5.h"
-#include "builtins/str_routines.h"
-#include "builtins/text_functions.h"
-#include "collate.h"
+#include "interpreter/builtins/md5.h"
+#include "interpreter/builtins/str_routines.h"
+#include "interpreter/builtins/text_functions.h"
+#include "runtime/values/collate.h"
 #include "vak_home.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "exec_fixture.h"
-#include "nodes/node_access.h"
+#include "compiler/nodes/node_access.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "event_vars.h"
+#include "interpreter/event_vars.h"
 #include "set_fixture.h"
-#include "value_texts.h"
+#include "interpreter/value_texts.h"
 #include "variable_refs.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #pragma once
 #include <cstdint>
 
-#include "nodes/expr_kinds.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
+#include "compiler/nodes/expr_kinds.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
 
 inline TreePoolHandle variableRef(int32_t id, uint8_t type, int16_t length, int16_t count = 0) {
   VarRefNode v;

@@ -6,19 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "builders/output_columns.h"
-#include "bytes.h"
+#include "compiler/builders/output_columns.h"
+#include "runtime/values/bytes.h"
 #include "child_process.h"
 #include "dictionary_writer.h"
-#include "eval/eval.h"
-#include "memory_set.h"
-#include "nodes/expr_kinds.h"
-#include "nodes/node_access.h"
-#include "nodes/stmt_codes.h"
+#include "interpreter/eval/eval.h"
+#include "runtime/memory/memory_set.h"
+#include "compiler/nodes/expr_kinds.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/stmt_codes.h"
 #include "data_run_fixture.h"
-#include "output/xml_rows.h"
-#include "runtime_hooks.h"
-#include "xml_output.h"
+#include "interpreter/output/xml_rows.h"
+#include "runtime/start/runtime_hooks.h"
+#include "runtime/io/xml_output.h"
 
 namespace {
 

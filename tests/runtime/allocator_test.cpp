@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "allocator.h"
-#include "runtime_hooks.h"
+#include "runtime/memory/allocator.h"
+#include "runtime/start/runtime_hooks.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "bounded_stack.h"
+#include "runtime/memory/bounded_stack.h"
 #include "raise_capture.h"
 
 namespace {

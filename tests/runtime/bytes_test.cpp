@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "bytes.h"
+#include "runtime/values/bytes.h"
 
 TEST(Bytes, LittleEndianIntegers) {
   uint8_t b[4];

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "errors.h"
+#include "runtime/errors/errors.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "break_flag.h"
-#include "errors.h"
-#include "language_file.h"
-#include "options.h"
-#include "runtime_hooks.h"
-#include "stmt_context.h"
+#include "runtime/os/break_flag.h"
+#include "runtime/errors/errors.h"
+#include "runtime/errors/language_file.h"
+#include "runtime/start/options.h"
+#include "runtime/start/runtime_hooks.h"
+#include "runtime/memory/stmt_context.h"
 #include "temp_dir.h"
 #include "vak_home.h"
 

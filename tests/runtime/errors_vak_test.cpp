@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "message_file.h"
+#include "runtime/errors/message_file.h"
 
 namespace {
 

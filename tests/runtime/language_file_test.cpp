@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "language_file.h"
+#include "runtime/errors/language_file.h"
 #include "temp_dir.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "null_terminal.h"
-#include "runtime_hooks.h"
-#include "text_channel.h"
+#include "runtime/io/null_terminal.h"
+#include "runtime/start/runtime_hooks.h"
+#include "runtime/io/text_channel.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "bytes.h"
-#include "message_buffer.h"
+#include "runtime/values/bytes.h"
+#include "runtime/io/message_buffer.h"
 #include "server_log_fixture.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "bytes.h"
-#include "message_buffer.h"
-#include "message_socket.h"
+#include "runtime/values/bytes.h"
+#include "runtime/io/message_buffer.h"
+#include "runtime/io/message_socket.h"
 #include "server_log_fixture.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "allocator.h"
-#include "name_tree.h"
+#include "runtime/memory/allocator.h"
+#include "runtime/memory/name_tree.h"
 #include "raise_capture.h"
 
 namespace {

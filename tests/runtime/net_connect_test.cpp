@@ -8,7 +8,7 @@
 #include <string>
 
 #include "loopback_listener.h"
-#include "net_connect.h"
+#include "runtime/io/net_connect.h"
 #include "server_log_fixture.h"
 
 namespace {

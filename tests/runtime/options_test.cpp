@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "options.h"
-#include "runtime_hooks.h"
+#include "runtime/start/options.h"
+#include "runtime/start/runtime_hooks.h"
 #include "temp_dir.h"
 
 namespace {

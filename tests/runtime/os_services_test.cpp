@@ -15,12 +15,12 @@
 #include <ctime>
 #include <string>
 
-#include "allocator.h"
-#include "options.h"
-#include "os_services.h"
-#include "runtime_hooks.h"
+#include "runtime/memory/allocator.h"
+#include "runtime/start/options.h"
+#include "runtime/os/os_services.h"
+#include "runtime/start/runtime_hooks.h"
 #include "temp_dir.h"
-#include "term_mode.h"
+#include "runtime/os/term_mode.h"
 
 namespace {
 

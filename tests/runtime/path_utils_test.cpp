@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "null_terminal.h"
-#include "path_utils.h"
+#include "runtime/io/null_terminal.h"
+#include "runtime/os/path_utils.h"
 #include "temp_dir.h"
 
 TEST(PathUtils, ClassifyPath) {

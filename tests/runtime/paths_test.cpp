@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "options.h"
-#include "paths.h"
-#include "runtime_hooks.h"
-#include "stmt_context.h"
+#include "runtime/start/options.h"
+#include "runtime/os/paths.h"
+#include "runtime/start/runtime_hooks.h"
+#include "runtime/memory/stmt_context.h"
 #include "temp_dir.h"
 
 namespace {

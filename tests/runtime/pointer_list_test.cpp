@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "pointer_list.h"
+#include "runtime/memory/pointer_list.h"
 
 namespace {
 

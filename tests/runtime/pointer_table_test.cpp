@@ -3,7 +3,7 @@
 // the same index reads as none; index 0 is none.
 #include <gtest/gtest.h>
 
-#include "pointer_table.h"
+#include "runtime/memory/pointer_table.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "allocator.h"
-#include "record_buffers.h"
+#include "runtime/memory/allocator.h"
+#include "runtime/memory/record_buffers.h"
 
 namespace {
 

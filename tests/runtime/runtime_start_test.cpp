@@ -6,10 +6,10 @@
 #include <map>
 #include <vector>
 
-#include "bounded_stack.h"
+#include "runtime/memory/bounded_stack.h"
 #include "raise_capture.h"
-#include "runtime_hooks.h"
-#include "runtime_start.h"
+#include "runtime/start/runtime_hooks.h"
+#include "runtime/start/runtime_start.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "server_config.h"
+#include "runtime/start/server_config.h"
 #include "server_log_fixture.h"
 
 namespace {

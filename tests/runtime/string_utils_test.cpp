@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "allocator.h"
-#include "string_utils.h"
+#include "runtime/memory/allocator.h"
+#include "runtime/os/string_utils.h"
 
 TEST(StringUtils, CompareNoCaseCountedStrings) {
   struct Case {

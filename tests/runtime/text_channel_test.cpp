@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "break_flag.h"
-#include "errors.h"
-#include "options.h"
-#include "runtime_hooks.h"
-#include "stmt_context.h"
+#include "runtime/os/break_flag.h"
+#include "runtime/errors/errors.h"
+#include "runtime/start/options.h"
+#include "runtime/start/runtime_hooks.h"
+#include "runtime/memory/stmt_context.h"
 #include "temp_dir.h"
-#include "text_channel.h"
+#include "runtime/io/text_channel.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "raise_capture.h"
-#include "stmt_context.h"
-#include "tree_pool.h"
+#include "runtime/memory/stmt_context.h"
+#include "runtime/memory/tree_pool.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "raise_capture.h"
-#include "stmt_context.h"
-#include "tree_pool.h"
+#include "runtime/memory/stmt_context.h"
+#include "runtime/memory/tree_pool.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "bytes.h"
-#include "collate.h"
-#include "runtime_hooks.h"
-#include "stmt_context.h"
-#include "values.h"
+#include "runtime/values/bytes.h"
+#include "runtime/values/collate.h"
+#include "runtime/start/runtime_hooks.h"
+#include "runtime/memory/stmt_context.h"
+#include "runtime/values/values.h"
 
 // The sign of a comparison result: -1, 0 or 1.
 inline int Sign(int x) { return x < 0 ? -1 : x > 0 ? 1 : 0; }

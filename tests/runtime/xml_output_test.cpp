@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <string>
 
-#include "memory_set.h"
+#include "runtime/memory/memory_set.h"
 #include "temp_dir.h"
-#include "values.h"
-#include "xml_output.h"
+#include "runtime/values/values.h"
+#include "runtime/io/xml_output.h"
 
 namespace {
 

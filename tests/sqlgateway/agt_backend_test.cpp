@@ -8,11 +8,11 @@
 
 #include <cstring>
 
-#include "agt_backend.h"
+#include "sqlgateway/agent/agt_backend.h"
 #include "cli_fixture.h"
-#include "cpi_operations.h"
-#include "server_config.h"
-#include "sql_gateway.h"
+#include "sqlgateway/calllevel/cpi_operations.h"
+#include "runtime/start/server_config.h"
+#include "sqlgateway/sql_gateway.h"
 #include "temp_dir.h"
 
 namespace {

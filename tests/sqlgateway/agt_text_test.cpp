@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "agt_backend.h"
-#include "cli_library.h"
-#include "cpi_operations.h"
+#include "sqlgateway/agent/agt_backend.h"
+#include "sqlgateway/client/cli_library.h"
+#include "sqlgateway/calllevel/cpi_operations.h"
 
 namespace {
 

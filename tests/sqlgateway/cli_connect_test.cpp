@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "cli_fixture.h"
-#include "net_connect.h"
+#include "runtime/io/net_connect.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "cli_copy.h"
+#include "sqlgateway/client/cli_copy.h"
 #include "cli_fixture.h"
 
 namespace {

@@ -11,11 +11,11 @@
 
 #include <string>
 
-#include "bytes.h"
-#include "cli_library.h"
-#include "cli_status.h"
+#include "runtime/values/bytes.h"
+#include "sqlgateway/client/cli_library.h"
+#include "sqlgateway/client/cli_status.h"
 #include "scripted_peer.h"
-#include "server_log.h"
+#include "runtime/io/server_log.h"
 #include "vak_home.h"
 
 class CLITest : public VakHomeTest {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "cli_fixture.h"
-#include "server_config.h"
+#include "runtime/start/server_config.h"
 
 namespace {
 

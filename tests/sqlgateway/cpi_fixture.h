@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "cpi_operations.h"
+#include "sqlgateway/calllevel/cpi_operations.h"
 #include "gateway_fixture.h"
-#include "xs_session_value.h"
+#include "interpreter/xs_session_value.h"
 
 struct BackEndCall {
   bool agent;

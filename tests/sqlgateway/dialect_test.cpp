@@ -4,7 +4,7 @@
 #include <string>
 
 #include "gateway_fixture.h"
-#include "srv_dialect.h"
+#include "sqlgateway/servers/srv_dialect.h"
 #include "temp_dir.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "errors.h"
-#include "sql_gateway.h"
-#include "sql_translation.h"
-#include "srv_table.h"
+#include "runtime/errors/errors.h"
+#include "sqlgateway/sql_gateway.h"
+#include "sqlgateway/sql_translation.h"
+#include "sqlgateway/servers/srv_table.h"
 #include "vak_home.h"
 
 class GatewayTest : public VakHomeTest {

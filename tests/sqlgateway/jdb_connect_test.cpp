@@ -9,11 +9,11 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "jdb_datemap.h"
+#include "sqlgateway/jdbc/jdb_datemap.h"
 #include "jdb_fixture.h"
-#include "jdb_internal.h"
-#include "options.h"
-#include "xs_session_value.h"
+#include "sqlgateway/jdbc/jdb_internal.h"
+#include "runtime/start/options.h"
+#include "interpreter/xs_session_value.h"
 
 namespace {
 

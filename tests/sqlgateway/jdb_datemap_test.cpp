@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "cpi_arena.h"
-#include "jdb_datemap.h"
+#include "sqlgateway/calllevel/cpi_arena.h"
+#include "sqlgateway/jdbc/jdb_datemap.h"
 #include "temp_dir.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "cpi_operations.h"
+#include "sqlgateway/calllevel/cpi_operations.h"
 #include "gateway_fixture.h"
-#include "jdb_backend.h"
+#include "sqlgateway/jdbc/jdb_backend.h"
 #include "temp_dir.h"
 
 // A variable for a descriptor of the builder.

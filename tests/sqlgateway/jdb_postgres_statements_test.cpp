@@ -8,11 +8,11 @@
 #include <thread>
 #include <vector>
 
-#include "bytes.h"
-#include "jdb_datemap.h"
-#include "jdb_internal.h"
+#include "runtime/values/bytes.h"
+#include "sqlgateway/jdbc/jdb_datemap.h"
+#include "sqlgateway/jdbc/jdb_internal.h"
 #include "jdb_pg_fixture.h"
-#include "sql_gateway.h"
+#include "sqlgateway/sql_gateway.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <thread>
 
 #include "jdb_fixture.h"
-#include "jdb_internal.h"
-#include "message_socket.h"
+#include "sqlgateway/jdbc/jdb_internal.h"
+#include "runtime/io/message_socket.h"
 #include "jdb_pg_fixture.h"
-#include "srv_table.h"
+#include "sqlgateway/servers/srv_table.h"
 #include "stderr_capture.h"
-#include "xs_session_value.h"
+#include "interpreter/xs_session_value.h"
 
 namespace {
 

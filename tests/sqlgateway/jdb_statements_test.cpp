@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "allocator.h"
-#include "bytes.h"
-#include "jdb_datemap.h"
+#include "runtime/memory/allocator.h"
+#include "runtime/values/bytes.h"
+#include "sqlgateway/jdbc/jdb_datemap.h"
 #include "jdb_fixture.h"
-#include "jdb_internal.h"
-#include "srv_table.h"
+#include "sqlgateway/jdbc/jdb_internal.h"
+#include "sqlgateway/servers/srv_table.h"
 
 using namespace std::string_literals;
 

@@ -13,17 +13,17 @@
 #include <string>
 #include <vector>
 
-#include "bytes.h"
+#include "runtime/values/bytes.h"
 #include "child_process.h"
 #include "gateway_fixture.h"
-#include "interpreter_hooks.h"
-#include "jvm_bridge.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
+#include "interpreter/interpreter_hooks.h"
+#include "sqlgateway/jdbc/jvm_bridge.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
 #include "temp_dir.h"
-#include "tree_pool.h"
+#include "runtime/memory/tree_pool.h"
 #include "value_store.h"
-#include "values.h"
+#include "runtime/values/values.h"
 
 extern char **environ;
 

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "dictionary_fixture.h"
-#include "record_address.h"
-#include "sql_object_names.h"
-#include "sql_text.h"
-#include "tree_pool.h"
+#include "storage/records/record_address.h"
+#include "sqlgateway/sql_object_names.h"
+#include "sqlgateway/sql_text.h"
+#include "runtime/memory/tree_pool.h"
 
 namespace {
 

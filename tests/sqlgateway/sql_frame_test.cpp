@@ -2,9 +2,9 @@
 // the connection test, the server transactions around statements and the
 // language's transaction statements, the stop, and the interpreter's hooks.
 #include "cpi_fixture.h"
-#include "compiler_hooks.h"
-#include "dictionary_hooks.h"
-#include "interpreter_hooks.h"
+#include "compiler/compiler_hooks.h"
+#include "dictionary/dictionary_hooks.h"
+#include "interpreter/interpreter_hooks.h"
 
 namespace {
 

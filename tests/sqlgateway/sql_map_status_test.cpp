@@ -3,9 +3,9 @@
 // and the result; and the last status.
 #include <vector>
 
-#include "break_flag.h"
+#include "runtime/os/break_flag.h"
 #include "cpi_fixture.h"
-#include "runtime_hooks.h"
+#include "runtime/start/runtime_hooks.h"
 
 namespace {
 

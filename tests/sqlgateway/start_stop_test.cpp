@@ -1,9 +1,9 @@
 // The gateway's start and stop, its default parameter value and the hooks
 // through which the dictionary and the compiler reach it.
-#include "compiler_hooks.h"
-#include "dictionary_hooks.h"
+#include "compiler/compiler_hooks.h"
+#include "dictionary/dictionary_hooks.h"
 #include "gateway_fixture.h"
-#include "options.h"
+#include "runtime/start/options.h"
 
 TEST_F(GatewayTest, DefaultsKeepAVarcharOfTheParameterSize) {
   configure("parameter size 300\n");

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "bytes.h"
+#include "runtime/values/bytes.h"
 #include "gateway_fixture.h"
-#include "sql_text.h"
-#include "tree_pool.h"
+#include "sqlgateway/sql_text.h"
+#include "runtime/memory/tree_pool.h"
 
 namespace {
 

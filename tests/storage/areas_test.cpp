@@ -1,10 +1,10 @@
 // Area lists, the directory list and database file names.
 #include <sys/stat.h>
 
-#include "area_list.h"
-#include "dir_list.h"
-#include "file_names.h"
-#include "paths.h"
+#include "storage/files/area_list.h"
+#include "storage/files/dir_list.h"
+#include "storage/files/file_names.h"
+#include "runtime/os/paths.h"
 #include "storage_fixture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include <cstdio>
 
-#include "log_manager.h"
+#include "storage/log/log_manager.h"
 #include "tx_fixture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The block-access interface on its plain path, and that an installed path
 // receives the calls.
-#include "block_access.h"
+#include "storage/files/block_access.h"
 #include "storage_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "btree_fixture.h"
-#include "collate.h"
+#include "runtime/values/collate.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "block_access.h"
-#include "btree.h"
-#include "btree_check.h"
-#include "btree_node.h"
-#include "bytes.h"
-#include "db_header.h"
+#include "storage/files/block_access.h"
+#include "storage/btree/btree.h"
+#include "storage/btree/btree_check.h"
+#include "storage/btree/btree_node.h"
+#include "runtime/values/bytes.h"
+#include "storage/files/db_header.h"
 #include "storage_fixture.h"
 
 class BTreeTest : public StorageTest {

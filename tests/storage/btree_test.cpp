@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "btree_fixture.h"
-#include "file_names.h"
-#include "record_address.h"
+#include "storage/files/file_names.h"
+#include "storage/records/record_address.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <random>
 
-#include "block_access.h"
-#include "buffer_hash.h"
+#include "storage/files/block_access.h"
+#include "storage/files/buffer_hash.h"
 #include "storage_fixture.h"
 
 namespace {

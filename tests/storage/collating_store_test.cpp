@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "collate.h"
-#include "collating_store.h"
+#include "runtime/values/collate.h"
+#include "storage/files/collating_store.h"
 #include "record_fixture.h"
-#include "runtime_hooks.h"
+#include "runtime/start/runtime_hooks.h"
 
 namespace {
 

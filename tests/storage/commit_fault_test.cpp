@@ -11,7 +11,7 @@
 // (transaction.h).
 #include <cerrno>
 
-#include "file_io.h"
+#include "runtime/os/file_io.h"
 #include "tx_fixture.h"
 
 namespace {

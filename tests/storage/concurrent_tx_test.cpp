@@ -3,7 +3,7 @@
 // deadlocks) after the retry pause: every committed change is present
 // afterwards, none twice, and the index checker passes. VAK_TEST_CONCURRENT_TRANSACTIONS sets the
 // number of transactions per agent (default 60).
-#include "mu_retry.h"
+#include "storage/multiuser/mu_retry.h"
 #include "tx_fixture.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The statistics file "vakstats" in the work path, line by line.
-#include "file_stats.h"
+#include "storage/files/file_stats.h"
 #include "storage_fixture.h"
 
 namespace {

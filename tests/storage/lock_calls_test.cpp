@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "mu_retry.h"
+#include "storage/multiuser/mu_retry.h"
 #include "tx_fixture.h"
 
 namespace {

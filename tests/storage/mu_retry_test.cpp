@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "mu_retry.h"
+#include "storage/multiuser/mu_retry.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <map>
 #include <iterator>
 
-#include "file_io.h"
+#include "runtime/os/file_io.h"
 #include "tx_fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "record_cipher.h"
+#include "storage/records/record_cipher.h"
 
 namespace {
 

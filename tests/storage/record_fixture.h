@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "block_access.h"
-#include "bytes.h"
-#include "record_page.h"
-#include "record_store.h"
-#include "storage_engine.h"
+#include "storage/files/block_access.h"
+#include "runtime/values/bytes.h"
+#include "storage/records/record_page.h"
+#include "storage/records/record_store.h"
+#include "storage/storage_engine.h"
 #include "storage_fixture.h"
 
 class RecordTest : public StorageTest {

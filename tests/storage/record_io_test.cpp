@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "record_cipher.h"
-#include "record_io.h"
-#include "record_packer.h"
-#include "record_store.h"
-#include "storage_engine.h"
+#include "storage/records/record_cipher.h"
+#include "storage/records/record_io.h"
+#include "storage/records/record_packer.h"
+#include "storage/records/record_store.h"
+#include "storage/storage_engine.h"
 #include "storage_fixture.h"
-#include "values.h"
-#include "tree_pool.h"
+#include "runtime/values/values.h"
+#include "runtime/memory/tree_pool.h"
 
 namespace {
 

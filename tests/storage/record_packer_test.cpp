@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "record_packer.h"
+#include "storage/records/record_packer.h"
 #include "storage_fixture.h"
-#include "values.h"
+#include "runtime/values/values.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Record pages byte by byte: a first record in an empty sub-file, a record
 // spread over four pages, the free-space reserve, and page checks.
-#include "db_header.h"
+#include "storage/files/db_header.h"
 #include "record_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // one file, and damaged pages met on the way.
 #include <map>
 
-#include "db_header.h"
+#include "storage/files/db_header.h"
 #include "record_fixture.h"
 
 namespace {

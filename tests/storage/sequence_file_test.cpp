@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "sequence_file.h"
+#include "storage/records/sequence_file.h"
 #include "storage_fixture.h"
 #include "value_store.h"
-#include "values.h"
+#include "runtime/values/values.h"
 
 namespace {
 

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "buffer_cache.h"
-#include "bytes.h"
-#include "db_header.h"
-#include "dir_list.h"
-#include "errors.h"
-#include "file_slots.h"
-#include "free_list.h"
-#include "options.h"
-#include "stmt_context.h"
+#include "storage/files/buffer_cache.h"
+#include "runtime/values/bytes.h"
+#include "storage/files/db_header.h"
+#include "storage/files/dir_list.h"
+#include "runtime/errors/errors.h"
+#include "storage/files/file_slots.h"
+#include "storage/files/free_list.h"
+#include "runtime/start/options.h"
+#include "runtime/memory/stmt_context.h"
 #include "temp_dir.h"
 #include "vak_home.h"
 

@@ -24,7 +24,7 @@
 #include <sstream>
 #include <thread>
 
-#include "mu_retry.h"
+#include "storage/multiuser/mu_retry.h"
 #include "tx_fixture.h"
 
 namespace {

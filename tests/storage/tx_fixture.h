@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "btree.h"
-#include "btree_check.h"
+#include "storage/btree/btree.h"
+#include "storage/btree/btree_check.h"
 #include "mu_fixture.h"
-#include "mu_journal.h"
-#include "mu_transtable.h"
-#include "record_store.h"
-#include "transaction.h"
+#include "storage/multiuser/mu_journal.h"
+#include "storage/multiuser/mu_transtable.h"
+#include "storage/records/record_store.h"
+#include "storage/multiuser/transaction.h"
 
 class TxTest : public MultiUserTest {
  protected:

@@ -19,21 +19,21 @@
 #include <string>
 #include <vector>
 
-#include "btree.h"
-#include "bytes.h"
-#include "change_log.h"
-#include "collate.h"
-#include "collating_store.h"
-#include "creators.h"
-#include "dict_objects.h"
-#include "dir_table.h"
-#include "directory.h"
-#include "file_names.h"
-#include "id_list.h"
-#include "object_cache.h"
-#include "record_packer.h"
-#include "record_store.h"
-#include "values.h"
+#include "storage/btree/btree.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/changes/change_log.h"
+#include "runtime/values/collate.h"
+#include "storage/files/collating_store.h"
+#include "dictionary/definitions/creators.h"
+#include "dictionary/dict_objects.h"
+#include "dictionary/directory/dir_table.h"
+#include "dictionary/directory/directory.h"
+#include "storage/files/file_names.h"
+#include "dictionary/objects/id_list.h"
+#include "dictionary/objects/object_cache.h"
+#include "storage/records/record_packer.h"
+#include "storage/records/record_store.h"
+#include "runtime/values/values.h"
 
 // Reads the collating table of the database (file 99) into the process.
 inline int16_t DWLoadCollatingTable() {

@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "bytes.h"
+#include "runtime/values/bytes.h"
 
 ProtoWriter &ProtoWriter::i16(int16_t v) {
   uint8_t b[2];

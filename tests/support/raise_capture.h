@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "errors.h"
-#include "options.h"
-#include "stmt_context.h"
+#include "runtime/errors/errors.h"
+#include "runtime/start/options.h"
+#include "runtime/memory/stmt_context.h"
 #include "vak_home.h"
 
 class RaiseCapture : public VakHomeTest {

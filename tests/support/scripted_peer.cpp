@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-#include "bytes.h"
+#include "runtime/values/bytes.h"
 
 Bytes MakeBytes(std::initializer_list<int> list) {
   Bytes b;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "server_config.h"
-#include "server_log.h"
+#include "runtime/start/server_config.h"
+#include "runtime/io/server_log.h"
 #include "temp_dir.h"
 
 class ServerLogTest : public ::testing::Test {

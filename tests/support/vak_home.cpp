@@ -1,9 +1,9 @@
 // Test fixture base of a VAK home of the test's own.
 #include "vak_home.h"
 
-#include "errors.h"
-#include "options.h"
-#include "stmt_context.h"
+#include "runtime/errors/errors.h"
+#include "runtime/start/options.h"
+#include "runtime/memory/stmt_context.h"
 
 VakHomeTest::VakHomeTest() : vak("VAK", home.path().c_str()), lang("VAKLANG", home.file("none.vak").c_str()) {}
 

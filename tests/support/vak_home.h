@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "runtime_hooks.h"
+#include "runtime/start/runtime_hooks.h"
 #include "temp_dir.h"
 
 class VakHomeTest : public ::testing::Test {

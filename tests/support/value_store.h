@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "bytes.h"
-#include "values.h"
+#include "runtime/values/bytes.h"
+#include "runtime/values/values.h"
 
 class ValueStore {
  public:

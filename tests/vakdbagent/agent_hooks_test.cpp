@@ -2,10 +2,10 @@
 // hooks; the agent's screen has no cells.
 #include <gtest/gtest.h>
 
-#include "agent_hooks.h"
-#include "runtime_hooks.h"
-#include "window_device.h"
-#include "window_messages.h"
+#include "vakdbagent/agent_hooks.h"
+#include "runtime/start/runtime_hooks.h"
+#include "windows/screen/window_device.h"
+#include "windows/messages/window_messages.h"
 
 TEST(AgentHooks, TheWindowSystemIsBehindTheRunTimeHooks) {
   RuntimeHooks saved = RTHooks();

@@ -2,8 +2,8 @@
 // error service's messages sent there.
 #include <gtest/gtest.h>
 
-#include "agent_log.h"
-#include "runtime_hooks.h"
+#include "vakdbagent/agent_log.h"
+#include "runtime/start/runtime_hooks.h"
 #include "server_log_fixture.h"
 
 TEST_F(ServerLogTest, AgentPrefixNamesTheAgentAndItsWorkPath) {

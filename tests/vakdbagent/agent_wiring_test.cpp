@@ -9,16 +9,16 @@
 #include <set>
 #include <vector>
 
-#include "agent_hooks.h"
-#include "compiler_hooks.h"
-#include "dictionary_hooks.h"
-#include "executor_dispatch.h"
-#include "nodes/stmt_codes.h"
-#include "interpreter_hooks.h"
-#include "runtime_hooks.h"
-#include "statement_exec.h"
-#include "transaction.h"
-#include "window_hooks.h"
+#include "vakdbagent/agent_hooks.h"
+#include "compiler/compiler_hooks.h"
+#include "dictionary/dictionary_hooks.h"
+#include "interpreter/executor_dispatch.h"
+#include "compiler/nodes/stmt_codes.h"
+#include "interpreter/interpreter_hooks.h"
+#include "runtime/start/runtime_hooks.h"
+#include "interpreter/statement_exec.h"
+#include "storage/multiuser/transaction.h"
+#include "windows/window_hooks.h"
 
 namespace {
 

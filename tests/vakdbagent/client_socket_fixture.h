@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "bytes.h"
+#include "runtime/values/bytes.h"
 #include "proto_client.h"
 #include "temp_dir.h"
 

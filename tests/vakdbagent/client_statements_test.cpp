@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "client_statements.h"
+#include "vakdbagent/client_statements.h"
 #include "proto_client.h"
-#include "request_state.h"
+#include "vakdbagent/request_state.h"
 #include "temp_dir.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include <string>
 #include <thread>
 
-#include "bytes.h"
-#include "daemon_notice.h"
+#include "runtime/values/bytes.h"
+#include "vakdbagent/daemon_notice.h"
 #include "loopback_listener.h"
-#include "net_connect.h"
+#include "runtime/io/net_connect.h"
 #include "server_log_fixture.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "banner.h"
-#include "bytes.h"
-#include "dictionary_header.h"
+#include "vakdbagent/banner.h"
+#include "runtime/values/bytes.h"
+#include "vakdbagent/dictionary_header.h"
 #include "stderr_capture.h"
 #include "temp_dir.h"
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "break_flag.h"
+#include "runtime/os/break_flag.h"
 #include "client_socket_fixture.h"
-#include "output_blocks.h"
+#include "vakdbagent/output_blocks.h"
 #include "proto_client.h"
 
 namespace {

@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "bytes.h"
+#include "runtime/values/bytes.h"
 #include "client_socket_fixture.h"
-#include "output_blocks.h"
-#include "output_settings.h"
-#include "parameters.h"
-#include "request_dispatcher.h"
-#include "request_state.h"
-#include "sets/set_table.h"
-#include "stmt_context.h"
-#include "sys_vars.h"
-#include "tree_pool.h"
+#include "vakdbagent/output_blocks.h"
+#include "interpreter/output_settings.h"
+#include "vakdbagent/parameters.h"
+#include "vakdbagent/request_dispatcher.h"
+#include "vakdbagent/request_state.h"
+#include "interpreter/sets/set_table.h"
+#include "runtime/memory/stmt_context.h"
+#include "interpreter/sys_vars.h"
+#include "runtime/memory/tree_pool.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <cstring>
 
 #include "client_socket_fixture.h"
-#include "client_statements.h"
-#include "procedure_store.h"
-#include "output_blocks.h"
-#include "replies.h"
-#include "request_state.h"
-#include "stmt_context.h"
+#include "vakdbagent/client_statements.h"
+#include "vakdbagent/procedure_store.h"
+#include "vakdbagent/output_blocks.h"
+#include "vakdbagent/replies.h"
+#include "vakdbagent/request_state.h"
+#include "runtime/memory/stmt_context.h"
 
 namespace {
 

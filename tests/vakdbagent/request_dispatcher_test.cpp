@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "client_socket_fixture.h"
-#include "client_statements.h"
-#include "output_blocks.h"
+#include "vakdbagent/client_statements.h"
+#include "vakdbagent/output_blocks.h"
 #include "proto_client.h"
-#include "request_dispatcher.h"
-#include "request_state.h"
-#include "request_trace.h"
+#include "vakdbagent/request_dispatcher.h"
+#include "vakdbagent/request_state.h"
+#include "vakdbagent/request_trace.h"
 
 namespace {
 

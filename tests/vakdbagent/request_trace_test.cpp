@@ -1,7 +1,7 @@
 // Request tracing: secrets after LOGIN and PASSWORD never reach the server log.
 #include <gtest/gtest.h>
 
-#include "request_trace.h"
+#include "vakdbagent/request_trace.h"
 #include "temp_dir.h"
 
 namespace {

@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "break_flag.h"
-#include "interpreter_standin.h"
-#include "program_runner.h"
-#include "stmt_context.h"
-#include "request_state.h"
-#include "run_command.h"
+#include "runtime/os/break_flag.h"
+#include "interpreter/interpreter_standin.h"
+#include "interpreter/program_runner.h"
+#include "runtime/memory/stmt_context.h"
+#include "vakdbagent/request_state.h"
+#include "vakdbagent/run_command.h"
 #include "temp_dir.h"
 
 namespace {

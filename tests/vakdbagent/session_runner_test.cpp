@@ -4,13 +4,13 @@
 // the root directory of the dictionary.
 #include <gtest/gtest.h>
 
-#include "agent_startup.h"
+#include "vakdbagent/agent_startup.h"
 #include "client_socket_fixture.h"
-#include "client_statements.h"
-#include "options.h"
-#include "request_state.h"
-#include "runtime_hooks.h"
-#include "session_runner.h"
+#include "vakdbagent/client_statements.h"
+#include "runtime/start/options.h"
+#include "vakdbagent/request_state.h"
+#include "runtime/start/runtime_hooks.h"
+#include "vakdbagent/session_runner.h"
 
 namespace {
 

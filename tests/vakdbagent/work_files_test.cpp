@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "options.h"
+#include "runtime/start/options.h"
 #include "temp_dir.h"
-#include "work_files.h"
+#include "vakdbagent/work_files.h"
 
 namespace {
 

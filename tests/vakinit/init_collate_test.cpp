@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "init_collate.h"
+#include "vakinit/init_collate.h"
 
 namespace {
 

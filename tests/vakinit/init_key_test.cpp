@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "init_key.h"
+#include "vakinit/init_key.h"
 #include "stream_fixture.h"
 
 namespace {

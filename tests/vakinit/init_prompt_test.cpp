@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "init_prompt.h"
+#include "vakinit/init_prompt.h"
 #include "stream_fixture.h"
 
 namespace {

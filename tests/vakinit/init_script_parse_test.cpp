@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "init_script.h"
-#include "init_state.h"
+#include "vakinit/init_script.h"
+#include "vakinit/init_state.h"
 #include "temp_dir.h"
 
 namespace {

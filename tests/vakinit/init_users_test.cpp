@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "init_users.h"
+#include "vakinit/init_users.h"
 
 namespace {
 

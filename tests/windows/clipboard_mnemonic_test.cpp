@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "tree_pool.h"
-#include "window_state.h"
+#include "runtime/memory/tree_pool.h"
+#include "windows/window_state.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "window_fixture.h"
-#include "window_state.h"
+#include "windows/window_state.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // CreateWindow: sizes and centring on the screen, positions relative to or
 // raised into the parent's client area, the border rule of scroll-bar
 // styles, the record's initial state and the messages of creation.
-#include "allocator.h"
+#include "runtime/memory/allocator.h"
 #include "window_fixture.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <fstream>
 
-#include "options.h"
-#include "runtime_hooks.h"
-#include "window_services.h"
+#include "runtime/start/options.h"
+#include "runtime/start/runtime_hooks.h"
+#include "windows/window_services.h"
 #include "temp_dir.h"
 #include "window_fixture.h"
 

@@ -1,6 +1,6 @@
 // The key target, WindowFromPoint and the two message pumps.
 #include "window_fixture.h"
-#include "window_state.h"
+#include "windows/window_state.h"
 
 namespace {
 class Dispatch : public DesktopTest {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "collate.h"
+#include "runtime/values/collate.h"
 #include "editbox_fixture.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "window_fixture.h"
-#include "window_formitems.h"
-#include "window_state.h"
+#include "windows/controls/window_formitems.h"
+#include "windows/window_state.h"
 
 namespace {
 

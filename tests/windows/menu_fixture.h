@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "allocator.h"
-#include "string_utils.h"
-#include "window_records.h"
+#include "runtime/memory/allocator.h"
+#include "runtime/os/string_utils.h"
+#include "windows/tree/window_records.h"
 
 struct ItemSpec {
   const char *text;
@@ -71,8 +71,8 @@ inline Menu *MakeMenu(const std::vector<PopupSpec> &popups) {
 }
 
 #include "window_fixture.h"
-#include "window_menus.h"
-#include "window_state.h"
+#include "windows/menus/window_menus.h"
+#include "windows/window_state.h"
 
 // A framed window with a system-menu box and the menu
 //   File: Open (Ctrl+O, help "Opens"), Save (grey), a separator, Check

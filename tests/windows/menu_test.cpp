@@ -7,8 +7,8 @@
 
 #include "menu_fixture.h"
 #include "window_fixture.h"
-#include "window_menus.h"
-#include "window_state.h"
+#include "windows/menus/window_menus.h"
+#include "windows/window_state.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "options.h"
-#include "runtime_hooks.h"
+#include "runtime/start/options.h"
+#include "runtime/start/runtime_hooks.h"
 #include "temp_dir.h"
-#include "term_mode.h"
+#include "runtime/os/term_mode.h"
 #include "window_fixture.h"
-#include "window_msgbox.h"
-#include "window_profile.h"
-#include "window_state.h"
+#include "windows/dialogs/window_msgbox.h"
+#include "windows/screen/window_profile.h"
+#include "windows/window_state.h"
 
 namespace {
 

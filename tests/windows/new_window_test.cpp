@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "errors.h"
-#include "options.h"
+#include "runtime/errors/errors.h"
+#include "runtime/start/options.h"
 #include "window_fixture.h"
-#include "window_formwin.h"
-#include "window_state.h"
+#include "windows/formwin/window_formwin.h"
+#include "windows/window_state.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "window_state.h"
+#include "windows/window_state.h"
 
 namespace {
 

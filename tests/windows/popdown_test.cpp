@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "menu_fixture.h"
-#include "window_device.h"
+#include "windows/screen/window_device.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "interpreter_hooks.h"
-#include "options.h"
-#include "runtime_hooks.h"
+#include "interpreter/interpreter_hooks.h"
+#include "runtime/start/options.h"
+#include "runtime/start/runtime_hooks.h"
 #include "temp_dir.h"
-#include "window_profile.h"
-#include "window_services.h"
+#include "windows/screen/window_profile.h"
+#include "windows/window_services.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The start of the window system, the post ring, the deferred-paint ring,
 // PeekMessage, the input ring and PollMouse.
 #include "window_fixture.h"
-#include "window_state.h"
+#include "windows/window_state.h"
 
 namespace {
 class Queues : public WindowTest {};

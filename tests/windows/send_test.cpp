@@ -2,7 +2,7 @@
 // visible window or the capture top, the suppressing zero result, and every
 // system request of the table on the recording terminal.
 #include "window_fixture.h"
-#include "window_state.h"
+#include "windows/window_state.h"
 
 #include <tuple>
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "window_fixture.h"
-#include "window_menus.h"
-#include "window_state.h"
+#include "windows/menus/window_menus.h"
+#include "windows/window_state.h"
 
 namespace {
 

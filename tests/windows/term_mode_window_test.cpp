@@ -4,10 +4,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "runtime_hooks.h"
-#include "term_mode.h"
+#include "runtime/start/runtime_hooks.h"
+#include "runtime/os/term_mode.h"
 #include "window_fixture.h"
-#include "window_services.h"
+#include "windows/window_services.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "window_state.h"
+#include "windows/window_state.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "window_fixture.h"
-#include "window_formwin.h"
-#include "window_state.h"
+#include "windows/formwin/window_formwin.h"
+#include "windows/window_state.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "allocator.h"
+#include "runtime/memory/allocator.h"
 #include "menu_fixture.h"
 #include "window_fixture.h"
-#include "window_formwin.h"
-#include "window_state.h"
+#include "windows/formwin/window_formwin.h"
+#include "windows/window_state.h"
 
 namespace {
 

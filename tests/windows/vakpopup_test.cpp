@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "menu_fixture.h"
-#include "window_formwin.h"
+#include "windows/formwin/window_formwin.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Destruction of windows with all under them, MoveWindowBy, the focus moves
 // between siblings and to the parent, and the menu item look-up.
 #include "window_fixture.h"
-#include "window_state.h"
+#include "windows/window_state.h"
 
 namespace {
 class DestroyAndFocus : public DesktopTest {

@@ -1,8 +1,8 @@
 // The window-system test fixture (see window_fixture.h).
 #include "window_fixture.h"
 
-#include "errors.h"
-#include "window_state.h"
+#include "runtime/errors/errors.h"
+#include "windows/window_state.h"
 
 WindowTest *WindowTest::current = nullptr;
 

@@ -5,9 +5,9 @@
 // form window.
 #include <string>
 
-#include "errors.h"
+#include "runtime/errors/errors.h"
 #include "window_fixture.h"
-#include "window_formwin.h"
+#include "windows/formwin/window_formwin.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "bytes.h"
-#include "creators.h"
-#include "dict_objects.h"
-#include "directory.h"
-#include "id_list.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/definitions/creators.h"
+#include "dictionary/dict_objects.h"
+#include "dictionary/directory/directory.h"
+#include "dictionary/objects/id_list.h"
 #include "mktemplates.h"
 
 namespace {

@@ -13,20 +13,20 @@
 #include <filesystem>
 #include <string>
 
-#include "bytes.h"
-#include "creators.h"
-#include "dependencies.h"
-#include "dict_objects.h"
-#include "dir_list.h"
-#include "dir_table.h"
-#include "directory.h"
-#include "errors.h"
-#include "file_slots.h"
-#include "generated_command.h"
-#include "id_list.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/definitions/creators.h"
+#include "dictionary/changes/dependencies.h"
+#include "dictionary/dict_objects.h"
+#include "storage/files/dir_list.h"
+#include "dictionary/directory/dir_table.h"
+#include "dictionary/directory/directory.h"
+#include "runtime/errors/errors.h"
+#include "storage/files/file_slots.h"
+#include "dictionary/definitions/generated_command.h"
+#include "dictionary/objects/id_list.h"
 #include "mktemplates.h"
-#include "options.h"
-#include "stmt_context.h"
+#include "runtime/start/options.h"
+#include "runtime/memory/stmt_context.h"
 
 namespace {
 

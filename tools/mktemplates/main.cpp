@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "lexer/lexer.h"
+#include "compiler/lexer/lexer.h"
 #include "mktemplates.h"
-#include "tree_pool.h"
+#include "runtime/memory/tree_pool.h"
 
 namespace {
 

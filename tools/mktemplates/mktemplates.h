@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "creators.h"
-#include "dict_types.h"
+#include "dictionary/definitions/creators.h"
+#include "dictionary/dict_types.h"
 
 // Starts the run-time pieces and the storage engine the writers need; 0 or
 // an error code.

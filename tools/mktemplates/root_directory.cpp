@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "btree.h"
-#include "directory.h"
-#include "file_slots.h"
+#include "storage/btree/btree.h"
+#include "dictionary/directory/directory.h"
+#include "storage/files/file_slots.h"
 #include "mktemplates.h"
-#include "values.h"
+#include "runtime/values/values.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // An empty template database file (see template_file.h).
 #include "template_file.h"
 
-#include "btree.h"
-#include "buffer_cache.h"
-#include "bytes.h"
-#include "db_header.h"
-#include "file_slots.h"
+#include "storage/btree/btree.h"
+#include "storage/files/buffer_cache.h"
+#include "runtime/values/bytes.h"
+#include "storage/files/db_header.h"
+#include "storage/files/file_slots.h"
 
 int16_t MKTWriteEmptyDatabaseFile(const std::string &initDir, const char *name, std::initializer_list<int> indexes,
                                   int cryptFlag) {

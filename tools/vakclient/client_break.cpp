@@ -7,9 +7,9 @@
 
 #include <cerrno>
 
-#include "bytes.h"
-#include "cli_internal.h"
-#include "cli_library.h"
+#include "runtime/values/bytes.h"
+#include "sqlgateway/client/cli_internal.h"
+#include "sqlgateway/client/cli_library.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <cstring>
 #include <vector>
 
-#include "cli_internal.h"
+#include "sqlgateway/client/cli_internal.h"
 #include "client_break.h"
-#include "cli_library.h"
-#include "cli_status.h"
-#include "message_buffer.h"
-#include "message_socket.h"
+#include "sqlgateway/client/cli_library.h"
+#include "sqlgateway/client/cli_status.h"
+#include "runtime/io/message_buffer.h"
+#include "runtime/io/message_socket.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "daemon_notice.h"
-#include "message_buffer.h"
-#include "message_socket.h"
-#include "server_config.h"
+#include "vakdbagent/daemon_notice.h"
+#include "runtime/io/message_buffer.h"
+#include "runtime/io/message_socket.h"
+#include "runtime/start/server_config.h"
 
 static bool reply(MessageBuffer &out, int16_t code) {
   return MsgPutInt16(out, code) && MsgPutInt16(out, 0);

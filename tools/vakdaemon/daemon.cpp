@@ -16,9 +16,9 @@
 #include <cstring>
 #include <set>
 
-#include "bytes.h"
+#include "runtime/values/bytes.h"
 #include "daemon_log.h"
-#include "server_config.h"
+#include "runtime/start/server_config.h"
 
 extern char **environ;
 

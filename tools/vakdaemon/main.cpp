@@ -6,7 +6,7 @@
 
 #include "daemon.h"
 #include "daemon_log.h"
-#include "os_services.h"
+#include "runtime/os/os_services.h"
 
 static void usage(FILE *to) {
   std::fputs(

@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "bytes.h"
-#include "external_message.h"
+#include "runtime/values/bytes.h"
+#include "interpreter/builtins/external_message.h"
 
 namespace {
 

@@ -1,3 +1,3 @@
 // Fixture of the layer check: a storage header.
 #pragma once
-#include "errors.h"
+#include "runtime/errors.h"

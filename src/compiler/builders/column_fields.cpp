@@ -7,20 +7,20 @@
 #include <cstring>
 #include <string>
 
-#include "builders/field_lists.h"
-#include "builders/field_refs.h"
-#include "builders/output_columns.h"
-#include "builders/set_contexts.h"
-#include "bytes.h"
-#include "creators.h"
-#include "dict_objects.h"
-#include "errors.h"
-#include "names/object_descriptors.h"
-#include "nodes/column_nodes.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "object_cache.h"
-#include "record_address.h"
+#include "compiler/builders/field_lists.h"
+#include "compiler/builders/field_refs.h"
+#include "compiler/builders/output_columns.h"
+#include "compiler/builders/set_contexts.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/definitions/creators.h"
+#include "dictionary/dict_objects.h"
+#include "runtime/errors/errors.h"
+#include "compiler/names/object_descriptors.h"
+#include "compiler/nodes/column_nodes.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "dictionary/objects/object_cache.h"
+#include "storage/records/record_address.h"
 
 namespace {
 

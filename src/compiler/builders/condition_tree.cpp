@@ -1,16 +1,16 @@
 // Tree utilities over conditions (see condition_tree.h).
-#include "condition_tree.h"
+#include "compiler/builders/condition_tree.h"
 
 #include <cstring>
 
-#include "bytes.h"
-#include "creators.h"
-#include "dict_objects.h"
-#include "errors.h"
-#include "nodes/expr_kinds.h"
-#include "nodes/expr_layout.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/definitions/creators.h"
+#include "dictionary/dict_objects.h"
+#include "runtime/errors/errors.h"
+#include "compiler/nodes/expr_kinds.h"
+#include "compiler/nodes/expr_layout.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
 
 namespace {
 

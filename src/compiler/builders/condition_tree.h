@@ -11,7 +11,7 @@
 #pragma once
 #include <cstdint>
 
-#include "tree_pool.h"
+#include "runtime/memory/tree_pool.h"
 
 // Whether the tree holds a field reference (kinds 2, 3) or a set-slot
 // reference (10) anywhere.

@@ -1,22 +1,22 @@
 // The ADD, CHANGE and DELETE nodes (see dml_builders.h).
-#include "builders/dml_builders.h"
+#include "compiler/builders/dml_builders.h"
 
 #include <vector>
 
-#include "builders/expr_builders.h"
-#include "builders/set_contexts.h"
-#include "builders/set_descriptors.h"
-#include "bytes.h"
-#include "creators.h"
-#include "dict_objects.h"
-#include "errors.h"
-#include "id_list.h"
-#include "nodes/dml_nodes.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "nodes/set_nodes.h"
-#include "nodes/stmt_head.h"
-#include "nodes/stmt_codes.h"
+#include "compiler/builders/expr_builders.h"
+#include "compiler/builders/set_contexts.h"
+#include "compiler/builders/set_descriptors.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/definitions/creators.h"
+#include "dictionary/dict_objects.h"
+#include "runtime/errors/errors.h"
+#include "dictionary/objects/id_list.h"
+#include "compiler/nodes/dml_nodes.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/set_nodes.h"
+#include "compiler/nodes/stmt_head.h"
+#include "compiler/nodes/stmt_codes.h"
 
 namespace {
 

@@ -5,21 +5,21 @@
 #include <cstring>
 #include <vector>
 
-#include "builders/dml_builders.h"
-#include "builders/expr_builders.h"
-#include "builders/field_lists.h"
-#include "builders/field_refs.h"
-#include "builders/output_columns.h"
-#include "builders/set_contexts.h"
-#include "builders/set_descriptors.h"
-#include "bytes.h"
-#include "creators.h"
-#include "dict_objects.h"
-#include "errors.h"
-#include "nodes/column_nodes.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "string_utils.h"
+#include "compiler/builders/dml_builders.h"
+#include "compiler/builders/expr_builders.h"
+#include "compiler/builders/field_lists.h"
+#include "compiler/builders/field_refs.h"
+#include "compiler/builders/output_columns.h"
+#include "compiler/builders/set_contexts.h"
+#include "compiler/builders/set_descriptors.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/definitions/creators.h"
+#include "dictionary/dict_objects.h"
+#include "runtime/errors/errors.h"
+#include "compiler/nodes/column_nodes.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "runtime/os/string_utils.h"
 
 namespace {
 

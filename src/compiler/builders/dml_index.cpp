@@ -3,18 +3,18 @@
 // layout in nodes/dml_nodes.h).
 #include <vector>
 
-#include "builders/dml_builders.h"
-#include "builders/field_lists.h"
-#include "builders/field_refs.h"
-#include "builders/set_descriptors.h"
-#include "bytes.h"
-#include "creators.h"
-#include "dict_objects.h"
-#include "errors.h"
-#include "id_list.h"
-#include "nodes/dml_nodes.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
+#include "compiler/builders/dml_builders.h"
+#include "compiler/builders/field_lists.h"
+#include "compiler/builders/field_refs.h"
+#include "compiler/builders/set_descriptors.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/definitions/creators.h"
+#include "dictionary/dict_objects.h"
+#include "runtime/errors/errors.h"
+#include "dictionary/objects/id_list.h"
+#include "compiler/nodes/dml_nodes.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 // (see dml_builders.h for the tree node's bytes).
 #include <cstring>
 
-#include "builders/dml_builders.h"
-#include "builders/expr_builders.h"
-#include "bytes.h"
-#include "creators.h"
-#include "dict_objects.h"
-#include "errors.h"
-#include "nodes/node_access.h"
-#include "string_utils.h"
+#include "compiler/builders/dml_builders.h"
+#include "compiler/builders/expr_builders.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/definitions/creators.h"
+#include "dictionary/dict_objects.h"
+#include "runtime/errors/errors.h"
+#include "compiler/nodes/node_access.h"
+#include "runtime/os/string_utils.h"
 
 namespace {
 

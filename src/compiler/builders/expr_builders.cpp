@@ -1,7 +1,7 @@
 // Builders of expression nodes, chains and LET target lists (see
 // expr_builders.h); the compile-time object functions are in
 // object_functions.cpp.
-#include "expr_builders.h"
+#include "compiler/builders/expr_builders.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "bytes.h"
-#include "compiler_hooks.h"
-#include "dict_objects.h"
-#include "errors.h"
-#include "expr_typing.h"
-#include "names/local_names.h"
-#include "names/object_descriptors.h"
-#include "nodes/expr_layout.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "values.h"
+#include "runtime/values/bytes.h"
+#include "compiler/compiler_hooks.h"
+#include "dictionary/dict_objects.h"
+#include "runtime/errors/errors.h"
+#include "compiler/builders/expr_typing.h"
+#include "compiler/names/local_names.h"
+#include "compiler/names/object_descriptors.h"
+#include "compiler/nodes/expr_layout.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "runtime/values/values.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #pragma once
 #include <cstdint>
 
-#include "dict_types.h"
-#include "errors.h"
-#include "tree_pool.h"
+#include "dictionary/dict_types.h"
+#include "runtime/errors/errors.h"
+#include "runtime/memory/tree_pool.h"
 
 // Error codes of the expression builders.
 enum : int16_t {

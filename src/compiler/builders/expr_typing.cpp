@@ -1,15 +1,15 @@
 // Static typing of expression trees (see expr_typing.h).
-#include "expr_typing.h"
+#include "compiler/builders/expr_typing.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "bytes.h"
-#include "compiler_hooks.h"
-#include "nodes/expr_layout.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "options.h"
+#include "runtime/values/bytes.h"
+#include "compiler/compiler_hooks.h"
+#include "compiler/nodes/expr_layout.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "runtime/start/options.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 
-#include "tree_pool.h"
-#include "values.h"
+#include "runtime/memory/tree_pool.h"
+#include "runtime/values/values.h"
 
 // The longest text result.
 constexpr int16_t CMP_TEXT_MAX = 32763;

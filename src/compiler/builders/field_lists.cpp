@@ -1,12 +1,12 @@
 // The fields of a set in field order (see field_lists.h).
-#include "field_lists.h"
+#include "compiler/builders/field_lists.h"
 
 #include <cstring>
 
-#include "dict_objects.h"
-#include "creators.h"
-#include "id_list.h"
-#include "object_cache.h"
+#include "dictionary/dict_objects.h"
+#include "dictionary/definitions/creators.h"
+#include "dictionary/objects/id_list.h"
+#include "dictionary/objects/object_cache.h"
 
 bool GSOpenFieldList(DictObject *object, GSFieldList *list, int16_t *error) {
   int16_t dummy = 0;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "dict_types.h"
+#include "dictionary/dict_types.h"
 
 enum : int16_t { GS_END_OF_FIELDS = 3017 };
 

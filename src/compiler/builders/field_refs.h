@@ -6,8 +6,8 @@
 #pragma once
 #include <cstdint>
 
-#include "dict_types.h"
-#include "tree_pool.h"
+#include "dictionary/dict_types.h"
+#include "runtime/memory/tree_pool.h"
 
 // The server column code of a document's fields.
 constexpr int16_t CMP_DOCUMENT_COLUMN = 63;

@@ -1,24 +1,24 @@
 // The statements that shape a selection: grouping, DISTINCT, ordering and
 // SORT, sort keys, COMPUTE items and computed columns (see
 // grouping_builders.h).
-#include "grouping_builders.h"
+#include "compiler/builders/grouping_builders.h"
 
-#include "builders/expr_builders.h"
-#include "builders/expr_typing.h"
-#include "builders/output_columns.h"
-#include "builders/set_contexts.h"
-#include "bytes.h"
-#include "compiler_hooks.h"
-#include "compiler_switches.h"
-#include "errors.h"
-#include "nodes/column_nodes.h"
-#include "nodes/compiler_flags.h"
-#include "nodes/expr_kinds.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "nodes/retrieval_nodes.h"
-#include "nodes/set_nodes.h"
-#include "nodes/stmt_head.h"
+#include "compiler/builders/expr_builders.h"
+#include "compiler/builders/expr_typing.h"
+#include "compiler/builders/output_columns.h"
+#include "compiler/builders/set_contexts.h"
+#include "runtime/values/bytes.h"
+#include "compiler/compiler_hooks.h"
+#include "compiler/compiler_switches.h"
+#include "runtime/errors/errors.h"
+#include "compiler/nodes/column_nodes.h"
+#include "compiler/nodes/compiler_flags.h"
+#include "compiler/nodes/expr_kinds.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/retrieval_nodes.h"
+#include "compiler/nodes/set_nodes.h"
+#include "compiler/nodes/stmt_head.h"
 
 namespace {
 

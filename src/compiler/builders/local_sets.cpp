@@ -1,20 +1,20 @@
 // Declaring named sets (see local_sets.h).
-#include "local_sets.h"
+#include "compiler/builders/local_sets.h"
 
 #include <cstring>
 #include <vector>
 
-#include "builders/set_contexts.h"
-#include "builders/set_descriptors.h"
-#include "bytes.h"
-#include "compiler_switches.h"
-#include "dict_objects.h"
-#include "dictionary_standin.h"
-#include "directory.h"
-#include "errors.h"
-#include "id_list.h"
-#include "os_services.h"
-#include "string_utils.h"
+#include "compiler/builders/set_contexts.h"
+#include "compiler/builders/set_descriptors.h"
+#include "runtime/values/bytes.h"
+#include "compiler/compiler_switches.h"
+#include "dictionary/dict_objects.h"
+#include "dictionary/dictionary_standin.h"
+#include "dictionary/directory/directory.h"
+#include "runtime/errors/errors.h"
+#include "dictionary/objects/id_list.h"
+#include "runtime/os/os_services.h"
+#include "runtime/os/string_utils.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "dict_types.h"
+#include "dictionary/dict_types.h"
 
 struct SetSpecContext;
 

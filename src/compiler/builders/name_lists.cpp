@@ -1,17 +1,17 @@
 // The names a statement lists (see name_lists.h).
-#include "name_lists.h"
+#include "compiler/builders/name_lists.h"
 
 #include <cstring>
 
-#include "builders/expr_builders.h"
-#include "builders/field_lists.h"
-#include "builders/set_contexts.h"
-#include "bytes.h"
-#include "dict_objects.h"
-#include "errors.h"
-#include "nodes/expr_kinds.h"
-#include "nodes/node_access.h"
-#include "string_utils.h"
+#include "compiler/builders/expr_builders.h"
+#include "compiler/builders/field_lists.h"
+#include "compiler/builders/set_contexts.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/dict_objects.h"
+#include "runtime/errors/errors.h"
+#include "compiler/nodes/expr_kinds.h"
+#include "compiler/nodes/node_access.h"
+#include "runtime/os/string_utils.h"
 
 TreePoolHandle GSPendingNames() { return GSSetSpecs().pendingNames; }
 

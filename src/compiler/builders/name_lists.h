@@ -10,8 +10,8 @@
 #pragma once
 #include <cstdint>
 
-#include "dict_types.h"
-#include "tree_pool.h"
+#include "dictionary/dict_types.h"
+#include "runtime/memory/tree_pool.h"
 
 enum : int16_t { GS_ERR_NAME_KIND = 4061 };
 enum : int { GS_PENDING_NAME_SIZE = 14, GS_PENDING_NAME_NEXT = 8, GS_PENDING_NAME_TAG = 10,

@@ -5,21 +5,21 @@
 #include <cstring>
 #include <string>
 
-#include "bytes.h"
-#include "dependencies.h"
-#include "dict_objects.h"
-#include "directory.h"
-#include "errors.h"
-#include "expr_builders.h"
-#include "file_names.h"
-#include "names/object_descriptors.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "object_cache.h"
-#include "paths.h"
-#include "record_address.h"
-#include "string_utils.h"
-#include "values.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/changes/dependencies.h"
+#include "dictionary/dict_objects.h"
+#include "dictionary/directory/directory.h"
+#include "runtime/errors/errors.h"
+#include "compiler/builders/expr_builders.h"
+#include "storage/files/file_names.h"
+#include "compiler/names/object_descriptors.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "dictionary/objects/object_cache.h"
+#include "runtime/os/paths.h"
+#include "storage/records/record_address.h"
+#include "runtime/os/string_utils.h"
+#include "runtime/values/values.h"
 
 namespace {
 

@@ -1,26 +1,26 @@
 // Output columns and the connect-descriptor and trimmed-text lists (see
 // output_columns.h).
-#include "output_columns.h"
+#include "compiler/builders/output_columns.h"
 
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
 
-#include "allocator.h"
-#include "builders/expr_builders.h"
-#include "compiler_switches.h"
-#include "creators.h"
-#include "bytes.h"
-#include "dict_objects.h"
-#include "errors.h"
-#include "names/object_descriptors.h"
-#include "nodes/column_nodes.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "stmt_context.h"
-#include "string_utils.h"
-#include "values.h"
+#include "runtime/memory/allocator.h"
+#include "compiler/builders/expr_builders.h"
+#include "compiler/compiler_switches.h"
+#include "dictionary/definitions/creators.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/dict_objects.h"
+#include "runtime/errors/errors.h"
+#include "compiler/names/object_descriptors.h"
+#include "compiler/nodes/column_nodes.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "runtime/memory/stmt_context.h"
+#include "runtime/os/string_utils.h"
+#include "runtime/values/values.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <string>
 
-#include "dict_types.h"
-#include "errors.h"
-#include "tree_pool.h"
+#include "dictionary/dict_types.h"
+#include "runtime/errors/errors.h"
+#include "runtime/memory/tree_pool.h"
 
 enum : int16_t {
   GS_ERR_HEADING = 4063,     // a heading that is not a constant

@@ -3,14 +3,14 @@
 // for them.
 #include <cstring>
 
-#include "builders/set_contexts.h"
-#include "builders/stored_expressions.h"
-#include "bytes.h"
-#include "creators.h"
-#include "dict_objects.h"
-#include "errors.h"
-#include "id_list.h"
-#include "optimizer/optimizer.h"
+#include "compiler/builders/set_contexts.h"
+#include "compiler/builders/stored_expressions.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/definitions/creators.h"
+#include "dictionary/dict_objects.h"
+#include "runtime/errors/errors.h"
+#include "dictionary/objects/id_list.h"
+#include "compiler/optimizer/optimizer.h"
 
 namespace {
 

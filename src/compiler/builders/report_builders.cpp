@@ -1,22 +1,22 @@
 // The REPORT statement builders (see report_builders.h).
-#include "report_builders.h"
+#include "compiler/builders/report_builders.h"
 
 #include <cstring>
 #include <string>
 
-#include "builders/expr_builders.h"
-#include "builders/output_columns.h"
-#include "bytes.h"
-#include "compiler_hooks.h"
-#include "compiler_switches.h"
-#include "creators.h"
-#include "dict_objects.h"
-#include "errors.h"
-#include "nodes/compiler_flags.h"
-#include "nodes/expr_kinds.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "nodes/report_nodes.h"
+#include "compiler/builders/expr_builders.h"
+#include "compiler/builders/output_columns.h"
+#include "runtime/values/bytes.h"
+#include "compiler/compiler_hooks.h"
+#include "compiler/compiler_switches.h"
+#include "dictionary/definitions/creators.h"
+#include "dictionary/dict_objects.h"
+#include "runtime/errors/errors.h"
+#include "compiler/nodes/compiler_flags.h"
+#include "compiler/nodes/expr_kinds.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/report_nodes.h"
 
 namespace {
 

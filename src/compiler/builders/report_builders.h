@@ -12,7 +12,7 @@
 #pragma once
 #include <cstdint>
 
-#include "tree_pool.h"
+#include "runtime/memory/tree_pool.h"
 
 // The report being built (511 none).
 TreePoolHandle GSCurrentReport();

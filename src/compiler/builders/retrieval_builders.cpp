@@ -1,28 +1,28 @@
 // The builders of the statements that read sets (see retrieval_builders.h).
-#include "retrieval_builders.h"
+#include "compiler/builders/retrieval_builders.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "builders/expr_builders.h"
-#include "builders/field_lists.h"
-#include "builders/output_columns.h"
-#include "builders/set_contexts.h"
-#include "bytes.h"
-#include "creators.h"
-#include "dict_objects.h"
-#include "id_list.h"
-#include "object_cache.h"
-#include "compiler_hooks.h"
-#include "compiler_switches.h"
-#include "errors.h"
-#include "nodes/column_nodes.h"
-#include "nodes/compiler_flags.h"
-#include "nodes/expr_kinds.h"
-#include "nodes/node_access.h"
-#include "nodes/retrieval_nodes.h"
-#include "nodes/stmt_codes.h"
+#include "compiler/builders/expr_builders.h"
+#include "compiler/builders/field_lists.h"
+#include "compiler/builders/output_columns.h"
+#include "compiler/builders/set_contexts.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/definitions/creators.h"
+#include "dictionary/dict_objects.h"
+#include "dictionary/objects/id_list.h"
+#include "dictionary/objects/object_cache.h"
+#include "compiler/compiler_hooks.h"
+#include "compiler/compiler_switches.h"
+#include "runtime/errors/errors.h"
+#include "compiler/nodes/column_nodes.h"
+#include "compiler/nodes/compiler_flags.h"
+#include "compiler/nodes/expr_kinds.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/retrieval_nodes.h"
+#include "compiler/nodes/stmt_codes.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Builders of the session's small statement nodes.
-#include "session_builders.h"
+#include "compiler/builders/session_builders.h"
 
-#include "nodes/node_access.h"
-#include "nodes/session_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/session_nodes.h"
 
 TreePoolHandle GSTransactionNode(int code, int operand) {
   TransactionNode node;

@@ -2,8 +2,8 @@
 #pragma once
 #include <cstdint>
 
-#include "nodes/stmt_codes.h"
-#include "tree_pool.h"
+#include "compiler/nodes/stmt_codes.h"
+#include "runtime/memory/tree_pool.h"
 
 // Operands of a TRANSACTION node (code 56).
 enum : int16_t { GS_TRANSACTION_UPDATE = 1, GS_TRANSACTION_READ = 3 };

@@ -2,17 +2,17 @@
 // descriptor, a stored set expanded into its members, role bindings.
 #include <cstring>
 
-#include "builders/set_contexts.h"
-#include "builders/set_descriptors.h"
-#include "builders/stored_expressions.h"
-#include "bytes.h"
-#include "compiler_hooks.h"
-#include "compiler_switches.h"
-#include "dict_objects.h"
-#include "errors.h"
-#include "id_list.h"
-#include "optimizer/optimizer.h"
-#include "string_utils.h"
+#include "compiler/builders/set_contexts.h"
+#include "compiler/builders/set_descriptors.h"
+#include "compiler/builders/stored_expressions.h"
+#include "runtime/values/bytes.h"
+#include "compiler/compiler_hooks.h"
+#include "compiler/compiler_switches.h"
+#include "dictionary/dict_objects.h"
+#include "runtime/errors/errors.h"
+#include "dictionary/objects/id_list.h"
+#include "compiler/optimizer/optimizer.h"
+#include "runtime/os/string_utils.h"
 
 namespace {
 

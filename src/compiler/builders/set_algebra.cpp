@@ -1,17 +1,17 @@
 // The set algebra of FIND and KEEP (see set_algebra.h).
-#include "set_algebra.h"
+#include "compiler/builders/set_algebra.h"
 
 #include <cstring>
 #include <vector>
 
-#include "builders/set_contexts.h"
-#include "bytes.h"
-#include "dict_objects.h"
-#include "errors.h"
-#include "nodes/node_access.h"
-#include "nodes/retrieval_nodes.h"
-#include "nodes/set_nodes.h"
-#include "nodes/stmt_head.h"
+#include "compiler/builders/set_contexts.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/dict_objects.h"
+#include "runtime/errors/errors.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/retrieval_nodes.h"
+#include "compiler/nodes/set_nodes.h"
+#include "compiler/nodes/stmt_head.h"
 
 namespace {
 

@@ -1,25 +1,25 @@
 // The SET builders: option words, SET nodes, SET LOCAL, unknown words and
 // the switches that act while the statement is parsed.
-#include "set_builders.h"
+#include "compiler/builders/set_builders.h"
 
 #include <cstring>
 #include <strings.h>
 #include <string>
 
-#include "builders/set_descriptors.h"
-#include "bytes.h"
-#include "compiler_hooks.h"
-#include "compiler_switches.h"
-#include "dir_table.h"
-#include "errors.h"
-#include "nodes/compiler_flags.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "nodes/set_option_nodes.h"
-#include "program_context.h"
-#include "stmt_context.h"
-#include "tree_pool.h"
-#include "values.h"
+#include "compiler/builders/set_descriptors.h"
+#include "runtime/values/bytes.h"
+#include "compiler/compiler_hooks.h"
+#include "compiler/compiler_switches.h"
+#include "dictionary/directory/dir_table.h"
+#include "runtime/errors/errors.h"
+#include "compiler/nodes/compiler_flags.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/set_option_nodes.h"
+#include "compiler/program_context.h"
+#include "runtime/memory/stmt_context.h"
+#include "runtime/memory/tree_pool.h"
+#include "runtime/values/values.h"
 
 namespace {
 

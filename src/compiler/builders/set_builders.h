@@ -5,9 +5,9 @@
 #pragma once
 #include <cstdint>
 
-#include "dict_types.h"
-#include "nodes/set_options.h"
-#include "tree_pool.h"
+#include "dictionary/dict_types.h"
+#include "compiler/nodes/set_options.h"
+#include "runtime/memory/tree_pool.h"
 
 enum : int16_t {
   CMP_ERR_SET_NOT_NUMBER = 4802,

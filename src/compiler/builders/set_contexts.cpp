@@ -1,18 +1,18 @@
 // The stack of set contexts, their table entries and aliases, set item
 // records and role bindings (layouts in set_contexts.h).
-#include "set_contexts.h"
+#include "compiler/builders/set_contexts.h"
 
 #include <cstring>
 #include <string>
 
-#include "bytes.h"
-#include "compiler_hooks.h"
-#include "compiler_switches.h"
-#include "errors.h"
-#include "nodes/node_access.h"
-#include "optimizer/optimizer.h"
-#include "pointer_table.h"
-#include "string_utils.h"
+#include "runtime/values/bytes.h"
+#include "compiler/compiler_hooks.h"
+#include "compiler/compiler_switches.h"
+#include "runtime/errors/errors.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/optimizer/optimizer.h"
+#include "runtime/memory/pointer_table.h"
+#include "runtime/os/string_utils.h"
 
 namespace {
 

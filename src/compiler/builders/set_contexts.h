@@ -26,8 +26,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "dict_types.h"
-#include "tree_pool.h"
+#include "dictionary/dict_types.h"
+#include "runtime/memory/tree_pool.h"
 
 enum : int {
   GS_MAX_CONTEXTS = 20,

@@ -1,8 +1,8 @@
 // The sets of a definition being compiled (CMPAddSetItem): the objects a
 // generated "! create$$" command names, in the order it names them.
-#include "builders/set_contexts.h"
-#include "errors.h"
-#include "optimizer/optimizer.h"
+#include "compiler/builders/set_contexts.h"
+#include "runtime/errors/errors.h"
+#include "compiler/optimizer/optimizer.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 // Reading the structure records of the objects of a set description (see
 // set_descriptors.h).
-#include "set_descriptors.h"
+#include "compiler/builders/set_descriptors.h"
 
 #include <cstring>
 
-#include "bytes.h"
-#include "creators.h"
-#include "dict_objects.h"
-#include "id_list.h"
-#include "object_cache.h"
-#include "record_address.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/definitions/creators.h"
+#include "dictionary/dict_objects.h"
+#include "dictionary/objects/id_list.h"
+#include "dictionary/objects/object_cache.h"
+#include "storage/records/record_address.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "dict_types.h"
+#include "dictionary/dict_types.h"
 
 constexpr const char *GS_DEFAULT_SET = "$DefaultSet";
 

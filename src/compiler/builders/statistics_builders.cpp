@@ -1,9 +1,9 @@
 // The statistics statements (see statistics_builders.h).
-#include "builders/statistics_builders.h"
+#include "compiler/builders/statistics_builders.h"
 
-#include "builders/expr_builders.h"
-#include "errors.h"
-#include "object_options.h"
+#include "compiler/builders/expr_builders.h"
+#include "runtime/errors/errors.h"
+#include "dictionary/objects/object_options.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "dict_types.h"
-#include "tree_pool.h"
+#include "dictionary/dict_types.h"
+#include "runtime/memory/tree_pool.h"
 
 // The values are number constants (511: none, read as 1.0, the factor that
 // stands for the optimizer's default). 0, or 1 after the error was raised.

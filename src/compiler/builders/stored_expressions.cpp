@@ -1,24 +1,24 @@
 // Stored expressions (see stored_expressions.h): FCStoreExpression writes a
 // tree into a descriptor's record list, GSLoadStoredExpression and
 // GSLoadStoredNode read it back re-based for a set context.
-#include "stored_expressions.h"
+#include "compiler/builders/stored_expressions.h"
 
 #include <cstring>
 #include <vector>
 
-#include "builders/expr_builders.h"
-#include "builders/field_refs.h"
-#include "builders/set_contexts.h"
-#include "bytes.h"
-#include "creators.h"
-#include "dict_objects.h"
-#include "errors.h"
-#include "nodes/expr_kinds.h"
-#include "nodes/expr_layout.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "id_list.h"
-#include "object_cache.h"
+#include "compiler/builders/expr_builders.h"
+#include "compiler/builders/field_refs.h"
+#include "compiler/builders/set_contexts.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/definitions/creators.h"
+#include "dictionary/dict_objects.h"
+#include "runtime/errors/errors.h"
+#include "compiler/nodes/expr_kinds.h"
+#include "compiler/nodes/expr_layout.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "dictionary/objects/id_list.h"
+#include "dictionary/objects/object_cache.h"
 
 namespace {
 

@@ -32,8 +32,8 @@
 #pragma once
 #include <cstdint>
 
-#include "dict_types.h"
-#include "tree_pool.h"
+#include "dictionary/dict_types.h"
+#include "runtime/memory/tree_pool.h"
 
 enum : int16_t {
   GS_ERR_STORED_POSITION = 7004,

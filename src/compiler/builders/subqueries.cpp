@@ -1,10 +1,10 @@
 // Subquery nodes (kind 246) and the comparisons that adopt them (see
 // expr_builders.h).
-#include "builders/expr_builders.h"
-#include "errors.h"
-#include "nodes/column_nodes.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
+#include "compiler/builders/expr_builders.h"
+#include "runtime/errors/errors.h"
+#include "compiler/nodes/column_nodes.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
 
 TreePoolHandle CMPSubqueryNode(TreePoolHandle setEval, TreePoolHandle columns, int) {
   if (setEval == TR_NULL_HANDLE) return TR_NULL_HANDLE;

@@ -1,17 +1,17 @@
 // The builders of SYSTEM and its relatives, EDIT and PRINT (see
 // system_builders.h).
-#include "system_builders.h"
+#include "compiler/builders/system_builders.h"
 
 #include <string>
 
-#include "bytes.h"
-#include "dict_objects.h"
-#include "dir_table.h"
-#include "errors.h"
-#include "builders/expr_builders.h"
-#include "nodes/node_access.h"
-#include "nodes/session_nodes.h"
-#include "builders/set_descriptors.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/dict_objects.h"
+#include "dictionary/directory/dir_table.h"
+#include "runtime/errors/errors.h"
+#include "compiler/builders/expr_builders.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/session_nodes.h"
+#include "compiler/builders/set_descriptors.h"
 
 namespace {
 

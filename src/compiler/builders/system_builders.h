@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "dict_types.h"
-#include "tree_pool.h"
+#include "dictionary/dict_types.h"
+#include "runtime/memory/tree_pool.h"
 
 enum : int16_t {
   GS_ERR_EDIT_COMPILED = 4407,     // a compiled program cannot be edited

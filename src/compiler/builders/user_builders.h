@@ -3,9 +3,9 @@
 #pragma once
 #include <cstdint>
 
-#include "dict_types.h"
-#include "object_options.h"
-#include "tree_pool.h"
+#include "dictionary/dict_types.h"
+#include "dictionary/objects/object_options.h"
+#include "runtime/memory/tree_pool.h"
 
 enum : int16_t {
   GS_ERR_CIPHER_KIND = 7027,       // ENCRYPT and DECRYPT take entity sets and relationships

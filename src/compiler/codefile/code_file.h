@@ -41,7 +41,7 @@
 // The base of the compile work file's name ("vakcomp.<process id>").
 constexpr const char kCGWorkFileBase[] = "vakcomp";
 
-#include "tree_pool.h"
+#include "runtime/memory/tree_pool.h"
 
 enum : int16_t {
   CG_ERR_NO_ENTRY_BLOCK = 9101,

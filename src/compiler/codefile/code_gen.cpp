@@ -4,13 +4,13 @@
 // and waiting calls of local procedures (see code_file.h).
 #include <cstring>
 
-#include "bytes.h"
-#include "code_file.h"
-#include "code_internal.h"
-#include "errors.h"
-#include "nodes/node_access.h"
-#include "nodes/stmt_codes.h"
-#include "stmt_context.h"
+#include "runtime/values/bytes.h"
+#include "compiler/codefile/code_file.h"
+#include "compiler/codefile/code_internal.h"
+#include "runtime/errors/errors.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/stmt_codes.h"
+#include "runtime/memory/stmt_context.h"
 
 namespace {
 

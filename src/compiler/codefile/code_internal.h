@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "bounded_stack.h"
-#include "buffer_cache.h"
-#include "file_slots.h"
-#include "tree_pool.h"
+#include "runtime/memory/bounded_stack.h"
+#include "storage/files/buffer_cache.h"
+#include "storage/files/file_slots.h"
+#include "runtime/memory/tree_pool.h"
 
 // The six stacks of open blocks, labels and local procedures.
 enum : int {

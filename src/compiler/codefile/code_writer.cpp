@@ -8,19 +8,19 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bytes.h"
-#include "code_file.h"
-#include "code_internal.h"
-#include "compiler_switches.h"
-#include "dictionary_hooks.h"
-#include "errors.h"
-#include "file_names.h"
-#include "free_list.h"
-#include "nodes/call_message.h"
-#include "nodes/node_access.h"
-#include "options.h"
-#include "os_services.h"
-#include "path_utils.h"
+#include "runtime/values/bytes.h"
+#include "compiler/codefile/code_file.h"
+#include "compiler/codefile/code_internal.h"
+#include "compiler/compiler_switches.h"
+#include "dictionary/dictionary_hooks.h"
+#include "runtime/errors/errors.h"
+#include "storage/files/file_names.h"
+#include "storage/files/free_list.h"
+#include "compiler/nodes/call_message.h"
+#include "compiler/nodes/node_access.h"
+#include "runtime/start/options.h"
+#include "runtime/os/os_services.h"
+#include "runtime/os/path_utils.h"
 
 namespace {
 

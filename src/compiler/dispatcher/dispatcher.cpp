@@ -1,22 +1,22 @@
 // CMPDispatchStatement: records a statement in the StmtContext and, by its
 // code's class and the modes of the session, runs, keeps, compiles or saves
 // it; the accounting line of a statement that ran.
-#include "dispatcher.h"
+#include "compiler/dispatcher/dispatcher.h"
 
 #include <cinttypes>
 #include <cstdio>
 
-#include "compiler_hooks.h"
-#include "compiler_switches.h"
-#include "error_state.h"
-#include "errors.h"
-#include "nodes/compiler_flags.h"
-#include "nodes/node_access.h"
-#include "nodes/stmt_codes.h"
-#include "os_services.h"
-#include "program_context.h"
-#include "stmt_context.h"
-#include "text_channel.h"
+#include "compiler/compiler_hooks.h"
+#include "compiler/compiler_switches.h"
+#include "runtime/errors/error_state.h"
+#include "runtime/errors/errors.h"
+#include "compiler/nodes/compiler_flags.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/stmt_codes.h"
+#include "runtime/os/os_services.h"
+#include "compiler/program_context.h"
+#include "runtime/memory/stmt_context.h"
+#include "runtime/io/text_channel.h"
 
 namespace {
 

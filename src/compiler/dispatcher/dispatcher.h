@@ -8,9 +8,9 @@
 #pragma once
 #include <cstdint>
 
-#include "codefile/code_file.h"
-#include "errors.h"
-#include "tree_pool.h"
+#include "compiler/codefile/code_file.h"
+#include "runtime/errors/errors.h"
+#include "runtime/memory/tree_pool.h"
 
 // Runs, keeps or compiles the statement; 0 or the class's failure code
 // (5003, 5006; 5004 in compile mode; 9979). *out is 511 unless the keep

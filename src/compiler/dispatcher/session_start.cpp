@@ -4,12 +4,12 @@
 // statement.
 #include <string>
 
-#include "dispatcher.h"
-#include "nodes/node_access.h"
-#include "nodes/session_nodes.h"
-#include "nodes/stmt_head.h"
-#include "pointer_table.h"
-#include "stmt_context.h"
+#include "compiler/dispatcher/dispatcher.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/session_nodes.h"
+#include "compiler/nodes/stmt_head.h"
+#include "runtime/memory/pointer_table.h"
+#include "runtime/memory/stmt_context.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
    statement family; the actions call the routines of statement_actions.h. */
 %code requires {
 #include <cstdint>
-#include "dict_types.h"
-#include "tree_pool.h"
+#include "dictionary/dict_types.h"
+#include "runtime/memory/tree_pool.h"
 struct QualifiedName;
 }
 %code {
-#include "parser/statement_actions.h"
+#include "compiler/parser/statement_actions.h"
 static int prslex();
 static void prserror(const char *message);
 #define YYINITDEPTH 150

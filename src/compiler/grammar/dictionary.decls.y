@@ -1,7 +1,7 @@
 /* The dictionary commands: CREATE and ERASE of objects from their
    definitions and of a field's index, RENAME, ACCESS and RELEASE. */
 %code {
-#include "parser/dictionary_actions.h"
+#include "compiler/parser/dictionary_actions.h"
 }
 %token ERASE 507 RENAME 510 ACCESS 502 RELEASE 503
 %token ENTITYSET 511 RELATIONSHIP 512 DIRECTORY 515 ROLE 516 VARIABLE 518 FIELD 519 CONSTANT 538

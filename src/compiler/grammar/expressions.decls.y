@@ -1,9 +1,9 @@
 /* Operand forms: values, variables, expressions, conditions and the calls
    of built-in functions by their keyword class. */
 %code {
-#include "builders/expr_builders.h"
-#include "nodes/expr_kinds.h"
-#include "parser/expression_actions.h"
+#include "compiler/builders/expr_builders.h"
+#include "compiler/nodes/expr_kinds.h"
+#include "compiler/parser/expression_actions.h"
 // Whether the parser holds a lookahead token while an action runs: the
 // text of the token reduced is then the one before the last read.
 #define PRS_LOOKAHEAD_READ (yychar != TOK_PRSEMPTY)

@@ -1,6 +1,6 @@
 /* REPORT: the report options, the report lines and the item options. */
 %code {
-#include "parser/report_actions.h"
+#include "compiler/parser/report_actions.h"
 }
 %token LINE 380 DETAIL 381 REPORT 382 MASK 383 PAGE 384 FOOTING 385 LEVEL 390 ENDREPORT 391
 %token ACROSS 392 RIGHT 393 LEFTMARGIN 394 NOPRINT 395 UNDERLINE 273 END 276

@@ -2,7 +2,7 @@
    LOCATE, ORDER and DISPOSE; the ORDER BY and KEEP clauses of set
    descriptions; FIND's COMPUTE list and its set algebra. */
 %code {
-#include "parser/retrieval_actions.h"
+#include "compiler/parser/retrieval_actions.h"
 }
 %token LIST 321 FORMAT 344 COMPUTE 351 LOCATE 352 TOP 336 BOTTOM 337 DISPOSE 533
 %token ORDER 326 KEEP 330 SET 279

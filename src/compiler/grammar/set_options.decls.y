@@ -1,6 +1,6 @@
 /* SET statements of options, switches and output settings. */
 %code {
-#include "builders/statistics_builders.h"
+#include "compiler/builders/statistics_builders.h"
 }
 %token COLUMN 272 MESSAGES 280 PAGESIZE 283 PAGEWIDTH 284 SAVE 290 RESTORE 291 RESET 292
 %token WINDOW 300 FLOW 555 BLOCKFACTOR 608 XREF 570 DEPENDENCY 542 DEFAULTTYPE 583 TRIM 576

@@ -2,8 +2,8 @@
    LOGIN, PASSWORD, ENCRYPT, DECRYPT, PERMISSION, SET object option value,
    COMPILE, UNCOMPILE, DEPENDENCY. */
 %code {
-#include "builders/user_builders.h"
-#include "dependencies.h"
+#include "compiler/builders/user_builders.h"
+#include "dictionary/changes/dependencies.h"
 }
 %token LOGIN 600 PASSWORD 601 ENCRYPT 606 DECRYPT 607
 %token PERMISSION 602 OWNER 603 COMPILE 523 UNCOMPILE 527 SYSTEM 274

@@ -1,5 +1,5 @@
 // The keyword table and its lookup (see keywords.h).
-#include "keywords.h"
+#include "compiler/lexer/keywords.h"
 
 namespace {
 

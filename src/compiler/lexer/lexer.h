@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <string>
 
-#include "dict_types.h"
-#include "name_tree.h"
-#include "tree_pool.h"
+#include "dictionary/dict_types.h"
+#include "runtime/memory/name_tree.h"
+#include "runtime/memory/tree_pool.h"
 
 // Tokens other than keywords (keyword tokens come from the keyword table)
 // and the single characters, which are their own tokens.

@@ -5,7 +5,7 @@
 #pragma once
 #include <string>
 
-#include "lexer.h"
+#include "compiler/lexer/lexer.h"
 
 // Writes text to the session's output channel (nothing without one).
 void PRSWriteOutput(const std::string &text);

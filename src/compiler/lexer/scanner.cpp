@@ -6,12 +6,12 @@
 #include <climits>
 #include <cstring>
 
-#include "compiler_switches.h"
-#include "errors.h"
-#include "keywords.h"
-#include "lexer.h"
-#include "lexer_internal.h"
-#include "program_context.h"
+#include "compiler/compiler_switches.h"
+#include "runtime/errors/errors.h"
+#include "compiler/lexer/keywords.h"
+#include "compiler/lexer/lexer.h"
+#include "compiler/lexer/lexer_internal.h"
+#include "compiler/program_context.h"
 
 namespace {
 

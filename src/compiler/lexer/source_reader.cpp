@@ -6,20 +6,20 @@
 #include <cstdio>
 #include <cstring>
 
-#include "break_flag.h"
-#include "buffer_cache.h"
-#include "compiler_hooks.h"
-#include "compiler_switches.h"
-#include "dictionary_standin.h"
-#include "errors.h"
-#include "lexer.h"
-#include "lexer_internal.h"
-#include "nodes/compiler_flags.h"
-#include "object_cache.h"
-#include "os_services.h"
-#include "program_context.h"
-#include "stmt_context.h"
-#include "user_login.h"
+#include "runtime/os/break_flag.h"
+#include "storage/files/buffer_cache.h"
+#include "compiler/compiler_hooks.h"
+#include "compiler/compiler_switches.h"
+#include "dictionary/dictionary_standin.h"
+#include "runtime/errors/errors.h"
+#include "compiler/lexer/lexer.h"
+#include "compiler/lexer/lexer_internal.h"
+#include "compiler/nodes/compiler_flags.h"
+#include "dictionary/objects/object_cache.h"
+#include "runtime/os/os_services.h"
+#include "compiler/program_context.h"
+#include "runtime/memory/stmt_context.h"
+#include "dictionary/users/user_login.h"
 
 TokenValue yylval;
 

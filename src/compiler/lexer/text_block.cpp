@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "builders/output_columns.h"
-#include "builders/expr_builders.h"
-#include "compiler_hooks.h"
-#include "dispatcher/dispatcher.h"
-#include "errors.h"
-#include "lexer.h"
+#include "compiler/builders/output_columns.h"
+#include "compiler/builders/expr_builders.h"
+#include "compiler/compiler_hooks.h"
+#include "compiler/dispatcher/dispatcher.h"
+#include "runtime/errors/errors.h"
+#include "compiler/lexer/lexer.h"
 
 void PRSTextBlockLine() {
   LexerState &s = PRSLexer();

@@ -4,18 +4,18 @@
 // values. Also the routines that report its failures.
 #include <cstring>
 
-#include "builders/set_contexts.h"
-#include "bytes.h"
-#include "constant_descriptor.h"
-#include "dict_objects.h"
-#include "dictionary_standin.h"
-#include "errors.h"
-#include "keywords.h"
-#include "lexer.h"
-#include "names/local_names.h"
-#include "object_cache.h"
-#include "record_address.h"
-#include "tree_pool.h"
+#include "compiler/builders/set_contexts.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/definitions/constant_descriptor.h"
+#include "dictionary/dict_objects.h"
+#include "dictionary/dictionary_standin.h"
+#include "runtime/errors/errors.h"
+#include "compiler/lexer/keywords.h"
+#include "compiler/lexer/lexer.h"
+#include "compiler/names/local_names.h"
+#include "dictionary/objects/object_cache.h"
+#include "storage/records/record_address.h"
+#include "runtime/memory/tree_pool.h"
 
 namespace {
 

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "builders/expr_builders.h"
-#include "bytes.h"
-#include "errors.h"
-#include "local_names.h"
-#include "nodes/expr_kinds.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "pointer_table.h"
-#include "stmt_context.h"
+#include "compiler/builders/expr_builders.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
+#include "compiler/names/local_names.h"
+#include "compiler/nodes/expr_kinds.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "runtime/memory/pointer_table.h"
+#include "runtime/memory/stmt_context.h"
 
 namespace {
 

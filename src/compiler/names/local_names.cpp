@@ -1,11 +1,11 @@
 // Local names and local procedures of the running program (see local_names.h).
-#include "local_names.h"
+#include "compiler/names/local_names.h"
 
 #include <cstring>
 
-#include "dict_objects.h"
-#include "errors.h"
-#include "program_context.h"
+#include "dictionary/dict_objects.h"
+#include "runtime/errors/errors.h"
+#include "compiler/program_context.h"
 
 NameResolutionState &CMPNames() {
   static NameResolutionState state = [] {

@@ -5,9 +5,9 @@
 #pragma once
 #include <cstdint>
 
-#include "dict_types.h"
-#include "name_tree.h"
-#include "tree_pool.h"
+#include "dictionary/dict_types.h"
+#include "runtime/memory/name_tree.h"
+#include "runtime/memory/tree_pool.h"
 
 // The parts of a qualified name "qualifier.member" that resolution reads.
 struct QualifiedNameRef {

@@ -4,7 +4,7 @@
 // the dictionary type code and keep length, display length and decimals at
 // the same offsets, so the compiler reads either kind with one set of names.
 #pragma once
-#include "creators.h"
+#include "dictionary/definitions/creators.h"
 
 enum : int {
   DD_OBJ_TYPE = FD_TYPE,

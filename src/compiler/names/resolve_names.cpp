@@ -5,22 +5,22 @@
 #include <cstring>
 #include <string>
 
-#include "builders/expr_builders.h"
-#include "builders/field_refs.h"
-#include "builders/set_contexts.h"
-#include "bytes.h"
-#include "compiler_switches.h"
-#include "dict_objects.h"
-#include "dir_table.h"
-#include "dictionary_standin.h"
-#include "errors.h"
-#include "local_names.h"
-#include "nodes/compiler_flags.h"
-#include "nodes/expr_kinds.h"
-#include "nodes/node_access.h"
-#include "object_cache.h"
-#include "pointer_table.h"
-#include "string_utils.h"
+#include "compiler/builders/expr_builders.h"
+#include "compiler/builders/field_refs.h"
+#include "compiler/builders/set_contexts.h"
+#include "runtime/values/bytes.h"
+#include "compiler/compiler_switches.h"
+#include "dictionary/dict_objects.h"
+#include "dictionary/directory/dir_table.h"
+#include "dictionary/dictionary_standin.h"
+#include "runtime/errors/errors.h"
+#include "compiler/names/local_names.h"
+#include "compiler/nodes/compiler_flags.h"
+#include "compiler/nodes/expr_kinds.h"
+#include "compiler/nodes/node_access.h"
+#include "dictionary/objects/object_cache.h"
+#include "runtime/memory/pointer_table.h"
+#include "runtime/os/string_utils.h"
 
 namespace {
 

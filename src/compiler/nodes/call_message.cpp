@@ -1,10 +1,10 @@
 // Codec of the call message and the emitted call node.
-#include "call_message.h"
+#include "compiler/nodes/call_message.h"
 
 #include <cstring>
 
-#include "codec_words.h"
-#include "node_access.h"
+#include "compiler/nodes/codec_words.h"
+#include "compiler/nodes/node_access.h"
 
 using namespace ndcodec;
 

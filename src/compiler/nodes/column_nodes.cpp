@@ -1,7 +1,7 @@
 // Codecs of the output column and the list item.
-#include "column_nodes.h"
+#include "compiler/nodes/column_nodes.h"
 
-#include "codec_words.h"
+#include "compiler/nodes/codec_words.h"
 
 using namespace ndcodec;
 

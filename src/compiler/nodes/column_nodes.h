@@ -11,7 +11,7 @@
 #pragma once
 #include <cstdint>
 
-#include "tree_pool.h"
+#include "runtime/memory/tree_pool.h"
 
 constexpr uint32_t ND_COLUMN_MARKER = 1234567890u;
 // Display widths with a meaning of their own.

@@ -1,5 +1,5 @@
 // The process's CompilerFlags.
-#include "compiler_flags.h"
+#include "compiler/nodes/compiler_flags.h"
 
 CompilerFlags &CMPFlags() {
   static CompilerFlags flags;

@@ -1,11 +1,11 @@
 // Codecs of the ADD, CHANGE and DELETE nodes and the index update record.
-#include "dml_nodes.h"
+#include "compiler/nodes/dml_nodes.h"
 
 #include <cstring>
 
-#include "codec_words.h"
-#include "node_access.h"
-#include "stmt_codes.h"
+#include "compiler/nodes/codec_words.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/stmt_codes.h"
 
 using namespace ndcodec;
 

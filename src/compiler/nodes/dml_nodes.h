@@ -29,7 +29,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tree_pool.h"
+#include "runtime/memory/tree_pool.h"
 
 struct AddNode {
   static constexpr int kSize = 66;  // with an empty name

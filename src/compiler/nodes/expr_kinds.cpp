@@ -1,5 +1,5 @@
 // Names of the expression node kinds.
-#include "expr_kinds.h"
+#include "compiler/nodes/expr_kinds.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,8 +1,8 @@
 // The kind-to-layout-class table of expression nodes.
-#include "expr_layout.h"
+#include "compiler/nodes/expr_layout.h"
 
-#include "bytes.h"
-#include "expr_kinds.h"
+#include "runtime/values/bytes.h"
+#include "compiler/nodes/expr_kinds.h"
 
 namespace {
 

@@ -32,7 +32,7 @@
 #pragma once
 #include <cstdint>
 
-#include "tree_pool.h"
+#include "runtime/memory/tree_pool.h"
 
 enum ExprLayoutClass : uint8_t {
   ELC_CONSTANT,

@@ -1,10 +1,10 @@
 // Codecs of the expression node layouts.
-#include "expr_nodes.h"
+#include "compiler/nodes/expr_nodes.h"
 
 #include <cstring>
 
-#include "codec_words.h"
-#include "node_access.h"
+#include "compiler/nodes/codec_words.h"
+#include "compiler/nodes/node_access.h"
 
 using namespace ndcodec;
 

@@ -46,9 +46,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "expr_kinds.h"
-#include "pointer_table.h"
-#include "tree_pool.h"
+#include "compiler/nodes/expr_kinds.h"
+#include "runtime/memory/pointer_table.h"
+#include "runtime/memory/tree_pool.h"
 
 // Host-variable markers in the decimals word of a constant whose data handle
 // is 511: input variable n is -100 - n, output variable n is -300 - n.

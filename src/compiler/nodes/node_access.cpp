@@ -1,10 +1,10 @@
 // Bounds-checked node access over the pages of the current tree pool.
-#include "node_access.h"
+#include "compiler/nodes/node_access.h"
 
 #include <cstring>
 
-#include "bytes.h"
-#include "errors.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
 
 int NDRoom(TreePoolHandle handle) { return TRPageRoom(handle); }
 

@@ -18,8 +18,8 @@
 #include <cstdint>
 #include <string>
 
-#include "errors.h"
-#include "tree_pool.h"
+#include "runtime/errors/errors.h"
+#include "runtime/memory/tree_pool.h"
 
 constexpr TreePoolHandle ND_NULL = TR_NULL_HANDLE;
 

@@ -1,25 +1,25 @@
 // The tree dumper: statement chains and expression trees as indented text.
-#include "node_dump.h"
+#include "compiler/nodes/node_dump.h"
 
 #include <cstdio>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
-#include "bytes.h"
-#include "column_nodes.h"
-#include "dml_nodes.h"
-#include "expr_layout.h"
-#include "expr_nodes.h"
-#include "node_access.h"
-#include "pointer_table.h"
-#include "report_nodes.h"
-#include "retrieval_nodes.h"
-#include "session_nodes.h"
-#include "set_nodes.h"
-#include "stmt_codes.h"
-#include "stmt_head.h"
-#include "values.h"
+#include "runtime/values/bytes.h"
+#include "compiler/nodes/column_nodes.h"
+#include "compiler/nodes/dml_nodes.h"
+#include "compiler/nodes/expr_layout.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "runtime/memory/pointer_table.h"
+#include "compiler/nodes/report_nodes.h"
+#include "compiler/nodes/retrieval_nodes.h"
+#include "compiler/nodes/session_nodes.h"
+#include "compiler/nodes/set_nodes.h"
+#include "compiler/nodes/stmt_codes.h"
+#include "compiler/nodes/stmt_head.h"
+#include "runtime/values/values.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #pragma once
 #include <string>
 
-#include "tree_pool.h"
+#include "runtime/memory/tree_pool.h"
 
 // A statement chain from its first node (following the next words).
 std::string NDDumpStatement(TreePoolHandle first);

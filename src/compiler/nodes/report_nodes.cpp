@@ -1,8 +1,8 @@
 // Codecs of the REPORT statement's records (see report_nodes.h).
-#include "report_nodes.h"
+#include "compiler/nodes/report_nodes.h"
 
-#include "codec_words.h"
-#include "node_access.h"
+#include "compiler/nodes/codec_words.h"
+#include "compiler/nodes/node_access.h"
 
 using namespace ndcodec;
 

@@ -41,8 +41,8 @@
 #include <cstdint>
 #include <string>
 
-#include "stmt_codes.h"
-#include "tree_pool.h"
+#include "compiler/nodes/stmt_codes.h"
+#include "runtime/memory/tree_pool.h"
 
 // Section kinds.
 enum : int16_t {

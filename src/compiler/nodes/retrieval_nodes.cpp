@@ -1,9 +1,9 @@
 // Codecs of the retrieval statements, sort keys and COMPUTE items.
-#include "retrieval_nodes.h"
+#include "compiler/nodes/retrieval_nodes.h"
 
-#include "codec_words.h"
-#include "node_access.h"
-#include "stmt_head.h"
+#include "compiler/nodes/codec_words.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/stmt_head.h"
 
 using namespace ndcodec;
 

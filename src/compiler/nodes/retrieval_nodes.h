@@ -34,9 +34,9 @@
 #include <cstdint>
 #include <string>
 
-#include "expr_kinds.h"
-#include "stmt_codes.h"
-#include "tree_pool.h"
+#include "compiler/nodes/expr_kinds.h"
+#include "compiler/nodes/stmt_codes.h"
+#include "runtime/memory/tree_pool.h"
 
 // The record count written as ALL, as the text of a numeric literal.
 constexpr const char *ND_COUNT_ALL_TEXT = "2147483646";

@@ -1,9 +1,9 @@
 // Codecs of the cursor, transaction, start-up, system, EDIT, PRINT and
 // output-list nodes.
-#include "session_nodes.h"
+#include "compiler/nodes/session_nodes.h"
 
-#include "codec_words.h"
-#include "node_access.h"
+#include "compiler/nodes/codec_words.h"
+#include "compiler/nodes/node_access.h"
 
 using namespace ndcodec;
 

@@ -31,8 +31,8 @@
 #include <cstdint>
 #include <string>
 
-#include "stmt_codes.h"
-#include "tree_pool.h"
+#include "compiler/nodes/stmt_codes.h"
+#include "runtime/memory/tree_pool.h"
 
 struct CursorNode {
   static constexpr int kSize = 8;

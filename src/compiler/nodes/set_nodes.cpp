@@ -1,11 +1,11 @@
 // Codecs of the set nodes and the retrieval steps.
-#include "set_nodes.h"
+#include "compiler/nodes/set_nodes.h"
 
 #include <cstring>
 
-#include "codec_words.h"
-#include "node_access.h"
-#include "stmt_head.h"
+#include "compiler/nodes/codec_words.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/stmt_head.h"
 
 using namespace ndcodec;
 

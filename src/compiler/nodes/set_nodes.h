@@ -45,8 +45,8 @@
 #include <cstdint>
 #include <string>
 
-#include "stmt_codes.h"
-#include "tree_pool.h"
+#include "compiler/nodes/stmt_codes.h"
+#include "runtime/memory/tree_pool.h"
 
 // Join modes of a set evaluation.
 constexpr uint8_t ND_JOIN_NORMAL = 1;

@@ -1,8 +1,8 @@
 // Codecs of the SET node (code 40), the XML statements' nodes and the
 // nodes of SET SEQUENCENUMBER and INITIALIZE PERUSER.
-#include "set_option_nodes.h"
+#include "compiler/nodes/set_option_nodes.h"
 
-#include "codec_words.h"
+#include "compiler/nodes/codec_words.h"
 
 using namespace ndcodec;
 

@@ -1,5 +1,5 @@
 // The SET option table (see set_options.h).
-#include "set_options.h"
+#include "compiler/nodes/set_options.h"
 
 #include <strings.h>
 

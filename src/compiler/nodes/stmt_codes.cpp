@@ -1,10 +1,10 @@
 // The table of statement codes: names, classes and compiled control codes.
-#include "stmt_codes.h"
+#include "compiler/nodes/stmt_codes.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "compiler_flags.h"
+#include "compiler/nodes/compiler_flags.h"
 
 namespace {
 

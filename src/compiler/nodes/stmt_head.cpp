@@ -1,7 +1,7 @@
 // Codecs of the statement heads.
-#include "stmt_head.h"
+#include "compiler/nodes/stmt_head.h"
 
-#include "codec_words.h"
+#include "compiler/nodes/codec_words.h"
 
 using namespace ndcodec;
 

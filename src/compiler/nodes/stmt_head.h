@@ -11,7 +11,7 @@
 #pragma once
 #include <cstdint>
 
-#include "tree_pool.h"
+#include "runtime/memory/tree_pool.h"
 
 struct StmtNode {
   static constexpr int kSize = 4;

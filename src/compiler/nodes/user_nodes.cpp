@@ -1,7 +1,7 @@
 // Codecs of the LOGIN, PASSWORD, ENCRYPT and DECRYPT nodes.
-#include "user_nodes.h"
+#include "compiler/nodes/user_nodes.h"
 
-#include "codec_words.h"
+#include "compiler/nodes/codec_words.h"
 
 using namespace ndcodec;
 

@@ -11,8 +11,8 @@
 #pragma once
 #include <cstdint>
 
-#include "stmt_codes.h"
-#include "tree_pool.h"
+#include "compiler/nodes/stmt_codes.h"
+#include "runtime/memory/tree_pool.h"
 
 struct LoginNode {
   static constexpr int kSize = 10;

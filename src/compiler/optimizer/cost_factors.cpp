@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "optimizer.h"
+#include "compiler/optimizer/optimizer.h"
 
 namespace {
 

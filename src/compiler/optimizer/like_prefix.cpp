@@ -4,14 +4,14 @@
 #include <cstring>
 #include <string>
 
-#include "builders/expr_builders.h"
-#include "bytes.h"
-#include "errors.h"
-#include "nodes/expr_kinds.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "optimizer.h"
-#include "values.h"
+#include "compiler/builders/expr_builders.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
+#include "compiler/nodes/expr_kinds.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/optimizer/optimizer.h"
+#include "runtime/values/values.h"
 
 namespace {
 

@@ -26,9 +26,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "builders/condition_tree.h"
-#include "dict_types.h"
-#include "tree_pool.h"
+#include "compiler/builders/condition_tree.h"
+#include "dictionary/dict_types.h"
+#include "runtime/memory/tree_pool.h"
 
 struct SetSpecContext;
 struct ValueDescriptor;

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "builders/set_contexts.h"
-#include "optimizer.h"
+#include "compiler/builders/set_contexts.h"
+#include "compiler/optimizer/optimizer.h"
 
 struct OptItem {
   TreePoolHandle handle = TR_NULL_HANDLE;  // the set item record

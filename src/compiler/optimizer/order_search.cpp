@@ -6,14 +6,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "builders/set_descriptors.h"
-#include "bytes.h"
-#include "compiler_switches.h"
-#include "dict_objects.h"
-#include "errors.h"
-#include "lexer/lexer.h"
-#include "nodes/node_access.h"
-#include "optimizer_state.h"
+#include "compiler/builders/set_descriptors.h"
+#include "runtime/values/bytes.h"
+#include "compiler/compiler_switches.h"
+#include "dictionary/dict_objects.h"
+#include "runtime/errors/errors.h"
+#include "compiler/lexer/lexer.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/optimizer/optimizer_state.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 // level and preserved flag, and the check of their order.
 #include <algorithm>
 
-#include "dict_objects.h"
-#include "errors.h"
-#include "nodes/expr_kinds.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "optimizer.h"
+#include "dictionary/dict_objects.h"
+#include "runtime/errors/errors.h"
+#include "compiler/nodes/expr_kinds.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/optimizer/optimizer.h"
 
 namespace {
 

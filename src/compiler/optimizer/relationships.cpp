@@ -1,8 +1,8 @@
 // Relationship joins of a set description (OPTMarkRelationships): the join
 // condition of each relationship item, kept until the order of its context
 // is chosen.
-#include "builders/set_contexts.h"
-#include "optimizer_state.h"
+#include "compiler/builders/set_contexts.h"
+#include "compiler/optimizer/optimizer_state.h"
 
 namespace {
 

@@ -8,20 +8,20 @@
 #include <cstring>
 #include <string>
 
-#include "builders/dml_builders.h"
-#include "builders/set_contexts.h"
-#include "builders/set_descriptors.h"
-#include "bytes.h"
-#include "compiler_hooks.h"
-#include "compiler_switches.h"
-#include "dict_objects.h"
-#include "errors.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "nodes/set_nodes.h"
-#include "optimizer_state.h"
-#include "paths.h"
-#include "text_channel.h"
+#include "compiler/builders/dml_builders.h"
+#include "compiler/builders/set_contexts.h"
+#include "compiler/builders/set_descriptors.h"
+#include "runtime/values/bytes.h"
+#include "compiler/compiler_hooks.h"
+#include "compiler/compiler_switches.h"
+#include "dictionary/dict_objects.h"
+#include "runtime/errors/errors.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/set_nodes.h"
+#include "compiler/optimizer/optimizer_state.h"
+#include "runtime/os/paths.h"
+#include "runtime/io/text_channel.h"
 
 namespace {
 

@@ -1,26 +1,26 @@
 // The grammar actions of "! create$$ directory.object condition" (see
 // definition_actions.h).
-#include "definition_actions.h"
+#include "compiler/parser/definition_actions.h"
 
 #include <string>
 #include <vector>
 
-#include "builders/local_sets.h"
-#include "builders/set_contexts.h"
-#include "builders/set_descriptors.h"
-#include "bytes.h"
-#include "creators.h"
-#include "definitions.h"
-#include "retrieval_actions.h"
-#include "dict_objects.h"
-#include "directory.h"
-#include "errors.h"
-#include "lexer/lexer.h"
-#include "nodes/compiler_flags.h"
-#include "parser.h"
-#include "parser_state.h"
-#include "set_actions.h"
-#include "statement_actions.h"
+#include "compiler/builders/local_sets.h"
+#include "compiler/builders/set_contexts.h"
+#include "compiler/builders/set_descriptors.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/definitions/creators.h"
+#include "dictionary/definitions/definitions.h"
+#include "compiler/parser/retrieval_actions.h"
+#include "dictionary/dict_objects.h"
+#include "dictionary/directory/directory.h"
+#include "runtime/errors/errors.h"
+#include "compiler/lexer/lexer.h"
+#include "compiler/nodes/compiler_flags.h"
+#include "compiler/parser/parser.h"
+#include "compiler/parser/parser_state.h"
+#include "compiler/parser/set_actions.h"
+#include "compiler/parser/statement_actions.h"
 
 namespace {
 

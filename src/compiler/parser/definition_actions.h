@@ -6,8 +6,8 @@
 // Internal to the parser.
 #pragma once
 
-#include "dict_types.h"
-#include "tree_pool.h"
+#include "dictionary/dict_types.h"
+#include "runtime/memory/tree_pool.h"
 
 // PRS_CONTINUE, or PRS_FAILED after the error was raised.
 int PRSDefinitionStart(DictObject *object);

@@ -2,26 +2,26 @@
 // the gates every definition change passes ("multiuser create", compile
 // mode, a read-only directory, a logged-in user), then the dictionary's
 // CREATE, ERASE, RENAME, ACCESS and RELEASE.
-#include "dictionary_actions.h"
+#include "compiler/parser/dictionary_actions.h"
 
 #include <string>
 
-#include "builders/dml_builders.h"
-#include "change_log.h"
-#include "compiler_hooks.h"
-#include "creators.h"
-#include "definitions.h"
-#include "dict_objects.h"
-#include "dir_layout.h"
-#include "dir_table.h"
-#include "directory.h"
-#include "errors.h"
-#include "generated_command.h"
-#include "nodes/compiler_flags.h"
-#include "object_cache.h"
-#include "parser.h"
-#include "statement_actions.h"
-#include "stmt_context.h"
+#include "compiler/builders/dml_builders.h"
+#include "dictionary/changes/change_log.h"
+#include "compiler/compiler_hooks.h"
+#include "dictionary/definitions/creators.h"
+#include "dictionary/definitions/definitions.h"
+#include "dictionary/dict_objects.h"
+#include "dictionary/directory/dir_layout.h"
+#include "dictionary/directory/dir_table.h"
+#include "dictionary/directory/directory.h"
+#include "runtime/errors/errors.h"
+#include "dictionary/definitions/generated_command.h"
+#include "compiler/nodes/compiler_flags.h"
+#include "dictionary/objects/object_cache.h"
+#include "compiler/parser/parser.h"
+#include "compiler/parser/statement_actions.h"
+#include "runtime/memory/stmt_context.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "dict_types.h"
+#include "dictionary/dict_types.h"
 
 enum : int16_t {
   PRS_ERR_NO_DEFINITIONS = 4403,   // "multiuser create" is not yes

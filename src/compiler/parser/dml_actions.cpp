@@ -1,28 +1,28 @@
 // The grammar actions of ADD, INSERT, CHANGE, UPDATE and DELETE (see
 // dml_actions.h).
-#include "dml_actions.h"
+#include "compiler/parser/dml_actions.h"
 
 #include <cstring>
 #include <string>
 
-#include "builders/dml_builders.h"
-#include "builders/expr_builders.h"
-#include "builders/local_sets.h"
-#include "builders/output_columns.h"
-#include "builders/set_contexts.h"
-#include "bytes.h"
-#include "dict_objects.h"
-#include "errors.h"
-#include "expression_actions.h"
-#include "lexer/lexer.h"
-#include "names/local_names.h"
-#include "nodes/column_nodes.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "parser.h"
-#include "parser_state.h"
-#include "set_actions.h"
-#include "statement_actions.h"
+#include "compiler/builders/dml_builders.h"
+#include "compiler/builders/expr_builders.h"
+#include "compiler/builders/local_sets.h"
+#include "compiler/builders/output_columns.h"
+#include "compiler/builders/set_contexts.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/dict_objects.h"
+#include "runtime/errors/errors.h"
+#include "compiler/parser/expression_actions.h"
+#include "compiler/lexer/lexer.h"
+#include "compiler/names/local_names.h"
+#include "compiler/nodes/column_nodes.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/parser/parser.h"
+#include "compiler/parser/parser_state.h"
+#include "compiler/parser/set_actions.h"
+#include "compiler/parser/statement_actions.h"
 
 namespace {
 

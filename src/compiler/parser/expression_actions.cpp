@@ -1,31 +1,31 @@
 // The grammar actions of the operand forms and of LET, INPUT, OUTPUT, the
 // conditions of the control-flow statements and a program call's argument
 // list (see expression_actions.h).
-#include "expression_actions.h"
+#include "compiler/parser/expression_actions.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "builders/expr_builders.h"
-#include "builders/output_columns.h"
-#include "builders/set_contexts.h"
-#include "bytes.h"
-#include "compiler_hooks.h"
-#include "compiler_switches.h"
-#include "definition_actions.h"
-#include "nodes/column_nodes.h"
-#include "dict_objects.h"
-#include "errors.h"
-#include "lexer/lexer.h"
-#include "names/local_names.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "optimizer/optimizer.h"
-#include "options.h"
-#include "parser_state.h"
-#include "set_actions.h"
-#include "statement_actions.h"
+#include "compiler/builders/expr_builders.h"
+#include "compiler/builders/output_columns.h"
+#include "compiler/builders/set_contexts.h"
+#include "runtime/values/bytes.h"
+#include "compiler/compiler_hooks.h"
+#include "compiler/compiler_switches.h"
+#include "compiler/parser/definition_actions.h"
+#include "compiler/nodes/column_nodes.h"
+#include "dictionary/dict_objects.h"
+#include "runtime/errors/errors.h"
+#include "compiler/lexer/lexer.h"
+#include "compiler/names/local_names.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/optimizer/optimizer.h"
+#include "runtime/start/options.h"
+#include "compiler/parser/parser_state.h"
+#include "compiler/parser/set_actions.h"
+#include "compiler/parser/statement_actions.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 
-#include "dict_types.h"
-#include "tree_pool.h"
+#include "dictionary/dict_types.h"
+#include "runtime/memory/tree_pool.h"
 
 struct QualifiedName;
 

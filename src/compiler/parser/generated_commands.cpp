@@ -2,11 +2,11 @@
 // ("! create$$ ...") to the parser as the next statement. They bypass the
 // checks of the statements that generate them, so a client or a program
 // may type one only in a session of group 0.
-#include "errors.h"
-#include "lexer/lexer.h"
-#include "parser.h"
-#include "program_context.h"
-#include "user_login.h"
+#include "runtime/errors/errors.h"
+#include "compiler/lexer/lexer.h"
+#include "compiler/parser/parser.h"
+#include "compiler/program_context.h"
+#include "dictionary/users/user_login.h"
 
 namespace {
 

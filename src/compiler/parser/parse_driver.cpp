@@ -1,10 +1,10 @@
 // The parse driver around the generated parser: the tokens it is handed,
 // its result, the syntax-error and stack-exhaustion reports, and yyparse.
-#include "dictionary_standin.h"
-#include "errors.h"
-#include "nodes/compiler_flags.h"
-#include "parser_state.h"
-#include "statement_actions.h"
+#include "dictionary/dictionary_standin.h"
+#include "runtime/errors/errors.h"
+#include "compiler/nodes/compiler_flags.h"
+#include "compiler/parser/parser_state.h"
+#include "compiler/parser/statement_actions.h"
 #include "statements.hpp"
 
 namespace {

@@ -7,10 +7,10 @@
 #pragma once
 #include <cstdint>
 
-#include "dict_types.h"
-#include "errors.h"
-#include "program_context.h"
-#include "tree_pool.h"
+#include "dictionary/dict_types.h"
+#include "runtime/errors/errors.h"
+#include "compiler/program_context.h"
+#include "runtime/memory/tree_pool.h"
 
 struct SetSpecContext;
 

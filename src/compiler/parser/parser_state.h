@@ -3,8 +3,8 @@
 #pragma once
 #include <string>
 
-#include "lexer/lexer.h"
-#include "parser.h"
+#include "compiler/lexer/lexer.h"
+#include "compiler/parser/parser.h"
 
 // The state of one yyparse call (reset at each call) and what it leaves
 // for the runner.

@@ -9,19 +9,19 @@
 #include <cstdio>
 #include <cstring>
 
-#include "allocator.h"
-#include "bytes.h"
-#include "compiler_hooks.h"
-#include "dict_objects.h"
-#include "errors.h"
-#include "lexer/lexer.h"
-#include "nodes/compiler_flags.h"
-#include "object_cache.h"
-#include "parser.h"
-#include "paths.h"
-#include "record_address.h"
-#include "string_utils.h"
-#include "text_channel.h"
+#include "runtime/memory/allocator.h"
+#include "runtime/values/bytes.h"
+#include "compiler/compiler_hooks.h"
+#include "dictionary/dict_objects.h"
+#include "runtime/errors/errors.h"
+#include "compiler/lexer/lexer.h"
+#include "compiler/nodes/compiler_flags.h"
+#include "dictionary/objects/object_cache.h"
+#include "compiler/parser/parser.h"
+#include "runtime/os/paths.h"
+#include "storage/records/record_address.h"
+#include "runtime/os/string_utils.h"
+#include "runtime/io/text_channel.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The grammar actions of the REPORT statement (see report_actions.h).
-#include "report_actions.h"
+#include "compiler/parser/report_actions.h"
 
-#include "builders/expr_builders.h"
-#include "builders/report_builders.h"
-#include "nodes/node_access.h"
-#include "nodes/report_nodes.h"
-#include "set_actions.h"
-#include "statement_actions.h"
+#include "compiler/builders/expr_builders.h"
+#include "compiler/builders/report_builders.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/report_nodes.h"
+#include "compiler/parser/set_actions.h"
+#include "compiler/parser/statement_actions.h"
 
 namespace {
 

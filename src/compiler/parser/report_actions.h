@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "tree_pool.h"
+#include "runtime/memory/tree_pool.h"
 
 // The settings of the report options (ReportNode::Setting).
 enum : int {

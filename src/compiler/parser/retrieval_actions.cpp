@@ -1,27 +1,27 @@
 // The grammar actions of the statements that read sets, their clauses, the
 // set algebra and subqueries (see retrieval_actions.h).
-#include "retrieval_actions.h"
+#include "compiler/parser/retrieval_actions.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "builders/field_refs.h"
-#include "builders/output_columns.h"
-#include "builders/session_builders.h"
-#include "builders/set_contexts.h"
-#include "bytes.h"
-#include "dict_objects.h"
-#include "errors.h"
-#include "lexer/lexer.h"
-#include "names/local_names.h"
-#include "nodes/column_nodes.h"
-#include "nodes/expr_kinds.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "parser_state.h"
-#include "set_actions.h"
-#include "statement_actions.h"
+#include "compiler/builders/field_refs.h"
+#include "compiler/builders/output_columns.h"
+#include "compiler/builders/session_builders.h"
+#include "compiler/builders/set_contexts.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/dict_objects.h"
+#include "runtime/errors/errors.h"
+#include "compiler/lexer/lexer.h"
+#include "compiler/names/local_names.h"
+#include "compiler/nodes/column_nodes.h"
+#include "compiler/nodes/expr_kinds.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/parser/parser_state.h"
+#include "compiler/parser/set_actions.h"
+#include "compiler/parser/statement_actions.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #pragma once
 #include <cstdint>
 
-#include "builders/expr_builders.h"
-#include "builders/grouping_builders.h"
-#include "builders/retrieval_builders.h"
-#include "builders/set_algebra.h"
-#include "dict_types.h"
-#include "nodes/retrieval_nodes.h"
-#include "tree_pool.h"
+#include "compiler/builders/expr_builders.h"
+#include "compiler/builders/grouping_builders.h"
+#include "compiler/builders/retrieval_builders.h"
+#include "compiler/builders/set_algebra.h"
+#include "dictionary/dict_types.h"
+#include "compiler/nodes/retrieval_nodes.h"
+#include "runtime/memory/tree_pool.h"
 
 enum : int16_t {
   PRS_ERR_NOT_A_SET_OBJECT = 7507,

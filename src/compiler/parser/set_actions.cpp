@@ -1,27 +1,27 @@
 // The grammar actions of set descriptions and FIND (see set_actions.h).
-#include "set_actions.h"
+#include "compiler/parser/set_actions.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "builders/expr_builders.h"
-#include "builders/local_sets.h"
-#include "builders/retrieval_builders.h"
-#include "builders/set_builders.h"
-#include "builders/set_contexts.h"
-#include "builders/set_algebra.h"
-#include "builders/set_descriptors.h"
-#include "dict_objects.h"
-#include "directory.h"
-#include "errors.h"
-#include "lexer/lexer.h"
-#include "nodes/retrieval_nodes.h"
-#include "nodes/set_nodes.h"
-#include "optimizer/optimizer.h"
-#include "parser_state.h"
-#include "retrieval_actions.h"
-#include "statement_actions.h"
+#include "compiler/builders/expr_builders.h"
+#include "compiler/builders/local_sets.h"
+#include "compiler/builders/retrieval_builders.h"
+#include "compiler/builders/set_builders.h"
+#include "compiler/builders/set_contexts.h"
+#include "compiler/builders/set_algebra.h"
+#include "compiler/builders/set_descriptors.h"
+#include "dictionary/dict_objects.h"
+#include "dictionary/directory/directory.h"
+#include "runtime/errors/errors.h"
+#include "compiler/lexer/lexer.h"
+#include "compiler/nodes/retrieval_nodes.h"
+#include "compiler/nodes/set_nodes.h"
+#include "compiler/optimizer/optimizer.h"
+#include "compiler/parser/parser_state.h"
+#include "compiler/parser/retrieval_actions.h"
+#include "compiler/parser/statement_actions.h"
 
 namespace {
 

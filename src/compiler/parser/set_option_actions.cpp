@@ -1,16 +1,16 @@
 // The grammar actions of the SET statements of options (see
 // set_option_actions.h).
-#include "set_option_actions.h"
+#include "compiler/parser/set_option_actions.h"
 
 #include <string>
 
-#include "builders/expr_builders.h"
-#include "builders/session_builders.h"
-#include "builders/set_builders.h"
-#include "bytes.h"
-#include "lexer/lexer.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
+#include "compiler/builders/expr_builders.h"
+#include "compiler/builders/session_builders.h"
+#include "compiler/builders/set_builders.h"
+#include "runtime/values/bytes.h"
+#include "compiler/lexer/lexer.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
 
 namespace {
 std::string constantName;

@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "builders/set_builders.h"
-#include "tree_pool.h"
+#include "compiler/builders/set_builders.h"
+#include "runtime/memory/tree_pool.h"
 
 // SET [LOCAL] word value: the option word's node, or 4805 with the word.
 TreePoolHandle PRSSetWord(const char *word, TreePoolHandle value, bool local);

@@ -1,23 +1,23 @@
 // The routines of the grammar's actions: the top rule, the control-flow
 // words through the runner's hooks, the procedure header and PARSE.
-#include "statement_actions.h"
+#include "compiler/parser/statement_actions.h"
 
 #include <cstring>
 #include <string>
 
-#include "bytes.h"
-#include "dict_objects.h"
-#include "dictionary_hooks.h"
-#include "dictionary_standin.h"
-#include "change_log.h"
-#include "dependencies.h"
-#include "dir_table.h"
-#include "dispatcher/dispatcher.h"
-#include "nodes/compiler_flags.h"
-#include "program_context.h"
-#include "parser_state.h"
-#include "names/local_names.h"
-#include "string_utils.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/dict_objects.h"
+#include "dictionary/dictionary_hooks.h"
+#include "dictionary/dictionary_standin.h"
+#include "dictionary/changes/change_log.h"
+#include "dictionary/changes/dependencies.h"
+#include "dictionary/directory/dir_table.h"
+#include "compiler/dispatcher/dispatcher.h"
+#include "compiler/nodes/compiler_flags.h"
+#include "compiler/program_context.h"
+#include "compiler/parser/parser_state.h"
+#include "compiler/names/local_names.h"
+#include "runtime/os/string_utils.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #pragma once
 #include <cstdint>
 
-#include "builders/session_builders.h"
-#include "parser/set_option_actions.h"
-#include "compiler_hooks.h"
-#include "errors.h"
-#include "nodes/stmt_codes.h"
-#include "parser/parser.h"
+#include "compiler/builders/session_builders.h"
+#include "compiler/parser/set_option_actions.h"
+#include "compiler/compiler_hooks.h"
+#include "runtime/errors/errors.h"
+#include "compiler/nodes/stmt_codes.h"
+#include "compiler/parser/parser.h"
 
 union PRSSTYPE;
 struct QualifiedName;

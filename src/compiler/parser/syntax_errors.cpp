@@ -2,11 +2,11 @@
 // object-kind checks of the grammar's actions and builders.
 #include <cstring>
 
-#include "builders/set_contexts.h"
-#include "bytes.h"
-#include "dict_objects.h"
-#include "errors.h"
-#include "parser_state.h"
+#include "compiler/builders/set_contexts.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/dict_objects.h"
+#include "runtime/errors/errors.h"
+#include "compiler/parser/parser_state.h"
 
 namespace {
 

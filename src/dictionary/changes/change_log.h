@@ -33,7 +33,7 @@
 #pragma once
 #include <cstdint>
 
-#include "dict_types.h"
+#include "dictionary/dict_types.h"
 
 enum : int {
   DD_CHANGE_CREATED = 1,

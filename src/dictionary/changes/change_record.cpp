@@ -5,8 +5,8 @@
 #include <ctime>
 #include <sys/time.h>
 
-#include "bytes.h"
-#include "change_log.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/changes/change_log.h"
 
 namespace {
 

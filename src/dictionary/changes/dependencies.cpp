@@ -1,26 +1,26 @@
 // The program-dependency index: opening, recording, stamping and the status
 // of a compiled program (see dependencies.h for the entry layout).
-#include "dependencies.h"
+#include "dictionary/changes/dependencies.h"
 
 #include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
 
-#include "btree.h"
-#include "bytes.h"
-#include "dict_objects.h"
-#include "dictionary_hooks.h"
-#include "dictionary_standin.h"
-#include "dir_table.h"
-#include "directory.h"
-#include "errors.h"
-#include "file_names.h"
-#include "file_slots.h"
-#include "object_cache.h"
-#include "os_services.h"
-#include "paths.h"
-#include "stmt_context.h"
+#include "storage/btree/btree.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/dict_objects.h"
+#include "dictionary/dictionary_hooks.h"
+#include "dictionary/dictionary_standin.h"
+#include "dictionary/directory/dir_table.h"
+#include "dictionary/directory/directory.h"
+#include "runtime/errors/errors.h"
+#include "storage/files/file_names.h"
+#include "storage/files/file_slots.h"
+#include "dictionary/objects/object_cache.h"
+#include "runtime/os/os_services.h"
+#include "runtime/os/paths.h"
+#include "runtime/memory/stmt_context.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dict_types.h"
+#include "dictionary/dict_types.h"
 
 enum : int {
   DEP_INDEX = 20,

@@ -15,21 +15,21 @@
 #include <string>
 #include <vector>
 
-#include "btree.h"
-#include "bytes.h"
-#include "change_log.h"
-#include "dependencies.h"
-#include "dict_objects.h"
-#include "dir_table.h"
-#include "directory.h"
-#include "break_flag.h"
-#include "errors.h"
-#include "id_list.h"
-#include "file_slots.h"
-#include "object_cache.h"
-#include "object_options.h"
-#include "outside_transaction.h"
-#include "user_login.h"
+#include "storage/btree/btree.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/changes/change_log.h"
+#include "dictionary/changes/dependencies.h"
+#include "dictionary/dict_objects.h"
+#include "dictionary/directory/dir_table.h"
+#include "dictionary/directory/directory.h"
+#include "runtime/os/break_flag.h"
+#include "runtime/errors/errors.h"
+#include "dictionary/objects/id_list.h"
+#include "storage/files/file_slots.h"
+#include "dictionary/objects/object_cache.h"
+#include "dictionary/objects/object_options.h"
+#include "dictionary/changes/outside_transaction.h"
+#include "dictionary/users/user_login.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 // is parsed (with the check whether the dictionary moved on), exclusive
 // while it changes (with the refresh of this process's caches), and its
 // release after every change has been written through.
-#include "change_log.h"
-#include "dict_objects.h"
-#include "dictionary_hooks.h"
-#include "dir_table.h"
-#include "directory.h"
-#include "errors.h"
-#include "file_slots.h"
-#include "mu_dictlock.h"
+#include "dictionary/changes/change_log.h"
+#include "dictionary/dict_objects.h"
+#include "dictionary/dictionary_hooks.h"
+#include "dictionary/directory/dir_table.h"
+#include "dictionary/directory/directory.h"
+#include "runtime/errors/errors.h"
+#include "storage/files/file_slots.h"
+#include "storage/multiuser/mu_dictlock.h"
 
 enum : int { ERR_DICTIONARY_MOVED = 3043, ERR_OBJECT_GONE = 7780 };
 

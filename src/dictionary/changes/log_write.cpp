@@ -4,18 +4,18 @@
 // 21; the system record then holds the next sequence number.
 #include <cstring>
 
-#include "btree.h"
-#include "change_log.h"
-#include "dict_objects.h"
-#include "dir_table.h"
-#include "directory.h"
-#include "errors.h"
-#include "file_names.h"
-#include "id_list.h"
-#include "outside_transaction.h"
-#include "record_store.h"
-#include "statement_capture.h"
-#include "stmt_context.h"
+#include "storage/btree/btree.h"
+#include "dictionary/changes/change_log.h"
+#include "dictionary/dict_objects.h"
+#include "dictionary/directory/dir_table.h"
+#include "dictionary/directory/directory.h"
+#include "runtime/errors/errors.h"
+#include "storage/files/file_names.h"
+#include "dictionary/objects/id_list.h"
+#include "dictionary/changes/outside_transaction.h"
+#include "storage/records/record_store.h"
+#include "dictionary/changes/statement_capture.h"
+#include "runtime/memory/stmt_context.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #pragma once
 #include <cstdint>
 
-#include "block_access.h"
-#include "mu_state.h"
+#include "storage/files/block_access.h"
+#include "storage/multiuser/mu_state.h"
 
 class DDOutsideTransaction {
  public:

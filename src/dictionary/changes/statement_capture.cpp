@@ -1,5 +1,5 @@
 // Statement-text capture (see statement_capture.h).
-#include "statement_capture.h"
+#include "dictionary/changes/statement_capture.h"
 
 #include <cstring>
 #include <new>

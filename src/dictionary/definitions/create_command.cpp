@@ -4,14 +4,14 @@
 #include <cstring>
 #include <string>
 
-#include "creators.h"
-#include "definitions.h"
-#include "dict_objects.h"
-#include "directory.h"
-#include "errors.h"
-#include "generated_command.h"
-#include "object_cache.h"
-#include "string_utils.h"
+#include "dictionary/definitions/creators.h"
+#include "dictionary/definitions/definitions.h"
+#include "dictionary/dict_objects.h"
+#include "dictionary/directory/directory.h"
+#include "runtime/errors/errors.h"
+#include "dictionary/definitions/generated_command.h"
+#include "dictionary/objects/object_cache.h"
+#include "runtime/os/string_utils.h"
 
 namespace {
 

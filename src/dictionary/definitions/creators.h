@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "dict_types.h"
+#include "dictionary/dict_types.h"
 
 enum : int {
   FC_CHAR = 1,

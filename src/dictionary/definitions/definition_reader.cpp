@@ -2,7 +2,7 @@
 // looked up once (offset, type, length, decimals), then each record's values
 // taken from those places into the value structs with the defaults of the
 // fields not given.
-#include "definition_reader.h"
+#include "dictionary/definitions/definition_reader.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "bytes.h"
-#include "dict_objects.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/dict_objects.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #pragma once
 #include <cstdint>
 
-#include "creators.h"
-#include "dict_types.h"
+#include "dictionary/definitions/creators.h"
+#include "dictionary/dict_types.h"
 
 // Each returns 0 or the code of a failing descriptor read; a field that is
 // missing or not given is no failure.

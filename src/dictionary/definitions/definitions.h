@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dict_types.h"
+#include "dictionary/dict_types.h"
 
 enum : int16_t {
   DEF_ERR_NAME_TOO_LONG = 7779,

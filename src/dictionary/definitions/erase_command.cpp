@@ -1,15 +1,15 @@
 // The ERASE statement: the object's kind, directory and owner are checked,
 // then the object is erased under the exclusive dictionary lock; only an
 // object really erased is logged.
-#include "change_log.h"
-#include "creators.h"
-#include "definitions.h"
-#include "dependencies.h"
-#include "dict_objects.h"
-#include "dictionary_hooks.h"
-#include "dir_table.h"
-#include "directory.h"
-#include "errors.h"
+#include "dictionary/changes/change_log.h"
+#include "dictionary/definitions/creators.h"
+#include "dictionary/definitions/definitions.h"
+#include "dictionary/changes/dependencies.h"
+#include "dictionary/dict_objects.h"
+#include "dictionary/dictionary_hooks.h"
+#include "dictionary/directory/dir_table.h"
+#include "dictionary/directory/directory.h"
+#include "runtime/errors/errors.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 #include <cstdint>
 #include <cstring>
 
-#include "bytes.h"
-#include "constant_descriptor.h"
-#include "creators.h"
-#include "dict_objects.h"
-#include "dictionary_hooks.h"
-#include "errors.h"
-#include "object_cache.h"
-#include "os_services.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/definitions/constant_descriptor.h"
+#include "dictionary/definitions/creators.h"
+#include "dictionary/dict_objects.h"
+#include "dictionary/dictionary_hooks.h"
+#include "runtime/errors/errors.h"
+#include "dictionary/objects/object_cache.h"
+#include "runtime/os/os_services.h"
 
 namespace {
 

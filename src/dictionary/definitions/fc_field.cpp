@@ -5,20 +5,20 @@
 #include <cstring>
 #include <string>
 
-#include "btree.h"
-#include "bytes.h"
-#include "creators.h"
-#include "generated_command.h"
-#include "dict_objects.h"
-#include "dictionary_hooks.h"
-#include "dir_table.h"
-#include "errors.h"
-#include "file_names.h"
-#include "id_list.h"
-#include "object_cache.h"
-#include "os_services.h"
-#include "outside_transaction.h"
-#include "string_utils.h"
+#include "storage/btree/btree.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/definitions/creators.h"
+#include "dictionary/definitions/generated_command.h"
+#include "dictionary/dict_objects.h"
+#include "dictionary/dictionary_hooks.h"
+#include "dictionary/directory/dir_table.h"
+#include "runtime/errors/errors.h"
+#include "storage/files/file_names.h"
+#include "dictionary/objects/id_list.h"
+#include "dictionary/objects/object_cache.h"
+#include "runtime/os/os_services.h"
+#include "dictionary/changes/outside_transaction.h"
+#include "runtime/os/string_utils.h"
 
 namespace {
 

@@ -5,15 +5,15 @@
 #include <cstring>
 #include <string>
 
-#include "bytes.h"
-#include "change_log.h"
-#include "creators.h"
-#include "dict_objects.h"
-#include "dictionary_hooks.h"
-#include "dir_table.h"
-#include "directory.h"
-#include "errors.h"
-#include "generated_command.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/changes/change_log.h"
+#include "dictionary/definitions/creators.h"
+#include "dictionary/dict_objects.h"
+#include "dictionary/dictionary_hooks.h"
+#include "dictionary/directory/dir_table.h"
+#include "dictionary/directory/directory.h"
+#include "runtime/errors/errors.h"
+#include "dictionary/definitions/generated_command.h"
 
 namespace {
 

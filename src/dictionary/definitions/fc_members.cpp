@@ -5,19 +5,19 @@
 #include <string>
 #include <vector>
 
-#include "bytes.h"
-#include "change_log.h"
-#include "creators.h"
-#include "definitions.h"
-#include "dict_objects.h"
-#include "dictionary_hooks.h"
-#include "dir_table.h"
-#include "errors.h"
-#include "file_names.h"
-#include "file_slots.h"
-#include "id_list.h"
-#include "object_cache.h"
-#include "outside_transaction.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/changes/change_log.h"
+#include "dictionary/definitions/creators.h"
+#include "dictionary/definitions/definitions.h"
+#include "dictionary/dict_objects.h"
+#include "dictionary/dictionary_hooks.h"
+#include "dictionary/directory/dir_table.h"
+#include "runtime/errors/errors.h"
+#include "storage/files/file_names.h"
+#include "storage/files/file_slots.h"
+#include "dictionary/objects/id_list.h"
+#include "dictionary/objects/object_cache.h"
+#include "dictionary/changes/outside_transaction.h"
 
 namespace {
 

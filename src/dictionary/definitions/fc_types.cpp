@@ -1,9 +1,9 @@
 // Storage sizes, decimals and index key lengths of the dictionary's field
 // and variable types.
-#include "btree.h"
-#include "bytes.h"
-#include "creators.h"
-#include "errors.h"
+#include "storage/btree/btree.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/definitions/creators.h"
+#include "runtime/errors/errors.h"
 
 enum : int {
   ERR_LENGTH = 7857,

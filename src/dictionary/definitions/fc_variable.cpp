@@ -3,16 +3,16 @@
 #include <string>
 #include <vector>
 
-#include "break_flag.h"
-#include "bytes.h"
-#include "creators.h"
-#include "dict_objects.h"
-#include "definitions.h"
-#include "dictionary_hooks.h"
-#include "dir_table.h"
-#include "errors.h"
-#include "id_list.h"
-#include "os_services.h"
+#include "runtime/os/break_flag.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/definitions/creators.h"
+#include "dictionary/dict_objects.h"
+#include "dictionary/definitions/definitions.h"
+#include "dictionary/dictionary_hooks.h"
+#include "dictionary/directory/dir_table.h"
+#include "runtime/errors/errors.h"
+#include "dictionary/objects/id_list.h"
+#include "runtime/os/os_services.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // the name routines of the creators and the change log.
 #include <cstring>
 
-#include "creators.h"
-#include "dict_objects.h"
-#include "errors.h"
-#include "string_utils.h"
+#include "dictionary/definitions/creators.h"
+#include "dictionary/dict_objects.h"
+#include "runtime/errors/errors.h"
+#include "runtime/os/string_utils.h"
 
 const char *const FCFieldTypeWords[10] = {"char    ", "numeric ", "int     ", "longint ", "vastint ",
                                           "date    ", "varchar ", "alpha   ", "varalpha", "object  "};

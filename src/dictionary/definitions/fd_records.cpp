@@ -1,11 +1,11 @@
 // Opening and closing an object's definition records (see fd_records.h).
-#include "fd_records.h"
+#include "dictionary/definitions/fd_records.h"
 
-#include "bytes.h"
-#include "dict_objects.h"
-#include "dir_table.h"
-#include "file_names.h"
-#include "file_slots.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/dict_objects.h"
+#include "dictionary/directory/dir_table.h"
+#include "storage/files/file_names.h"
+#include "storage/files/file_slots.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #pragma once
 #include <cstdint>
 
-#include "btree.h"
-#include "record_store.h"
+#include "storage/btree/btree.h"
+#include "storage/records/record_store.h"
 
 enum : int {
   FD_DEFINITIONS_FILE = 99,

@@ -1,12 +1,12 @@
 // Generated dictionary commands: the text buffer the definition compiler
 // fills and DIRParseCommand, which runs it at once as the next statement
 // through the statement parser.
-#include "generated_command.h"
+#include "dictionary/definitions/generated_command.h"
 
 #include <string>
 
-#include "dictionary_hooks.h"
-#include "errors.h"
+#include "dictionary/dictionary_hooks.h"
+#include "runtime/errors/errors.h"
 
 namespace {
 

@@ -4,18 +4,18 @@
 #include <cstring>
 #include <string>
 
-#include "dict_objects.h"
-#include "dictionary_hooks.h"
-#include "dir_layout.h"
-#include "dir_list.h"
-#include "dir_table.h"
-#include "directory.h"
-#include "errors.h"
-#include "file_names.h"
-#include "id_list.h"
-#include "object_cache.h"
-#include "outside_transaction.h"
-#include "stmt_context.h"
+#include "dictionary/dict_objects.h"
+#include "dictionary/dictionary_hooks.h"
+#include "dictionary/directory/dir_layout.h"
+#include "storage/files/dir_list.h"
+#include "dictionary/directory/dir_table.h"
+#include "dictionary/directory/directory.h"
+#include "runtime/errors/errors.h"
+#include "storage/files/file_names.h"
+#include "dictionary/objects/id_list.h"
+#include "dictionary/objects/object_cache.h"
+#include "dictionary/changes/outside_transaction.h"
+#include "runtime/memory/stmt_context.h"
 
 int16_t DIRWriteDirectoryFile(const char *file, const DirHeader &h, const DirDescriptor &d, DictObject own,
                               bool fileList) {

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "dict_types.h"
+#include "dictionary/dict_types.h"
 
 // Gives an unused pool place its slots and empty caches; -1 with *code 3001.
 int16_t DIRPrepareEntry(int16_t place, int16_t *code);

@@ -1,11 +1,11 @@
 // Writing a directory's header and the dictionary's system record, and
 // re-reading the system record from disk.
-#include "buffer_cache.h"
-#include "dir_layout.h"
-#include "dir_table.h"
-#include "directory.h"
-#include "errors.h"
-#include "file_slots.h"
+#include "storage/files/buffer_cache.h"
+#include "dictionary/directory/dir_layout.h"
+#include "dictionary/directory/dir_table.h"
+#include "dictionary/directory/directory.h"
+#include "runtime/errors/errors.h"
+#include "storage/files/file_slots.h"
 
 namespace {
 

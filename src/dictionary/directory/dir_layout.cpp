@@ -1,10 +1,10 @@
 // Encoding and decoding of the directory file's records (see dir_layout.h).
-#include "dir_layout.h"
+#include "dictionary/directory/dir_layout.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "bytes.h"
+#include "runtime/values/bytes.h"
 
 void DIRPutHeader(uint8_t *out, const DirHeader &h) {
   std::memset(out, 0, DD_HEADER_SIZE);

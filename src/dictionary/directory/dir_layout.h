@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "dict_types.h"
+#include "dictionary/dict_types.h"
 
 // Offsets of the DirectoryDescriptor.
 enum : int {

@@ -1,12 +1,12 @@
 // DIRSetMembers: what a generated "! create$$" command for a qualified
 // object stores with it (its condition, and a relationship's sets).
-#include "bytes.h"
-#include "creators.h"
-#include "dict_objects.h"
-#include "dictionary_hooks.h"
-#include "errors.h"
-#include "id_list.h"
-#include "object_cache.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/definitions/creators.h"
+#include "dictionary/dict_objects.h"
+#include "dictionary/dictionary_hooks.h"
+#include "runtime/errors/errors.h"
+#include "dictionary/objects/id_list.h"
+#include "dictionary/objects/object_cache.h"
 
 namespace {
 

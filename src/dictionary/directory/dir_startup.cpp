@@ -8,20 +8,20 @@
 #include <new>
 #include <string>
 
-#include "change_log.h"
-#include "definition_reader.h"
-#include "dictionary_hooks.h"
-#include "dictionary_standin.h"
-#include "dir_entries.h"
-#include "dir_table.h"
-#include "directory.h"
-#include "errors.h"
-#include "file_slots.h"
-#include "mu_dictlock.h"
-#include "object_cache.h"
-#include "options.h"
-#include "os_services.h"
-#include "outside_transaction.h"
+#include "dictionary/changes/change_log.h"
+#include "dictionary/definitions/definition_reader.h"
+#include "dictionary/dictionary_hooks.h"
+#include "dictionary/dictionary_standin.h"
+#include "dictionary/directory/dir_entries.h"
+#include "dictionary/directory/dir_table.h"
+#include "dictionary/directory/directory.h"
+#include "runtime/errors/errors.h"
+#include "storage/files/file_slots.h"
+#include "storage/multiuser/mu_dictlock.h"
+#include "dictionary/objects/object_cache.h"
+#include "runtime/start/options.h"
+#include "runtime/os/os_services.h"
+#include "dictionary/changes/outside_transaction.h"
 
 namespace {
 

@@ -3,17 +3,17 @@
 // for entity sets and relationships of kind 7, its data file.
 #include <cstring>
 
-#include "bytes.h"
-#include "creators.h"
-#include "dict_objects.h"
-#include "dir_table.h"
-#include "errors.h"
-#include "file_names.h"
-#include "id_list.h"
-#include "object_cache.h"
-#include "os_services.h"
-#include "outside_transaction.h"
-#include "stmt_context.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/definitions/creators.h"
+#include "dictionary/dict_objects.h"
+#include "dictionary/directory/dir_table.h"
+#include "runtime/errors/errors.h"
+#include "storage/files/file_names.h"
+#include "dictionary/objects/id_list.h"
+#include "dictionary/objects/object_cache.h"
+#include "runtime/os/os_services.h"
+#include "dictionary/changes/outside_transaction.h"
+#include "runtime/memory/stmt_context.h"
 
 enum : int {
   ERR_FILE_NOT_CREATED = 7866,

@@ -1,8 +1,8 @@
 // The directory table's accessors (see dir_table.h).
-#include "dir_table.h"
+#include "dictionary/directory/dir_table.h"
 
-#include "errors.h"
-#include "file_slots.h"
+#include "runtime/errors/errors.h"
+#include "storage/files/file_slots.h"
 
 DirTable &DIRTable() {
   static DirTable table;

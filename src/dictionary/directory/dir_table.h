@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dict_types.h"
+#include "dictionary/dict_types.h"
 
 struct DirTable {
   bool open = false;

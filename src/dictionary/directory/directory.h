@@ -10,8 +10,8 @@
 #pragma once
 #include <cstdint>
 
-#include "dict_types.h"
-#include "dir_layout.h"
+#include "dictionary/dict_types.h"
+#include "dictionary/directory/dir_layout.h"
 
 // Opens the dictionary for a session with room for the given numbers of
 // directory entries and descriptor slots per directory; mode 2 is read-write.

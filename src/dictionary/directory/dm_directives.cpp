@@ -1,13 +1,13 @@
 // The data manager's directives and the one-shot system override (see
 // dm_directives.h).
-#include "dm_directives.h"
+#include "dictionary/directory/dm_directives.h"
 
 #include <cstdio>
 
-#include "change_log.h"
-#include "dir_table.h"
-#include "directory.h"
-#include "errors.h"
+#include "dictionary/changes/change_log.h"
+#include "dictionary/directory/dir_table.h"
+#include "dictionary/directory/directory.h"
+#include "runtime/errors/errors.h"
 
 namespace {
 

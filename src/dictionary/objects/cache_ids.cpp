@@ -2,9 +2,9 @@
 // trees and extended one object at a time.
 #include <vector>
 
-#include "dir_table.h"
-#include "errors.h"
-#include "object_cache.h"
+#include "dictionary/directory/dir_table.h"
+#include "runtime/errors/errors.h"
+#include "dictionary/objects/object_cache.h"
 
 void DDInsertId(DirEntry *e, DictObject *o) {
   o->idLeft = o->idRight = nullptr;

@@ -5,10 +5,10 @@
 #include <new>
 #include <string>
 
-#include "dir_table.h"
-#include "errors.h"
-#include "object_cache.h"
-#include "string_utils.h"
+#include "dictionary/directory/dir_table.h"
+#include "runtime/errors/errors.h"
+#include "dictionary/objects/object_cache.h"
+#include "runtime/os/string_utils.h"
 
 DirEntry *DDFindDirectory(const char *name, int length, int16_t *code) {
   if (length <= 0) length = int(std::strlen(name));

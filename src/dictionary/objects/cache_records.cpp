@@ -4,11 +4,11 @@
 #include <new>
 #include <vector>
 
-#include "bytes.h"
-#include "dir_table.h"
-#include "errors.h"
-#include "id_list.h"
-#include "object_cache.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/directory/dir_table.h"
+#include "runtime/errors/errors.h"
+#include "dictionary/objects/id_list.h"
+#include "dictionary/objects/object_cache.h"
 
 namespace {
 

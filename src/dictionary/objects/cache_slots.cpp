@@ -1,8 +1,8 @@
 // Descriptor slots handed out in rotation, the sizes of descriptor records
 // by kind, and the closing of a directory's sub-files.
-#include "dir_table.h"
-#include "errors.h"
-#include "object_cache.h"
+#include "dictionary/directory/dir_table.h"
+#include "runtime/errors/errors.h"
+#include "dictionary/objects/object_cache.h"
 
 int DDRecordSize(int kind, int16_t *code) {
   static const int sizes[22] = {0, 0, 40, 40, 128, 84, 80, 80, 60, 44, 100, 20, 32, 40, 12, 0, 0, 44, 24, 20, 128, 0};

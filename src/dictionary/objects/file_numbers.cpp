@@ -3,14 +3,14 @@
 // "VAK") and the creation of a new object's database file.
 #include <sys/stat.h>
 
-#include "dict_objects.h"
-#include "dir_layout.h"
-#include "dir_table.h"
-#include "errors.h"
-#include "file_names.h"
-#include "file_slots.h"
-#include "id_list.h"
-#include "object_cache.h"
+#include "dictionary/dict_objects.h"
+#include "dictionary/directory/dir_layout.h"
+#include "dictionary/directory/dir_table.h"
+#include "runtime/errors/errors.h"
+#include "storage/files/file_names.h"
+#include "storage/files/file_slots.h"
+#include "dictionary/objects/id_list.h"
+#include "dictionary/objects/object_cache.h"
 
 enum : int { FIRST_USER_FILE = 100, LAST_USER_FILE = 9999 };
 

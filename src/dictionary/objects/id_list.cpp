@@ -1,13 +1,13 @@
 // Id lists (see id_list.h).
-#include "id_list.h"
+#include "dictionary/objects/id_list.h"
 
 #include <cstring>
 #include <vector>
 
-#include "bytes.h"
-#include "dir_table.h"
-#include "errors.h"
-#include "object_cache.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/directory/dir_table.h"
+#include "runtime/errors/errors.h"
+#include "dictionary/objects/object_cache.h"
 
 namespace {
 

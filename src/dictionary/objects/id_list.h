@@ -11,7 +11,7 @@
 #pragma once
 #include <cstdint>
 
-#include "dict_types.h"
+#include "dictionary/dict_types.h"
 
 enum : int {
   IDL_HEADER_SIZE = 20,

@@ -4,9 +4,9 @@
 #include <new>
 #include <vector>
 
-#include "errors.h"
-#include "object_cache.h"
-#include "string_utils.h"
+#include "runtime/errors/errors.h"
+#include "dictionary/objects/object_cache.h"
+#include "runtime/os/string_utils.h"
 
 namespace {
 DDNameNode *root = nullptr;

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "dict_objects.h"
-#include "dir_layout.h"
-#include "dir_table.h"
-#include "errors.h"
-#include "object_cache.h"
+#include "dictionary/dict_objects.h"
+#include "dictionary/directory/dir_layout.h"
+#include "dictionary/directory/dir_table.h"
+#include "runtime/errors/errors.h"
+#include "dictionary/objects/object_cache.h"
 
 int16_t DIRReindex(DictObject *object) {
   DirEntry *e = DIREntryOf(object);

@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "dict_types.h"
+#include "dictionary/dict_types.h"
 
 // The size of a kind's descriptor record; 3013 (not raised) for kinds
 // without one is reported as -1 with *code set when code is given.

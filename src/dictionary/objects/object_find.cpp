@@ -3,10 +3,10 @@
 // small questions about an object's directory and namesakes.
 #include <cstring>
 
-#include "dict_objects.h"
-#include "dir_table.h"
-#include "errors.h"
-#include "object_cache.h"
+#include "dictionary/dict_objects.h"
+#include "dictionary/directory/dir_table.h"
+#include "runtime/errors/errors.h"
+#include "dictionary/objects/object_cache.h"
 
 DictObject *DIRFindById(DictObject *hint, int32_t id, int16_t *code) { return DDLookupId(hint, id, false, code); }
 

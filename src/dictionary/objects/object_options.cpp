@@ -1,22 +1,22 @@
 // Object options and the compiled mark (see object_options.h).
-#include "object_options.h"
+#include "dictionary/objects/object_options.h"
 
 #include <ctime>
 
-#include "bytes.h"
-#include "change_log.h"
-#include "creators.h"
-#include "dependencies.h"
-#include "dictionary_hooks.h"
-#include "dict_objects.h"
-#include "dir_table.h"
-#include "directory.h"
-#include "errors.h"
-#include "file_slots.h"
-#include "object_cache.h"
-#include "record_address.h"
-#include "string_utils.h"
-#include "user_login.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/changes/change_log.h"
+#include "dictionary/definitions/creators.h"
+#include "dictionary/changes/dependencies.h"
+#include "dictionary/dictionary_hooks.h"
+#include "dictionary/dict_objects.h"
+#include "dictionary/directory/dir_table.h"
+#include "dictionary/directory/directory.h"
+#include "runtime/errors/errors.h"
+#include "storage/files/file_slots.h"
+#include "dictionary/objects/object_cache.h"
+#include "storage/records/record_address.h"
+#include "runtime/os/string_utils.h"
+#include "dictionary/users/user_login.h"
 
 namespace {
 

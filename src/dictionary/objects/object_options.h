@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dict_types.h"
+#include "dictionary/dict_types.h"
 
 enum : int16_t {
   OBJ_ERR_NUMBER_EXPECTED = 4802,

@@ -4,19 +4,19 @@
 #include <cstring>
 #include <string>
 
-#include "change_log.h"
-#include "creators.h"
-#include "dict_objects.h"
-#include "dictionary_hooks.h"
-#include "dir_layout.h"
-#include "dir_table.h"
-#include "directory.h"
-#include "dm_directives.h"
-#include "errors.h"
-#include "mu_dictlock.h"
-#include "object_cache.h"
-#include "stmt_context.h"
-#include "string_utils.h"
+#include "dictionary/changes/change_log.h"
+#include "dictionary/definitions/creators.h"
+#include "dictionary/dict_objects.h"
+#include "dictionary/dictionary_hooks.h"
+#include "dictionary/directory/dir_layout.h"
+#include "dictionary/directory/dir_table.h"
+#include "dictionary/directory/directory.h"
+#include "dictionary/directory/dm_directives.h"
+#include "runtime/errors/errors.h"
+#include "storage/multiuser/mu_dictlock.h"
+#include "dictionary/objects/object_cache.h"
+#include "runtime/memory/stmt_context.h"
+#include "runtime/os/string_utils.h"
 
 namespace {
 

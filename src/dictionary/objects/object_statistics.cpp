@@ -8,14 +8,14 @@
 // Named set descriptor: 48 double estimated count.
 #include <ctime>
 
-#include "bytes.h"
-#include "change_log.h"
-#include "creators.h"
-#include "dict_objects.h"
-#include "dir_table.h"
-#include "directory.h"
-#include "errors.h"
-#include "object_options.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/changes/change_log.h"
+#include "dictionary/definitions/creators.h"
+#include "dictionary/dict_objects.h"
+#include "dictionary/directory/dir_table.h"
+#include "dictionary/directory/directory.h"
+#include "runtime/errors/errors.h"
+#include "dictionary/objects/object_options.h"
 
 namespace {
 

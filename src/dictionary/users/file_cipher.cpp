@@ -1,16 +1,16 @@
 // Enciphering and deciphering a database file's records (see file_cipher.h).
-#include "file_cipher.h"
+#include "dictionary/users/file_cipher.h"
 
 #include <vector>
 
-#include "block_access.h"
-#include "bytes.h"
-#include "db_header.h"
-#include "errors.h"
-#include "file_names.h"
-#include "record_cipher.h"
-#include "record_store.h"
-#include "user_login.h"
+#include "storage/files/block_access.h"
+#include "runtime/values/bytes.h"
+#include "storage/files/db_header.h"
+#include "runtime/errors/errors.h"
+#include "storage/files/file_names.h"
+#include "storage/records/record_cipher.h"
+#include "storage/records/record_store.h"
+#include "dictionary/users/user_login.h"
 
 namespace {
 

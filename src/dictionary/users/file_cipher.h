@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "errors.h"
+#include "runtime/errors/errors.h"
 
 enum : int16_t {
   OBJ_ERR_ENCIPHERED = 9987,

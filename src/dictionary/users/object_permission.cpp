@@ -1,18 +1,18 @@
 // The access bits of PERMISSION (see object_permission.h).
-#include "object_permission.h"
+#include "dictionary/users/object_permission.h"
 
 #include <ctime>
 
-#include "bytes.h"
-#include "change_log.h"
-#include "creators.h"
-#include "dict_objects.h"
-#include "dir_layout.h"
-#include "dir_table.h"
-#include "directory.h"
-#include "errors.h"
-#include "file_slots.h"
-#include "user_login.h"
+#include "runtime/values/bytes.h"
+#include "dictionary/changes/change_log.h"
+#include "dictionary/definitions/creators.h"
+#include "dictionary/dict_objects.h"
+#include "dictionary/directory/dir_layout.h"
+#include "dictionary/directory/dir_table.h"
+#include "dictionary/directory/directory.h"
+#include "runtime/errors/errors.h"
+#include "storage/files/file_slots.h"
+#include "dictionary/users/user_login.h"
 
 namespace {
 

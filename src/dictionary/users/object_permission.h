@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "dict_types.h"
+#include "dictionary/dict_types.h"
 
 enum : int16_t {
   DD_ERR_PERMISSION_KIND = 7025,    // the object kind has no access bits

@@ -1,16 +1,16 @@
 // The login and the password change from the users file (see user_login.h).
-#include "user_login.h"
+#include "dictionary/users/user_login.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "btree.h"
-#include "errors.h"
-#include "file_names.h"
-#include "record_io.h"
-#include "record_store.h"
-#include "stmt_context.h"
-#include "user_password.h"
+#include "storage/btree/btree.h"
+#include "runtime/errors/errors.h"
+#include "storage/files/file_names.h"
+#include "storage/records/record_io.h"
+#include "storage/records/record_store.h"
+#include "runtime/memory/stmt_context.h"
+#include "dictionary/users/user_password.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #pragma once
 #include <cstdint>
 
-#include "record_address.h"
+#include "storage/records/record_address.h"
 
 enum : int16_t { OBJ_ERR_LOGIN = 9980, OBJ_ERR_PASSWORD = 9981 };
 enum : uint8_t { OBJ_NO_USER = 255 };

@@ -1,11 +1,11 @@
 // Password hashing and checking of user records (see user_password.h).
-#include "user_password.h"
+#include "dictionary/users/user_password.h"
 
 #include <crypt.h>
 
 #include <cstring>
 
-#include "record_cipher.h"
+#include "storage/records/record_cipher.h"
 
 namespace {
 

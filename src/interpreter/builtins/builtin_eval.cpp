@@ -1,28 +1,28 @@
 // Compiled calls of the built-in functions: arguments evaluated and
 // converted, the routines of the text, numeric, date and mask modules, and
 // the result written with its type, length, scale and state.
-#include "builtins/builtin_eval.h"
+#include "interpreter/builtins/builtin_eval.h"
 
 #include <cstring>
 #include <unordered_map>
 #include <vector>
 
-#include "builtins/date_functions.h"
-#include "builtins/edit_masks.h"
-#include "builtins/external_functions.h"
-#include "builtins/md5.h"
-#include "builtins/numeric_functions.h"
-#include "builtins/str_routines.h"
-#include "builders/expr_typing.h"
-#include "builtins/text_functions.h"
-#include "bytes.h"
-#include "errors.h"
-#include "eval/eval.h"
-#include "nodes/expr_kinds.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "output_settings.h"
-#include "xml_output.h"
+#include "interpreter/builtins/date_functions.h"
+#include "interpreter/builtins/edit_masks.h"
+#include "interpreter/builtins/external_functions.h"
+#include "interpreter/builtins/md5.h"
+#include "interpreter/builtins/numeric_functions.h"
+#include "interpreter/builtins/str_routines.h"
+#include "compiler/builders/expr_typing.h"
+#include "interpreter/builtins/text_functions.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
+#include "interpreter/eval/eval.h"
+#include "compiler/nodes/expr_kinds.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "interpreter/output_settings.h"
+#include "runtime/io/xml_output.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #pragma once
 #include <cstdint>
 
-#include "tree_pool.h"
-#include "values.h"
+#include "runtime/memory/tree_pool.h"
+#include "runtime/values/values.h"
 
 // The binder's part for a built-in call whose operands are bound: the
 // result buffer at the static length of the call; for $mask the mask

@@ -1,15 +1,15 @@
 // Date and time built-in functions: parts, names, validity, date and time
 // arithmetic and the clock routines.
-#include "builtins/date_functions.h"
+#include "interpreter/builtins/date_functions.h"
 
 #include <sys/time.h>
 
 #include <cstring>
 
-#include "errors.h"
-#include "builtins/str_routines.h"
-#include "bytes.h"
-#include "language_file.h"
+#include "runtime/errors/errors.h"
+#include "interpreter/builtins/str_routines.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/language_file.h"
 
 static EVClockFunction clockHook = nullptr;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <ctime>
 
-#include "values.h"
+#include "runtime/values/values.h"
 
 // Node kinds of the date and time functions.
 enum : int {

@@ -1,14 +1,14 @@
 // Edit masks: numeric mask analysis and application, sign characters, the
 // character and date masks, the compiled masks of report items and $mask,
 // and the form run time's numeric field formatting.
-#include "builtins/edit_masks.h"
+#include "interpreter/builtins/edit_masks.h"
 
 #include <cstring>
 
-#include "allocator.h"
-#include "errors.h"
-#include "bytes.h"
-#include "language_file.h"
+#include "runtime/memory/allocator.h"
+#include "runtime/errors/errors.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/language_file.h"
 
 // Places in the language file's mask characters.
 constexpr int MASK_SEPARATOR = 3;

@@ -11,8 +11,8 @@
 #pragma once
 #include <cstdint>
 
-#include "tree_pool.h"
-#include "values.h"
+#include "runtime/memory/tree_pool.h"
+#include "runtime/values/values.h"
 
 enum : int16_t {
   MSK_ERR_DIGITS_LEFT = 5507,  // the number does not fit the mask

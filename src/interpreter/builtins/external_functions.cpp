@@ -1,6 +1,6 @@
 // Calls of the external-function program over a System V message queue (see
 // external_functions.h and, for the bytes, external_message.h).
-#include "builtins/external_functions.h"
+#include "interpreter/builtins/external_functions.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -15,18 +15,18 @@
 #include <cstring>
 #include <string>
 
-#include "builders/expr_typing.h"
-#include "builtins/builtin_eval.h"
-#include "builtins/external_message.h"
-#include "bytes.h"
-#include "errors.h"
-#include "eval/eval.h"
-#include "nodes/expr_kinds.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "os_services.h"
-#include "sets/set_table.h"
-#include "statement_exec.h"
+#include "compiler/builders/expr_typing.h"
+#include "interpreter/builtins/builtin_eval.h"
+#include "interpreter/builtins/external_message.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
+#include "interpreter/eval/eval.h"
+#include "compiler/nodes/expr_kinds.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "runtime/os/os_services.h"
+#include "interpreter/sets/set_table.h"
+#include "interpreter/statement_exec.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #pragma once
 #include <cstdint>
 
-#include "tree_pool.h"
-#include "values.h"
+#include "runtime/memory/tree_pool.h"
+#include "runtime/values/values.h"
 
 // The binder's part: the node's message buffer (in its result slot) sized
 // for its arguments, with the result capacity and type in it.

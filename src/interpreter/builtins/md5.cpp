@@ -1,10 +1,10 @@
 // The MD5 message digest: 64-byte blocks, four rounds of sixteen steps, the
 // last block padded with 0x80, zeros and the little-endian 64-bit bit count.
-#include "builtins/md5.h"
+#include "interpreter/builtins/md5.h"
 
 #include <cstring>
 
-#include "bytes.h"
+#include "runtime/values/bytes.h"
 
 namespace {
 

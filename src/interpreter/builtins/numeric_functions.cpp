@@ -1,14 +1,14 @@
 // Numeric built-in functions: the mathematical functions through the math
 // service with their domain checks, $modulus by the split quotient, the
 // 48-bit random sequence and the one-byte functions.
-#include "builtins/numeric_functions.h"
+#include "interpreter/builtins/numeric_functions.h"
 
 #include <cmath>
 #include <cstdlib>
 
-#include "errors.h"
-#include "os_services.h"
-#include "values.h"
+#include "runtime/errors/errors.h"
+#include "runtime/os/os_services.h"
+#include "runtime/values/values.h"
 
 // The value of $asin outside its domain and its decimals.
 constexpr double ASIN_REPLACEMENT = 1.57;

@@ -1,10 +1,10 @@
 // Text routines: case maps through the collating table, blank skipping,
 // justification, character classes and tests, and the sound-alike code.
-#include "builtins/str_routines.h"
+#include "interpreter/builtins/str_routines.h"
 
 #include <cstring>
 
-#include "collate.h"
+#include "runtime/values/collate.h"
 
 static uint8_t charClasses[256];
 static bool classesBuilt = false;

@@ -1,11 +1,11 @@
 // Text built-in functions over plain texts: search and translation, the
 // positional functions and the pieces of $concat and $squeeze.
-#include "builtins/text_functions.h"
+#include "interpreter/builtins/text_functions.h"
 
 #include <cstring>
 
-#include "errors.h"
-#include "collate.h"
+#include "runtime/errors/errors.h"
+#include "runtime/values/collate.h"
 
 bool BICharsEqual(uint8_t a, uint8_t b, bool ignoreCase) {
   if (a == b) return true;

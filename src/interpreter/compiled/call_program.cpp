@@ -1,16 +1,16 @@
 // RTCallCompiled (see call_program.h).
-#include "compiled/call_program.h"
+#include "interpreter/compiled/call_program.h"
 
 #include <string>
 
-#include "allocator.h"
-#include "compiled/run_time.h"
-#include "dict_objects.h"
-#include "dict_types.h"
-#include "errors.h"
-#include "nodes/stmt_codes.h"
-#include "program_runner.h"
-#include "string_utils.h"
+#include "runtime/memory/allocator.h"
+#include "interpreter/compiled/run_time.h"
+#include "dictionary/dict_objects.h"
+#include "dictionary/dict_types.h"
+#include "runtime/errors/errors.h"
+#include "compiler/nodes/stmt_codes.h"
+#include "interpreter/program_runner.h"
+#include "runtime/os/string_utils.h"
 
 namespace {
 

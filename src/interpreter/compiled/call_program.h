@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 
-#include "nodes/call_message.h"
-#include "program_context.h"
+#include "compiler/nodes/call_message.h"
+#include "compiler/program_context.h"
 
 // Runs the program of the runner's buffers through the run time (replay:
 // the message to hand on as it is, for a callee that is compiled code

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <string>
 
-#include "compiled/code_internal.h"
-#include "errors.h"
-#include "nodes/stmt_codes.h"
-#include "output_settings.h"
-#include "text_channel.h"
+#include "interpreter/compiled/code_internal.h"
+#include "runtime/errors/errors.h"
+#include "compiler/nodes/stmt_codes.h"
+#include "interpreter/output_settings.h"
+#include "runtime/io/text_channel.h"
 
 namespace {
 

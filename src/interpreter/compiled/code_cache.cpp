@@ -1,5 +1,5 @@
 // RTKeptCode, RTKeepCode and RTForgetCode (see code_cache.h).
-#include "compiled/code_cache.h"
+#include "interpreter/compiled/code_cache.h"
 
 namespace {
 

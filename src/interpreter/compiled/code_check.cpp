@@ -1,10 +1,10 @@
 // RTCheckCodeFile (see code_check.h).
-#include "compiled/code_check.h"
+#include "interpreter/compiled/code_check.h"
 
-#include "bytes.h"
-#include "codefile/code_file.h"
-#include "nodes/call_message.h"
-#include "tree_pool.h"
+#include "runtime/values/bytes.h"
+#include "compiler/codefile/code_file.h"
+#include "compiler/nodes/call_message.h"
+#include "runtime/memory/tree_pool.h"
 
 namespace {
 

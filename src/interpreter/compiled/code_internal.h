@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "compiled/run_time.h"
+#include "interpreter/compiled/run_time.h"
 
 // Copies the tree of a statement entry into the tree pool (pages 0 to its
 // front page, the fronts as they stood when it was compiled) and gives its

@@ -6,18 +6,18 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bytes.h"
-#include "codefile/code_file.h"
-#include "compiled/code_internal.h"
-#include "compiler_hooks.h"
-#include "dispatcher/dispatcher.h"
-#include "errors.h"
-#include "nodes/node_access.h"
-#include "os_services.h"
-#include "output_settings.h"
-#include "statement_exec.h"
-#include "stmt_context.h"
-#include "text_channel.h"
+#include "runtime/values/bytes.h"
+#include "compiler/codefile/code_file.h"
+#include "interpreter/compiled/code_internal.h"
+#include "compiler/compiler_hooks.h"
+#include "compiler/dispatcher/dispatcher.h"
+#include "runtime/errors/errors.h"
+#include "compiler/nodes/node_access.h"
+#include "runtime/os/os_services.h"
+#include "interpreter/output_settings.h"
+#include "interpreter/statement_exec.h"
+#include "runtime/memory/stmt_context.h"
+#include "runtime/io/text_channel.h"
 
 namespace {
 

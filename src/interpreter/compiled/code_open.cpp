@@ -8,15 +8,15 @@
 
 #include <new>
 
-#include "bytes.h"
-#include "codefile/code_file.h"
-#include "compiled/code_cache.h"
-#include "compiled/run_time.h"
-#include "compiler_switches.h"
-#include "errors.h"
-#include "file_io.h"
-#include "options.h"
-#include "os_services.h"
+#include "runtime/values/bytes.h"
+#include "compiler/codefile/code_file.h"
+#include "interpreter/compiled/code_cache.h"
+#include "interpreter/compiled/run_time.h"
+#include "compiler/compiler_switches.h"
+#include "runtime/errors/errors.h"
+#include "runtime/os/file_io.h"
+#include "runtime/start/options.h"
+#include "runtime/os/os_services.h"
 
 namespace {
 

@@ -3,18 +3,18 @@
 // codefile/code_file.h).
 #include <new>
 
-#include "bytes.h"
-#include "break_flag.h"
-#include "codefile/code_file.h"
-#include "command_failures.h"
-#include "compiled/code_internal.h"
-#include "errors.h"
-#include "nodes/node_access.h"
-#include "nodes/set_option_nodes.h"
-#include "nodes/stmt_codes.h"
-#include "os_services.h"
-#include "statement_exec.h"
-#include "stmt_context.h"
+#include "runtime/values/bytes.h"
+#include "runtime/os/break_flag.h"
+#include "compiler/codefile/code_file.h"
+#include "interpreter/command_failures.h"
+#include "interpreter/compiled/code_internal.h"
+#include "runtime/errors/errors.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/set_option_nodes.h"
+#include "compiler/nodes/stmt_codes.h"
+#include "runtime/os/os_services.h"
+#include "interpreter/statement_exec.h"
+#include "runtime/memory/stmt_context.h"
 
 namespace {
 

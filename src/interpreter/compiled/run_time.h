@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "compiled/code_check.h"
-#include "nodes/call_message.h"
-#include "tree_pool.h"
+#include "interpreter/compiled/code_check.h"
+#include "compiler/nodes/call_message.h"
+#include "runtime/memory/tree_pool.h"
 
 enum : int16_t {
   RT_ERR_UNEXPECTED_ANSWER = 4038,  // the run time answered a code without a case

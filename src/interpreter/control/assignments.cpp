@@ -11,21 +11,21 @@
 // 3 INOUT, 4 LOCAL), slot}.
 #include <cstring>
 
-#include "allocator.h"
-#include "bytes.h"
-#include "compiler_hooks.h"
-#include "control/control_flow.h"
-#include "control/control_internal.h"
-#include "dispatcher/dispatcher.h"
-#include "errors.h"
-#include "eval/eval.h"
-#include "nodes/compiler_flags.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "nodes/stmt_codes.h"
-#include "object_cache.h"
-#include "options.h"
-#include "pointer_table.h"
+#include "runtime/memory/allocator.h"
+#include "runtime/values/bytes.h"
+#include "compiler/compiler_hooks.h"
+#include "interpreter/control/control_flow.h"
+#include "interpreter/control/control_internal.h"
+#include "compiler/dispatcher/dispatcher.h"
+#include "runtime/errors/errors.h"
+#include "interpreter/eval/eval.h"
+#include "compiler/nodes/compiler_flags.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/stmt_codes.h"
+#include "dictionary/objects/object_cache.h"
+#include "runtime/start/options.h"
+#include "runtime/memory/pointer_table.h"
 
 namespace {
 

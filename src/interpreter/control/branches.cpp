@@ -3,14 +3,14 @@
 // failed before its action ran (see control_flow.h).
 #include <string>
 
-#include "control/control_flow.h"
-#include "control/control_internal.h"
-#include "dispatcher/dispatcher.h"
-#include "errors.h"
-#include "lexer/lexer.h"
-#include "nodes/stmt_codes.h"
-#include "program_runner.h"
-#include "stmt_context.h"
+#include "interpreter/control/control_flow.h"
+#include "interpreter/control/control_internal.h"
+#include "compiler/dispatcher/dispatcher.h"
+#include "runtime/errors/errors.h"
+#include "compiler/lexer/lexer.h"
+#include "compiler/nodes/stmt_codes.h"
+#include "interpreter/program_runner.h"
+#include "runtime/memory/stmt_context.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #pragma once
 #include <cstdint>
 
-#include "name_tree.h"
-#include "tree_pool.h"
+#include "runtime/memory/name_tree.h"
+#include "runtime/memory/tree_pool.h"
 
 enum : int16_t {
   RT_ERR_OPEN_WHILE = 4022,

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "program_context.h"
+#include "compiler/program_context.h"
 
 // Parser tokens of the statements that control flow tells apart.
 enum : int {

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "control/control_flow.h"
-#include "control/control_internal.h"
-#include "errors.h"
-#include "lexer/lexer.h"
-#include "nodes/stmt_codes.h"
-#include "stmt_context.h"
+#include "interpreter/control/control_flow.h"
+#include "interpreter/control/control_internal.h"
+#include "runtime/errors/errors.h"
+#include "compiler/lexer/lexer.h"
+#include "compiler/nodes/stmt_codes.h"
+#include "runtime/memory/stmt_context.h"
 
 namespace {
 

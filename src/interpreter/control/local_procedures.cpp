@@ -3,12 +3,12 @@
 // control_flow.h). A call of the name runs the body from that position.
 #include <cstring>
 
-#include "control/control_flow.h"
-#include "control/control_internal.h"
-#include "errors.h"
-#include "lexer/lexer.h"
-#include "names/local_names.h"
-#include "stmt_context.h"
+#include "interpreter/control/control_flow.h"
+#include "interpreter/control/control_internal.h"
+#include "runtime/errors/errors.h"
+#include "compiler/lexer/lexer.h"
+#include "compiler/names/local_names.h"
+#include "runtime/memory/stmt_context.h"
 
 namespace {
 

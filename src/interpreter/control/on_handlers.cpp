@@ -4,15 +4,15 @@
 // GOTO NEXT go back to the statement that raised the condition.
 #include <new>
 
-#include "allocator.h"
-#include "break_flag.h"
-#include "control/control_flow.h"
-#include "control/control_internal.h"
-#include "errors.h"
-#include "lexer/lexer.h"
-#include "nodes/stmt_codes.h"
-#include "program_runner.h"
-#include "stmt_context.h"
+#include "runtime/memory/allocator.h"
+#include "runtime/os/break_flag.h"
+#include "interpreter/control/control_flow.h"
+#include "interpreter/control/control_internal.h"
+#include "runtime/errors/errors.h"
+#include "compiler/lexer/lexer.h"
+#include "compiler/nodes/stmt_codes.h"
+#include "interpreter/program_runner.h"
+#include "runtime/memory/stmt_context.h"
 
 namespace {
 

@@ -3,15 +3,15 @@
 // (see control_flow.h); the shared helpers of control_internal.h.
 #include <cstring>
 
-#include "control/control_flow.h"
-#include "control/control_internal.h"
-#include "errors.h"
-#include "lexer/lexer.h"
-#include "nodes/compiler_flags.h"
-#include "program_runner.h"
-#include "stmt_context.h"
-#include "string_utils.h"
-#include "text_channel.h"
+#include "interpreter/control/control_flow.h"
+#include "interpreter/control/control_internal.h"
+#include "runtime/errors/errors.h"
+#include "compiler/lexer/lexer.h"
+#include "compiler/nodes/compiler_flags.h"
+#include "interpreter/program_runner.h"
+#include "runtime/memory/stmt_context.h"
+#include "runtime/os/string_utils.h"
+#include "runtime/io/text_channel.h"
 
 namespace {
 

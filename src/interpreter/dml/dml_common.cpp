@@ -1,18 +1,18 @@
 // What the data-manipulation statements share (see dml_common.h).
-#include "dml_common.h"
+#include "interpreter/dml/dml_common.h"
 
 #include <cstring>
 
-#include "bytes.h"
-#include "eval/eval.h"
-#include "executor_dispatch.h"
-#include "nodes/dml_nodes.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "nodes/retrieval_nodes.h"
-#include "output_settings.h"
-#include "storage_engine.h"
-#include "sys_vars.h"
+#include "runtime/values/bytes.h"
+#include "interpreter/eval/eval.h"
+#include "interpreter/executor_dispatch.h"
+#include "compiler/nodes/dml_nodes.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/retrieval_nodes.h"
+#include "interpreter/output_settings.h"
+#include "storage/storage_engine.h"
+#include "interpreter/sys_vars.h"
 
 namespace {
 

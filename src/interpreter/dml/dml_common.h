@@ -9,8 +9,8 @@
 #pragma once
 #include <cstdint>
 
-#include "errors.h"
-#include "tree_pool.h"
+#include "runtime/errors/errors.h"
+#include "runtime/memory/tree_pool.h"
 
 struct ESFILE;
 

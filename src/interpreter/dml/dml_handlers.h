@@ -3,9 +3,9 @@
 // LOCATE (9), dropping an index (10) and the position statements (50 to
 // 53), each declared by its module.
 #pragma once
-#include "index_keys.h"
-#include "xs_add.h"
-#include "xs_change.h"
-#include "xs_cursor.h"
-#include "xs_document.h"
-#include "xs_find.h"
+#include "interpreter/dml/index_keys.h"
+#include "interpreter/dml/xs_add.h"
+#include "interpreter/dml/xs_change.h"
+#include "interpreter/dml/xs_cursor.h"
+#include "interpreter/dml/xs_document.h"
+#include "interpreter/dml/xs_find.h"

@@ -1,24 +1,24 @@
 // The index keys of the data-manipulation statements (see index_keys.h).
-#include "index_keys.h"
+#include "interpreter/dml/index_keys.h"
 
 #include <cstring>
 #include <vector>
 
-#include "btree.h"
-#include "dml_common.h"
-#include "builders/expr_typing.h"
-#include "bytes.h"
-#include "errors.h"
-#include "eval/eval.h"
-#include "executor_dispatch.h"
-#include "file_names.h"
-#include "nodes/dml_nodes.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "pointer_table.h"
-#include "record_address.h"
-#include "record_store.h"
-#include "stmt_context.h"
+#include "storage/btree/btree.h"
+#include "interpreter/dml/dml_common.h"
+#include "compiler/builders/expr_typing.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
+#include "interpreter/eval/eval.h"
+#include "interpreter/executor_dispatch.h"
+#include "storage/files/file_names.h"
+#include "compiler/nodes/dml_nodes.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "runtime/memory/pointer_table.h"
+#include "storage/records/record_address.h"
+#include "storage/records/record_store.h"
+#include "runtime/memory/stmt_context.h"
 
 namespace {
 

@@ -22,9 +22,9 @@
 #pragma once
 #include <cstdint>
 
-#include "errors.h"
-#include "statement_exec.h"
-#include "tree_pool.h"
+#include "runtime/errors/errors.h"
+#include "interpreter/statement_exec.h"
+#include "runtime/memory/tree_pool.h"
 
 enum : int16_t {
   XS_ERR_DUPLICATE_KEY = 2501,

@@ -9,7 +9,7 @@
 #pragma once
 #include <cstdint>
 
-#include "tree_pool.h"
+#include "runtime/memory/tree_pool.h"
 
 // The handler of code 2; group 2 (the error to raise, 0, or -1 when it
 // raised its own).

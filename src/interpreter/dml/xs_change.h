@@ -11,7 +11,7 @@
 #pragma once
 #include <cstdint>
 
-#include "tree_pool.h"
+#include "runtime/memory/tree_pool.h"
 
 // The handlers (group 2: the error to raise, or -1).
 int16_t XSChange(TreePoolHandle node, TreePoolHandle *out);

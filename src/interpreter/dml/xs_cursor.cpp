@@ -1,21 +1,21 @@
 // Agent cursors (see xs_cursor.h).
-#include "xs_cursor.h"
+#include "interpreter/dml/xs_cursor.h"
 
 #include <new>
 
-#include "dml_common.h"
-#include "errors.h"
-#include "eval/eval.h"
-#include "executor_dispatch.h"
-#include "interpreter_hooks.h"
-#include "nodes/column_nodes.h"
-#include "nodes/node_access.h"
-#include "nodes/retrieval_nodes.h"
-#include "sets/set_eval.h"
-#include "stmt_context.h"
-#include "sys_vars.h"
-#include "values.h"
-#include "xs_document.h"
+#include "interpreter/dml/dml_common.h"
+#include "runtime/errors/errors.h"
+#include "interpreter/eval/eval.h"
+#include "interpreter/executor_dispatch.h"
+#include "interpreter/interpreter_hooks.h"
+#include "compiler/nodes/column_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/retrieval_nodes.h"
+#include "interpreter/sets/set_eval.h"
+#include "runtime/memory/stmt_context.h"
+#include "interpreter/sys_vars.h"
+#include "runtime/values/values.h"
+#include "interpreter/dml/xs_document.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "pointer_table.h"
-#include "tree_pool.h"
+#include "runtime/memory/pointer_table.h"
+#include "runtime/memory/tree_pool.h"
 
 enum : int16_t {
   XS_NO_MORE_ROWS = -9259,    // the cursor's set is exhausted

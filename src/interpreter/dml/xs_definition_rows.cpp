@@ -1,14 +1,14 @@
 // The definition queries of CREATE run to their end: every member of the
 // query's set description as the record images of its items, handed to the
 // definition compiler through its dictionary hook.
-#include "xs_definition_rows.h"
+#include "interpreter/dml/xs_definition_rows.h"
 
-#include "dictionary_hooks.h"
-#include "errors.h"
-#include "nodes/stmt_codes.h"
-#include "statement_exec.h"
-#include "sets/set_eval.h"
-#include "sets/set_internal.h"
+#include "dictionary/dictionary_hooks.h"
+#include "runtime/errors/errors.h"
+#include "compiler/nodes/stmt_codes.h"
+#include "interpreter/statement_exec.h"
+#include "interpreter/sets/set_eval.h"
+#include "interpreter/sets/set_internal.h"
 
 namespace {
 

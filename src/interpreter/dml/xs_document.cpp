@@ -1,31 +1,31 @@
 // Document output (see xs_document.h).
-#include "xs_document.h"
+#include "interpreter/dml/xs_document.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "break_flag.h"
-#include "bytes.h"
-#include "dml_common.h"
-#include "errors.h"
-#include "executor_dispatch.h"
-#include "nodes/column_nodes.h"
-#include "nodes/expr_kinds.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "nodes/retrieval_nodes.h"
-#include "nodes/set_nodes.h"
-#include "output/line_layout.h"
-#include "output/xml_rows.h"
-#include "output_settings.h"
-#include "sets/set_eval.h"
-#include "sets/set_file.h"
-#include "sets/set_internal.h"
-#include "sets/set_table.h"
-#include "sets/sort_node.h"
-#include "sys_vars.h"
-#include "xml_output.h"
+#include "runtime/os/break_flag.h"
+#include "runtime/values/bytes.h"
+#include "interpreter/dml/dml_common.h"
+#include "runtime/errors/errors.h"
+#include "interpreter/executor_dispatch.h"
+#include "compiler/nodes/column_nodes.h"
+#include "compiler/nodes/expr_kinds.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/retrieval_nodes.h"
+#include "compiler/nodes/set_nodes.h"
+#include "interpreter/output/line_layout.h"
+#include "interpreter/output/xml_rows.h"
+#include "interpreter/output_settings.h"
+#include "interpreter/sets/set_eval.h"
+#include "interpreter/sets/set_file.h"
+#include "interpreter/sets/set_internal.h"
+#include "interpreter/sets/set_table.h"
+#include "interpreter/sets/sort_node.h"
+#include "interpreter/sys_vars.h"
+#include "runtime/io/xml_output.h"
 
 namespace {
 

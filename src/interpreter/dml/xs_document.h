@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "tree_pool.h"
+#include "runtime/memory/tree_pool.h"
 
 // Prepares the statement's plan and binds its output columns and its LET
 // list to the member; the prepared root, or 511 (6003 raised).

@@ -1,27 +1,27 @@
 // FIND, COMPUTE, LOCATE and the position statements (see xs_find.h).
-#include "xs_find.h"
+#include "interpreter/dml/xs_find.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "break_flag.h"
-#include "builders/set_descriptors.h"
-#include "bytes.h"
-#include "dml_common.h"
-#include "errors.h"
-#include "eval/eval.h"
-#include "executor_dispatch.h"
-#include "nodes/node_access.h"
-#include "nodes/retrieval_nodes.h"
-#include "nodes/session_nodes.h"
-#include "nodes/set_nodes.h"
-#include "output_settings.h"
-#include "sets/set_eval.h"
-#include "sets/set_file.h"
-#include "sets/set_table.h"
-#include "sys_vars.h"
-#include "text_channel.h"
+#include "runtime/os/break_flag.h"
+#include "compiler/builders/set_descriptors.h"
+#include "runtime/values/bytes.h"
+#include "interpreter/dml/dml_common.h"
+#include "runtime/errors/errors.h"
+#include "interpreter/eval/eval.h"
+#include "interpreter/executor_dispatch.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/retrieval_nodes.h"
+#include "compiler/nodes/session_nodes.h"
+#include "compiler/nodes/set_nodes.h"
+#include "interpreter/output_settings.h"
+#include "interpreter/sets/set_eval.h"
+#include "interpreter/sets/set_file.h"
+#include "interpreter/sets/set_table.h"
+#include "interpreter/sys_vars.h"
+#include "runtime/io/text_channel.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 // in its result slot.
 #include <cstring>
 
-#include "builders/expr_typing.h"
-#include "bytes.h"
-#include "eval.h"
-#include "eval_internal.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
+#include "compiler/builders/expr_typing.h"
+#include "runtime/values/bytes.h"
+#include "interpreter/eval/eval.h"
+#include "interpreter/eval/eval_internal.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
 
 namespace {
 

@@ -6,19 +6,19 @@
 #include <cstring>
 #include <string>
 
-#include "builders/expr_typing.h"
-#include "builtins/builtin_eval.h"
-#include "bytes.h"
-#include "errors.h"
-#include "eval.h"
-#include "frames/frames.h"
-#include "interpreter_hooks.h"
-#include "eval_internal.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "pointer_table.h"
-#include "rights.h"
-#include "stmt_context.h"
+#include "compiler/builders/expr_typing.h"
+#include "interpreter/builtins/builtin_eval.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
+#include "interpreter/eval/eval.h"
+#include "interpreter/frames/frames.h"
+#include "interpreter/interpreter_hooks.h"
+#include "interpreter/eval/eval_internal.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "runtime/memory/pointer_table.h"
+#include "interpreter/rights.h"
+#include "runtime/memory/stmt_context.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The table of decoded expression nodes (see decoded_nodes.h).
-#include "decoded_nodes.h"
+#include "interpreter/eval/decoded_nodes.h"
 
-#include "bytes.h"
-#include "fast_paths.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
+#include "runtime/values/bytes.h"
+#include "runtime/start/fast_paths.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #pragma once
 #include <cstdint>
 
-#include "tree_pool.h"
-#include "values.h"
+#include "runtime/memory/tree_pool.h"
+#include "runtime/values/values.h"
 
 // What the fast evaluation does with a node.
 enum class EvForm : uint8_t {

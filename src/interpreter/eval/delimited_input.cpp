@@ -1,6 +1,6 @@
 // Splitting a delimited line into the fields of a record (see
 // delimited_input.h).
-#include "delimited_input.h"
+#include "interpreter/eval/delimited_input.h"
 
 #include <strings.h>
 
@@ -8,15 +8,15 @@
 #include <new>
 #include <vector>
 
-#include "bytes.h"
-#include "errors.h"
-#include "eval.h"
-#include "eval_internal.h"
-#include "field_assign.h"
-#include "nodes/expr_kinds.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "output_settings.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
+#include "interpreter/eval/eval.h"
+#include "interpreter/eval/eval_internal.h"
+#include "interpreter/eval/field_assign.h"
+#include "compiler/nodes/expr_kinds.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "interpreter/output_settings.h"
 
 namespace {
 

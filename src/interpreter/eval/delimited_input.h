@@ -8,8 +8,8 @@
 #pragma once
 #include <cstdint>
 
-#include "tree_pool.h"
-#include "values.h"
+#include "runtime/memory/tree_pool.h"
+#include "runtime/values/values.h"
 
 enum : int { EV_LINE_END_ROOM = 5 };
 

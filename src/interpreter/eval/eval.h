@@ -14,9 +14,9 @@
 #pragma once
 #include <cstdint>
 
-#include "errors.h"
-#include "tree_pool.h"
-#include "values.h"
+#include "runtime/errors/errors.h"
+#include "runtime/memory/tree_pool.h"
+#include "runtime/values/values.h"
 
 enum : int16_t {
   EV_ERR_PARAMETER = 5102,

@@ -1,20 +1,20 @@
 // EVEvalNode: the dispatcher over the node kind, the operands (constants,
 // host variables, fields, system variables, references without data) and
 // the evaluator switches (see eval.h).
-#include "bytes.h"
-#include "builders/expr_typing.h"
-#include "decoded_nodes.h"
-#include "errors.h"
-#include "delimited_input.h"
-#include "eval.h"
-#include "eval_internal.h"
-#include "interpreter_hooks.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "output_settings.h"
-#include "pointer_table.h"
-#include "sys_vars.h"
-#include "sysvar_binding.h"
+#include "runtime/values/bytes.h"
+#include "compiler/builders/expr_typing.h"
+#include "interpreter/eval/decoded_nodes.h"
+#include "runtime/errors/errors.h"
+#include "interpreter/eval/delimited_input.h"
+#include "interpreter/eval/eval.h"
+#include "interpreter/eval/eval_internal.h"
+#include "interpreter/interpreter_hooks.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "interpreter/output_settings.h"
+#include "runtime/memory/pointer_table.h"
+#include "interpreter/sys_vars.h"
+#include "interpreter/eval/sysvar_binding.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // EVEvalOperand and EVInstallHooks (see eval.h): the operand evaluation
 // that the run-time layer reaches through its hook, and the compiler's
 // host-variable descriptors, both through the evaluator.
-#include "compiler_hooks.h"
-#include "eval.h"
-#include "eval_internal.h"
-#include "runtime_hooks.h"
-#include "stmt_context.h"
+#include "compiler/compiler_hooks.h"
+#include "interpreter/eval/eval.h"
+#include "interpreter/eval/eval_internal.h"
+#include "runtime/start/runtime_hooks.h"
+#include "runtime/memory/stmt_context.h"
 
 namespace {
 

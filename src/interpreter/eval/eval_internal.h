@@ -2,8 +2,8 @@
 #pragma once
 #include <cstdint>
 
-#include "tree_pool.h"
-#include "values.h"
+#include "runtime/memory/tree_pool.h"
+#include "runtime/values/values.h"
 
 // The value of host variable n of the current client statement (direction
 // 1 input, 2 output; row 0); char and alpha text lose their trailing blanks

@@ -5,19 +5,19 @@
 // conversion are the value service's (values.h).
 #include <cstring>
 
-#include "builtins/builtin_eval.h"
-#include "builtins/external_functions.h"
-#include "bytes.h"
-#include "errors.h"
-#include "decoded_nodes.h"
-#include "delimited_input.h"
-#include "eval.h"
-#include "eval_internal.h"
-#include "field_assign.h"
-#include "dml/xs_find.h"
-#include "interpreter_hooks.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
+#include "interpreter/builtins/builtin_eval.h"
+#include "interpreter/builtins/external_functions.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
+#include "interpreter/eval/decoded_nodes.h"
+#include "interpreter/eval/delimited_input.h"
+#include "interpreter/eval/eval.h"
+#include "interpreter/eval/eval_internal.h"
+#include "interpreter/eval/field_assign.h"
+#include "interpreter/dml/xs_find.h"
+#include "interpreter/interpreter_hooks.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // Field targets of ADD and CHANGE (see field_assign.h).
-#include "field_assign.h"
+#include "interpreter/eval/field_assign.h"
 
-#include "bytes.h"
-#include "errors.h"
-#include "eval.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "pointer_table.h"
-#include "sequence_file.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
+#include "interpreter/eval/eval.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "runtime/memory/pointer_table.h"
+#include "storage/records/sequence_file.h"
 
 namespace {
 

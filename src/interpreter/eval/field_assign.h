@@ -11,8 +11,8 @@
 #pragma once
 #include <cstdint>
 
-#include "tree_pool.h"
-#include "values.h"
+#include "runtime/memory/tree_pool.h"
+#include "runtime/values/values.h"
 
 enum : int16_t { EV_KIND_SET_NULL = 175, EV_ERR_VALUE_MISSING = 5127 };
 

@@ -1,6 +1,6 @@
 // System-variable binding and the values the evaluator supplies (see
 // sysvar_binding.h).
-#include "sysvar_binding.h"
+#include "interpreter/eval/sysvar_binding.h"
 
 #include <unistd.h>
 
@@ -9,18 +9,18 @@
 #include <cstring>
 #include <ctime>
 
-#include "builtins/date_functions.h"
-#include "errors.h"
-#include "interpreter_hooks.h"
-#include "interpreter_standin.h"
-#include "mu_state.h"
-#include "options.h"
-#include "program_context.h"
-#include "sequence_file.h"
-#include "stmt_context.h"
-#include "text_channel.h"
-#include "sys_vars.h"
-#include "tree_pool.h"
+#include "interpreter/builtins/date_functions.h"
+#include "runtime/errors/errors.h"
+#include "interpreter/interpreter_hooks.h"
+#include "interpreter/interpreter_standin.h"
+#include "storage/multiuser/mu_state.h"
+#include "runtime/start/options.h"
+#include "compiler/program_context.h"
+#include "storage/records/sequence_file.h"
+#include "runtime/memory/stmt_context.h"
+#include "runtime/io/text_channel.h"
+#include "interpreter/sys_vars.h"
+#include "runtime/memory/tree_pool.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "values.h"
+#include "runtime/values/values.h"
 
 // Where a bound system variable's value lies: the state byte and the data.
 struct SysVarPlace {

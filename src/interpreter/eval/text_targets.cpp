@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "eval.h"
-#include "eval_internal.h"
+#include "interpreter/eval/eval.h"
+#include "interpreter/eval/eval_internal.h"
 
 namespace {
 

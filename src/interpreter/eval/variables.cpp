@@ -4,16 +4,16 @@
 // and writes the target's state byte.
 #include <cstring>
 
-#include "bytes.h"
-#include "errors.h"
-#include "eval.h"
-#include "eval_internal.h"
-#include "field_assign.h"
-#include "interpreter_hooks.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "pointer_table.h"
-#include "sets/set_table.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
+#include "interpreter/eval/eval.h"
+#include "interpreter/eval/eval_internal.h"
+#include "interpreter/eval/field_assign.h"
+#include "interpreter/interpreter_hooks.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "runtime/memory/pointer_table.h"
+#include "interpreter/sets/set_table.h"
 
 namespace {
 

@@ -3,22 +3,22 @@
 // declaring parameters and local variables, and the slot view the binder
 // reads. The offset array of a frame (int16 per slot, for slots of kind 4)
 // is the node's extra block, made when the first element is passed.
-#include "frames/frames.h"
+#include "interpreter/frames/frames.h"
 
 #include <cstring>
 
-#include "allocator.h"
-#include "bytes.h"
-#include "errors.h"
-#include "eval/eval.h"
-#include "executor_dispatch.h"
-#include "interpreter_hooks.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "nodes/stmt_codes.h"
-#include "sets/set_eval.h"
-#include "sets/set_table.h"
-#include "values.h"
+#include "runtime/memory/allocator.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
+#include "interpreter/eval/eval.h"
+#include "interpreter/executor_dispatch.h"
+#include "interpreter/interpreter_hooks.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/stmt_codes.h"
+#include "interpreter/sets/set_eval.h"
+#include "interpreter/sets/set_table.h"
+#include "runtime/values/values.h"
 
 namespace {
 

@@ -26,8 +26,8 @@
 #pragma once
 #include <cstdint>
 
-#include "record_buffers.h"
-#include "tree_pool.h"
+#include "runtime/memory/record_buffers.h"
+#include "runtime/memory/tree_pool.h"
 
 struct ValueDescriptor;
 

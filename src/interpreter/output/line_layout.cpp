@@ -2,19 +2,19 @@
 // line_layout.h), with the settings of output_settings.h: column spacing,
 // null text, delimiter, enclosing character, line-feed text, the derived
 // fields switch and the document line length.
-#include "line_layout.h"
+#include "interpreter/output/line_layout.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "builders/output_columns.h"
-#include "bytes.h"
-#include "eval/eval.h"
-#include "nodes/column_nodes.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "output_settings.h"
+#include "compiler/builders/output_columns.h"
+#include "runtime/values/bytes.h"
+#include "interpreter/eval/eval.h"
+#include "compiler/nodes/column_nodes.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "interpreter/output_settings.h"
 
 namespace {
 

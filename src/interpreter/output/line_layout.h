@@ -12,7 +12,7 @@
 #pragma once
 #include <cstdint>
 
-#include "tree_pool.h"
+#include "runtime/memory/tree_pool.h"
 
 enum : int { XS_COLUMN_INFO = 3, XS_INFO_WIDTH = 0, XS_INFO_OFFSET = 1, XS_INFO_TYPE = 2 };
 constexpr int16_t XS_NOT_PRINTED = -3;

@@ -1,23 +1,23 @@
 // RTOutputNode, XSOutputLine, XSOutputToClient (see output_list.h).
-#include "output_list.h"
+#include "interpreter/output/output_list.h"
 
 #include <cstring>
 #include <string>
 
-#include "builders/output_columns.h"
-#include "errors.h"
-#include "eval/eval.h"
-#include "executor_dispatch.h"
-#include "interpreter_hooks.h"
-#include "line_layout.h"
-#include "nodes/column_nodes.h"
-#include "nodes/node_access.h"
-#include "nodes/session_nodes.h"
-#include "nodes/stmt_codes.h"
-#include "output_settings.h"
-#include "sets/set_eval.h"
-#include "stmt_context.h"
-#include "text_channel.h"
+#include "compiler/builders/output_columns.h"
+#include "runtime/errors/errors.h"
+#include "interpreter/eval/eval.h"
+#include "interpreter/executor_dispatch.h"
+#include "interpreter/interpreter_hooks.h"
+#include "interpreter/output/line_layout.h"
+#include "compiler/nodes/column_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/session_nodes.h"
+#include "compiler/nodes/stmt_codes.h"
+#include "interpreter/output_settings.h"
+#include "interpreter/sets/set_eval.h"
+#include "runtime/memory/stmt_context.h"
+#include "runtime/io/text_channel.h"
 
 namespace {
 

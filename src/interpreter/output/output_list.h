@@ -9,7 +9,7 @@
 #pragma once
 #include <cstdint>
 
-#include "tree_pool.h"
+#include "runtime/memory/tree_pool.h"
 
 // The node over a column chain; setSpec and context are those of a list
 // over a set (511 and 0 without). 511 when the pool is full.

@@ -1,23 +1,23 @@
 // The XML column lists and the statements of XML output and memory sets
 // (see xml_rows.h).
-#include "xml_rows.h"
+#include "interpreter/output/xml_rows.h"
 
 #include <cstring>
 #include <string>
 
-#include "builders/output_columns.h"
-#include "builders/set_descriptors.h"
-#include "dict_objects.h"
-#include "executor_dispatch.h"
-#include "object_cache.h"
-#include "line_layout.h"
-#include "memory_set.h"
-#include "nodes/column_nodes.h"
-#include "nodes/node_access.h"
-#include "nodes/stmt_codes.h"
-#include "paths.h"
-#include "runtime_hooks.h"
-#include "xml_output.h"
+#include "compiler/builders/output_columns.h"
+#include "compiler/builders/set_descriptors.h"
+#include "dictionary/dict_objects.h"
+#include "interpreter/executor_dispatch.h"
+#include "dictionary/objects/object_cache.h"
+#include "interpreter/output/line_layout.h"
+#include "runtime/memory/memory_set.h"
+#include "compiler/nodes/column_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/stmt_codes.h"
+#include "runtime/os/paths.h"
+#include "runtime/start/runtime_hooks.h"
+#include "runtime/io/xml_output.h"
 
 namespace {
 

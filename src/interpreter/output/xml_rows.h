@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "tree_pool.h"
+#include "runtime/memory/tree_pool.h"
 
 // Fills the run-time hooks of the XML writer and of memory sets.
 void XSInstallXmlOutput();

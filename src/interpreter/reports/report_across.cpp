@@ -4,11 +4,11 @@
 // written without trailing blanks when a new page is needed.
 #include <cstring>
 
-#include "builtins/edit_masks.h"
-#include "nodes/node_access.h"
-#include "eval/eval.h"
-#include "report_internal.h"
-#include "sys_vars.h"
+#include "interpreter/builtins/edit_masks.h"
+#include "compiler/nodes/node_access.h"
+#include "interpreter/eval/eval.h"
+#include "interpreter/reports/report_internal.h"
+#include "interpreter/sys_vars.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "nodes/report_nodes.h"
-#include "sets/set_eval.h"
-#include "tree_pool.h"
-#include "values.h"
+#include "compiler/nodes/report_nodes.h"
+#include "interpreter/sets/set_eval.h"
+#include "runtime/memory/tree_pool.h"
+#include "runtime/values/values.h"
 
 enum : int16_t {
   RPT_ERR_FOOTING_LINE = 6501,

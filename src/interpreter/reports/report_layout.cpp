@@ -5,15 +5,15 @@
 // evaluate-only and accumulation passes and the column headings.
 #include <cstring>
 
-#include "builtins/edit_masks.h"
-#include "builtins/str_routines.h"
-#include "bytes.h"
-#include "eval/eval.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "output_settings.h"
-#include "report_internal.h"
-#include "xml_output.h"
+#include "interpreter/builtins/edit_masks.h"
+#include "interpreter/builtins/str_routines.h"
+#include "runtime/values/bytes.h"
+#include "interpreter/eval/eval.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "interpreter/output_settings.h"
+#include "interpreter/reports/report_internal.h"
+#include "runtime/io/xml_output.h"
 
 namespace {
 

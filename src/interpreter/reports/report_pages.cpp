@@ -2,9 +2,9 @@
 // and predicted position, the split points that move a page break back to
 // the start of a section that does not fit, page breaks, and the page,
 // report and break headings and footings and the detail lines.
-#include "eval/eval.h"
-#include "report_internal.h"
-#include "sys_vars.h"
+#include "interpreter/eval/eval.h"
+#include "interpreter/reports/report_internal.h"
+#include "interpreter/sys_vars.h"
 
 namespace {
 

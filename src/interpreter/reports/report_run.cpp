@@ -1,23 +1,23 @@
 // The run of a report (statement code 7): the page geometry, the member
 // loop with its break detection, the start and the end of the report, the
 // result set, the XML envelope and the pause line.
-#include "reports.h"
+#include "interpreter/reports/reports.h"
 
 #include <cstring>
 
-#include "break_flag.h"
-#include "dml/dml_common.h"
-#include "errors.h"
-#include "eval/eval.h"
-#include "executor_dispatch.h"
-#include "nodes/node_access.h"
-#include "nodes/retrieval_nodes.h"
-#include "output_settings.h"
-#include "report_internal.h"
-#include "sets/set_file.h"
-#include "sets/set_table.h"
-#include "sys_vars.h"
-#include "text_channel.h"
+#include "runtime/os/break_flag.h"
+#include "interpreter/dml/dml_common.h"
+#include "runtime/errors/errors.h"
+#include "interpreter/eval/eval.h"
+#include "interpreter/executor_dispatch.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/retrieval_nodes.h"
+#include "interpreter/output_settings.h"
+#include "interpreter/reports/report_internal.h"
+#include "interpreter/sets/set_file.h"
+#include "interpreter/sets/set_table.h"
+#include "interpreter/sys_vars.h"
+#include "runtime/io/text_channel.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // (across) or XML. Fatal report errors end the report where it stands;
 // its pending lines and page buffer are freed on every way out.
 #pragma once
-#include "tree_pool.h"
+#include "runtime/memory/tree_pool.h"
 
 // Runs the report node.
 void RPTRun(TreePoolHandle node);

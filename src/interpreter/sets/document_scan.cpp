@@ -1,23 +1,23 @@
 // The document items of a set run: their channels, the document scan
 // (code 29) and the reading of a line again by its address (see
 // document_scan.h).
-#include "document_scan.h"
+#include "interpreter/sets/document_scan.h"
 
 #include <strings.h>
 
 #include <cstring>
 #include <new>
 
-#include "allocator.h"
-#include "break_flag.h"
-#include "bytes.h"
-#include "errors.h"
-#include "nodes/node_access.h"
-#include "nodes/set_nodes.h"
-#include "nodes/stmt_codes.h"
-#include "pointer_table.h"
-#include "set_internal.h"
-#include "set_option.h"
+#include "runtime/memory/allocator.h"
+#include "runtime/os/break_flag.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/set_nodes.h"
+#include "compiler/nodes/stmt_codes.h"
+#include "runtime/memory/pointer_table.h"
+#include "interpreter/sets/set_internal.h"
+#include "interpreter/set_option.h"
 
 namespace {
 

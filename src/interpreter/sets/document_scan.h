@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "text_channel.h"
-#include "tree_pool.h"
+#include "runtime/io/text_channel.h"
+#include "runtime/memory/tree_pool.h"
 
 struct SetView;
 

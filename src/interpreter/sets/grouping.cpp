@@ -31,21 +31,21 @@
 
 #include <algorithm>
 
-#include "bytes.h"
-#include "errors.h"
-#include "eval/eval.h"
-#include "nodes/expr_kinds.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/column_nodes.h"
-#include "nodes/node_access.h"
-#include "nodes/retrieval_nodes.h"
-#include "nodes/stmt_codes.h"
-#include "executor_dispatch.h"
-#include "fast_paths.h"
-#include "sort.h"
-#include "plan_ops.h"
-#include "set_internal.h"
-#include "sort_node.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
+#include "interpreter/eval/eval.h"
+#include "compiler/nodes/expr_kinds.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/column_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/retrieval_nodes.h"
+#include "compiler/nodes/stmt_codes.h"
+#include "interpreter/executor_dispatch.h"
+#include "runtime/start/fast_paths.h"
+#include "interpreter/sets/sort.h"
+#include "interpreter/sets/plan_ops.h"
+#include "interpreter/sets/set_internal.h"
+#include "interpreter/sets/sort_node.h"
 
 namespace {
 

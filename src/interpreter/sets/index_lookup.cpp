@@ -1,18 +1,18 @@
 // Index lookups of the scan node (see index_lookup.h).
-#include "index_lookup.h"
+#include "interpreter/sets/index_lookup.h"
 
 #include <cstring>
 
-#include "bytes.h"
-#include "errors.h"
-#include "eval/eval.h"
-#include "dml/index_keys.h"
-#include "nodes/dml_nodes.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "nodes/set_nodes.h"
-#include "optimizer/optimizer.h"
-#include "set_internal.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
+#include "interpreter/eval/eval.h"
+#include "interpreter/dml/index_keys.h"
+#include "compiler/nodes/dml_nodes.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/set_nodes.h"
+#include "compiler/optimizer/optimizer.h"
+#include "interpreter/sets/set_internal.h"
 
 namespace {
 

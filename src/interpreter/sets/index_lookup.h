@@ -16,9 +16,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "btree.h"
-#include "pointer_table.h"
-#include "tree_pool.h"
+#include "storage/btree/btree.h"
+#include "runtime/memory/pointer_table.h"
+#include "runtime/memory/tree_pool.h"
 
 struct SetView;
 

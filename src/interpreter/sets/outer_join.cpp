@@ -1,13 +1,13 @@
 // The outer-join table of a set run (see outer_join.h).
-#include "outer_join.h"
+#include "interpreter/sets/outer_join.h"
 
 #include <cstring>
 #include <vector>
 
-#include "bytes.h"
-#include "errors.h"
-#include "nodes/set_nodes.h"
-#include "set_internal.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
+#include "compiler/nodes/set_nodes.h"
+#include "interpreter/sets/set_internal.h"
 
 namespace {
 

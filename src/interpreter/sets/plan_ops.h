@@ -21,8 +21,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "set_eval.h"
-#include "tree_pool.h"
+#include "interpreter/sets/set_eval.h"
+#include "runtime/memory/tree_pool.h"
 
 struct OperatorNodeLayout {
   static constexpr int kSize = 24;

@@ -7,17 +7,17 @@
 #include <memory>
 #include <vector>
 
-#include "bytes.h"
-#include "errors.h"
-#include "eval/eval.h"
-#include "nodes/node_access.h"
-#include "nodes/retrieval_nodes.h"
-#include "nodes/set_nodes.h"
-#include "nodes/stmt_codes.h"
-#include "executor_dispatch.h"
-#include "plan_ops.h"
-#include "set_internal.h"
-#include "sort_node.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
+#include "interpreter/eval/eval.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/retrieval_nodes.h"
+#include "compiler/nodes/set_nodes.h"
+#include "compiler/nodes/stmt_codes.h"
+#include "interpreter/executor_dispatch.h"
+#include "interpreter/sets/plan_ops.h"
+#include "interpreter/sets/set_internal.h"
+#include "interpreter/sets/sort_node.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The record ranges an expression reads (see record_reads.h).
-#include "record_reads.h"
+#include "interpreter/sets/record_reads.h"
 
-#include "bytes.h"
-#include "nodes/expr_kinds.h"
-#include "nodes/expr_layout.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "set_internal.h"
+#include "runtime/values/bytes.h"
+#include "compiler/nodes/expr_kinds.h"
+#include "compiler/nodes/expr_layout.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "interpreter/sets/set_internal.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <vector>
 
-#include "tree_pool.h"
+#include "runtime/memory/tree_pool.h"
 
 struct RecordRange {
   int item = 0;              // the set item whose record buffer is read

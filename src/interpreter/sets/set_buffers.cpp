@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "allocator.h"
-#include "pointer_table.h"
-#include "set_internal.h"
+#include "runtime/memory/allocator.h"
+#include "runtime/memory/pointer_table.h"
+#include "interpreter/sets/set_internal.h"
 
 namespace {
 

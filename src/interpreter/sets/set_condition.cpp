@@ -1,12 +1,12 @@
 // The condition over an expression list (code 16, the statement LET among
 // them): its expression evaluated over the first member of its set, or
 // plainly without one (see set_eval.h).
-#include "bytes.h"
-#include "eval/eval.h"
-#include "executor_dispatch.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "set_eval.h"
+#include "runtime/values/bytes.h"
+#include "interpreter/eval/eval.h"
+#include "interpreter/executor_dispatch.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "interpreter/sets/set_eval.h"
 
 namespace {
 

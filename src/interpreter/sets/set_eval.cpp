@@ -1,30 +1,30 @@
 // Preparing, opening, fetching and releasing a set run; null items, flag
 // arrays, record limits and the progress line (see set_eval.h).
-#include "set_eval.h"
+#include "interpreter/sets/set_eval.h"
 
 #include <cstdio>
 #include <cstring>
 #include <new>
 
-#include "bytes.h"
-#include "document_scan.h"
-#include "errors.h"
-#include "eval/eval.h"
-#include "executor_dispatch.h"
-#include "fast_paths.h"
-#include "file_names.h"
-#include "nodes/node_access.h"
-#include "nodes/stmt_codes.h"
-#include "output_settings.h"
-#include "record_io.h"
-#include "set_file.h"
-#include "set_internal.h"
-#include "index_lookup.h"
-#include "outer_join.h"
-#include "plan_ops.h"
-#include "set_table.h"
-#include "sort_node.h"
-#include "sys_vars.h"
+#include "runtime/values/bytes.h"
+#include "interpreter/sets/document_scan.h"
+#include "runtime/errors/errors.h"
+#include "interpreter/eval/eval.h"
+#include "interpreter/executor_dispatch.h"
+#include "runtime/start/fast_paths.h"
+#include "storage/files/file_names.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/stmt_codes.h"
+#include "interpreter/output_settings.h"
+#include "storage/records/record_io.h"
+#include "interpreter/sets/set_file.h"
+#include "interpreter/sets/set_internal.h"
+#include "interpreter/sets/index_lookup.h"
+#include "interpreter/sets/outer_join.h"
+#include "interpreter/sets/plan_ops.h"
+#include "interpreter/sets/set_table.h"
+#include "interpreter/sets/sort_node.h"
+#include "interpreter/sys_vars.h"
 
 namespace {
 

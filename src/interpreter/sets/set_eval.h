@@ -23,9 +23,9 @@
 #pragma once
 #include <cstdint>
 
-#include "errors.h"
-#include "tree_pool.h"
-#include "values.h"
+#include "runtime/errors/errors.h"
+#include "runtime/memory/tree_pool.h"
+#include "runtime/values/values.h"
 
 struct SetEntry;
 

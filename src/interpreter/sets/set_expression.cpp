@@ -9,14 +9,14 @@
 // 6 spare | 8 the value}.
 #include <cstring>
 
-#include "bytes.h"
-#include "errors.h"
-#include "eval/eval.h"
-#include "nodes/expr_kinds.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "set_eval.h"
-#include "set_internal.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
+#include "interpreter/eval/eval.h"
+#include "compiler/nodes/expr_kinds.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "interpreter/sets/set_eval.h"
+#include "interpreter/sets/set_internal.h"
 
 namespace {
 

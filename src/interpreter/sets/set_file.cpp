@@ -1,16 +1,16 @@
 // The set work file (see set_file.h). The newest block stays pinned in the
 // cache while it is the newest; an older block being written is pinned as
 // the current block until the writer moves past it.
-#include "set_file.h"
+#include "interpreter/sets/set_file.h"
 
 #include <cstring>
 #include <string>
 
-#include "block_access.h"
-#include "bytes.h"
-#include "errors.h"
-#include "exec_start.h"
-#include "file_slots.h"
+#include "storage/files/block_access.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
+#include "interpreter/exec_start.h"
+#include "storage/files/file_slots.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #pragma once
 #include <cstdint>
 
-#include "set_table.h"
+#include "interpreter/sets/set_table.h"
 
 enum : int { XS_SET_BLOCK = 1024, XS_ITEM_HEADER = 4 };
 enum : int16_t { XS_ERR_END_OF_SET = 8001, XS_ERR_ITEM_COUNT = 7029 };

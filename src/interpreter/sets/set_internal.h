@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "nodes/set_nodes.h"
-#include "record_store.h"
-#include "set_eval.h"
-#include "set_table.h"
+#include "compiler/nodes/set_nodes.h"
+#include "storage/records/record_store.h"
+#include "interpreter/sets/set_eval.h"
+#include "interpreter/sets/set_table.h"
 
 enum : int {
   XS_ROOT_STATE = 4,

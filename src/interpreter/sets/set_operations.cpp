@@ -16,18 +16,18 @@
 #include <string>
 #include <vector>
 
-#include "bytes.h"
-#include "errors.h"
-#include "nodes/node_access.h"
-#include "nodes/retrieval_nodes.h"
-#include "nodes/set_nodes.h"
-#include "nodes/stmt_codes.h"
-#include "executor_dispatch.h"
-#include "plan_ops.h"
-#include "set_file.h"
-#include "set_internal.h"
-#include "set_table.h"
-#include "sort.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/retrieval_nodes.h"
+#include "compiler/nodes/set_nodes.h"
+#include "compiler/nodes/stmt_codes.h"
+#include "interpreter/executor_dispatch.h"
+#include "interpreter/sets/plan_ops.h"
+#include "interpreter/sets/set_file.h"
+#include "interpreter/sets/set_internal.h"
+#include "interpreter/sets/set_table.h"
+#include "interpreter/sets/sort.h"
 
 namespace {
 

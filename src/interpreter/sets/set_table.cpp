@@ -1,18 +1,18 @@
 // The set table (see set_table.h).
-#include "set_table.h"
+#include "interpreter/sets/set_table.h"
 
 #include <cctype>
 #include <cstring>
 
-#include "allocator.h"
-#include "bytes.h"
-#include "errors.h"
-#include "executor_dispatch.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/node_access.h"
-#include "nodes/retrieval_nodes.h"
-#include "set_file.h"
-#include "values.h"
+#include "runtime/memory/allocator.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
+#include "interpreter/executor_dispatch.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/retrieval_nodes.h"
+#include "interpreter/sets/set_file.h"
+#include "runtime/values/values.h"
 
 namespace {
 

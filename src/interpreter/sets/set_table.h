@@ -15,8 +15,8 @@
 #pragma once
 #include <cstdint>
 
-#include "errors.h"
-#include "tree_pool.h"
+#include "runtime/errors/errors.h"
+#include "runtime/memory/tree_pool.h"
 
 enum : uint8_t { XS_ENTRY_SET = 1, XS_ENTRY_VARIABLE = 2, XS_ENTRY_NUMBERED = 3 };
 enum : int {

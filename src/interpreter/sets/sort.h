@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "text_channel.h"
+#include "runtime/io/text_channel.h"
 
 enum : int16_t {
   SRT_ERR_BREAK = 5009,

@@ -4,14 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "allocator.h"
-#include "break_flag.h"
-#include "bytes.h"
-#include "errors.h"
-#include "exec_start.h"
-#include "file_slots.h"
-#include "os_services.h"
-#include "sort.h"
+#include "runtime/memory/allocator.h"
+#include "runtime/os/break_flag.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
+#include "interpreter/exec_start.h"
+#include "storage/files/file_slots.h"
+#include "runtime/os/os_services.h"
+#include "interpreter/sets/sort.h"
 
 namespace {
 

@@ -1,28 +1,28 @@
 // The sort node (see sort_node.h): its construction over a key chain, the
 // ordering node's preparation, the sort records of the members and the
 // sort step of statement code 31.
-#include "sort_node.h"
+#include "interpreter/sets/sort_node.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "bytes.h"
-#include "collate.h"
-#include "errors.h"
-#include "eval/eval.h"
-#include "executor_dispatch.h"
-#include "fast_paths.h"
-#include "nodes/node_access.h"
-#include "nodes/retrieval_nodes.h"
-#include "nodes/expr_nodes.h"
-#include "nodes/stmt_codes.h"
-#include "plan_ops.h"
-#include "pointer_table.h"
-#include "record_store.h"
-#include "set_internal.h"
-#include "sort.h"
+#include "runtime/values/bytes.h"
+#include "runtime/values/collate.h"
+#include "runtime/errors/errors.h"
+#include "interpreter/eval/eval.h"
+#include "interpreter/executor_dispatch.h"
+#include "runtime/start/fast_paths.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/retrieval_nodes.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/stmt_codes.h"
+#include "interpreter/sets/plan_ops.h"
+#include "runtime/memory/pointer_table.h"
+#include "storage/records/record_store.h"
+#include "interpreter/sets/set_internal.h"
+#include "interpreter/sets/sort.h"
 
 namespace {
 

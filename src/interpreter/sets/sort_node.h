@@ -29,9 +29,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "record_reads.h"
-#include "set_eval.h"
-#include "tree_pool.h"
+#include "interpreter/sets/record_reads.h"
+#include "interpreter/sets/set_eval.h"
+#include "runtime/memory/tree_pool.h"
 
 enum : uint8_t {
   XS_KEY_ORDER = 1,

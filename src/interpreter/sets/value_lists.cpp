@@ -20,21 +20,21 @@
 #include <string>
 #include <vector>
 
-#include "break_flag.h"
-#include "builders/expr_typing.h"
-#include "bytes.h"
-#include "errors.h"
-#include "eval/eval.h"
-#include "executor_dispatch.h"
-#include "interpreter_hooks.h"
-#include "nodes/column_nodes.h"
-#include "nodes/node_access.h"
-#include "nodes/stmt_codes.h"
-#include "output/line_layout.h"
-#include "output_settings.h"
-#include "document_scan.h"
-#include "set_internal.h"
-#include "value_lists.h"
+#include "runtime/os/break_flag.h"
+#include "compiler/builders/expr_typing.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
+#include "interpreter/eval/eval.h"
+#include "interpreter/executor_dispatch.h"
+#include "interpreter/interpreter_hooks.h"
+#include "compiler/nodes/column_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/stmt_codes.h"
+#include "interpreter/output/line_layout.h"
+#include "interpreter/output_settings.h"
+#include "interpreter/sets/document_scan.h"
+#include "interpreter/sets/set_internal.h"
+#include "interpreter/sets/value_lists.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "tree_pool.h"
+#include "runtime/memory/tree_pool.h"
 
 enum : int { XS_TEXT_NODE_TEXT = 2, XS_COLUMN_SIZE = 8, XS_COLUMN_LIST_SIZE = 8 };
 

@@ -2,8 +2,8 @@
 // emptying the buffer and turning its entries into an argument table.
 #include <cstring>
 
-#include "error_state.h"
-#include "errors.h"
+#include "runtime/errors/error_state.h"
+#include "runtime/errors/errors.h"
 
 void ERRResetArgs() {
   ErrServiceState &s = ERRState();

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <string>
 
-#include "error_state.h"
-#include "errors.h"
-#include "language_file.h"
-#include "message_file.h"
-#include "paths.h"
-#include "text_channel.h"
+#include "runtime/errors/error_state.h"
+#include "runtime/errors/errors.h"
+#include "runtime/errors/language_file.h"
+#include "runtime/errors/message_file.h"
+#include "runtime/os/paths.h"
+#include "runtime/io/text_channel.h"
 
 namespace {
 

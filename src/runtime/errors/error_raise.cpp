@@ -1,10 +1,10 @@
 // Raising numbered errors: the report to the message service, the
 // where-message that follows an error raised inside a program, and the
 // outcome recorded in the statement context and the session.
-#include "break_flag.h"
-#include "error_state.h"
-#include "errors.h"
-#include "stmt_context.h"
+#include "runtime/os/break_flag.h"
+#include "runtime/errors/error_state.h"
+#include "runtime/errors/errors.h"
+#include "runtime/memory/stmt_context.h"
 
 namespace {
 // The re-entry mark of a raise, cleared however the raise ends.

@@ -2,13 +2,13 @@
 // entry and the outcome state that reports leave for other subsystems.
 #include <cstring>
 
-#include "error_state.h"
-#include "errors.h"
-#include "language_file.h"
-#include "options.h"
-#include "paths.h"
-#include "stmt_context.h"
-#include "text_channel.h"
+#include "runtime/errors/error_state.h"
+#include "runtime/errors/errors.h"
+#include "runtime/errors/language_file.h"
+#include "runtime/start/options.h"
+#include "runtime/os/paths.h"
+#include "runtime/memory/stmt_context.h"
+#include "runtime/io/text_channel.h"
 
 ErrServiceState &ERRState() {
   static ErrServiceState state;

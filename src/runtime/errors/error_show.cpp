@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "error_state.h"
-#include "errors.h"
-#include "language_file.h"
-#include "message_file.h"
-#include "runtime_hooks.h"
-#include "text_channel.h"
+#include "runtime/errors/error_state.h"
+#include "runtime/errors/errors.h"
+#include "runtime/errors/language_file.h"
+#include "runtime/errors/message_file.h"
+#include "runtime/start/runtime_hooks.h"
+#include "runtime/io/text_channel.h"
 
 int ERRNextPiece(char *dest, const char *text) {
   if (!text || !*text) {

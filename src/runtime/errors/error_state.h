@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "errors.h"
+#include "runtime/errors/errors.h"
 
 struct ErrCacheEntry {
   char letter = 'L';   // "H" kept in preference, any other letter normal

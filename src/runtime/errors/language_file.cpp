@@ -1,13 +1,13 @@
 // The built-in language tables and the reader of the language file.
-#include "language_file.h"
+#include "runtime/errors/language_file.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "bytes.h"
-#include "paths.h"
+#include "runtime/values/bytes.h"
+#include "runtime/os/paths.h"
 
 namespace {
 

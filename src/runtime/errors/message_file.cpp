@@ -1,7 +1,7 @@
 // Line reader and scanner of the messages file.
-#include "message_file.h"
+#include "runtime/errors/message_file.h"
 
-#include "break_flag.h"
+#include "runtime/os/break_flag.h"
 
 bool ERRParseMessageLine(const char *line, ErrMessageLine *out) {
   int code = 0;

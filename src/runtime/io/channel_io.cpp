@@ -7,9 +7,9 @@
 #include <new>
 #include <string>
 
-#include "channel_state.h"
-#include "runtime_hooks.h"
-#include "text_channel.h"
+#include "runtime/io/channel_state.h"
+#include "runtime/start/runtime_hooks.h"
+#include "runtime/io/text_channel.h"
 
 // Appends text to the memory file as lines of at most 254 characters; a cut
 // line ends in "\" and is cut after the last blank or comma of its first 254

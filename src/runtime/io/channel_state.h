@@ -5,7 +5,7 @@
 #include <deque>
 #include <string>
 
-#include "text_channel.h"
+#include "runtime/io/text_channel.h"
 
 enum { CHN_HISTORY_SLOTS = 15, CHN_MEMFILE_LINE = 254 };
 

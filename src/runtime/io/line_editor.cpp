@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "channel_state.h"
-#include "null_terminal.h"
-#include "runtime_hooks.h"
-#include "text_channel.h"
+#include "runtime/io/channel_state.h"
+#include "runtime/io/null_terminal.h"
+#include "runtime/start/runtime_hooks.h"
+#include "runtime/io/text_channel.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Message buffers: growth, the big-endian puts and the bounded gets (see
 // message_buffer.h).
-#include "message_buffer.h"
+#include "runtime/io/message_buffer.h"
 
 #include <algorithm>
 
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <utility>
 
-#include "bytes.h"
-#include "server_log.h"
+#include "runtime/values/bytes.h"
+#include "runtime/io/server_log.h"
 
 MessageBuffer::~MessageBuffer() { MsgFree(*this); }
 

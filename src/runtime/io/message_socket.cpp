@@ -1,6 +1,6 @@
 // MsgSend and MsgRecv: the framing of ClientMessages on a stream socket,
 // with the text lines that may come ahead of a message (see message_socket.h).
-#include "message_socket.h"
+#include "runtime/io/message_socket.h"
 
 #include <poll.h>
 #include <pthread.h>
@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "break_flag.h"
+#include "runtime/os/break_flag.h"
 
-#include "bytes.h"
-#include "server_log.h"
+#include "runtime/values/bytes.h"
+#include "runtime/io/server_log.h"
 
 int32_t MsgSend(int socket, MessageBuffer &m) {
   if (!m.base && !MsgGrow(m, 0)) return -1;

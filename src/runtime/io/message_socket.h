@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "message_buffer.h"
+#include "runtime/io/message_buffer.h"
 
 // Largest total length a received message may announce.
 constexpr int32_t kMsgMaxLength = 64 * 1024 * 1024;

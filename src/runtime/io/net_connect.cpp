@@ -1,5 +1,5 @@
 // NETConnect, NETHostName and NETSetLinger (see net_connect.h).
-#include "net_connect.h"
+#include "runtime/io/net_connect.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "server_config.h"
-#include "server_log.h"
+#include "runtime/start/server_config.h"
+#include "runtime/io/server_log.h"
 
 std::string NETHostName() {
   char name[65];

@@ -1,5 +1,5 @@
 // The null terminal: fixed 80 by 24 screen, no device, no keys.
-#include "null_terminal.h"
+#include "runtime/io/null_terminal.h"
 
 static int columns = 80;
 static int rows = 24;

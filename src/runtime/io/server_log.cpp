@@ -1,7 +1,7 @@
 // The server log: formatting, time stamp, severity tag, process prefix and
 // the append of one whole line per event (see server_log.h).
-#include "file_io.h"
-#include "server_log.h"
+#include "runtime/os/file_io.h"
+#include "runtime/io/server_log.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -9,15 +9,15 @@
 #include <cstring>
 #include <string>
 
-#include "channel_state.h"
-#include "allocator.h"
-#include "errors.h"
-#include "null_terminal.h"
-#include "os_services.h"
-#include "runtime_hooks.h"
-#include "shell_process.h"
-#include "term_mode.h"
-#include "text_channel.h"
+#include "runtime/io/channel_state.h"
+#include "runtime/memory/allocator.h"
+#include "runtime/errors/errors.h"
+#include "runtime/io/null_terminal.h"
+#include "runtime/os/os_services.h"
+#include "runtime/start/runtime_hooks.h"
+#include "runtime/os/shell_process.h"
+#include "runtime/os/term_mode.h"
+#include "runtime/io/text_channel.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // XML output of a set's rows (see xml_output.h).
-#include "xml_output.h"
+#include "runtime/io/xml_output.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "bytes.h"
-#include "runtime_hooks.h"
-#include "tree_pool.h"
-#include "values.h"
+#include "runtime/values/bytes.h"
+#include "runtime/start/runtime_hooks.h"
+#include "runtime/memory/tree_pool.h"
+#include "runtime/values/values.h"
 
 namespace {
 

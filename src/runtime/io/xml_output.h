@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "text_channel.h"
+#include "runtime/io/text_channel.h"
 
 struct ValueDescriptor;
 

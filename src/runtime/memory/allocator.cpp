@@ -1,11 +1,11 @@
 // The system allocator: allocation with release-and-retry on shortage, the
 // unwind to a forms caller's recovery point and the fatal end of the process.
-#include "allocator.h"
+#include "runtime/memory/allocator.h"
 
 #include <cstdlib>
 
-#include "errors.h"
-#include "runtime_hooks.h"
+#include "runtime/errors/errors.h"
+#include "runtime/start/runtime_hooks.h"
 
 static int32_t runtimeReady = 0;
 static int16_t recoveryMode = 0;

@@ -1,9 +1,9 @@
 // The bounded stack (see bounded_stack.h).
-#include "bounded_stack.h"
+#include "runtime/memory/bounded_stack.h"
 
-#include "allocator.h"
-#include "errors.h"
-#include "string_utils.h"
+#include "runtime/memory/allocator.h"
+#include "runtime/errors/errors.h"
+#include "runtime/os/string_utils.h"
 
 static int stackDepth = 40;
 

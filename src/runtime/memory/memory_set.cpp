@@ -1,16 +1,16 @@
 // Memory sets, memory documents and connectors (see memory_set.h).
-#include "memory_set.h"
+#include "runtime/memory/memory_set.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "bytes.h"
-#include "errors.h"
-#include "runtime_hooks.h"
-#include "text_channel.h"
-#include "tree_pool.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
+#include "runtime/start/runtime_hooks.h"
+#include "runtime/io/text_channel.h"
+#include "runtime/memory/tree_pool.h"
 
 namespace {
 

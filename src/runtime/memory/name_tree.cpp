@@ -1,12 +1,12 @@
 // The name tree (see name_tree.h). The tree is not balanced, so names
 // inserted in order form a list: every walk is a loop, never a recursion.
-#include "name_tree.h"
+#include "runtime/memory/name_tree.h"
 
 #include <cstring>
 
-#include "allocator.h"
-#include "errors.h"
-#include "string_utils.h"
+#include "runtime/memory/allocator.h"
+#include "runtime/errors/errors.h"
+#include "runtime/os/string_utils.h"
 
 // The name as it is stored: at most 18 characters.
 static void cutName(const char *name, char out[SYM_NAME_MAX + 1]) {

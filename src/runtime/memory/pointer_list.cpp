@@ -1,9 +1,9 @@
 // The pointer list (see pointer_list.h).
-#include "pointer_list.h"
+#include "runtime/memory/pointer_list.h"
 
 #include <cstring>
 
-#include "allocator.h"
+#include "runtime/memory/allocator.h"
 
 static constexpr int kMinStep = 5;
 

@@ -1,6 +1,6 @@
 // The process-wide pointer table: slots with a generation, a scope, a kind
 // and a short name; released slots are kept on a free list for reuse.
-#include "pointer_table.h"
+#include "runtime/memory/pointer_table.h"
 
 #include <cstring>
 #include <new>

@@ -1,10 +1,10 @@
 // The record-buffer chain (see record_buffers.h).
-#include "record_buffers.h"
+#include "runtime/memory/record_buffers.h"
 
 #include <cstring>
 
-#include "allocator.h"
-#include "errors.h"
+#include "runtime/memory/allocator.h"
+#include "runtime/errors/errors.h"
 
 static int slotCount = 20;
 static int parameterSize = 256;

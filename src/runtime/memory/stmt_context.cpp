@@ -1,5 +1,5 @@
 // The current statement context pointer and the static start-up record.
-#include "stmt_context.h"
+#include "runtime/memory/stmt_context.h"
 
 static StmtContext startupContext = {0, 24, 511, 511, 0, 0, 0, 0, 0, 0, 255, 255, 0};
 static StmtContext *currentContext = &startupContext;

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <new>
 
-#include "allocator.h"
-#include "bytes.h"
-#include "errors.h"
-#include "stmt_context.h"
-#include "tree_pool.h"
-#include "tree_pool_internal.h"
+#include "runtime/memory/allocator.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
+#include "runtime/memory/stmt_context.h"
+#include "runtime/memory/tree_pool.h"
+#include "runtime/memory/tree_pool_internal.h"
 
 static TreePool currentPool = {nullptr, 3, 0, TreePoolHandle(127 << 9), 127};
 

@@ -1,5 +1,5 @@
 // The process-wide statement break and hang-up flags.
-#include "break_flag.h"
+#include "runtime/os/break_flag.h"
 
 #include <time.h>
 

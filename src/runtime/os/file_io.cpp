@@ -1,6 +1,6 @@
 // The file I/O seam: the calls, the names of the open descriptors (for the
 // faults to match) and the armed fault.
-#include "file_io.h"
+#include "runtime/os/file_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

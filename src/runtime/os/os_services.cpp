@@ -1,6 +1,6 @@
 // Operating-system services: time, file times, errno mapping, open modes,
 // work-path names and the mathematical functions.
-#include "os_services.h"
+#include "runtime/os/os_services.h"
 
 #include <sys/stat.h>
 #include <sys/times.h>
@@ -12,9 +12,9 @@
 #include <ctime>
 #include <string>
 
-#include "errors.h"
-#include "options.h"
-#include "runtime_hooks.h"
+#include "runtime/errors/errors.h"
+#include "runtime/start/options.h"
+#include "runtime/start/runtime_hooks.h"
 
 int64_t OSTime() { return int64_t(std::time(nullptr)); }
 

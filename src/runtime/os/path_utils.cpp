@@ -1,5 +1,5 @@
 // Path classification, joining, splitting and wildcard iteration.
-#include "path_utils.h"
+#include "runtime/os/path_utils.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <new>
 
-#include "string_utils.h"
+#include "runtime/os/string_utils.h"
 
 bool CHNIsDirectory(const char *path) {
   if (!path) return false;

@@ -1,14 +1,14 @@
 // Expansion of the file-name prefixes of the language.
-#include "paths.h"
+#include "runtime/os/paths.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "errors.h"
-#include "os_services.h"
-#include "runtime_hooks.h"
-#include "string_utils.h"
+#include "runtime/errors/errors.h"
+#include "runtime/os/os_services.h"
+#include "runtime/start/runtime_hooks.h"
+#include "runtime/os/string_utils.h"
 
 // Results of the base-path prefixes and of directory paths may hold at most
 // this many characters.

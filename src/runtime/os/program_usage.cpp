@@ -1,5 +1,5 @@
 // Handling of "-h", "--help" and unknown switches (see program_usage.h).
-#include "program_usage.h"
+#include "runtime/os/program_usage.h"
 
 #include <cstdio>
 #include <cstring>

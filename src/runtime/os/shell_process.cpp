@@ -1,5 +1,5 @@
 // Shell child processes (see shell_process.h).
-#include "shell_process.h"
+#include "runtime/os/shell_process.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>

@@ -1,11 +1,11 @@
 // String and comparison utilities: case-insensitive comparisons, bounded and
 // blank-padded copies, fixed-width decimal fields.
-#include "string_utils.h"
+#include "runtime/os/string_utils.h"
 
 #include <cstring>
 
-#include "allocator.h"
-#include "errors.h"
+#include "runtime/memory/allocator.h"
+#include "runtime/errors/errors.h"
 
 int UTCompareInt(int32_t a, int32_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
 

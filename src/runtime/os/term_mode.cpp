@@ -1,6 +1,6 @@
 // Switching standard input between its normal settings and raw mode, and the
 // screen-buffer clear of the window system.
-#include "term_mode.h"
+#include "runtime/os/term_mode.h"
 
 #include <termios.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "null_terminal.h"
-#include "runtime_hooks.h"
+#include "runtime/io/null_terminal.h"
+#include "runtime/start/runtime_hooks.h"
 
 static int currentMode = 0;
 static bool haveSettings = false;

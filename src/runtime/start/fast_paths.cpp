@@ -1,5 +1,5 @@
 // The fast paths' switch (see fast_paths.h).
-#include "fast_paths.h"
+#include "runtime/start/fast_paths.h"
 
 #include <cstdlib>
 

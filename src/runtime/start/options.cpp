@@ -1,13 +1,13 @@
 // The option table and the configuration-file reader.
-#include "options.h"
+#include "runtime/start/options.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "paths.h"
-#include "runtime_hooks.h"
+#include "runtime/os/paths.h"
+#include "runtime/start/runtime_hooks.h"
 
 namespace {
 

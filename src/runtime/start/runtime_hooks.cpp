@@ -1,5 +1,5 @@
 // The one table of the run-time layer's upward calls.
-#include "runtime_hooks.h"
+#include "runtime/start/runtime_hooks.h"
 
 RuntimeHooks &RTHooks() {
   static RuntimeHooks hooks;

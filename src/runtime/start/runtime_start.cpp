@@ -1,15 +1,15 @@
 // Run-time and compiler start-up and the sequential block reader (see
 // runtime_start.h). The compiled-procedure run time, the code generator and
 // the buffer cache are reached through the run-time hooks.
-#include "runtime_start.h"
+#include "runtime/start/runtime_start.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "errors.h"
-#include "options.h"
-#include "bounded_stack.h"
-#include "runtime_hooks.h"
+#include "runtime/errors/errors.h"
+#include "runtime/start/options.h"
+#include "runtime/memory/bounded_stack.h"
+#include "runtime/start/runtime_hooks.h"
 
 static char runtimeMode = 0;
 static char sessionKind = 0;

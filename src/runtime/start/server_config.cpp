@@ -1,5 +1,5 @@
 // Reading zivaroro.cfg into the three server options (see server_config.h).
-#include "server_config.h"
+#include "runtime/start/server_config.h"
 
 #include <cctype>
 #include <climits>

@@ -1,5 +1,5 @@
 // BNRTakeHome and BNRText (see start_banner.h).
-#include "start_banner.h"
+#include "runtime/start/start_banner.h"
 
 #include <cstdio>
 #include <cstdlib>

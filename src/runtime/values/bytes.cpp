@@ -1,5 +1,5 @@
 // Byte-order encoders and decoders (see bytes.h).
-#include "bytes.h"
+#include "runtime/values/bytes.h"
 
 #include <cstring>
 

@@ -1,13 +1,13 @@
 // The collating table of the session and the character weights that text
 // comparison and pattern matching use.
-#include "collate.h"
+#include "runtime/values/collate.h"
 
 #include <cctype>
 #include <cstring>
 
-#include "errors.h"
-#include "runtime_hooks.h"
-#include "values.h"
+#include "runtime/errors/errors.h"
+#include "runtime/start/runtime_hooks.h"
+#include "runtime/values/values.h"
 
 namespace {
 CollatingTable table;

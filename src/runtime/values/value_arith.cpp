@@ -4,9 +4,9 @@
 // recorded as conversion errors.
 #include <cmath>
 
-#include "bytes.h"
-#include "values.h"
-#include "values_internal.h"
+#include "runtime/values/bytes.h"
+#include "runtime/values/values.h"
+#include "runtime/values/values_internal.h"
 
 static void putResult(ValueDescriptor *result, double value, int scale, uint8_t type) {
   result->type = type;

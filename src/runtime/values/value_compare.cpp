@@ -5,13 +5,13 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "bytes.h"
-#include "collate.h"
-#include "errors.h"
-#include "fast_paths.h"
-#include "runtime_hooks.h"
-#include "values.h"
-#include "values_internal.h"
+#include "runtime/values/bytes.h"
+#include "runtime/values/collate.h"
+#include "runtime/errors/errors.h"
+#include "runtime/start/fast_paths.h"
+#include "runtime/start/runtime_hooks.h"
+#include "runtime/values/values.h"
+#include "runtime/values/values_internal.h"
 
 bool valToDouble(const ValueDescriptor *source, double *value, int *scale) {
   if (source->type == VAL_DOUBLE) {

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "bytes.h"
-#include "errors.h"
-#include "values.h"
-#include "values_internal.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
+#include "runtime/values/values.h"
+#include "runtime/values/values_internal.h"
 
 // A scale outside 0..14 is refused: the target gets no value and 5503.
 static void refuseScale(ValueDescriptor *target, int scale) {

@@ -3,10 +3,10 @@
 // and the day of the week.
 #include <cmath>
 
-#include "bytes.h"
-#include "errors.h"
-#include "values.h"
-#include "values_internal.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
+#include "runtime/values/values.h"
+#include "runtime/values/values_internal.h"
 
 // Splits a yyyymmdd number; false when it is not a finite number of a sane size.
 static bool splitDate(double yyyymmdd, int32_t *year, int32_t *month, int32_t *day) {

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "errors.h"
-#include "values.h"
-#include "values_internal.h"
+#include "runtime/errors/errors.h"
+#include "runtime/values/values.h"
+#include "runtime/values/values_internal.h"
 
 extern int valHalfAwayFormatting;
 

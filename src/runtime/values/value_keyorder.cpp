@@ -2,9 +2,9 @@
 // directly, texts through one weight table in a single loop (a byte compare
 // when every character weighs its own byte). It gives what VALCompare gives
 // for such pairs, trailing blanks included.
-#include "collate.h"
-#include "values.h"
-#include "values_internal.h"
+#include "runtime/values/collate.h"
+#include "runtime/values/values.h"
+#include "runtime/values/values_internal.h"
 
 namespace {
 

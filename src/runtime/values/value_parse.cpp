@@ -6,10 +6,10 @@
 #include <cmath>
 #include <string>
 
-#include "bytes.h"
-#include "errors.h"
-#include "values.h"
-#include "values_internal.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
+#include "runtime/values/values.h"
+#include "runtime/values/values_internal.h"
 
 static void storeDouble(ValueDescriptor *target, double value, int scale) {
   BYTPutDoubleLE(target->data, value);

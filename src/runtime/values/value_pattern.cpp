@@ -5,9 +5,9 @@
 // pattern holds.
 #include <string>
 
-#include "collate.h"
-#include "values.h"
-#include "values_internal.h"
+#include "runtime/values/collate.h"
+#include "runtime/values/values.h"
+#include "runtime/values/values_internal.h"
 
 // The length a non-text value takes as text.
 static int displayLength(uint8_t type) {

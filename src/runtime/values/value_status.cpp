@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "bytes.h"
-#include "errors.h"
-#include "values.h"
-#include "values_internal.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
+#include "runtime/values/values.h"
+#include "runtime/values/values_internal.h"
 
 namespace {
 int lastOverflow = 0;

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "values.h"
+#include "runtime/values/values.h"
 
 // Sets last-overflow without recording an error (the caller records its own).
 void valSetOverflowFlag();

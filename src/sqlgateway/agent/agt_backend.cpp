@@ -7,12 +7,12 @@
 #include <strings.h>
 #include <vector>
 
-#include "agt_backend.h"
-#include "cli_copy.h"
-#include "cli_library.h"
-#include "cli_status.h"
-#include "cpi_internal.h"
-#include "errors.h"
+#include "sqlgateway/agent/agt_backend.h"
+#include "sqlgateway/client/cli_copy.h"
+#include "sqlgateway/client/cli_library.h"
+#include "sqlgateway/client/cli_status.h"
+#include "sqlgateway/calllevel/cpi_internal.h"
+#include "runtime/errors/errors.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cpi_operations.h"
+#include "sqlgateway/calllevel/cpi_operations.h"
 
 struct CLIConnection;
 struct CLIStatement;

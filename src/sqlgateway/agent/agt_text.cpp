@@ -6,8 +6,8 @@
 #include <string>
 #include <strings.h>
 
-#include "agt_backend.h"
-#include "cli_library.h"
+#include "sqlgateway/agent/agt_backend.h"
+#include "sqlgateway/client/cli_library.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bytes.h"
-#include "cpi_internal.h"
-#include "string_utils.h"
+#include "runtime/values/bytes.h"
+#include "sqlgateway/calllevel/cpi_internal.h"
+#include "runtime/os/string_utils.h"
 
 CPIState &CPI() {
   static CPIState state;

@@ -5,8 +5,8 @@
 // come, so nothing is ever written past the arena.
 #include <cstring>
 
-#include "bytes.h"
-#include "cpi_internal.h"
+#include "runtime/values/bytes.h"
+#include "sqlgateway/calllevel/cpi_internal.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "bytes.h"
-#include "cpi_internal.h"
-#include "srv_table.h"
-#include "string_utils.h"
+#include "runtime/values/bytes.h"
+#include "sqlgateway/calllevel/cpi_internal.h"
+#include "sqlgateway/servers/srv_table.h"
+#include "runtime/os/string_utils.h"
 
 const CPIConnection &CPIConnectionAt(int index) {
   static const CPIConnection none;

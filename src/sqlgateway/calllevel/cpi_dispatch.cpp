@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cpi_internal.h"
-#include "srv_table.h"
-#include "xs_session_value.h"
+#include "sqlgateway/calllevel/cpi_internal.h"
+#include "sqlgateway/servers/srv_table.h"
+#include "interpreter/xs_session_value.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "cpi_operations.h"
+#include "sqlgateway/calllevel/cpi_operations.h"
 
 struct CPIPendingVariable {
   int kind;

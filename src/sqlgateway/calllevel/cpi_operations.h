@@ -13,7 +13,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cpi_arena.h"
+#include "sqlgateway/calllevel/cpi_arena.h"
 
 // Operation numbers of CPIDispatch (the JDBC messages use them as opcodes).
 enum : int {

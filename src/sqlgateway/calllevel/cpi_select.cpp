@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "cpi_internal.h"
+#include "sqlgateway/calllevel/cpi_internal.h"
 
 namespace {
 

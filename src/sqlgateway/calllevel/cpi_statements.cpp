@@ -1,7 +1,7 @@
 // Statement operations of the call-level interface: prepare, open, fetch,
 // close, keyed fetch, execute, release, execute immediate and describe,
 // each with its checks in order (see cpi_operations.h).
-#include "cpi_internal.h"
+#include "sqlgateway/calllevel/cpi_internal.h"
 
 namespace {
 

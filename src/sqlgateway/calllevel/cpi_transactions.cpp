@@ -1,7 +1,7 @@
 // The server transaction of the call-level interface: begin, commit and
 // rollback over the connections in use (see cpi_operations.h).
-#include "cpi_internal.h"
-#include "sql_gateway.h"
+#include "sqlgateway/calllevel/cpi_internal.h"
+#include "sqlgateway/sql_gateway.h"
 
 namespace {
 

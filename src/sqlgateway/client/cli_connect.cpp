@@ -8,12 +8,12 @@
 #include <new>
 #include <string>
 
-#include "cli_internal.h"
-#include "cli_status.h"
-#include "message_socket.h"
-#include "net_connect.h"
-#include "server_config.h"
-#include "server_log.h"
+#include "sqlgateway/client/cli_internal.h"
+#include "sqlgateway/client/cli_status.h"
+#include "runtime/io/message_socket.h"
+#include "runtime/io/net_connect.h"
+#include "runtime/start/server_config.h"
+#include "runtime/io/server_log.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <climits>
 #include <cstring>
 
-#include "cli_copy.h"
-#include "cli_internal.h"
-#include "cli_status.h"
-#include "errors.h"
-#include "server_config.h"
+#include "sqlgateway/client/cli_copy.h"
+#include "sqlgateway/client/cli_internal.h"
+#include "sqlgateway/client/cli_status.h"
+#include "runtime/errors/errors.h"
+#include "runtime/start/server_config.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string>
 
-#include "cli_copy.h"
-#include "cli_internal.h"
-#include "cli_status.h"
-#include "path_utils.h"
+#include "sqlgateway/client/cli_copy.h"
+#include "sqlgateway/client/cli_internal.h"
+#include "sqlgateway/client/cli_status.h"
+#include "runtime/os/path_utils.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "cli_copy.h"
-#include "cli_internal.h"
-#include "cli_status.h"
-#include "errors.h"
-#include "path_utils.h"
+#include "sqlgateway/client/cli_copy.h"
+#include "sqlgateway/client/cli_internal.h"
+#include "sqlgateway/client/cli_status.h"
+#include "runtime/errors/errors.h"
+#include "runtime/os/path_utils.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // and the compile areas (11, 12, 13) (see cli_library.h).
 #include <cstring>
 
-#include "cli_internal.h"
-#include "cli_status.h"
+#include "sqlgateway/client/cli_internal.h"
+#include "sqlgateway/client/cli_status.h"
 
 namespace {
 

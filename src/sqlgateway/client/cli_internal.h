@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "cli_library.h"
-#include "message_buffer.h"
+#include "sqlgateway/client/cli_library.h"
+#include "runtime/io/message_buffer.h"
 
 // Sets the connection's status (and the last status) to code 0, class 1.
 void CLIResetStatus(CLIConnection *connection);

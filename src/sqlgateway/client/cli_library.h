@@ -33,7 +33,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host_types.h"
+#include "runtime/values/host_types.h"
 
 // Protocol opcodes of the client's requests.
 enum CLIOpcode : int16_t {

@@ -2,9 +2,9 @@
 // cli_internal.h).
 #include <cstdint>
 
-#include "cli_internal.h"
-#include "cli_status.h"
-#include "message_socket.h"
+#include "sqlgateway/client/cli_internal.h"
+#include "sqlgateway/client/cli_status.h"
+#include "runtime/io/message_socket.h"
 
 void CLIResetStatus(CLIConnection *connection) { CLISetStatus(connection, 0, CLI_CLASS_SUCCESS); }
 

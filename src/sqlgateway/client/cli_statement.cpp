@@ -7,10 +7,10 @@
 #include <new>
 #include <type_traits>
 
-#include "allocator.h"
-#include "cli_internal.h"
-#include "cli_status.h"
-#include "server_log.h"
+#include "runtime/memory/allocator.h"
+#include "sqlgateway/client/cli_internal.h"
+#include "sqlgateway/client/cli_status.h"
+#include "runtime/io/server_log.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The client library's status, its own texts and the error text asked of
 // the agent (see cli_status.h).
-#include "cli_status.h"
+#include "sqlgateway/client/cli_status.h"
 
 #include <cstring>
 
-#include "cli_internal.h"
-#include "cli_library.h"
-#include "message_buffer.h"
+#include "sqlgateway/client/cli_internal.h"
+#include "sqlgateway/client/cli_library.h"
+#include "runtime/io/message_buffer.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstring>
 
-#include "cli_internal.h"
+#include "sqlgateway/client/cli_internal.h"
 
 namespace {
 

@@ -26,8 +26,8 @@
 
 #include <cstdint>
 
-#include "cpi_operations.h"
-#include "message_buffer.h"
+#include "sqlgateway/calllevel/cpi_operations.h"
+#include "runtime/io/message_buffer.h"
 
 // The module's main class and jar.
 #define JDB_MAIN_CLASS "vak.tarvosk.ServerAccess"

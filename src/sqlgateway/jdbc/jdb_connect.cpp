@@ -9,11 +9,11 @@
 #include <cstring>
 #include <string>
 
-#include "cpi_arena.h"
-#include "cli_status.h"
-#include "jdb_datemap.h"
-#include "jdb_internal.h"
-#include "message_socket.h"
+#include "sqlgateway/calllevel/cpi_arena.h"
+#include "sqlgateway/client/cli_status.h"
+#include "sqlgateway/jdbc/jdb_datemap.h"
+#include "sqlgateway/jdbc/jdb_internal.h"
+#include "runtime/io/message_socket.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The JDBC date map: reading "mapdate.cfg" and rewriting dates through it
 // (see jdb_datemap.h).
-#include "jdb_datemap.h"
+#include "sqlgateway/jdbc/jdb_datemap.h"
 
 #include <unistd.h>
 
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "cpi_arena.h"
+#include "sqlgateway/calllevel/cpi_arena.h"
 
 namespace {
 

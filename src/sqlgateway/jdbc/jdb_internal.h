@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
-#include "cli_library.h"
-#include "jdb_backend.h"
+#include "sqlgateway/client/cli_library.h"
+#include "sqlgateway/jdbc/jdb_backend.h"
 
 struct JDBState {
   std::array<CLIConnection *, CPI_CONNECTIONS> connection{};

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "cpi_internal.h"
-#include "jdb_internal.h"
-#include "message_socket.h"
+#include "sqlgateway/calllevel/cpi_internal.h"
+#include "sqlgateway/jdbc/jdb_internal.h"
+#include "runtime/io/message_socket.h"
 
 namespace {
 

@@ -21,11 +21,11 @@
 #include <cstring>
 #include <string>
 
-#include "cpi_arena.h"
-#include "jdb_internal.h"
-#include "message_socket.h"
-#include "options.h"
-#include "server_log.h"
+#include "sqlgateway/calllevel/cpi_arena.h"
+#include "sqlgateway/jdbc/jdb_internal.h"
+#include "runtime/io/message_socket.h"
+#include "runtime/start/options.h"
+#include "runtime/io/server_log.h"
 
 namespace {
 

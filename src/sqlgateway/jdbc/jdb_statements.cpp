@@ -19,10 +19,10 @@
 #include <cstring>
 #include <string>
 
-#include "cpi_internal.h"
-#include "jdb_internal.h"
-#include "jdb_values.h"
-#include "message_socket.h"
+#include "sqlgateway/calllevel/cpi_internal.h"
+#include "sqlgateway/jdbc/jdb_internal.h"
+#include "sqlgateway/jdbc/jdb_values.h"
+#include "runtime/io/message_socket.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "cpi_arena.h"
-#include "jdb_internal.h"
-#include "message_socket.h"
+#include "sqlgateway/calllevel/cpi_arena.h"
+#include "sqlgateway/jdbc/jdb_internal.h"
+#include "runtime/io/message_socket.h"
 
 JDBState &JDB() {
   static JDBState state = [] {

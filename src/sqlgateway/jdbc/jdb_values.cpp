@@ -1,13 +1,13 @@
 // Values between the arena's variables and the JDBC module's messages: the
 // inputs, outputs and key-rows sections of the requests, and the values of
 // fetch, keyed-fetch and execute-immediate replies (see jdb_values.h).
-#include "jdb_values.h"
+#include "sqlgateway/jdbc/jdb_values.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "cpi_arena.h"
-#include "jdb_datemap.h"
+#include "sqlgateway/calllevel/cpi_arena.h"
+#include "sqlgateway/jdbc/jdb_datemap.h"
 
 namespace {
 

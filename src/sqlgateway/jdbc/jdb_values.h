@@ -13,7 +13,7 @@
 #pragma once
 #include <cstdint>
 
-#include "message_buffer.h"
+#include "runtime/io/message_buffer.h"
 
 // Sections of a request; false when the request cannot be built. Inputs go
 // with trimming (texts to their end and without trailing blanks) unless

@@ -1,6 +1,6 @@
 // The in-process Java bridge (see jvm_bridge.h): VM creation through the
 // library that LD_LIBRARY_PATH names, and the "$java" call through JNI.
-#include "jvm_bridge.h"
+#include "sqlgateway/jdbc/jvm_bridge.h"
 
 #include <dlfcn.h>
 #include <jni.h>
@@ -10,10 +10,10 @@
 #include <cstring>
 #include <string>
 
-#include "bytes.h"
-#include "errors.h"
-#include "eval/eval.h"
-#include "values.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
+#include "interpreter/eval/eval.h"
+#include "runtime/values/values.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "errors.h"
-#include "srv_internal.h"
-#include "srv_table.h"
+#include "runtime/errors/errors.h"
+#include "sqlgateway/servers/srv_internal.h"
+#include "sqlgateway/servers/srv_table.h"
 
 namespace {
 

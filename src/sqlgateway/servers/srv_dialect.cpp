@@ -4,12 +4,12 @@
 #include <new>
 #include <string>
 
-#include "errors.h"
-#include "sql_gateway.h"
-#include "sql_translation.h"
-#include "srv_dialect.h"
-#include "srv_table.h"
-#include "string_utils.h"
+#include "runtime/errors/errors.h"
+#include "sqlgateway/sql_gateway.h"
+#include "sqlgateway/sql_translation.h"
+#include "sqlgateway/servers/srv_dialect.h"
+#include "sqlgateway/servers/srv_table.h"
+#include "runtime/os/string_utils.h"
 
 namespace {
 

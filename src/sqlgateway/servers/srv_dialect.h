@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "srv_table.h"
+#include "sqlgateway/servers/srv_table.h"
 
 enum : int {
   DIALECT_ENTRIES = 272,        // node kinds 0 to 271

@@ -2,7 +2,7 @@
 // srv_dialect.h for the format).
 #include <cstring>
 
-#include "srv_dialect.h"
+#include "sqlgateway/servers/srv_dialect.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // outside the SQL gateway's server-table and dialect modules).
 #pragma once
 
-#include "srv_table.h"
+#include "sqlgateway/servers/srv_table.h"
 
 // The three built-in servers in an emptied table.
 void SRVAddBuiltins();

@@ -3,10 +3,10 @@
 #include <array>
 #include <cstring>
 
-#include "errors.h"
-#include "srv_table.h"
-#include "srv_internal.h"
-#include "string_utils.h"
+#include "runtime/errors/errors.h"
+#include "sqlgateway/servers/srv_table.h"
+#include "sqlgateway/servers/srv_internal.h"
+#include "runtime/os/string_utils.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "errors.h"
+#include "runtime/errors/errors.h"
 
 enum : int {
   SRV_NAME_MAX = 8,          // longest server name and alias

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "block_access.h"
-#include "record_address.h"
-#include "values.h"
+#include "storage/files/block_access.h"
+#include "storage/records/record_address.h"
+#include "runtime/values/values.h"
 
 enum : int {
   // The longest key accepted (2508 above); a key must also leave room for

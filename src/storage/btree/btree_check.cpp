@@ -1,15 +1,15 @@
 // The B-tree checker.
-#include "btree_check.h"
+#include "storage/btree/btree_check.h"
 
 #include <array>
 #include <cstdio>
 #include <cstring>
 #include <set>
 
-#include "btree_internal.h"
-#include "btree_node.h"
-#include "bytes.h"
-#include "db_header.h"
+#include "storage/btree/btree_internal.h"
+#include "storage/btree/btree_node.h"
+#include "runtime/values/bytes.h"
+#include "storage/files/db_header.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "btree.h"
+#include "storage/btree/btree.h"
 
 struct BTCheckResult {
   std::string problem;             // empty when the tree is sound

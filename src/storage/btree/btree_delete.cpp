@@ -4,12 +4,12 @@
 #include <array>
 #include <cstring>
 
-#include "btree_internal.h"
-#include "btree_node.h"
-#include "bytes.h"
-#include "db_header.h"
-#include "errors.h"
-#include "mu_trace.h"
+#include "storage/btree/btree_internal.h"
+#include "storage/btree/btree_node.h"
+#include "runtime/values/bytes.h"
+#include "storage/files/db_header.h"
+#include "runtime/errors/errors.h"
+#include "storage/multiuser/mu_trace.h"
 
 static int16_t removeEntry(BTHandle *h, BlockHandle *node, int pos);
 

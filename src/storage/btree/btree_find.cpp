@@ -5,10 +5,10 @@
 #include <climits>
 #include <cstring>
 
-#include "btree_internal.h"
-#include "btree_node.h"
-#include "errors.h"
-#include "mu_trace.h"
+#include "storage/btree/btree_internal.h"
+#include "storage/btree/btree_node.h"
+#include "runtime/errors/errors.h"
+#include "storage/multiuser/mu_trace.h"
 
 static bool backwardOp(int op) { return op == VAL_OP_LESS || op == VAL_OP_LESS_EQUAL; }
 

@@ -5,11 +5,11 @@
 #include <array>
 #include <cstring>
 
-#include "btree_internal.h"
-#include "btree_node.h"
-#include "db_header.h"
-#include "errors.h"
-#include "mu_trace.h"
+#include "storage/btree/btree_internal.h"
+#include "storage/btree/btree_node.h"
+#include "storage/files/db_header.h"
+#include "runtime/errors/errors.h"
+#include "storage/multiuser/mu_trace.h"
 
 static int16_t btInsert(BTHandle *h, BlockHandle *node, int pos, const uint8_t *entry, int32_t child);
 

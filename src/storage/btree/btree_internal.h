@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "btree.h"
+#include "storage/btree/btree.h"
 
 // The path stack: blocks from the root to the node reached by the last
 // descent (that node on top). Shared by all handles; trusted only right

@@ -1,12 +1,12 @@
 // Work inside one B-tree node.
-#include "btree_node.h"
+#include "storage/btree/btree_node.h"
 
 #include <cstring>
 
-#include "bytes.h"
-#include "db_header.h"
-#include "errors.h"
-#include "record_address.h"
+#include "runtime/values/bytes.h"
+#include "storage/files/db_header.h"
+#include "runtime/errors/errors.h"
+#include "storage/records/record_address.h"
 
 int16_t BTNIndex(const uint8_t *node) { return BYTGet16LE(node + BTN_INDEX); }
 int16_t BTNChange(const uint8_t *node) { return BYTGet16LE(node + BTN_CHANGE); }

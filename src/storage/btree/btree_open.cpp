@@ -2,15 +2,15 @@
 // with their indexes, key lengths and the page-usage setting.
 #include <new>
 
-#include "btree.h"
-#include "btree_internal.h"
-#include "btree_node.h"
-#include "db_header.h"
-#include "errors.h"
-#include "file_names.h"
-#include "mu_trace.h"
-#include "options.h"
-#include "record_store.h"
+#include "storage/btree/btree.h"
+#include "storage/btree/btree_internal.h"
+#include "storage/btree/btree_node.h"
+#include "storage/files/db_header.h"
+#include "runtime/errors/errors.h"
+#include "storage/files/file_names.h"
+#include "storage/multiuser/mu_trace.h"
+#include "runtime/start/options.h"
+#include "storage/records/record_store.h"
 
 static int pageUsage = 100;
 

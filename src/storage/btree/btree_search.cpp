@@ -3,10 +3,10 @@
 // step to the next or previous entry and loading an entry into a cursor.
 #include <cstring>
 
-#include "btree_internal.h"
-#include "btree_node.h"
-#include "db_header.h"
-#include "errors.h"
+#include "storage/btree/btree_internal.h"
+#include "storage/btree/btree_node.h"
+#include "storage/files/db_header.h"
+#include "runtime/errors/errors.h"
 
 static int32_t pathBlocks[BT_MAX_DEPTH];
 static int pathDepth = 0;

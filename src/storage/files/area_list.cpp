@@ -1,13 +1,13 @@
 // Reading area lists and looking file numbers up in them.
-#include "area_list.h"
+#include "storage/files/area_list.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "paths.h"
-#include "string_utils.h"
+#include "runtime/os/paths.h"
+#include "runtime/os/string_utils.h"
 
 static bool isBlank(char c) { return c == ' ' || c == '\t'; }
 

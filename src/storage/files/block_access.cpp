@@ -1,14 +1,14 @@
 // The block-access interface and its plain path: without the multi-user
 // layer every operation is the buffer-cache operation itself.
-#include "block_access.h"
+#include "storage/files/block_access.h"
 
 #include <new>
 #include <vector>
 
-#include "bytes.h"
-#include "db_header.h"
-#include "errors.h"
-#include "free_list.h"
+#include "runtime/values/bytes.h"
+#include "storage/files/db_header.h"
+#include "runtime/errors/errors.h"
+#include "storage/files/free_list.h"
 
 static std::vector<BlockHandle> handles;
 

@@ -9,8 +9,8 @@
 #pragma once
 #include <cstdint>
 
-#include "buffer_cache.h"
-#include "file_slots.h"
+#include "storage/files/buffer_cache.h"
+#include "storage/files/file_slots.h"
 
 struct BlockHandle {
   XFILE *file = nullptr;      // the file the caller asked for

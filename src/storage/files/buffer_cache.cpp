@@ -1,6 +1,6 @@
 // The buffer cache: pools, recency lists, reading, writing, reuse, flushing
 // and dropping of cached blocks.
-#include "buffer_cache.h"
+#include "storage/files/buffer_cache.h"
 
 #include <unistd.h>
 
@@ -11,15 +11,15 @@
 #include <new>
 #include <vector>
 
-#include "block_access.h"
-#include "break_flag.h"
-#include "buffer_hash.h"
-#include "bytes.h"
-#include "db_header.h"
-#include "errors.h"
-#include "file_io.h"
-#include "file_stats.h"
-#include "options.h"
+#include "storage/files/block_access.h"
+#include "runtime/os/break_flag.h"
+#include "storage/files/buffer_hash.h"
+#include "runtime/values/bytes.h"
+#include "storage/files/db_header.h"
+#include "runtime/errors/errors.h"
+#include "runtime/os/file_io.h"
+#include "storage/files/file_stats.h"
+#include "runtime/start/options.h"
 
 namespace {
 

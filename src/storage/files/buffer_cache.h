@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "file_slots.h"
+#include "storage/files/file_slots.h"
 
 // BIOBuffer flags.
 enum : uint8_t { BIO_HOLDS = 1, BIO_PINNED = 2, BIO_DIRTY = 4 };

@@ -1,12 +1,12 @@
 // Coalesced-chain hash table of the buffer cache.
-#include "buffer_hash.h"
+#include "storage/files/buffer_hash.h"
 
 #include <new>
 #include <vector>
 
-#include "buffer_cache.h"
-#include "errors.h"
-#include "file_slots.h"
+#include "storage/files/buffer_cache.h"
+#include "runtime/errors/errors.h"
+#include "storage/files/file_slots.h"
 
 static std::vector<BIOHashNode> nodes;
 static int hashBits = 0;

@@ -1,13 +1,13 @@
 // Reading the stored collating table (see collating_store.h).
-#include "collating_store.h"
+#include "storage/files/collating_store.h"
 
 #include <cstring>
 
-#include "collate.h"
-#include "errors.h"
-#include "file_names.h"
-#include "record_store.h"
-#include "runtime_hooks.h"
+#include "runtime/values/collate.h"
+#include "runtime/errors/errors.h"
+#include "storage/files/file_names.h"
+#include "storage/records/record_store.h"
+#include "runtime/start/runtime_hooks.h"
 
 enum : int { COLLATING_RECORD_SIZE = int(COLLATING_TABLE_SIZE), COLLATING_SUBFILE = 2 };
 

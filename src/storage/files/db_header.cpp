@@ -1,11 +1,11 @@
 // The header block of a database file: building the image of a new file,
 // checking a header read from disk, and the session's key field.
-#include "db_header.h"
+#include "storage/files/db_header.h"
 
 #include <cstring>
 
-#include "bytes.h"
-#include "errors.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
 
 static uint8_t sessionKey[DB_KEY_FIELD_SIZE];
 

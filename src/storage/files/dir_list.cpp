@@ -1,5 +1,5 @@
 // Reading the directory list and finding directories by number.
-#include "dir_list.h"
+#include "storage/files/dir_list.h"
 
 #include <iterator>
 #include <list>
@@ -7,10 +7,10 @@
 #include <new>
 #include <vector>
 
-#include "errors.h"
-#include "options.h"
-#include "paths.h"
-#include "runtime_hooks.h"
+#include "runtime/errors/errors.h"
+#include "runtime/start/options.h"
+#include "runtime/os/paths.h"
+#include "runtime/start/runtime_hooks.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "area_list.h"
+#include "storage/files/area_list.h"
 
 struct DirListEntry {
   int16_t number = 0;             // directory number

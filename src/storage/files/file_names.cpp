@@ -1,5 +1,5 @@
 // System names of database files and the path utilities of file naming.
-#include "file_names.h"
+#include "storage/files/file_names.h"
 
 #include <limits.h>
 #include <sys/stat.h>
@@ -11,12 +11,12 @@
 #include <cstring>
 #include <string>
 
-#include "area_list.h"
-#include "dir_list.h"
-#include "errors.h"
-#include "options.h"
-#include "os_services.h"
-#include "paths.h"
+#include "storage/files/area_list.h"
+#include "storage/files/dir_list.h"
+#include "runtime/errors/errors.h"
+#include "runtime/start/options.h"
+#include "runtime/os/os_services.h"
+#include "runtime/os/paths.h"
 
 static int16_t putName(char *buffer, size_t size, const std::string &name) {
   if (name.size() + 1 > size) {

@@ -1,7 +1,7 @@
 // The slot table of open database files: opening by system name, sharing
 // slots by exact name, reference counts, least-recently-used closing and
 // flushing.
-#include "file_slots.h"
+#include "storage/files/file_slots.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,12 +11,12 @@
 #include <new>
 #include <vector>
 
-#include "buffer_cache.h"
-#include "db_header.h"
-#include "errors.h"
-#include "file_io.h"
-#include "file_stats.h"
-#include "os_services.h"
+#include "storage/files/buffer_cache.h"
+#include "storage/files/db_header.h"
+#include "runtime/errors/errors.h"
+#include "runtime/os/file_io.h"
+#include "storage/files/file_stats.h"
+#include "runtime/os/os_services.h"
 
 static std::vector<XFILE> slots;
 static uint32_t closeCounter = 0;

@@ -1,5 +1,5 @@
 // Writing the block statistics file "vakstats".
-#include "file_stats.h"
+#include "storage/files/file_stats.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "file_slots.h"
-#include "os_services.h"
+#include "storage/files/file_slots.h"
+#include "runtime/os/os_services.h"
 
 static std::string statsPath;
 

@@ -1,11 +1,11 @@
 // Allocation and release of blocks through a file's free list.
-#include "free_list.h"
+#include "storage/files/free_list.h"
 
 #include <cstdint>
 
-#include "bytes.h"
-#include "db_header.h"
-#include "errors.h"
+#include "runtime/values/bytes.h"
+#include "storage/files/db_header.h"
+#include "runtime/errors/errors.h"
 
 static int32_t nextLink(const BIOBuffer *b) { return BYTGet32LE(b->data + DBH_FREE_HEAD); }
 static void setNextLink(BIOBuffer *b, int32_t next) { BYTPut32LE(b->data + DBH_FREE_HEAD, uint32_t(next)); }

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "buffer_cache.h"
+#include "storage/files/buffer_cache.h"
 
 // A pinned buffer of a newly allocated block (its old contents stay for a
 // reused block). With extend 1 and "file extend" n > 1 an empty list makes

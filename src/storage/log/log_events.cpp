@@ -5,12 +5,12 @@
 #include <cstring>
 #include <ctime>
 
-#include "bytes.h"
-#include "errors.h"
-#include "free_list.h"
-#include "log_internal.h"
-#include "mu_state.h"
-#include "mu_txstate.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
+#include "storage/files/free_list.h"
+#include "storage/log/log_internal.h"
+#include "storage/multiuser/mu_state.h"
+#include "storage/multiuser/mu_txstate.h"
 
 namespace {
 

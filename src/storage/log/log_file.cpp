@@ -8,15 +8,15 @@
 #include <climits>
 #include <cstring>
 
-#include "bytes.h"
-#include "db_header.h"
+#include "runtime/values/bytes.h"
+#include "storage/files/db_header.h"
 
-#include "errors.h"
-#include "file_io.h"
-#include "free_list.h"
-#include "log_internal.h"
-#include "mu_locks.h"
-#include "mu_state.h"
+#include "runtime/errors/errors.h"
+#include "runtime/os/file_io.h"
+#include "storage/files/free_list.h"
+#include "storage/log/log_internal.h"
+#include "storage/multiuser/mu_locks.h"
+#include "storage/multiuser/mu_state.h"
 
 LOGState &LOGS() {
   static LOGState state;

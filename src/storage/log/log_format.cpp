@@ -1,8 +1,8 @@
 // The bytes of the before-image log's header and records (see log_manager.h).
 #include <cstring>
 
-#include "bytes.h"
-#include "log_manager.h"
+#include "runtime/values/bytes.h"
+#include "storage/log/log_manager.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "log_manager.h"
-#include "record_store.h"
+#include "storage/log/log_manager.h"
+#include "storage/records/record_store.h"
 
 struct LOGState {
   std::string name;

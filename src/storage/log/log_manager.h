@@ -42,8 +42,8 @@
 #pragma once
 #include <cstdint>
 
-#include "buffer_cache.h"
-#include "record_address.h"
+#include "storage/files/buffer_cache.h"
+#include "storage/records/record_address.h"
 
 constexpr const char *LOG_FILE_NAME = "vakbilog.vak";
 

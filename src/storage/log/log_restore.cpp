@@ -8,17 +8,17 @@
 #include <cstdint>
 #include <cstring>
 
-#include "bytes.h"
-#include "db_header.h"
-#include "errors.h"
-#include "file_io.h"
-#include "file_names.h"
-#include "free_list.h"
-#include "log_internal.h"
-#include "mu_state.h"
-#include "mu_txpath.h"
-#include "mu_txstate.h"
-#include "record_store.h"
+#include "runtime/values/bytes.h"
+#include "storage/files/db_header.h"
+#include "runtime/errors/errors.h"
+#include "runtime/os/file_io.h"
+#include "storage/files/file_names.h"
+#include "storage/files/free_list.h"
+#include "storage/log/log_internal.h"
+#include "storage/multiuser/mu_state.h"
+#include "storage/multiuser/mu_txpath.h"
+#include "storage/multiuser/mu_txstate.h"
+#include "storage/records/record_store.h"
 
 namespace {
 

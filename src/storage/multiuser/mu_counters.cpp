@@ -1,18 +1,18 @@
 // The shared counters of vaklock.vak.
-#include "mu_counters.h"
+#include "storage/multiuser/mu_counters.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 
-#include "bytes.h"
-#include "errors.h"
-#include "file_io.h"
-#include "mu_lockfile.h"
-#include "mu_locks.h"
-#include "mu_retry.h"
-#include "mu_state.h"
-#include "os_services.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
+#include "runtime/os/file_io.h"
+#include "storage/multiuser/mu_lockfile.h"
+#include "storage/multiuser/mu_locks.h"
+#include "storage/multiuser/mu_retry.h"
+#include "storage/multiuser/mu_state.h"
+#include "runtime/os/os_services.h"
 
 namespace {
 constexpr int kLongestCounterPause = 3;  // the retry whose pause is the longest (up to 8 ms)

@@ -1,8 +1,8 @@
 // The dictionary lock.
-#include "mu_dictlock.h"
+#include "storage/multiuser/mu_dictlock.h"
 
-#include "mu_lockfile.h"
-#include "mu_locks.h"
+#include "storage/multiuser/mu_lockfile.h"
+#include "storage/multiuser/mu_locks.h"
 
 int16_t MUDictLock(int mode) {
   int64_t length = 0, offset = 0;

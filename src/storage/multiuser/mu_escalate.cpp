@@ -1,13 +1,13 @@
 // File-level lock escalation.
-#include "mu_escalate.h"
+#include "storage/multiuser/mu_escalate.h"
 
-#include "block_access.h"
-#include "mu_filetable.h"
-#include "mu_lockfile.h"
-#include "mu_locklist.h"
-#include "mu_locks.h"
-#include "mu_state.h"
-#include "mu_trace.h"
+#include "storage/files/block_access.h"
+#include "storage/multiuser/mu_filetable.h"
+#include "storage/multiuser/mu_lockfile.h"
+#include "storage/multiuser/mu_locklist.h"
+#include "storage/multiuser/mu_locks.h"
+#include "storage/multiuser/mu_state.h"
+#include "storage/multiuser/mu_trace.h"
 
 int16_t MUEscalateShared(XFILE *file) {
   MUState &s = MU();

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "file_slots.h"
+#include "storage/files/file_slots.h"
 
 // Not in read transactions (there: 0 and nothing). The file's recorded read
 // locks are given back; FileLock becomes 1. 0 or the lock's code.

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "mu_txstate.h"
-#include "transaction.h"
+#include "storage/multiuser/mu_txstate.h"
+#include "storage/multiuser/transaction.h"
 
 namespace {
 void (*faultHook)(const char *) = nullptr;

@@ -1,11 +1,11 @@
 // The table of per-file lock records.
-#include "mu_filetable.h"
+#include "storage/multiuser/mu_filetable.h"
 
 #include <new>
 #include <vector>
 
-#include "errors.h"
-#include "mu_state.h"
+#include "runtime/errors/errors.h"
+#include "storage/multiuser/mu_state.h"
 
 namespace {
 std::vector<FLEntry> table;

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "file_slots.h"
+#include "storage/files/file_slots.h"
 
 struct FLEntry {
   int16_t FileNum = -1;   // database file number, -1 free

@@ -1,5 +1,5 @@
 // The user's journal and its commit records.
-#include "mu_journal.h"
+#include "storage/multiuser/mu_journal.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,15 +9,15 @@
 #include <ctime>
 #include <string>
 
-#include "bytes.h"
-#include "errors.h"
-#include "file_io.h"
-#include "mu_counters.h"
-#include "mu_locklist.h"
-#include "mu_state.h"
-#include "mu_txstate.h"
-#include "options.h"
-#include "transaction.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
+#include "runtime/os/file_io.h"
+#include "storage/multiuser/mu_counters.h"
+#include "storage/multiuser/mu_locklist.h"
+#include "storage/multiuser/mu_state.h"
+#include "storage/multiuser/mu_txstate.h"
+#include "runtime/start/options.h"
+#include "storage/multiuser/transaction.h"
 
 void MUEncodeJournalRecord(const MUJournalRecord &r, uint8_t *out) {
   std::memset(out, 0, MU_JOURNAL_RECORD);

@@ -17,7 +17,7 @@
 #pragma once
 #include <cstdint>
 
-#include "record_store.h"
+#include "storage/records/record_store.h"
 
 enum : uint16_t {
   MU_MARK_BEGIN = 0xAAAA,

@@ -1,6 +1,6 @@
 // The lock-file registry, lock-file names and sizing, opening the lock files
 // and the "lock path" setting.
-#include "mu_lockfile.h"
+#include "storage/multiuser/mu_lockfile.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -13,11 +13,11 @@
 #include <memory>
 #include <vector>
 
-#include "errors.h"
-#include "file_io.h"
-#include "mu_locks.h"
-#include "mu_state.h"
-#include "os_services.h"
+#include "runtime/errors/errors.h"
+#include "runtime/os/file_io.h"
+#include "storage/multiuser/mu_locks.h"
+#include "storage/multiuser/mu_state.h"
+#include "runtime/os/os_services.h"
 
 namespace {
 

@@ -1,18 +1,18 @@
 // The lock list of the open transaction and the release of all its locks.
-#include "mu_locklist.h"
+#include "storage/multiuser/mu_locklist.h"
 
 #include <cstdint>
 #include <cstring>
 #include <new>
 
-#include "block_access.h"
-#include "errors.h"
-#include "mu_escalate.h"
-#include "mu_filetable.h"
-#include "mu_locks.h"
-#include "mu_readage.h"
-#include "mu_startup.h"
-#include "mu_state.h"
+#include "storage/files/block_access.h"
+#include "runtime/errors/errors.h"
+#include "storage/multiuser/mu_escalate.h"
+#include "storage/multiuser/mu_filetable.h"
+#include "storage/multiuser/mu_locks.h"
+#include "storage/multiuser/mu_readage.h"
+#include "storage/multiuser/mu_startup.h"
+#include "storage/multiuser/mu_state.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #pragma once
 #include <cstdint>
 
-#include "file_slots.h"
+#include "storage/files/file_slots.h"
 
 enum : int { MU_NODE_ENTRIES = 100 };
 

@@ -1,5 +1,5 @@
 // Byte-range block locks on the lock files.
-#include "mu_locks.h"
+#include "storage/multiuser/mu_locks.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -7,14 +7,14 @@
 #include <algorithm>
 #include <vector>
 
-#include "block_access.h"
-#include "buffer_cache.h"
-#include "bytes.h"
-#include "errors.h"
-#include "mu_lockfile.h"
-#include "mu_state.h"
-#include "mu_trace.h"
-#include "os_services.h"
+#include "storage/files/block_access.h"
+#include "storage/files/buffer_cache.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
+#include "storage/multiuser/mu_lockfile.h"
+#include "storage/multiuser/mu_state.h"
+#include "storage/multiuser/mu_trace.h"
+#include "runtime/os/os_services.h"
 
 namespace {
 

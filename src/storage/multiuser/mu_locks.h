@@ -12,8 +12,8 @@
 
 #include <cstdint>
 
-#include "file_slots.h"
-#include "mu_filetable.h"
+#include "storage/files/file_slots.h"
+#include "storage/multiuser/mu_filetable.h"
 
 // Modes of MULockBlock (MU_TRY, 16, added: try without waiting).
 enum : int { MU_LOCK_EXCLUSIVE = 1, MU_LOCK_SHARED = 2, MU_UNLOCK_EXCLUSIVE = 3, MU_UNLOCK_SHARED = 4 };

@@ -1,7 +1,7 @@
 // Recency list of the read locks of a read transaction: nodes in one
 // vector linked by index (a free chain reuses the slots), and a hash map
 // from the packed (file, directory, block) to the node.
-#include "mu_readage.h"
+#include "storage/multiuser/mu_readage.h"
 
 #include <cstddef>
 #include <unordered_map>

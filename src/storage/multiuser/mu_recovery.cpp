@@ -1,21 +1,21 @@
 // Recovery of the commits of dead users.
-#include "mu_recovery.h"
+#include "storage/multiuser/mu_recovery.h"
 
 #include <vector>
 
-#include "buffer_cache.h"
-#include "errors.h"
-#include "file_io.h"
-#include "file_names.h"
-#include "log_manager.h"
-#include "mu_counters.h"
-#include "mu_lockfile.h"
-#include "mu_journal.h"
-#include "mu_locklist.h"
-#include "mu_state.h"
-#include "mu_transtable.h"
-#include "mu_txstate.h"
-#include "transaction.h"
+#include "storage/files/buffer_cache.h"
+#include "runtime/errors/errors.h"
+#include "runtime/os/file_io.h"
+#include "storage/files/file_names.h"
+#include "storage/log/log_manager.h"
+#include "storage/multiuser/mu_counters.h"
+#include "storage/multiuser/mu_lockfile.h"
+#include "storage/multiuser/mu_journal.h"
+#include "storage/multiuser/mu_locklist.h"
+#include "storage/multiuser/mu_state.h"
+#include "storage/multiuser/mu_transtable.h"
+#include "storage/multiuser/mu_txstate.h"
+#include "storage/multiuser/transaction.h"
 
 int16_t MULoadJournal(ESFILE *journal, RecordAddress *end) {
   MUJournalRecord r;

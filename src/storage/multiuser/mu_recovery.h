@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "record_store.h"
+#include "storage/records/record_store.h"
 
 // One pass over the table (the table byte held throughout). ownOpen: this
 // process has its own journal and transaction open, which it gives up at

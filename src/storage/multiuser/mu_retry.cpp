@@ -1,5 +1,5 @@
 // The random, growing pause before a retry.
-#include "mu_retry.h"
+#include "storage/multiuser/mu_retry.h"
 
 #include <time.h>
 #include <unistd.h>

@@ -1,11 +1,11 @@
 // User slots and concurrent-user bytes.
-#include "mu_slots.h"
+#include "storage/multiuser/mu_slots.h"
 
-#include "errors.h"
-#include "mu_lockfile.h"
-#include "mu_locks.h"
-#include "mu_retry.h"
-#include "mu_state.h"
+#include "runtime/errors/errors.h"
+#include "storage/multiuser/mu_lockfile.h"
+#include "storage/multiuser/mu_locks.h"
+#include "storage/multiuser/mu_retry.h"
+#include "storage/multiuser/mu_state.h"
 
 int16_t MUAllocUserSlot(int16_t *slot) {
   const int fd = MUMainLockFd();

@@ -1,16 +1,16 @@
 // Start and stop of the multi-user layer.
-#include "mu_startup.h"
+#include "storage/multiuser/mu_startup.h"
 
-#include "block_access.h"
-#include "buffer_cache.h"
-#include "mu_filetable.h"
-#include "mu_lockfile.h"
-#include "mu_locklist.h"
-#include "mu_slots.h"
-#include "mu_state.h"
-#include "mu_trace.h"
-#include "runtime_hooks.h"
-#include "storage_engine.h"
+#include "storage/files/block_access.h"
+#include "storage/files/buffer_cache.h"
+#include "storage/multiuser/mu_filetable.h"
+#include "storage/multiuser/mu_lockfile.h"
+#include "storage/multiuser/mu_locklist.h"
+#include "storage/multiuser/mu_slots.h"
+#include "storage/multiuser/mu_state.h"
+#include "storage/multiuser/mu_trace.h"
+#include "runtime/start/runtime_hooks.h"
+#include "storage/storage_engine.h"
 
 namespace {
 

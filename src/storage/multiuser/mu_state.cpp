@@ -1,11 +1,11 @@
 // The multi-user layer's process state and the options it reads.
-#include "mu_state.h"
+#include "storage/multiuser/mu_state.h"
 
 #include <cstring>
 
-#include "block_access.h"
-#include "errors.h"
-#include "options.h"
+#include "storage/files/block_access.h"
+#include "runtime/errors/errors.h"
+#include "runtime/start/options.h"
 
 MUState &MU() {
   static MUState state;

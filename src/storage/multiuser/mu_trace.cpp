@@ -1,5 +1,5 @@
 // The user trace, the per-slot lock trace and the running B-tree operation.
-#include "mu_trace.h"
+#include "storage/multiuser/mu_trace.h"
 
 #include <fcntl.h>
 #include <sys/time.h>
@@ -9,10 +9,10 @@
 #include <ctime>
 #include <string>
 
-#include "errors.h"
-#include "mu_counters.h"
-#include "mu_state.h"
-#include "os_services.h"
+#include "runtime/errors/errors.h"
+#include "storage/multiuser/mu_counters.h"
+#include "storage/multiuser/mu_state.h"
+#include "runtime/os/os_services.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Begin, commit and abort of the transactions of this agent process, the
 // copy-back of the shadow copies, and the installation of the layer.
-#include "transaction.h"
+#include "storage/multiuser/transaction.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,25 +13,25 @@
 #include <string>
 #include <vector>
 
-#include "bytes.h"
-#include "db_header.h"
-#include "errors.h"
-#include "file_io.h"
-#include "file_names.h"
-#include "free_list.h"
-#include "log_manager.h"
-#include "mu_counters.h"
-#include "mu_journal.h"
-#include "mu_locklist.h"
-#include "mu_recovery.h"
-#include "mu_slots.h"
-#include "mu_startup.h"
-#include "mu_state.h"
-#include "mu_trace.h"
-#include "mu_transtable.h"
-#include "mu_txpath.h"
-#include "mu_txstate.h"
-#include "options.h"
+#include "runtime/values/bytes.h"
+#include "storage/files/db_header.h"
+#include "runtime/errors/errors.h"
+#include "runtime/os/file_io.h"
+#include "storage/files/file_names.h"
+#include "storage/files/free_list.h"
+#include "storage/log/log_manager.h"
+#include "storage/multiuser/mu_counters.h"
+#include "storage/multiuser/mu_journal.h"
+#include "storage/multiuser/mu_locklist.h"
+#include "storage/multiuser/mu_recovery.h"
+#include "storage/multiuser/mu_slots.h"
+#include "storage/multiuser/mu_startup.h"
+#include "storage/multiuser/mu_state.h"
+#include "storage/multiuser/mu_trace.h"
+#include "storage/multiuser/mu_transtable.h"
+#include "storage/multiuser/mu_txpath.h"
+#include "storage/multiuser/mu_txstate.h"
+#include "runtime/start/options.h"
 
 MUTxState &MUTx() {
   static MUTxState state;

@@ -1,5 +1,5 @@
 // The transaction table and the table and commit bytes of vaklock.vak.
-#include "mu_transtable.h"
+#include "storage/multiuser/mu_transtable.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,13 +8,13 @@
 #include <cerrno>
 #include <cstring>
 
-#include "bytes.h"
-#include "errors.h"
-#include "file_io.h"
-#include "mu_lockfile.h"
-#include "mu_retry.h"
-#include "mu_state.h"
-#include "os_services.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
+#include "runtime/os/file_io.h"
+#include "storage/multiuser/mu_lockfile.h"
+#include "storage/multiuser/mu_retry.h"
+#include "storage/multiuser/mu_state.h"
+#include "runtime/os/os_services.h"
 
 namespace {
 

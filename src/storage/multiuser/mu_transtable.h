@@ -24,7 +24,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "record_address.h"
+#include "storage/records/record_address.h"
 
 struct MUTableRecord {
   int16_t user = -1;         // user slot, -1 free

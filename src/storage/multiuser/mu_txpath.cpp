@@ -1,25 +1,25 @@
 // The locked, journalled block access of transactions, and what a
 // transaction forgets of a database file removed while it is open.
-#include "mu_txpath.h"
+#include "storage/multiuser/mu_txpath.h"
 
 #include <cstring>
 #include <vector>
 
-#include "bytes.h"
-#include "db_header.h"
-#include "dir_list.h"
-#include "errors.h"
-#include "file_names.h"
-#include "free_list.h"
-#include "mu_filetable.h"
-#include "mu_escalate.h"
-#include "mu_locks.h"
-#include "mu_readage.h"
-#include "mu_startup.h"
-#include "mu_state.h"
-#include "mu_txstate.h"
-#include "string_utils.h"
-#include "transaction.h"
+#include "runtime/values/bytes.h"
+#include "storage/files/db_header.h"
+#include "storage/files/dir_list.h"
+#include "runtime/errors/errors.h"
+#include "storage/files/file_names.h"
+#include "storage/files/free_list.h"
+#include "storage/multiuser/mu_filetable.h"
+#include "storage/multiuser/mu_escalate.h"
+#include "storage/multiuser/mu_locks.h"
+#include "storage/multiuser/mu_readage.h"
+#include "storage/multiuser/mu_startup.h"
+#include "storage/multiuser/mu_state.h"
+#include "storage/multiuser/mu_txstate.h"
+#include "runtime/os/string_utils.h"
+#include "storage/multiuser/transaction.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #pragma once
 #include <cstdint>
 
-#include "block_access.h"
-#include "mu_locklist.h"
+#include "storage/files/block_access.h"
+#include "storage/multiuser/mu_locklist.h"
 
 XFILE *MUTxOpenFile(const char *name, int xmode, int16_t *error);
 BlockHandle *MUTxReadBlock(XFILE *file, int32_t block, int biomode, int access, int16_t *error);

@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 
-#include "mu_locklist.h"
-#include "record_store.h"
+#include "storage/multiuser/mu_locklist.h"
+#include "storage/records/record_store.h"
 
 struct MUTxState {
   ESFILE own;                  // this user's journal, sub-file 0 (pfcb null: closed)

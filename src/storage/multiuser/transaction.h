@@ -82,9 +82,9 @@
 #pragma once
 #include <cstdint>
 
-#include "block_access.h"
-#include "mu_state.h"
-#include "record_address.h"
+#include "storage/files/block_access.h"
+#include "storage/multiuser/mu_state.h"
+#include "storage/records/record_address.h"
 
 // How a transaction ends (MUEndTransaction, MUFinishTransaction).
 enum : int { MU_ABORT = 0, MU_COMMIT = 1, MU_END_READ = 2 };

@@ -4,13 +4,13 @@
 // its address stays.
 #include <cstring>
 
-#include "buffer_cache.h"
-#include "db_header.h"
-#include "errors.h"
-#include "record_internal.h"
-#include "record_page.h"
-#include "record_store.h"
-#include "storage_engine.h"
+#include "storage/files/buffer_cache.h"
+#include "storage/files/db_header.h"
+#include "runtime/errors/errors.h"
+#include "storage/records/record_internal.h"
+#include "storage/records/record_page.h"
+#include "storage/records/record_store.h"
+#include "storage/storage_engine.h"
 
 // After new pages were taken: the first page of an empty sub-file, and the
 // fill page moved to the first page from the old fill page on whose free

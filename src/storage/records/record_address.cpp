@@ -1,7 +1,7 @@
 // Stored form and ordering of record addresses.
-#include "record_address.h"
+#include "storage/records/record_address.h"
 
-#include "bytes.h"
+#include "runtime/values/bytes.h"
 
 void RAPut(uint8_t *p, const RecordAddress &address) {
   BYTPut32LE(p, uint32_t(address.TblockNum));

@@ -1,6 +1,6 @@
 // The record cipher's tables and transform. The key-schedule constants below
 // are frozen: records stored by every program of the system depend on them.
-#include "record_cipher.h"
+#include "storage/records/record_cipher.h"
 
 namespace {
 

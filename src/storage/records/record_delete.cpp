@@ -1,12 +1,12 @@
 // Deleting records (a page left without fragments is unlinked from its
 // chain and freed) and dropping the blocks of a whole index.
-#include "buffer_cache.h"
-#include "bytes.h"
-#include "db_header.h"
-#include "errors.h"
-#include "record_internal.h"
-#include "record_page.h"
-#include "record_store.h"
+#include "storage/files/buffer_cache.h"
+#include "runtime/values/bytes.h"
+#include "storage/files/db_header.h"
+#include "runtime/errors/errors.h"
+#include "storage/records/record_internal.h"
+#include "storage/records/record_page.h"
+#include "storage/records/record_store.h"
 
 // Takes the emptied, pinned page out of its chain, moves the header's first
 // and fill pages off it and frees it.

@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 
-#include "block_access.h"
-#include "record_store.h"
+#include "storage/files/block_access.h"
+#include "storage/records/record_store.h"
 
 // Reads block `block` as a page of the sub-file. 2005 when it belongs to
 // another owner, 2002 when its layout is damaged (a pin taken by this read

@@ -1,12 +1,12 @@
 // Packing, enciphering and storing of records, and reading them back.
-#include "record_io.h"
+#include "storage/records/record_io.h"
 
 #include <cstring>
 #include <vector>
 
-#include "errors.h"
-#include "record_cipher.h"
-#include "record_packer.h"
+#include "runtime/errors/errors.h"
+#include "storage/records/record_cipher.h"
+#include "storage/records/record_packer.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #pragma once
 #include <cstdint>
 
-#include "record_store.h"
-#include "tree_pool.h"
+#include "storage/records/record_store.h"
+#include "runtime/memory/tree_pool.h"
 
 // Stores the record image of n bytes: add 1 adds it (*address gets the new
 // address), add 0 rewrites the record at *address. list is the handle of its

@@ -1,11 +1,11 @@
 // Packing and unpacking of record images by their packing lists.
-#include "record_packer.h"
+#include "storage/records/record_packer.h"
 
 #include <cstring>
 #include <new>
 
-#include "bytes.h"
-#include "errors.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Work inside one record page: header and slot access, the page check,
 // placing and removing fragments.
-#include "record_page.h"
+#include "storage/records/record_page.h"
 
 #include <cstring>
 
-#include "bytes.h"
-#include "errors.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
 
 int16_t RPOwner(const uint8_t *page) { return BYTGet16LE(page + RP_OWNER); }
 int32_t RPPrev(const uint8_t *page) { return BYTGet32LE(page + RP_PREV); }

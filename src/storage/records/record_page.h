@@ -8,7 +8,7 @@
 #pragma once
 #include <cstdint>
 
-#include "record_address.h"
+#include "storage/records/record_address.h"
 
 enum : int {
   RP_OWNER = 0,      // int16 sub-file number 0..19

@@ -1,14 +1,14 @@
 // Opening and closing record sub-files, reading records and sequential scans.
-#include "record_store.h"
+#include "storage/records/record_store.h"
 
 #include <cstring>
 
-#include "bytes.h"
-#include "db_header.h"
-#include "errors.h"
-#include "fast_paths.h"
-#include "record_internal.h"
-#include "record_page.h"
+#include "runtime/values/bytes.h"
+#include "storage/files/db_header.h"
+#include "runtime/errors/errors.h"
+#include "runtime/start/fast_paths.h"
+#include "storage/records/record_internal.h"
+#include "storage/records/record_page.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #pragma once
 #include <cstdint>
 
-#include "block_access.h"
-#include "record_address.h"
+#include "storage/files/block_access.h"
+#include "storage/records/record_address.h"
 
 struct ESFILE {
   XFILE *pfcb = nullptr;   // the open file

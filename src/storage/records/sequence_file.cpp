@@ -1,6 +1,6 @@
 // The sequence file: opening it, the locked read-modify-write of one slot,
 // and the statement that switches slots on and off or sets their values.
-#include "sequence_file.h"
+#include "storage/records/sequence_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,12 +13,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bytes.h"
-#include "errors.h"
-#include "file_io.h"
-#include "mu_retry.h"
-#include "options.h"
-#include "values.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
+#include "runtime/os/file_io.h"
+#include "storage/multiuser/mu_retry.h"
+#include "runtime/start/options.h"
+#include "runtime/values/values.h"
 
 namespace {
 

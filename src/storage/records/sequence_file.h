@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "values.h"
+#include "runtime/values/values.h"
 
 enum : int {
   SEQ_SLOTS = 10000,       // slots in the file

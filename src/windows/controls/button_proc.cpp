@@ -3,15 +3,15 @@
 // the shadow, the pressed face and the command posted to the parent.
 #include <string>
 
-#include "window_controls.h"
-#include "window_device.h"
-#include "window_geometry.h"
-#include "window_messages.h"
-#include "window_paint.h"
-#include "window_queue.h"
-#include "window_state.h"
-#include "window_textbox.h"
-#include "window_tree.h"
+#include "windows/controls/window_controls.h"
+#include "windows/screen/window_device.h"
+#include "windows/screen/window_geometry.h"
+#include "windows/messages/window_messages.h"
+#include "windows/paint/window_paint.h"
+#include "windows/messages/window_queue.h"
+#include "windows/window_state.h"
+#include "windows/textbox/window_textbox.h"
+#include "windows/tree/window_tree.h"
 
 // The disabled text's foreground: byte 7 of the button's colours.
 static constexpr int kDisabledColour = COLOUR_EXTRA_FG;

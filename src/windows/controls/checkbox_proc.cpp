@@ -5,13 +5,13 @@
 #include <cstring>
 #include <string>
 
-#include "window_controls.h"
-#include "window_device.h"
-#include "window_messages.h"
-#include "window_queue.h"
-#include "window_state.h"
-#include "window_textbox.h"
-#include "window_tree.h"
+#include "windows/controls/window_controls.h"
+#include "windows/screen/window_device.h"
+#include "windows/messages/window_messages.h"
+#include "windows/messages/window_queue.h"
+#include "windows/window_state.h"
+#include "windows/textbox/window_textbox.h"
+#include "windows/tree/window_tree.h"
 
 static int stateOf(const WND *w) { return w->formItem ? w->formItem->currentState : 0; }
 

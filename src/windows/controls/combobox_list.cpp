@@ -2,13 +2,13 @@
 // closed drop-down list refuses, opening and closing with the focus (the
 // open list is the exclusive hit-test window), the combo's keys on the
 // list, and the chosen item's text going into the edit part.
-#include "window_combobox.h"
-#include "window_dialog.h"
-#include "window_listbox.h"
-#include "window_messages.h"
-#include "window_queue.h"
-#include "window_state.h"
-#include "window_tree.h"
+#include "windows/controls/window_combobox.h"
+#include "windows/dialogs/window_dialog.h"
+#include "windows/controls/window_listbox.h"
+#include "windows/messages/window_messages.h"
+#include "windows/messages/window_queue.h"
+#include "windows/window_state.h"
+#include "windows/tree/window_tree.h"
 
 static long listBoxProc(WND *list, int message, long wparam, long lparam) {
   return WSCallClassProc(CLS_LISTBOX, list, message, wparam, lparam);

@@ -6,17 +6,17 @@
 #include <cstring>
 #include <string>
 
-#include "collate.h"
-#include "window_combobox.h"
-#include "window_device.h"
-#include "window_dialog.h"
-#include "window_hooks.h"
-#include "window_listbox.h"
-#include "window_messages.h"
-#include "window_paint.h"
-#include "window_queue.h"
-#include "window_state.h"
-#include "window_tree.h"
+#include "runtime/values/collate.h"
+#include "windows/controls/window_combobox.h"
+#include "windows/screen/window_device.h"
+#include "windows/dialogs/window_dialog.h"
+#include "windows/window_hooks.h"
+#include "windows/controls/window_listbox.h"
+#include "windows/messages/window_messages.h"
+#include "windows/paint/window_paint.h"
+#include "windows/messages/window_queue.h"
+#include "windows/window_state.h"
+#include "windows/tree/window_tree.h"
 
 static long editProc(WND *w, int message, long wparam, long lparam) {
   return WSCallParentClassProc(CLS_COMBOBOX, w, message, wparam, lparam);

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <vector>
 
-#include "window_controls.h"
-#include "window_geometry.h"
-#include "window_messages.h"
-#include "window_paint.h"
-#include "window_queue.h"
-#include "window_state.h"
-#include "window_tree.h"
+#include "windows/controls/window_controls.h"
+#include "windows/screen/window_geometry.h"
+#include "windows/messages/window_messages.h"
+#include "windows/paint/window_paint.h"
+#include "windows/messages/window_queue.h"
+#include "windows/window_state.h"
+#include "windows/tree/window_tree.h"
 
 // Bytes one expanded '&' pair takes: escape, pen, background, character, reset.
 static constexpr size_t kEscapeBytes = 5;

@@ -6,17 +6,17 @@
 // message pump and the window manager.
 #include <cstring>
 
-#include "allocator.h"
-#include "string_utils.h"
-#include "window_device.h"
-#include "window_dialog.h"
-#include "window_formitems.h"
-#include "window_geometry.h"
-#include "window_hooks.h"
-#include "window_messages.h"
-#include "window_queue.h"
-#include "window_state.h"
-#include "window_tree.h"
+#include "runtime/memory/allocator.h"
+#include "runtime/os/string_utils.h"
+#include "windows/screen/window_device.h"
+#include "windows/dialogs/window_dialog.h"
+#include "windows/controls/window_formitems.h"
+#include "windows/screen/window_geometry.h"
+#include "windows/window_hooks.h"
+#include "windows/messages/window_messages.h"
+#include "windows/messages/window_queue.h"
+#include "windows/window_state.h"
+#include "windows/tree/window_tree.h"
 
 namespace {
 

@@ -6,15 +6,15 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "allocator.h"
-#include "string_utils.h"
-#include "window_editbox.h"
-#include "window_formitems.h"
-#include "window_hooks.h"
-#include "window_messages.h"
-#include "window_queue.h"
-#include "window_state.h"
-#include "window_tree.h"
+#include "runtime/memory/allocator.h"
+#include "runtime/os/string_utils.h"
+#include "windows/editbox/window_editbox.h"
+#include "windows/controls/window_formitems.h"
+#include "windows/window_hooks.h"
+#include "windows/messages/window_messages.h"
+#include "windows/messages/window_queue.h"
+#include "windows/window_state.h"
+#include "windows/tree/window_tree.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 // to NORMAL.
 #include <vector>
 
-#include "window_controls.h"
-#include "window_defproc.h"
-#include "window_device.h"
-#include "window_messages.h"
-#include "window_paint.h"
-#include "window_queue.h"
-#include "window_state.h"
-#include "window_tree.h"
+#include "windows/controls/window_controls.h"
+#include "windows/messages/window_defproc.h"
+#include "windows/screen/window_device.h"
+#include "windows/messages/window_messages.h"
+#include "windows/paint/window_paint.h"
+#include "windows/messages/window_queue.h"
+#include "windows/window_state.h"
+#include "windows/tree/window_tree.h"
 
 static long normal(WND *w, int message, long wparam, long lparam) {
   return DefWindowProc(w, message, wparam, lparam);

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "window_listbox.h"
-#include "window_messages.h"
-#include "window_queue.h"
+#include "windows/controls/window_listbox.h"
+#include "windows/messages/window_messages.h"
+#include "windows/messages/window_queue.h"
 
 // Adds the matches of one pattern: directories (without their '/') or files.
 static void addMatches(WND *list, const std::string &pattern, bool directories) {

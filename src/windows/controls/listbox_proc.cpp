@@ -5,17 +5,17 @@
 #include <cstring>
 #include <vector>
 
-#include "collate.h"
-#include "string_utils.h"
-#include "window_defproc.h"
-#include "window_device.h"
-#include "window_geometry.h"
-#include "window_listbox.h"
-#include "window_messages.h"
-#include "window_queue.h"
-#include "window_state.h"
-#include "window_textbox.h"
-#include "window_tree.h"
+#include "runtime/values/collate.h"
+#include "runtime/os/string_utils.h"
+#include "windows/messages/window_defproc.h"
+#include "windows/screen/window_device.h"
+#include "windows/screen/window_geometry.h"
+#include "windows/controls/window_listbox.h"
+#include "windows/messages/window_messages.h"
+#include "windows/messages/window_queue.h"
+#include "windows/window_state.h"
+#include "windows/textbox/window_textbox.h"
+#include "windows/tree/window_tree.h"
 
 inline constexpr long kShiftBits = 0x3;
 

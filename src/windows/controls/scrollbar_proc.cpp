@@ -4,16 +4,16 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "window_bars.h"
-#include "window_defproc.h"
-#include "window_device.h"
-#include "window_geometry.h"
-#include "window_hooks.h"
-#include "window_messages.h"
-#include "window_paint.h"
-#include "window_queue.h"
-#include "window_state.h"
-#include "window_tree.h"
+#include "windows/controls/window_bars.h"
+#include "windows/messages/window_defproc.h"
+#include "windows/screen/window_device.h"
+#include "windows/screen/window_geometry.h"
+#include "windows/window_hooks.h"
+#include "windows/messages/window_messages.h"
+#include "windows/paint/window_paint.h"
+#include "windows/messages/window_queue.h"
+#include "windows/window_state.h"
+#include "windows/tree/window_tree.h"
 
 static constexpr int32_t kDefaultMax = 100;
 static constexpr int32_t kDefaultLineStep = 1;

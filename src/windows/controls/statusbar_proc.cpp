@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <string>
 
-#include "window_bars.h"
-#include "window_device.h"
-#include "window_messages.h"
-#include "window_paint.h"
-#include "window_state.h"
-#include "window_tree.h"
+#include "windows/controls/window_bars.h"
+#include "windows/screen/window_device.h"
+#include "windows/messages/window_messages.h"
+#include "windows/paint/window_paint.h"
+#include "windows/window_state.h"
+#include "windows/tree/window_tree.h"
 
 static void paint(WND *w) {
   std::string line(size_t(std::max(w->width, 0)), ' ');

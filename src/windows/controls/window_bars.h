@@ -2,7 +2,7 @@
 // track and a thumb, holding a position in a range) and the STATUSBAR class
 // (the one-row status line of a form window).
 #pragma once
-#include "window_records.h"
+#include "windows/tree/window_records.h"
 
 long ScrollBarWndProc(WND *window, int message, long wparam, long lparam);
 long StatusBarWndProc(WND *window, int message, long wparam, long lparam);

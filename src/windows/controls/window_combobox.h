@@ -4,7 +4,7 @@
 // and the chosen item's text goes into the edit part through the item
 // table of the combo's owner.
 #pragma once
-#include "window_records.h"
+#include "windows/tree/window_records.h"
 
 long ComboBoxWndProc(WND *window, int message, long wparam, long lparam);
 // The procedure of a combo's list.

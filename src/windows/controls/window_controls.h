@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "window_records.h"
+#include "windows/tree/window_records.h"
 
 long TextWndProc(WND *window, int message, long wparam, long lparam);
 long ButtonWndProc(WND *window, int message, long wparam, long lparam);

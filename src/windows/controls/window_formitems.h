@@ -4,7 +4,7 @@
 // fields, FormItemProc (the procedure of every control window of a form),
 // and the item queries of the message pump and the window manager.
 #pragma once
-#include "window_records.h"
+#include "windows/tree/window_records.h"
 
 // The item table of a form window: made for count items and hung on the
 // window as its creation data (null when count is negative or memory is

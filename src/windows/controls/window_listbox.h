@@ -6,7 +6,7 @@
 #pragma once
 #include <cstddef>
 
-#include "window_records.h"
+#include "windows/tree/window_records.h"
 
 long ListBoxWndProc(WND *window, int message, long wparam, long lparam);
 

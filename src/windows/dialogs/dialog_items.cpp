@@ -6,16 +6,16 @@
 #include <cstring>
 #include <string>
 
-#include "window_device.h"
-#include "window_dialog.h"
-#include "window_formitems.h"
-#include "window_formwin.h"
-#include "window_menus.h"
-#include "window_messages.h"
-#include "window_msgbox.h"
-#include "window_queue.h"
-#include "window_state.h"
-#include "window_tree.h"
+#include "windows/screen/window_device.h"
+#include "windows/dialogs/window_dialog.h"
+#include "windows/controls/window_formitems.h"
+#include "windows/formwin/window_formwin.h"
+#include "windows/menus/window_menus.h"
+#include "windows/messages/window_messages.h"
+#include "windows/dialogs/window_msgbox.h"
+#include "windows/messages/window_queue.h"
+#include "windows/window_state.h"
+#include "windows/tree/window_tree.h"
 
 void WSInitMsgBoxTemplate(DialogTemplate *t) {
   *t = DialogTemplate{};

@@ -3,13 +3,13 @@
 // that had it; an item binds itself to its template slot, tells the dialog
 // when it gains and loses the focus, takes the dialog's colours and hands
 // the dialog's keys on.
-#include "window_defproc.h"
-#include "window_dialog.h"
-#include "window_geometry.h"
-#include "window_messages.h"
-#include "window_queue.h"
-#include "window_state.h"
-#include "window_tree.h"
+#include "windows/messages/window_defproc.h"
+#include "windows/dialogs/window_dialog.h"
+#include "windows/screen/window_geometry.h"
+#include "windows/messages/window_messages.h"
+#include "windows/messages/window_queue.h"
+#include "windows/window_state.h"
+#include "windows/tree/window_tree.h"
 
 static long defaultProc(WND *w, int message, long wparam, long lparam) {
   return WSCallParentClassProc(CLS_DIALOG, w, message, wparam, lparam);

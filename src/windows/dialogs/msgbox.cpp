@@ -1,7 +1,7 @@
 // MessageBox and BuildMessageBox: the button sets of the types, the
 // exit-on-error setting from the profile, the wrapping and the layout of the
 // text and buttons on the "MsgBox" template, and the run of the modal box.
-#include "window_msgbox.h"
+#include "windows/dialogs/window_msgbox.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,17 +9,17 @@
 #include <cstring>
 #include <string>
 
-#include "runtime_hooks.h"
-#include "string_utils.h"
-#include "window_device.h"
-#include "term_mode.h"
-#include "window_dialog.h"
-#include "window_hooks.h"
-#include "window_messages.h"
-#include "window_profile.h"
-#include "window_queue.h"
-#include "window_state.h"
-#include "window_tree.h"
+#include "runtime/start/runtime_hooks.h"
+#include "runtime/os/string_utils.h"
+#include "windows/screen/window_device.h"
+#include "runtime/os/term_mode.h"
+#include "windows/dialogs/window_dialog.h"
+#include "windows/window_hooks.h"
+#include "windows/messages/window_messages.h"
+#include "windows/screen/window_profile.h"
+#include "windows/messages/window_queue.h"
+#include "windows/window_state.h"
+#include "windows/tree/window_tree.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // dialogs and form windows share: look-ups, keyboard navigation, mnemonics
 // and the text routines of a combo box item.
 #pragma once
-#include "window_records.h"
+#include "windows/tree/window_records.h"
 
 long DialogWndProc(WND *window, int message, long wparam, long lparam);
 long DialogItemProc(WND *window, int message, long wparam, long lparam);

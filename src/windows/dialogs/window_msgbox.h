@@ -1,7 +1,7 @@
 // The modal message box: a DIALOG of class MESSAGEBOX laid out on the shared
 // "MsgBox" template for each call, with one to three buttons.
 #pragma once
-#include "window_records.h"
+#include "windows/tree/window_records.h"
 
 // Message box types (bits 0 to 2 of the type argument).
 enum MessageBoxType : int {

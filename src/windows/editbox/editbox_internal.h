@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "window_editbox.h"
-#include "window_records.h"
+#include "windows/editbox/window_editbox.h"
+#include "windows/tree/window_records.h"
 
 struct FieldInstance;
 

@@ -3,15 +3,15 @@
 // editing keys.
 #include <algorithm>
 
-#include "collate.h"
-#include "editbox_internal.h"
-#include "window_defproc.h"
-#include "window_hooks.h"
-#include "window_messages.h"
-#include "window_queue.h"
-#include "window_state.h"
-#include "window_textbox.h"
-#include "window_tree.h"
+#include "runtime/values/collate.h"
+#include "windows/editbox/editbox_internal.h"
+#include "windows/messages/window_defproc.h"
+#include "windows/window_hooks.h"
+#include "windows/messages/window_messages.h"
+#include "windows/messages/window_queue.h"
+#include "windows/window_state.h"
+#include "windows/textbox/window_textbox.h"
+#include "windows/tree/window_tree.h"
 
 // Keys of the edit control beyond those the window system names.
 enum EditKey : int {

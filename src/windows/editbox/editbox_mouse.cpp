@@ -3,13 +3,13 @@
 // release that ends the press.
 #include <algorithm>
 
-#include "editbox_internal.h"
-#include "window_defproc.h"
-#include "window_geometry.h"
-#include "window_messages.h"
-#include "window_queue.h"
-#include "window_state.h"
-#include "window_textbox.h"
+#include "windows/editbox/editbox_internal.h"
+#include "windows/messages/window_defproc.h"
+#include "windows/screen/window_geometry.h"
+#include "windows/messages/window_messages.h"
+#include "windows/messages/window_queue.h"
+#include "windows/window_state.h"
+#include "windows/textbox/window_textbox.h"
 
 bool EBDragging(const WND *w) { return WS().editPress == w && WS().editDragging; }
 

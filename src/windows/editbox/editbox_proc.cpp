@@ -5,17 +5,17 @@
 #include <algorithm>
 #include <cstring>
 
-#include "editbox_internal.h"
-#include "window_combobox.h"
-#include "window_defproc.h"
-#include "window_geometry.h"
-#include "window_hooks.h"
-#include "window_messages.h"
-#include "window_paint.h"
-#include "window_queue.h"
-#include "window_state.h"
-#include "window_textbox.h"
-#include "window_tree.h"
+#include "windows/editbox/editbox_internal.h"
+#include "windows/controls/window_combobox.h"
+#include "windows/messages/window_defproc.h"
+#include "windows/screen/window_geometry.h"
+#include "windows/window_hooks.h"
+#include "windows/messages/window_messages.h"
+#include "windows/paint/window_paint.h"
+#include "windows/messages/window_queue.h"
+#include "windows/window_state.h"
+#include "windows/textbox/window_textbox.h"
+#include "windows/tree/window_tree.h"
 
 long EBParentProc(WND *w, int message, long wparam, long lparam) {
   return WSCallParentClassProc(CLS_EDITBOX, w, message, wparam, lparam);

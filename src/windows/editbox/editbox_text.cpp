@@ -4,16 +4,16 @@
 #include <algorithm>
 #include <cstring>
 
-#include "collate.h"
-#include "editbox_internal.h"
-#include "window_device.h"
-#include "window_geometry.h"
-#include "window_hooks.h"
-#include "window_messages.h"
-#include "window_queue.h"
-#include "window_state.h"
-#include "window_textbox.h"
-#include "window_tree.h"
+#include "runtime/values/collate.h"
+#include "windows/editbox/editbox_internal.h"
+#include "windows/screen/window_device.h"
+#include "windows/screen/window_geometry.h"
+#include "windows/window_hooks.h"
+#include "windows/messages/window_messages.h"
+#include "windows/messages/window_queue.h"
+#include "windows/window_state.h"
+#include "windows/textbox/window_textbox.h"
+#include "windows/tree/window_tree.h"
 
 // Positions.
 

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "window_records.h"
+#include "windows/tree/window_records.h"
 
 long EditBoxWndProc(WND *window, int message, long wparam, long lparam);
 

@@ -5,15 +5,15 @@
 // manager gives it.
 #include <algorithm>
 
-#include "window_defproc.h"
-#include "window_device.h"
-#include "window_formwin.h"
-#include "window_hooks.h"
-#include "window_menus.h"
-#include "window_messages.h"
-#include "window_queue.h"
-#include "window_state.h"
-#include "window_tree.h"
+#include "windows/messages/window_defproc.h"
+#include "windows/screen/window_device.h"
+#include "windows/formwin/window_formwin.h"
+#include "windows/window_hooks.h"
+#include "windows/menus/window_menus.h"
+#include "windows/messages/window_messages.h"
+#include "windows/messages/window_queue.h"
+#include "windows/window_state.h"
+#include "windows/tree/window_tree.h"
 
 namespace {
 

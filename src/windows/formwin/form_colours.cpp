@@ -3,9 +3,9 @@
 // language window asks for (RGB indexes or system colour slots).
 #include <utility>
 
-#include "window_device.h"
-#include "window_formwin.h"
-#include "window_state.h"
+#include "windows/screen/window_device.h"
+#include "windows/formwin/window_formwin.h"
+#include "windows/window_state.h"
 
 void SetWindowColors(WND *w, int foreground, int background) {
   if (!WSIsLive(w)) return;

@@ -1,10 +1,10 @@
 // The window keys that the desktop and the framed form window share: 785
 // destroys the window, 787 moves the focus on, 836 opens the system menu.
-#include "window_formwin.h"
-#include "window_menus.h"
-#include "window_messages.h"
-#include "window_queue.h"
-#include "window_tree.h"
+#include "windows/formwin/window_formwin.h"
+#include "windows/menus/window_menus.h"
+#include "windows/messages/window_messages.h"
+#include "windows/messages/window_queue.h"
+#include "windows/tree/window_tree.h"
 
 namespace {
 constexpr long KEY_DESTROY = 785;

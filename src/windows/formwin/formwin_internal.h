@@ -1,7 +1,7 @@
 // What the files of the form window classes share: VAKCHILD's showing,
 // hiding, focus and destruction, and its moves and size changes.
 #pragma once
-#include "window_records.h"
+#include "windows/tree/window_records.h"
 
 // 11: to the back of the siblings, the rectangle (screen) repainted by the others.
 void VCSendToBack(WND *window, const Rect *rect);

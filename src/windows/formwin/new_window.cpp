@@ -7,15 +7,15 @@
 #include <cstring>
 #include <string>
 
-#include "errors.h"
-#include "options.h"
-#include "window_device.h"
-#include "window_formwin.h"
-#include "window_geometry.h"
-#include "window_hooks.h"
-#include "window_msgbox.h"
-#include "window_state.h"
-#include "window_tree.h"
+#include "runtime/errors/errors.h"
+#include "runtime/start/options.h"
+#include "windows/screen/window_device.h"
+#include "windows/formwin/window_formwin.h"
+#include "windows/screen/window_geometry.h"
+#include "windows/window_hooks.h"
+#include "windows/dialogs/window_msgbox.h"
+#include "windows/window_state.h"
+#include "windows/tree/window_tree.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 // part of a screen rectangle whose cells it owns, from the top down.
 #include <vector>
 
-#include "window_formwin.h"
-#include "window_geometry.h"
-#include "window_hooks.h"
-#include "window_paint.h"
-#include "window_state.h"
-#include "window_tree.h"
+#include "windows/formwin/window_formwin.h"
+#include "windows/screen/window_geometry.h"
+#include "windows/window_hooks.h"
+#include "windows/paint/window_paint.h"
+#include "windows/window_state.h"
+#include "windows/tree/window_tree.h"
 
 namespace {
 

@@ -3,15 +3,15 @@
 // creation data) and status bar, the status texts, its keys and Alt.
 #include <vector>
 
-#include "window_defproc.h"
-#include "window_device.h"
-#include "window_formwin.h"
-#include "window_geometry.h"
-#include "window_menus.h"
-#include "window_messages.h"
-#include "window_queue.h"
-#include "window_state.h"
-#include "window_tree.h"
+#include "windows/messages/window_defproc.h"
+#include "windows/screen/window_device.h"
+#include "windows/formwin/window_formwin.h"
+#include "windows/screen/window_geometry.h"
+#include "windows/menus/window_menus.h"
+#include "windows/messages/window_messages.h"
+#include "windows/messages/window_queue.h"
+#include "windows/window_state.h"
+#include "windows/tree/window_tree.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstddef>
 
-#include "window_records.h"
+#include "windows/tree/window_records.h"
 
 long ApplicationWndProc(WND *window, int message, long wparam, long lparam);
 // Answers a show with 1 (and nothing else) until the language window

@@ -4,10 +4,10 @@
 // (title) or 256 (status) characters before it reaches the platform window.
 #include <string>
 
-#include "errors.h"
-#include "window_formwin.h"
-#include "window_hooks.h"
-#include "window_tree.h"
+#include "runtime/errors/errors.h"
+#include "windows/formwin/window_formwin.h"
+#include "windows/window_hooks.h"
+#include "windows/tree/window_tree.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // Attaching a menu to a window and freeing a detached menu: the title table,
 // the MENUBAR window below the caption, and the texts, items and sub-menus
 // of every pop-up slot.
-#include "allocator.h"
-#include "window_geometry.h"
-#include "window_menus.h"
-#include "window_messages.h"
-#include "window_queue.h"
-#include "window_state.h"
-#include "window_tree.h"
+#include "runtime/memory/allocator.h"
+#include "windows/screen/window_geometry.h"
+#include "windows/menus/window_menus.h"
+#include "windows/messages/window_messages.h"
+#include "windows/messages/window_queue.h"
+#include "windows/window_state.h"
+#include "windows/tree/window_tree.h"
 
 namespace {
 

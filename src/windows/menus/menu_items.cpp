@@ -2,15 +2,15 @@
 // texts of titles and items, and the look-ups of a window's menu.
 #include <cstring>
 
-#include "allocator.h"
-#include "string_utils.h"
-#include "window_hooks.h"
-#include "window_menus.h"
-#include "window_messages.h"
-#include "window_msgbox.h"
-#include "window_queue.h"
-#include "window_state.h"
-#include "window_tree.h"
+#include "runtime/memory/allocator.h"
+#include "runtime/os/string_utils.h"
+#include "windows/window_hooks.h"
+#include "windows/menus/window_menus.h"
+#include "windows/messages/window_messages.h"
+#include "windows/dialogs/window_msgbox.h"
+#include "windows/messages/window_queue.h"
+#include "windows/window_state.h"
+#include "windows/tree/window_tree.h"
 
 Menu *GetMenu(WND *window) { return WSIsLive(window) ? window->menu : nullptr; }
 

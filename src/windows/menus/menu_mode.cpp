@@ -3,15 +3,15 @@
 // the bar, a second one or a press outside the menu goes back to the
 // caller), then drops what is still queued for the last window and gives
 // the status bar its unclipped bit and the status text back.
-#include "window_defproc.h"
-#include "window_geometry.h"
-#include "window_hooks.h"
-#include "window_menus.h"
-#include "window_messages.h"
-#include "window_queue.h"
-#include "window_state.h"
-#include "window_tree.h"
-#include "menus_internal.h"
+#include "windows/messages/window_defproc.h"
+#include "windows/screen/window_geometry.h"
+#include "windows/window_hooks.h"
+#include "windows/menus/window_menus.h"
+#include "windows/messages/window_messages.h"
+#include "windows/messages/window_queue.h"
+#include "windows/window_state.h"
+#include "windows/tree/window_tree.h"
+#include "windows/menus/menus_internal.h"
 
 namespace {
 

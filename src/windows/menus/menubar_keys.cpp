@@ -4,14 +4,14 @@
 // opens beside the open pop-down, any other command goes to the owner).
 #include <cctype>
 
-#include "window_device.h"
-#include "window_geometry.h"
-#include "window_menus.h"
-#include "window_messages.h"
-#include "window_queue.h"
-#include "window_state.h"
-#include "window_tree.h"
-#include "menus_internal.h"
+#include "windows/screen/window_device.h"
+#include "windows/screen/window_geometry.h"
+#include "windows/menus/window_menus.h"
+#include "windows/messages/window_messages.h"
+#include "windows/messages/window_queue.h"
+#include "windows/window_state.h"
+#include "windows/tree/window_tree.h"
+#include "windows/menus/menus_internal.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 // open one, and the close that takes the pop-downs above a kept one along.
 #include <algorithm>
 
-#include "window_geometry.h"
-#include "window_menus.h"
-#include "window_messages.h"
-#include "window_queue.h"
-#include "window_state.h"
-#include "window_tree.h"
-#include "menus_internal.h"
+#include "windows/screen/window_geometry.h"
+#include "windows/menus/window_menus.h"
+#include "windows/messages/window_messages.h"
+#include "windows/messages/window_queue.h"
+#include "windows/window_state.h"
+#include "windows/tree/window_tree.h"
+#include "windows/menus/menus_internal.h"
 
 namespace {
 

@@ -5,16 +5,16 @@
 #include <cctype>
 #include <cstring>
 
-#include "window_device.h"
-#include "window_geometry.h"
-#include "window_hooks.h"
-#include "window_menus.h"
-#include "window_messages.h"
-#include "window_paint.h"
-#include "window_queue.h"
-#include "window_state.h"
-#include "window_tree.h"
-#include "menus_internal.h"
+#include "windows/screen/window_device.h"
+#include "windows/screen/window_geometry.h"
+#include "windows/window_hooks.h"
+#include "windows/menus/window_menus.h"
+#include "windows/messages/window_messages.h"
+#include "windows/paint/window_paint.h"
+#include "windows/messages/window_queue.h"
+#include "windows/window_state.h"
+#include "windows/tree/window_tree.h"
+#include "windows/menus/menus_internal.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Helpers shared by the menu bar, the pop-down menus and the menu mode:
 // the title table, the items of a pop-up and the open pop-downs.
 #pragma once
-#include "window_records.h"
+#include "windows/tree/window_records.h"
 
 // Whether the slot ends the pop-up slots of a menu.
 inline bool MenuSlotsEnd(const MenuPopup *p) { return !p->title || p->title == MenuEndTitle(); }

@@ -9,17 +9,17 @@
 #include <cstring>
 #include <string>
 
-#include "window_device.h"
-#include "window_geometry.h"
-#include "window_listbox.h"
-#include "window_menus.h"
-#include "window_messages.h"
-#include "window_paint.h"
-#include "window_queue.h"
-#include "window_state.h"
-#include "window_textbox.h"
-#include "window_tree.h"
-#include "menus_internal.h"
+#include "windows/screen/window_device.h"
+#include "windows/screen/window_geometry.h"
+#include "windows/controls/window_listbox.h"
+#include "windows/menus/window_menus.h"
+#include "windows/messages/window_messages.h"
+#include "windows/paint/window_paint.h"
+#include "windows/messages/window_queue.h"
+#include "windows/window_state.h"
+#include "windows/textbox/window_textbox.h"
+#include "windows/tree/window_tree.h"
+#include "windows/menus/menus_internal.h"
 
 namespace {
 

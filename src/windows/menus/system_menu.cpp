@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "window_geometry.h"
-#include "window_menus.h"
-#include "window_messages.h"
-#include "window_queue.h"
-#include "window_state.h"
-#include "window_tree.h"
+#include "windows/screen/window_geometry.h"
+#include "windows/menus/window_menus.h"
+#include "windows/messages/window_messages.h"
+#include "windows/messages/window_queue.h"
+#include "windows/window_state.h"
+#include "windows/tree/window_tree.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Menus of a window: the item operations on the menu records (check, enable,
 // rename) and the look-ups of a window's menu and its bar.
 #pragma once
-#include "window_records.h"
+#include "windows/tree/window_records.h"
 
 // The window's menu record (null for none) and the bar window of a menu.
 Menu *GetMenu(WND *window);

@@ -1,22 +1,22 @@
 // DefWindowProc: the message table of the default procedure, showing and
 // hiding, focus, text copies and the redraw switch.
-#include "window_defproc.h"
+#include "windows/messages/window_defproc.h"
 
 #include <cstring>
 #include <vector>
 
-#include "window_device.h"
-#include "window_formitems.h"
-#include "window_formwin.h"
-#include "window_geometry.h"
-#include "window_hooks.h"
-#include "window_menus.h"
-#include "window_messages.h"
-#include "window_msgbox.h"
-#include "window_paint.h"
-#include "window_queue.h"
-#include "window_state.h"
-#include "window_tree.h"
+#include "windows/screen/window_device.h"
+#include "windows/controls/window_formitems.h"
+#include "windows/formwin/window_formwin.h"
+#include "windows/screen/window_geometry.h"
+#include "windows/window_hooks.h"
+#include "windows/menus/window_menus.h"
+#include "windows/messages/window_messages.h"
+#include "windows/dialogs/window_msgbox.h"
+#include "windows/paint/window_paint.h"
+#include "windows/messages/window_queue.h"
+#include "windows/window_state.h"
+#include "windows/tree/window_tree.h"
 
 // Handles the window-manager keys and the mouse; in window_tracking.cpp.
 bool WSTrackingKey(WND *window, long key, long shift);

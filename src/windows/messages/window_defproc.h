@@ -4,7 +4,7 @@
 // an outline), minimising, maximising and restoring, the system commands,
 // hit testing and the bubbling of unhandled keys to the parent.
 #pragma once
-#include "window_records.h"
+#include "windows/tree/window_records.h"
 
 long DefWindowProc(WND *window, int message, long wparam, long lparam);
 

@@ -1,18 +1,18 @@
 // The key target, hit testing (WindowFromPoint) and the two message pumps:
 // DispatchMessages for the modal loops and GetMessage for the language
 // window layer and the menu loop.
-#include "window_bars.h"
-#include "window_device.h"
-#include "window_formitems.h"
-#include "window_formwin.h"
-#include "window_geometry.h"
-#include "window_hooks.h"
-#include "window_menus.h"
-#include "window_messages.h"
-#include "window_msgbox.h"
-#include "window_queue.h"
-#include "window_state.h"
-#include "window_tree.h"
+#include "windows/controls/window_bars.h"
+#include "windows/screen/window_device.h"
+#include "windows/controls/window_formitems.h"
+#include "windows/formwin/window_formwin.h"
+#include "windows/screen/window_geometry.h"
+#include "windows/window_hooks.h"
+#include "windows/menus/window_menus.h"
+#include "windows/messages/window_messages.h"
+#include "windows/dialogs/window_msgbox.h"
+#include "windows/messages/window_queue.h"
+#include "windows/window_state.h"
+#include "windows/tree/window_tree.h"
 
 WND *WSKeyTarget() {
   WindowSystemState &s = WS();

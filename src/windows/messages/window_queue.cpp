@@ -1,18 +1,18 @@
 // The post, deferred-paint and input rings: posting, peeking, purging,
 // flushing deferred paints, input events, mouse polling and the start of the
 // window system.
-#include "window_queue.h"
+#include "windows/messages/window_queue.h"
 
-#include "term_mode.h"
-#include "window_device.h"
-#include "window_formitems.h"
-#include "window_formwin.h"
-#include "window_geometry.h"
-#include "window_menus.h"
-#include "window_messages.h"
-#include "window_msgbox.h"
-#include "window_state.h"
-#include "window_tree.h"
+#include "runtime/os/term_mode.h"
+#include "windows/screen/window_device.h"
+#include "windows/controls/window_formitems.h"
+#include "windows/formwin/window_formwin.h"
+#include "windows/screen/window_geometry.h"
+#include "windows/menus/window_menus.h"
+#include "windows/messages/window_messages.h"
+#include "windows/dialogs/window_msgbox.h"
+#include "windows/window_state.h"
+#include "windows/tree/window_tree.h"
 
 // The terminal mode in which the saved (normal) settings are in force.
 static constexpr int kTermModeRestored = 1;

@@ -3,7 +3,7 @@
 // message pumps GetMessage and DispatchMessages, hit testing, and the start
 // of the window system.
 #pragma once
-#include "window_records.h"
+#include "windows/tree/window_records.h"
 
 long PostMessage(WND *window, int message, long wparam, long lparam);
 long SendMessage(WND *window, int message, long wparam, long lparam);

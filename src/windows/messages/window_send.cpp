@@ -1,17 +1,17 @@
 // SendMessage and the system requests: the caret, the modal and capture
 // stacks, the cursor save stack, the mouse, the key-read time-out and the
 // exclusive hit-test window.
-#include "window_device.h"
-#include "window_editbox.h"
-#include "window_formitems.h"
-#include "window_formwin.h"
-#include "window_geometry.h"
-#include "window_menus.h"
-#include "window_messages.h"
-#include "window_msgbox.h"
-#include "window_queue.h"
-#include "window_state.h"
-#include "window_tree.h"
+#include "windows/screen/window_device.h"
+#include "windows/editbox/window_editbox.h"
+#include "windows/controls/window_formitems.h"
+#include "windows/formwin/window_formwin.h"
+#include "windows/screen/window_geometry.h"
+#include "windows/menus/window_menus.h"
+#include "windows/messages/window_messages.h"
+#include "windows/dialogs/window_msgbox.h"
+#include "windows/messages/window_queue.h"
+#include "windows/window_state.h"
+#include "windows/tree/window_tree.h"
 
 static bool isCaptureTop(const WND *w) { return w && WS().captureTop == w; }
 

@@ -2,10 +2,10 @@
 // to the terminal, the colour-mode flag and the output-hold counter.
 #include <cstring>
 
-#include "window_device.h"
-#include "window_geometry.h"
-#include "window_paint.h"
-#include "window_state.h"
+#include "windows/screen/window_device.h"
+#include "windows/screen/window_geometry.h"
+#include "windows/paint/window_paint.h"
+#include "windows/window_state.h"
 
 static bool onScreen(int x, int y) { return x >= 0 && y >= 0 && x < WS().screenWidth && y < WS().screenHeight; }
 

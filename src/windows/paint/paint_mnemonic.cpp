@@ -1,8 +1,8 @@
 // The mnemonic text form of menus and controls, and the temporary text
 // buffers that the text controls take from the tree pool's statement region.
-#include "tree_pool.h"
-#include "window_device.h"
-#include "window_paint.h"
+#include "runtime/memory/tree_pool.h"
+#include "windows/screen/window_device.h"
+#include "windows/paint/window_paint.h"
 
 int RenderMnemonicText(char *out, const char *text, bool grey, int background, int room) {
   if (!out || room <= 0) return 0;

@@ -1,11 +1,11 @@
 // The occlusion test of text output: whether a window shows one of its cells,
 // given its ancestors' client areas, open drop-down lists of other combo
 // boxes and the visible windows above it.
-#include "window_geometry.h"
-#include "window_hooks.h"
-#include "window_paint.h"
-#include "window_state.h"
-#include "window_tree.h"
+#include "windows/screen/window_geometry.h"
+#include "windows/window_hooks.h"
+#include "windows/paint/window_paint.h"
+#include "windows/window_state.h"
+#include "windows/tree/window_tree.h"
 
 static bool visibleBit(const WND *w) { return (w->style & WS_VISIBLE) != 0; }
 

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <utility>
 
-#include "window_device.h"
-#include "window_geometry.h"
-#include "window_hooks.h"
-#include "window_paint.h"
-#include "window_state.h"
-#include "window_tree.h"
+#include "windows/screen/window_device.h"
+#include "windows/screen/window_geometry.h"
+#include "windows/window_hooks.h"
+#include "windows/paint/window_paint.h"
+#include "windows/window_state.h"
+#include "windows/tree/window_tree.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #pragma once
 #include <cstdint>
 
-#include "window_records.h"
+#include "windows/tree/window_records.h"
 
 // Characters of in-band colour escapes in texts.
 inline constexpr uint8_t kEscColour = 174;  // then foreground | 0x80, background | 0x80

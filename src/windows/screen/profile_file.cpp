@@ -3,11 +3,11 @@
 // lines before the first section kept unchanged but not used.
 #include <cstring>
 
-#include "allocator.h"
-#include "paths.h"
-#include "pointer_list.h"
-#include "string_utils.h"
-#include "window_profile.h"
+#include "runtime/memory/allocator.h"
+#include "runtime/os/paths.h"
+#include "runtime/memory/pointer_list.h"
+#include "runtime/os/string_utils.h"
+#include "windows/screen/window_profile.h"
 
 namespace {
 

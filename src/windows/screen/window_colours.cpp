@@ -3,10 +3,10 @@
 // the RGB mapping and the mnemonic key letters.
 #include <cstring>
 
-#include "options.h"
-#include "window_device.h"
-#include "window_messages.h"
-#include "window_state.h"
+#include "runtime/start/options.h"
+#include "windows/screen/window_device.h"
+#include "windows/messages/window_messages.h"
+#include "windows/window_state.h"
 
 static constexpr int8_t P = -1;  // the parent window's class colours apply
 

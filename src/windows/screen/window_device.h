@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "null_terminal.h"
-#include "window_records.h"
+#include "runtime/io/null_terminal.h"
+#include "windows/tree/window_records.h"
 
 struct WindowSystemState;
 

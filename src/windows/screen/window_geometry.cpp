@@ -1,10 +1,10 @@
 // Rectangles, frame geometry, the screen buffer size and the occlusion check.
-#include "window_geometry.h"
+#include "windows/screen/window_geometry.h"
 
 #include <algorithm>
 
-#include "window_state.h"
-#include "window_tree.h"
+#include "windows/window_state.h"
+#include "windows/tree/window_tree.h"
 
 bool IsRectEmpty(const Rect &r) { return r.left < 0 || r.top < 0 || r.right < 0 || r.bottom < 0; }
 

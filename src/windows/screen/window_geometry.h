@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "window_records.h"
+#include "windows/tree/window_records.h"
 
 // Rectangles.
 bool IsRectEmpty(const Rect &r);

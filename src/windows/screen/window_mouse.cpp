@@ -1,8 +1,8 @@
 // The mouse state and pointer, the caret hand-over to the terminal layer and
 // the cursor save stack.
-#include "options.h"
-#include "window_device.h"
-#include "window_state.h"
+#include "runtime/start/options.h"
+#include "windows/screen/window_device.h"
+#include "windows/window_state.h"
 
 void WSSetTerminal(const TerminalOps *ops) { WS().terminal = ops; }
 

@@ -2,10 +2,10 @@
 // painting it now.
 #include <algorithm>
 
-#include "window_geometry.h"
-#include "window_messages.h"
-#include "window_queue.h"
-#include "window_state.h"
+#include "windows/screen/window_geometry.h"
+#include "windows/messages/window_messages.h"
+#include "windows/messages/window_queue.h"
+#include "windows/window_state.h"
 
 static bool anyNegative(const Rect &r) { return r.left < 0 || r.top < 0 || r.right < 0 || r.bottom < 0; }
 

@@ -1,15 +1,15 @@
 // TextBoxWndProc: the message table of the TEXTBOX class (commands with
 // cut, copy and paste, creation and destruction, paint, scroll keys, clicks
 // and thumb drags on the control's own bars, the text messages).
-#include "window_defproc.h"
-#include "window_device.h"
-#include "window_geometry.h"
-#include "window_messages.h"
-#include "window_paint.h"
-#include "window_queue.h"
-#include "window_state.h"
-#include "window_textbox.h"
-#include "window_tree.h"
+#include "windows/messages/window_defproc.h"
+#include "windows/screen/window_device.h"
+#include "windows/screen/window_geometry.h"
+#include "windows/messages/window_messages.h"
+#include "windows/paint/window_paint.h"
+#include "windows/messages/window_queue.h"
+#include "windows/window_state.h"
+#include "windows/textbox/window_textbox.h"
+#include "windows/tree/window_tree.h"
 
 static void repaint(WND *w) { SendMessage(w, WM_PAINT, 0, 0); }
 

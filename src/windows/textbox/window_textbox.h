@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "window_records.h"
+#include "windows/tree/window_records.h"
 
 // The largest text a control holds through appends.
 inline constexpr int kTextLimit = 65520;

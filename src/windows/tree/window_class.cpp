@@ -2,21 +2,21 @@
 // procedures, and the class predicates.
 #include <cstring>
 
-#include "window_bars.h"
-#include "window_combobox.h"
-#include "window_controls.h"
-#include "window_defproc.h"
-#include "window_dialog.h"
-#include "window_editbox.h"
-#include "window_formitems.h"
-#include "window_formwin.h"
-#include "window_listbox.h"
-#include "window_menus.h"
-#include "window_messages.h"
-#include "window_msgbox.h"
-#include "window_state.h"
-#include "window_textbox.h"
-#include "window_tree.h"
+#include "windows/controls/window_bars.h"
+#include "windows/controls/window_combobox.h"
+#include "windows/controls/window_controls.h"
+#include "windows/messages/window_defproc.h"
+#include "windows/dialogs/window_dialog.h"
+#include "windows/editbox/window_editbox.h"
+#include "windows/controls/window_formitems.h"
+#include "windows/formwin/window_formwin.h"
+#include "windows/controls/window_listbox.h"
+#include "windows/menus/window_menus.h"
+#include "windows/messages/window_messages.h"
+#include "windows/dialogs/window_msgbox.h"
+#include "windows/window_state.h"
+#include "windows/textbox/window_textbox.h"
+#include "windows/tree/window_tree.h"
 
 static const char *const classNames[CLS_COUNT] = {
     "NORMAL",          "APPLICATION",     "TEXTBOX",         "LISTBOX",

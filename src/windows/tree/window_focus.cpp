@@ -1,11 +1,11 @@
 // Focus moves between siblings and to the parent, and MoveWindowBy.
 #include <vector>
 
-#include "window_hooks.h"
-#include "window_messages.h"
-#include "window_queue.h"
-#include "window_state.h"
-#include "window_tree.h"
+#include "windows/window_hooks.h"
+#include "windows/messages/window_messages.h"
+#include "windows/messages/window_queue.h"
+#include "windows/window_state.h"
+#include "windows/tree/window_tree.h"
 
 // Gives the focus to the deepest window of the chosen window's activeChild chain.
 static void focusChosen(WND *chosen) {

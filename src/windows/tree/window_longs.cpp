@@ -1,16 +1,16 @@
 // Window longs, window text, style operations and the tree predicates.
 #include <cstring>
 
-#include "window_formitems.h"
-#include "window_formwin.h"
-#include "window_geometry.h"
-#include "window_hooks.h"
-#include "window_menus.h"
-#include "window_messages.h"
-#include "window_msgbox.h"
-#include "window_queue.h"
-#include "window_state.h"
-#include "window_tree.h"
+#include "windows/controls/window_formitems.h"
+#include "windows/formwin/window_formwin.h"
+#include "windows/screen/window_geometry.h"
+#include "windows/window_hooks.h"
+#include "windows/menus/window_menus.h"
+#include "windows/messages/window_messages.h"
+#include "windows/dialogs/window_msgbox.h"
+#include "windows/messages/window_queue.h"
+#include "windows/window_state.h"
+#include "windows/tree/window_tree.h"
 
 uint32_t WSBorderRule(uint32_t style, uint32_t exStyle, int height, int width) {
   bool border = ((style & WS_OWNSCROLLBARS) || (exStyle & WS_EX_BORDERED)) && height > 2 && width > 2;

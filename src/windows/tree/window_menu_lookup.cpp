@@ -1,5 +1,5 @@
 // Look-up of menu items by id over the menu records.
-#include "window_tree.h"
+#include "windows/tree/window_tree.h"
 
 static bool endOfSlots(const MenuPopup *p) { return !p->title || p->title == MenuEndTitle(); }
 

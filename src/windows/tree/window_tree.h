@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "window_records.h"
+#include "windows/tree/window_records.h"
 
 // Class table.
 void WSInitClassTable(WNDCLASS *classes);
