@@ -12,7 +12,7 @@
 #include "compiler/compiler_switches.h"
 #include "compiler/dispatcher/dispatcher.h"
 #include "runtime/errors/errors.h"
-#include "interpreter/interpreter_standin.h"
+#include "interpreter/lower_hooks.h"
 #include "compiler/lexer/lexer.h"
 #include "compiler/nodes/compiler_flags.h"
 #include "compiler/parser/expression_actions.h"

@@ -1,13 +1,17 @@
 // The system variables of the language: 116 Variables of the session
 // directory entered at session start from a fixed table with fixed ids,
 // and the dictionary's session start (DIRSessionInit).
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "dictionary/changes/change_log.h"
 #include "dictionary/definitions/creators.h"
 #include "dictionary/dict_objects.h"
-#include "dictionary/dictionary_standin.h"
+#include "dictionary/changes/dependencies.h"
+#include "dictionary/dict_types.h"
+#include "dictionary/directory/dm_directives.h"
+#include "dictionary/users/session_init.h"
 #include "dictionary/directory/dir_table.h"
 #include "dictionary/directory/directory.h"
 #include "dictionary/objects/object_cache.h"
@@ -180,6 +184,34 @@ int16_t DIRBuildSystemVariables() {
   return DIRReindex(DIRSessionObject());
 }
 
+// TEST HOOK (tests only, never set in a real installation): the environment
+// variable VAK_TEST_DICTIONARY_DOCUMENTS, a comma-separated list of names,
+// makes DIRSessionInit enter a Document (kind 9) of each of these names into
+// the session directory (in memory only).
+static void enterTestDocuments() {
+  const char *held = std::getenv("VAK_TEST_DICTIONARY_DOCUMENTS");
+  if (!held) return;
+  std::string list = held;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(',', start);
+    if (end == std::string::npos) end = list.size();
+    std::string name = list.substr(start, end - start);
+    int16_t code = 0;
+    if (!name.empty() && name.size() <= DD_NAME_MAX) {
+      if (DictObject *o = DDLookupName(name.c_str(), int(name.size()), nullptr, DD_LOOKUP_ENTER_NEW,
+                                       DD_KIND_DOCUMENT, &code)) {
+        o->kind = DD_KIND_DOCUMENT;
+        o->subkind = DD_KIND_DIRECTORY;
+        o->owner = 1;
+        o->id = DIRTable().nextSessionId++;
+        DDInsertId(DIRSessionEntry(), o);
+      }
+    }
+    start = end + 1;
+  }
+}
+
 int16_t DIRSessionInit() {
   DirTable &t = DIRTable();
   DefinitionState &def = DIRDefinition();
@@ -191,6 +223,6 @@ int16_t DIRSessionInit() {
   t.lockState = 0;
   DIRInstallCoherence();
   int16_t rc = DIRBuildSystemVariables();
-  DDEnterTestDocuments();
+  enterTestDocuments();
   return rc;
 }

@@ -2,7 +2,8 @@
 #include "forms/forms_standin.h"
 
 #include "runtime/values/bytes.h"
-#include "interpreter/interpreter_standin.h"
+#include "interpreter/statement_trace.h"
+#include "runtime/memory/tree_pool.h"
 #include "compiler/nodes/node_access.h"
 #include "compiler/nodes/session_nodes.h"
 

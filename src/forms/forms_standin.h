@@ -15,6 +15,6 @@ bool FMIsStarted();
 // a virtual screen of 24 rows and 80 columns in its eleventh and twelfth
 // words; every other statement succeeds. The codes run are recorded
 // (FMRunCodes, cleared by the caller; also the test hook
-// VAK_TEST_STATEMENTS of interpreter_standin.h).
+// VAK_TEST_STATEMENTS of interpreter/statement_trace.h).
 int16_t FMRunCodeStatement(TreePoolHandle statement);
 std::vector<int16_t> &FMRunCodes();

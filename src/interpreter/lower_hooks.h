@@ -8,3 +8,10 @@
 #pragma once
 
 void XSInstallLowerHooks();
+
+// The compiler's hooks of the runner's statement builders only: the output
+// list's RTOutputNode, the assignments, INPUT and argument references of
+// the control-flow actions (control/control_flow.h), and the control-flow
+// hooks themselves (part of XSInstallLowerHooks; tests that run the runner
+// without the rest call it alone).
+void RTInstallCompilerServices();

@@ -8,7 +8,6 @@
 #include "compiler/compiler_hooks.h"
 #include "compiler/dispatcher/dispatcher.h"
 #include "forms/forms_standin.h"
-#include "interpreter/interpreter_standin.h"
 #include "interpreter/compiled/run_time.h"
 #include "interpreter/interpreter_hooks.h"
 #include "interpreter/lower_hooks.h"

@@ -14,7 +14,7 @@
 #include "vakdbagent/daemon_notice.h"
 #include "storage/files/dir_list.h"
 #include "storage/files/file_names.h"
-#include "interpreter/interpreter_standin.h"
+#include "interpreter/session_state.h"
 #include "storage/multiuser/mu_startup.h"
 #include "runtime/start/options.h"
 #include "runtime/os/os_services.h"

@@ -7,7 +7,7 @@
 #include "vakdbagent/agent_hooks.h"
 #include "runtime/os/break_flag.h"
 #include "runtime/errors/errors.h"
-#include "interpreter/interpreter_standin.h"
+#include "interpreter/session_state.h"
 #include "vakdbagent/procedure_store.h"
 #include "interpreter/program_runner.h"
 #include "vakdbagent/request_state.h"

@@ -14,13 +14,17 @@
 #include "compiler/dispatcher/dispatcher.h"
 #include "compiler/lexer/lexer.h"
 #include "storage/files/db_header.h"
-#include "dictionary/dictionary_standin.h"
+#include "dictionary/changes/dependencies.h"
+#include "dictionary/dict_types.h"
+#include "dictionary/directory/directory.h"
+#include "dictionary/objects/object_cache.h"
+#include "dictionary/users/session_init.h"
 #include "runtime/errors/errors.h"
 #include "forms/forms_standin.h"
 #include "interpreter/call_node.h"
 #include "interpreter/exec_start.h"
 #include "interpreter/dml/xs_cursor.h"
-#include "interpreter/interpreter_standin.h"
+#include "interpreter/session_state.h"
 #include "interpreter/compiled/run_time.h"
 #include "interpreter/program_runner.h"
 #include "interpreter/signals.h"
@@ -116,7 +120,6 @@ int16_t VSVRunSession(const char *sessionKind, const char *terminalName, const c
   VSVStartupValues &values = VSVStartup();
   const char *create = CNFValue(OPT_MULTIUSER_CREATE);
   values.multiUserCreate = create && (create[0] == 'y' || create[0] == 'Y') ? 1 : 0;
-  XSInitSessionSwitches();
   SQLInitSessionSwitches();
 
   if (ERRInit(terminalName) != 0) std::fputs("*** Error: Unable to initialize the Error Handler.\n", stderr);

@@ -19,7 +19,8 @@
 #include "dictionary/dict_objects.h"
 #include "dictionary/dictionary_hooks.h"
 #include "dictionary_fixture.h"
-#include "dictionary/dictionary_standin.h"
+#include "dictionary/changes/dependencies.h"
+#include "dictionary/dict_types.h"
 #include "runtime/errors/errors.h"
 #include "compiler/lexer/lexer.h"
 #include "compiler/nodes/compiler_flags.h"
@@ -74,7 +75,7 @@ class LexerDriver {
     std::snprintf(program.path, sizeof program.path, "%s", "$$memfile$$");
     RTRunner().current = &program;
     TRCurrentContext()->lineNumber = 0;
-    DDStandin() = DDStandinRecord();
+    DEPNotes() = DEPNoteRecord();
   }
 
   void stop() {

@@ -11,6 +11,8 @@
 #include "compiler/lexer/keywords.h"
 #include "lexer_fixture.h"
 #include "compiler/nodes/compiler_flags.h"
+#include "dictionary/changes/statement_capture.h"
+#include "dictionary/directory/dm_directives.h"
 #include "dictionary/objects/object_cache.h"
 
 namespace {

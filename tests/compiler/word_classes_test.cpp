@@ -36,7 +36,7 @@ class WordClassTest : public DictionaryLexerTest {
     orders = make("Orders", DD_KIND_ENTITY_SET, sales);
     clearOutcome();
     codes().clear();
-    DDStandin() = DDStandinRecord();
+    DEPNotes() = DEPNoteRecord();
   }
 
   // An object of the root directory owned by another object.
@@ -80,7 +80,7 @@ TEST_F(WordClassTest, ObjectsNamesAndQualifiedNames) {
   EXPECT_EQ(yylval.qualified->member, orders);
   EXPECT_TRUE(codes().empty());
   // Every object delivered is noted as used.
-  EXPECT_EQ(DDStandin().calls, (std::vector<std::string>{"note Emp", "note Rate", "note Salary", "note Salary",
+  EXPECT_EQ(DEPNotes().calls, (std::vector<std::string>{"note Emp", "note Rate", "note Salary", "note Salary",
                                                           "note Orders"}));
 }
 
@@ -190,9 +190,9 @@ TEST_F(WordClassTest, SetsRightAfterAnArrowAreNotNoted) {
   EXPECT_EQ(yylex(), ARROW);
   EXPECT_EQ(yylex(), OBJECT_NAME);
   EXPECT_EQ(yylval.object, big);
-  EXPECT_TRUE(DDStandin().calls.empty());
+  EXPECT_TRUE(DEPNotes().calls.empty());
   EXPECT_EQ(yylex(), OBJECT_NAME);
-  EXPECT_EQ(DDStandin().calls, std::vector<std::string>{"note Big"});
+  EXPECT_EQ(DEPNotes().calls, std::vector<std::string>{"note Big"});
 }
 
 TEST_F(WordClassTest, KeywordsWinAndDottedWordsStayWholeWithoutKeywords) {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "runtime/os/break_flag.h"
-#include "interpreter/interpreter_standin.h"
+#include "interpreter/session_state.h"
 #include "interpreter/program_runner.h"
 #include "runtime/memory/stmt_context.h"
 #include "vakdbagent/request_state.h"

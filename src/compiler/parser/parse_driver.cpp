@@ -1,6 +1,8 @@
 // The parse driver around the generated parser: the tokens it is handed,
 // its result, the syntax-error and stack-exhaustion reports, and yyparse.
-#include "dictionary/dictionary_standin.h"
+#include "dictionary/definitions/definitions.h"
+#include "dictionary/changes/dependencies.h"
+#include "dictionary/dict_types.h"
 #include "runtime/errors/errors.h"
 #include "compiler/nodes/compiler_flags.h"
 #include "compiler/parser/parser_state.h"

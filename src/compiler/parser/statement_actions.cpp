@@ -8,7 +8,7 @@
 #include "runtime/values/bytes.h"
 #include "dictionary/dict_objects.h"
 #include "dictionary/dictionary_hooks.h"
-#include "dictionary/dictionary_standin.h"
+#include "dictionary/dict_types.h"
 #include "dictionary/changes/change_log.h"
 #include "dictionary/changes/dependencies.h"
 #include "dictionary/directory/dir_table.h"

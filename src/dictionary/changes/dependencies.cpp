@@ -11,7 +11,7 @@
 #include "runtime/values/bytes.h"
 #include "dictionary/dict_objects.h"
 #include "dictionary/dictionary_hooks.h"
-#include "dictionary/dictionary_standin.h"
+#include "dictionary/dict_types.h"
 #include "dictionary/directory/dir_table.h"
 #include "dictionary/directory/directory.h"
 #include "runtime/errors/errors.h"
@@ -195,10 +195,22 @@ void DEPNoteId(int32_t id) {
   enter(id, s.mode);
 }
 
+DEPNoteRecord &DEPNotes() {
+  static DEPNoteRecord record;
+  return record;
+}
+
+// Keeps the last 64 notes only: a long session must not grow the list.
+static void keepNote(std::string line) {
+  std::vector<std::string> &calls = DEPNotes().calls;
+  if (calls.size() >= 64) calls.erase(calls.begin());
+  calls.push_back(std::move(line));
+}
+
 void DEPNoteObject(DictObject *object) {
   DependencyState &s = state();
   if (!object) return;
-  DDStandinNote(std::string("note ") + object->name);
+  keepNote(std::string("note ") + object->name);
   if (s.current == 0) return;
   if (object->kind == DD_KIND_CONSTANT) {
     int16_t code = 0;

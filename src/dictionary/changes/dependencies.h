@@ -14,6 +14,8 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
+#include <string>
 
 #include "dictionary/dict_types.h"
 
@@ -56,6 +58,14 @@ int16_t DEPBeginProgram(int32_t id, int mode);
 void DEPNoteId(int32_t id);
 // Records the use of an object the compiler has just looked up.
 void DEPNoteObject(DictObject *object);
+
+// The last 64 objects that reached DEPNoteObject, one line "note NAME" each,
+// whether or not a recording was running, so that tests can see which names
+// the compiler resolved as dictionary objects.
+struct DEPNoteRecord {
+  std::vector<std::string> calls;
+};
+DEPNoteRecord &DEPNotes();
 // Ends recording and writes the index through; 0 or an error code.
 int16_t DEPFlush();
 // Stores the time now as the program's dependency stamp, then DEPFlush.

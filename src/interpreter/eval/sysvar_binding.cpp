@@ -12,7 +12,7 @@
 #include "interpreter/builtins/date_functions.h"
 #include "runtime/errors/errors.h"
 #include "interpreter/interpreter_hooks.h"
-#include "interpreter/interpreter_standin.h"
+#include "interpreter/session_state.h"
 #include "storage/multiuser/mu_state.h"
 #include "runtime/start/options.h"
 #include "compiler/program_context.h"
