@@ -112,9 +112,9 @@ int16_t CMPOptionLetters(int *bits, int optionCode, const char *text, int mode =
 // Key names and key lists (form_keys.cpp). Positions are rows of the
 // agent's view of the key-name table; CMP_KEY_UNLISTED stands for a name
 // not in it, which is kept as the last unlisted name.
-enum : int { CMP_KEY_UNLISTED = 125, CMP_KEY_CODES = 601 };
+enum : int { CMP_KEY_UNLISTED = 125, CMP_KEY_CODES = 602 };  // key codes 0 to 601 (F100)
 enum : int { CMP_KEYS_TRANSMIT = 1, CMP_KEYS_16 = 3, CMP_KEYS_SCROLL = 6 };
-// Allocates the key flags (one byte per key code 0-600, persistent region)
+// Allocates the key flags (one byte per key code 0-601, persistent region)
 // and clears them; 0 or the allocation's code.
 int16_t CMPKeyFlagsNew();
 // The key list kind of a keyword code (16 → 3, 36 → 1, 80 → 6; 38 and 52

@@ -10,7 +10,7 @@
 %token IMMEDIATELY 411 ALWAYS 412 FONT 433 FONTSIZE 434 VERB 312 OBJECTEVENT 314
 %token MOUSEPOINTER 311
 %type <number> form_or_menu open_word open_flags display_options display_option form_attribute attribute_body
-%type <number> key_position
+%type <number> key_position scroll_aggregate
 %type <handle> field_list field_list_opt field_item optional_expression limit_value key_pairs key_pair key_operand
 %type <handle> toolbar_items
 %type <text> key_name define_name

@@ -163,9 +163,14 @@ scroll_limits
   ;
 
 scroll_limit
-  : FN_AGGREGATE limit_value { PRSScrollLimit($1, $2); }
+  : scroll_aggregate limit_value { PRSScrollLimit($1, $2); }
   | PAGE limit_value { PRSScrollStep(FormClauses::SCROLL_PAGE, $2); }
   | LINE limit_value { PRSScrollStep(FormClauses::SCROLL_LINE, $2); }
+  ;
+
+/* The aggregate keyword's text is kept for the message. */
+scroll_aggregate
+  : FN_AGGREGATE { $$ = PRSScrollAggregate($1); }
   ;
 
 limit_value

@@ -714,7 +714,8 @@ class Dumper {
       case XS_WINDOW_CONSOLE: {
         SetOptionNode n;
         if (!load(h, p, depth, role, n)) break;
-        line(depth, t + " option=" + num(n.option) + " value=" + dataText(n.value, n.length) +
+        line(depth, t + " size=" + num(SetOptionNode::kSize) + " expression=" + NDHandleText(n.expression) +
+                        " option=" + num(n.option) + " value=" + dataText(n.value, n.length) +
                         " length=" + num(n.length));
         expr(n.expression, d, "expression: ");
         break;

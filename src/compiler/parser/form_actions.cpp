@@ -52,10 +52,21 @@ int PRSFormColour(int code, int value) {
   return code;
 }
 
+namespace {
+
+const char *aggregateText = "";
+
+}  // namespace
+
+int PRSScrollAggregate(int aggregate) {
+  aggregateText = PRSKeepWord(PRSTokenText());
+  return aggregate;
+}
+
 void PRSScrollLimit(int aggregate, TreePoolHandle value) {
   if (PRSHalted()) return;
   if (aggregate != kAggregateMax && aggregate != kAggregateMin) {
-    CMPFormRaise(CMP_ERR_SCROLL_LIMIT, PRSTokenText());
+    CMPFormRaise(CMP_ERR_SCROLL_LIMIT, aggregateText);
     return;
   }
   PRSScrollStep(aggregate == kAggregateMax ? FormClauses::SCROLL_MAX : FormClauses::SCROLL_MIN, value);

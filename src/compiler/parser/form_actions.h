@@ -35,6 +35,7 @@ void PRSFormStart();
 void PRSFormAttribute(int code);
 int PRSFormClause(int index, TreePoolHandle value, int code);
 int PRSFormColour(int code, int value);
+int PRSScrollAggregate(int aggregate);
 void PRSScrollLimit(int aggregate, TreePoolHandle value);
 void PRSScrollStep(int index, TreePoolHandle value);
 // Display options of FORM DISPLAY and IN: bits with one option code more.
