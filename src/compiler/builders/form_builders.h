@@ -22,8 +22,6 @@ enum : int16_t {
   CMP_ERR_KEY_NOT_NUMBER = 4053,
   CMP_ERR_MENU_FOR_FORM = 4054,
   CMP_ERR_FORM_FOR_MENU = 4055,
-  CMP_ERR_LIST_NOT_FORM = 4056,
-  CMP_ERR_LIST_NOT_DOCUMENT = 4057,
   CMP_ERR_SCROLL_LIMIT = 4429,
   CMP_ERR_NOT_A_WINDOW = 7200,
   CMP_ERR_WINDOW_WORD = 7201,         // a scroll name, position or second operand not allowed
@@ -193,15 +191,3 @@ struct WindowPending {
   TreePoolHandle formReference = TR_NULL_HANDLE;
 };
 WindowPending &CMPWindowPending();
-
-// Lists (form_lists.cpp).
-// FORM SET SCROLL [number] form FROM set LET ...: node 14 with the set
-// expression of the set and a CHANGE node over the let assignments.
-TreePoolHandle CMPFormFromSet(int first, DictObject *form, TreePoolHandle setExpression, TreePoolHandle change);
-// FORM SET LIST: node 166 (167 with a third operand; -5 in parameter
-// mode); the variable's owner must be a form (4056).
-TreePoolHandle CMPListForm(DictObject *variable, TreePoolHandle chain, TreePoolHandle first, TreePoolHandle second,
-                           TreePoolHandle third);
-// FORM SET DYNAMICLIST: node 168.
-TreePoolHandle CMPListFormChange(DictObject *variable, TreePoolHandle operand, TreePoolHandle first,
-                                 TreePoolHandle setExpression, int value);

@@ -15,6 +15,9 @@ uint8_t *CMPNewFormNode(int size, int16_t code, TreePoolHandle *handle);
 struct DictObject;
 // The number of a window from its definition; -1 after raising.
 int32_t CMPWindowNumber(const DictObject *window);
+// The quote state of a character: a quote 3, "(" 1, ")" 2, "Z" 4; 0 for
+// any other (the key list 113 and the window attributes' quote mode).
+int8_t CMPQuoteState(int character);
 // Raises code with the text as argument 2 (none when null); gives 511.
 TreePoolHandle CMPFormRaise(int16_t code, const char *text);
 // A numeric constant (type 6, not a host variable): true and its value.

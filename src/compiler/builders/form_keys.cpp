@@ -106,8 +106,7 @@ TreePoolHandle CMPKeyNode(int kind, int selection, int character, const char *te
   }
   int state = 0;
   if (kind == XS_KEY_LIST) {
-    state = character == '\'' || character == '"' ? 3 : character == '(' ? 1 : character == ')' ? 2
-            : character == 'Z'                    ? 4 : 0;
+    state = CMPQuoteState(character);
   } else if (kind == XS_CURSOR_ONE) {
     state = character == ' ' ? 2 : character == '%' ? 1 : 0;
   }

@@ -61,6 +61,17 @@ void CMPConstOrExpr(TreePoolHandle handle, int16_t *value, TreePoolHandle *out) 
 
 int32_t CMPWindowNumber(const DictObject *window) { return window->id; }
 
+int8_t CMPQuoteState(int character) {
+  switch (character) {
+    case '\'':
+    case '"': return 3;
+    case '(': return 1;
+    case ')': return 2;
+    case 'Z': return 4;
+    default: return 0;
+  }
+}
+
 namespace {
 
 // Codes that may carry a second operand.
@@ -187,8 +198,7 @@ int16_t CMPDisplayOption(DisplayOptionBits &bits, int option, const char *text) 
 }
 
 int16_t CMPQuoteMode(DisplayOptionBits &bits, int character, const char *text) {
-  int8_t mode = character == '\'' || character == '"' ? 3 : character == '(' ? 1 : character == ')' ? 2
-                : character == 'Z'                    ? 4 : 0;
+  int8_t mode = CMPQuoteState(character);
   if (mode == 0) {
     CMPFormRaise(CMP_ERR_QUOTE_MODE, text ? text : std::to_string(character).c_str());
     return CMP_ERR_QUOTE_MODE;

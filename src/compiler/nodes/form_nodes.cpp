@@ -101,25 +101,6 @@ FIELDS(keyAction, KeyActionNode::kSize, kCode, kNext, {"key", KeyActionNode::kKe
        {"six", KeyActionNode::kSix, 1, FF_BYTE, FC_NONE}, {"unset", 7, 1, FF_UNSET, FC_NONE},
        {"operand", KeyActionNode::kOperand, 2, FF_HANDLE, FC_FORM_REFS})
 
-using S = FormFromSetNode;
-FIELDS(formFromSet, FormFromSetNode::kSize, kCode, kNext, {"form", S::kForm, 4, FF_LONG, FC_NONE},
-       {"first", S::kFirst, 1, FF_BYTE, FC_NONE}, {"unset", 9, 1, FF_UNSET, FC_NONE},
-       {"set", S::kSetExpression, 2, FF_HANDLE, FC_EXPRESSION}, {"change", S::kChange, 2, FF_HANDLE, FC_STATEMENT},
-       {"unset", 14, 6, FF_UNSET, FC_NONE})
-
-using L = ListFormNode;
-FIELDS(listForm, ListFormNode::kSize, kCode, {"chain", L::kChain, 2, FF_HANDLE, FC_STATEMENT},
-       {"owner", L::kOwner, 4, FF_LONG, FC_NONE}, {"object", L::kObject, 4, FF_LONG, FC_NONE},
-       {"first", L::kFirst, 2, FF_HANDLE, FC_EXPRESSION}, {"second", L::kSecond, 2, FF_HANDLE, FC_EXPRESSION},
-       {"third", L::kThird, 2, FF_HANDLE, FC_EXPRESSION}, {"unset", 18, 2, FF_UNSET, FC_NONE})
-
-using C = ListFormChangeNode;
-FIELDS(listFormChange, ListFormChangeNode::kSize, kCode, {"operand", C::kOperand, 2, FF_HANDLE, FC_EXPRESSION},
-       {"owner", C::kOwner, 4, FF_LONG, FC_NONE}, {"object", C::kObject, 4, FF_LONG, FC_NONE},
-       {"first", C::kFirst, 2, FF_HANDLE, FC_EXPRESSION}, {"unset", 14, 2, FF_UNSET, FC_NONE},
-       {"value", C::kValue, 2, FF_WORD, FC_NONE}, {"value", C::kValue2, 2, FF_WORD, FC_NONE},
-       {"set", C::kSetExpression, 2, FF_HANDLE, FC_EXPRESSION}, {"unset", 22, 2, FF_UNSET, FC_NONE})
-
 using V = WindowNode;
 FIELDS(window, WindowNode::kSize, kCode, kNext, {"window", V::kWindow, 4, FF_LONG, FC_NONE},
        {"operand", V::kOperand, 2, FF_HANDLE, FC_EXPRESSION}, {"mode", V::kMode, 2, FF_WORD, FC_NONE})
@@ -196,14 +177,6 @@ const FormLayout *FNStatementLayout(int code) {
       return &keyEnd;
     case XS_FORM_SCROLL:
       return &keyAction;
-    case XS_FORM_FROM_SET:
-      return &formFromSet;
-    case XS_LIST_FILL:
-    case XS_LIST_FILL_2:
-    case XS_LIST_FILL_RUN:
-      return &listForm;
-    case XS_DYNAMIC_LIST:
-      return &listFormChange;
     case XS_WINDOW_MOVE:
     case XS_WINDOW_SIZE:
     case XS_WINDOW_SCROLL:

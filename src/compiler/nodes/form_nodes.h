@@ -53,15 +53,6 @@
 //   first; 511 none)
 // Scroll action (161), 10 bytes: 0 code | 2 511 | 4 key code | 6 int8 6 |
 //   7 not set | 8 operand
-// Scroll from a set (14), 20 bytes: 0 code | 2 511 | 4 int32 form id |
-//   8 int8 first operand | 9 not set | 10 set expression | 12 the CHANGE
-//   node | 14 six bytes not set
-// List fill (166, 167, -5), 20 bytes: 0 code | 2 statement chain | 4 int32
-//   owner id | 8 int32 object id | 12 operand | 14 operand | 16 operand
-//   (167 only, else 511) | 18 two bytes of rounding, zero
-// Dynamic list (168), 24 bytes: 0 code | 2 operand | 4 int32 owner id |
-//   8 int32 object id | 12 operand | 14 two bytes not set | 16 value |
-//   18 value (the same; 0 none) | 20 set expression | 22 two bytes not set
 // Window node (221-231, 245, 246), 12 or 20 bytes: 0 code | 2 511 | 4 int32
 //   window number (0 without window) | 8 operand | 10 mode value;
 //   225, 245, 246 only: 12 first value | 14 second value | 16 first handle
@@ -151,19 +142,6 @@ struct KeyEndNode {
 struct KeyActionNode {
   static constexpr int kSize = 10;
   static constexpr int kKey = 4, kSix = 6, kOperand = 8;
-};
-struct FormFromSetNode {
-  static constexpr int kSize = 20;
-  static constexpr int kForm = 4, kFirst = 8, kSetExpression = 10, kChange = 12;
-};
-struct ListFormNode {
-  static constexpr int kSize = 20;
-  static constexpr int kChain = 2, kOwner = 4, kObject = 8, kFirst = 12, kSecond = 14, kThird = 16;
-};
-struct ListFormChangeNode {
-  static constexpr int kSize = 24;
-  static constexpr int kOperand = 2, kOwner = 4, kObject = 8, kFirst = 12, kValue = 16, kValue2 = 18,
-                       kSetExpression = 20;
 };
 struct WindowNode {
   static constexpr int kSize = 12, kWideSize = 20;
