@@ -48,6 +48,21 @@ class AgentFormStatementsTest : public CreateTest {
     return c;
   }
 
+  // A form F1, a menu M1 and a window W1 in the root directory.
+  void formObjects() {
+    writeDictionary([&](DictObject *root) {
+      for (auto [name, kind] : {std::pair<const char *, int>{"F1", DD_KIND_FORM},
+                                {"M1", DD_KIND_MENU},
+                                {"W1", DD_KIND_WINDOW}}) {
+        DictObject *o = nullptr;
+        DescriptorSlot *slot = nullptr;
+        ASSERT_EQ(DIRAddObject(name, kind, root, DD_LOOKUP_ENTER_NEW, &o, &slot, nullptr), 0) << name;
+        o->owner = root->id;
+        ASSERT_EQ(DIRWriteObject(o, slot), 0) << name;
+      }
+    });
+  }
+
   size_t seen_ = 0;
 };
 
@@ -84,6 +99,38 @@ TEST_F(AgentFormStatementsTest, EachStatementReachesTheFormStatementHookWithItsC
   for (const Sent &s : kStatements) {
     EXPECT_EQ(run(*c, s.statement).code, 0) << s.statement << " " << lastErrorText(*c);
     EXPECT_EQ(formCodes(), s.codes) << s.statement;
+  }
+  endSession(*c);
+}
+
+// Statements over the form, the menu and the window, and the object checks
+// of FORM and MENU.
+TEST_F(AgentFormStatementsTest, StatementsOverFormsMenusAndWindowsReachTheHook) {
+  formObjects();
+  auto c = formSession();
+  const Sent sent[] = {
+      {"FORM OPEN F1", "forms 101"},     {"MENU OPEN M1", "forms 270"},
+      {"WINDOW OPEN W1 AT 2 3 FOR F1", "forms 232"}, {"WINDOW MOVE W1 AT TOP RIGHT", "forms 225"},
+      {"WINDOW SET (76) W1", "forms 256"}, {"FORM CLOSE F1", "forms 119"},
+      {"MENU CLOSE M1", "forms 274"},
+  };
+  for (const Sent &s : sent) {
+    EXPECT_EQ(run(*c, s.statement).code, 0) << s.statement << " " << lastErrorText(*c);
+    EXPECT_EQ(formCodes(), s.codes) << s.statement;
+  }
+  struct Refused {
+    const char *statement;
+    int code;
+    const char *message;
+  } refused[] = {
+      {"FORM OPEN M1", 4054, "M1 is a menu: the statement takes a form or a display."},
+      {"MENU OPEN F1", 4055, "F1 is not a menu: the MENU statement takes a menu."},
+      {"WINDOW CLOSE F1", 7200, "F1 is not a window."},
+  };
+  for (const Refused &r : refused) {
+    EXPECT_EQ(run(*c, r.statement).code, r.code) << r.statement;
+    EXPECT_EQ(lastErrorText(*c), r.message) << r.statement;
+    EXPECT_EQ(formCodes(), "") << r.statement;
   }
   endSession(*c);
 }
