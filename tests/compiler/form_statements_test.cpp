@@ -17,6 +17,7 @@
 #include "compiler/program_context.h"
 #include "dictionary/directory/dir_table.h"
 #include "dictionary/directory/directory.h"
+#include "dictionary_writer.h"
 #include "parser_fixture.h"
 #include "runtime/terminal/key_names.h"
 
@@ -37,7 +38,11 @@ class FormStatementTest : public ParserTest {
     display = object("D1", DD_KIND_DISPLAY);
     window = object("W1", DD_KIND_WINDOW);
     field = object("Name", DD_KIND_VARIABLE);
-    if (field) field->subkind = DD_KIND_FORM;
+    EXPECT_EQ(DWDocument("Lines", "lines.txt", root()), 0);
+    if (field) {
+      field->subkind = DD_KIND_FORM;
+      field->owner = form->id;
+    }
     dumps().clear();
     RTRunner().pending.clear();
     CMPHooks().runFormStatement = [](TreePoolHandle h) {
@@ -181,6 +186,10 @@ const GoldenCase kFormForms[] = {
     {"form_set_save", "FORM SET SAVE ON"},
     {"form_set_in", "FORM SET IN OFF"},
     {"set_cursor", "SET CURSOR ON"},
+    {"form_set_list_format", "FORM SET LIST Name FROM ALL Emp FORMAT Rate"},
+    {"form_set_list_subscript", "FORM SET LIST Name[2] FROM 10 Emp FORMAT (Rate * 2)"},
+    {"form_set_list_document", "FORM SET LIST Name FROM Lines"},
+    {"form_set_list_value", "FORM SET LIST Name LIST 'a;b;c'"},
 };
 
 // Every form of the window table.
@@ -309,6 +318,8 @@ TEST_F(FormStatementTest, FaultyOperandsReportTheirCodesAndTexts) {
       {"WINDOW OPEN W1 FOR Main", 7204, "Main"},
       {"WINDOW OPEN W1 IN F1", 7210, "F1"},
       {"FORM SET MESSAGES 'maybe'", 4803, "maybe"},
+      {"FORM SET LIST Rate FROM Emp FORMAT Rate", 4056, "Rate"},
+      {"FORM SET LIST Name FROM Emp", 4057, "Emp"},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(refused(c.statement), std::vector<int>{c.code}) << c.statement;
@@ -316,6 +327,21 @@ TEST_F(FormStatementTest, FaultyOperandsReportTheirCodesAndTexts) {
       EXPECT_EQ(reports()[0].arg2, c.arg2) << c.statement;
     }
   }
+}
+
+// In a request that came with parameters the list's lines go to the
+// client: the executor's value list (-5) over the same set and value.
+TEST_F(FormStatementTest, ListFillOfARequestWithParametersIsTheExecutorsValueList) {
+  CMPHooks().isParameterMode = [] { return true; };
+  std::string dump = named(compile("FORM SET LIST Name[1] FROM 3 Emp FORMAT Rate"));
+  CMPHooks().isParameterMode = nullptr;
+  ASSERT_EQ(dispatched().size(), 1u);
+  EXPECT_EQ(dispatched().back().cls, 0);
+  EXPECT_EQ(dump.rfind("FORM-LIST-FILL-RUN", 0), 0u) << dump;
+  EXPECT_NE(dump.find(" size=10 "), std::string::npos) << dump;
+  EXPECT_NE(dump.find("set: "), std::string::npos) << dump;
+  EXPECT_NE(dump.find("value: "), std::string::npos) << dump;
+  EXPECT_NE(dump.find("count: "), std::string::npos) << dump;
 }
 
 TEST_F(FormStatementTest, DefineBuildsThePainterCallAndNothingElse) {

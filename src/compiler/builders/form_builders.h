@@ -22,6 +22,8 @@ enum : int16_t {
   CMP_ERR_KEY_NOT_NUMBER = 4053,
   CMP_ERR_MENU_FOR_FORM = 4054,
   CMP_ERR_FORM_FOR_MENU = 4055,
+  CMP_ERR_NOT_FORM_VARIABLE = 4056,   // a list variable that no form owns
+  CMP_ERR_LIST_NOT_DOCUMENT = 4057,   // a list without FORMAT over a set that is no document
   CMP_ERR_SCROLL_LIMIT = 4429,
   CMP_ERR_NOT_A_WINDOW = 7200,
   CMP_ERR_WINDOW_WORD = 7201,         // a scroll name, position or second operand not allowed
@@ -183,6 +185,17 @@ int16_t CMPQuoteMode(DisplayOptionBits &bits, int character, const char *text);
 // window; 7211 when bit 0x400 is set without a quote mode).
 TreePoolHandle CMPDisplayNode(DictObject *window, TreePoolHandle operand, const DisplayOptionBits &bits,
                               const FormClauses &clauses);
+
+// FORM SET LIST variable: the list of a form's variable filled from a set
+// (setEval its evaluation, count its record count, value the text of each
+// member; without a value each member's document line, so the first set
+// must be a document: 4057) or, with setEval 511, from the one value
+// (split at ";" when it runs). The variable must belong to a form (4056
+// with its name); a subscript makes the node 167. Pending server sets are
+// resolved first. In a request that came with parameters the lines go to
+// the client: the node is the value list -5 the executor runs.
+TreePoolHandle CMPListForm(DictObject *variable, TreePoolHandle subscript, TreePoolHandle setEval,
+                           TreePoolHandle count, TreePoolHandle value, const DictObject *firstSet);
 
 // The window statement's pending target and form reference.
 struct WindowPending {

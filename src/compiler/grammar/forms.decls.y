@@ -12,6 +12,7 @@
 %type <number> form_or_menu open_word open_flags display_options display_option form_attribute attribute_body
 %type <number> key_position scroll_aggregate
 %type <handle> field_list field_list_opt field_item optional_expression limit_value key_pairs key_pair key_operand
-%type <handle> toolbar_items
+%type <handle> toolbar_items list_subscript list_value
+%type <object> list_variable
 %type <text> key_name define_name
 %type <object> define_directory

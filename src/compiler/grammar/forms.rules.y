@@ -58,6 +58,31 @@ statement
   | window_lead SET CURSOR primary primary
       { $$ = CMPFormNode(CMP_FORM_SET_CURSOR, nullptr, 0, CMPFormRef(nullptr, $4, $5, TR_NULL_HANDLE)); }
   | form_lead SET NUMBER BYE NUMBER { $$ = PRSKeyRange($3, $5); }
+  | form_lead SET LIST list_variable list_subscript list_from count_all set_spec list_value
+      { $$ = PRSListFill($4, $5, $8, $7, $9); }
+  | form_lead SET LIST list_variable list_subscript LIST primary
+      { $$ = PRSListFill($4, $5, TR_NULL_HANDLE, TR_NULL_HANDLE, $7); }
+  ;
+
+/* FORM SET LIST's variable of a form, with its subscript. */
+list_variable
+  : NAME { $$ = PRSListVariable($1); }
+  | QUALIFIED_NAME { $$ = PRSListMember($1); }
+  ;
+
+list_subscript
+  : %empty { $$ = TR_NULL_HANDLE; }
+  | '[' expression ']' { $$ = $2; }
+  ;
+
+list_from
+  : FROM { PRS_ACT(PRSOpenSetContext()); }
+  ;
+
+/* FORMAT value: the text of each member; without it the document line. */
+list_value
+  : %empty { $$ = TR_NULL_HANDLE; }
+  | FORMAT primary { $$ = $2; }
   ;
 
 form_lead

@@ -129,6 +129,15 @@ FIELDS(windowAttributes, WindowAttrNode::kSize, kCode, kNext, {"window", X::kWin
        {"quote", X::kQuote, 1, FF_BYTE, FC_NONE}, {"mouse-pointer", X::kMouse, 2, FF_HANDLE, FC_EXPRESSION},
        {"status-text", X::kStatus, 2, FF_HANDLE, FC_EXPRESSION}, {"spare", X::kSpare, 2, FF_HANDLE, FC_NONE})
 
+using L = ListFillNode;
+FIELDS(listFill, ListFillNode::kSize, kCode, {"set", L::kSet, 2, FF_HANDLE, FC_STATEMENT},
+       {"owner", L::kOwner, 4, FF_LONG, FC_NONE}, {"object", L::kObject, 4, FF_LONG, FC_NONE},
+       {"value", L::kValue, 2, FF_HANDLE, FC_EXPRESSION}, {"count", L::kCount, 2, FF_HANDLE, FC_EXPRESSION},
+       {"subscript", L::kSubscript, 2, FF_HANDLE, FC_EXPRESSION}, {"unset", 18, 2, FF_UNSET, FC_NONE})
+using Q = ValueListNode;
+FIELDS(valueList, ValueListNode::kSize, kCode, kNext, {"set", Q::kSet, 2, FF_HANDLE, FC_STATEMENT},
+       {"value", Q::kValue, 2, FF_HANDLE, FC_EXPRESSION}, {"count", Q::kCount, 2, FF_HANDLE, FC_EXPRESSION})
+
 #undef FIELDS
 
 }  // namespace
@@ -194,6 +203,11 @@ const FormLayout *FNStatementLayout(int code) {
       return &windowOpen;
     case XS_WINDOW_SET:
       return &windowAttributes;
+    case XS_LIST_FILL:
+    case XS_LIST_FILL_2:
+      return &listFill;
+    case XS_LIST_FILL_RUN:
+      return &valueList;
     default:
       return nullptr;
   }

@@ -71,6 +71,16 @@
 //   28 heading ("=") | 30 int8 background | 31 int8 foreground | 32 int8
 //   border colour | 33 int8 quote mode | 34 mouse pointer ("E") | 36 status
 //   text ("H") | 38 511
+// List fill (166; 167 when the list variable has a subscript), 20 bytes:
+//   0 code | 2 the set's evaluation chain (511: the list comes from one
+//   value) | 4 int32 owner id (the form of the list variable) | 8 int32
+//   the variable's id | 12 value expression (511: each member's document
+//   line) | 14 record count expression (511 without a set) | 16 the
+//   subscript expression (167 only; 511 for 166) | 18 two bytes not set
+// Value list of a request with parameters (-5; its lines go to the
+//   client), 10 bytes, as the executor reads it: 0 code | 2 511 | 4 the
+//   set's evaluation chain (511 none) | 6 value expression (511 the
+//   document line) | 8 record count expression
 #pragma once
 #include <cstdint>
 
@@ -158,6 +168,14 @@ struct WindowAttrNode {
   static constexpr int kWindow = 4, kOperand = 8, kSetMask = 12, kClearMask = 16, kFlags = 20, kFlags2 = 22,
                        kFontSize = 24, kFont = 26, kHeading = 28, kBackground = 30, kForeground = 31, kBorder = 32,
                        kQuote = 33, kMouse = 34, kStatus = 36, kSpare = 38;
+};
+struct ListFillNode {
+  static constexpr int kSize = 20;
+  static constexpr int kSet = 2, kOwner = 4, kObject = 8, kValue = 12, kCount = 14, kSubscript = 16;
+};
+struct ValueListNode {
+  static constexpr int kSize = 10;
+  static constexpr int kSet = 4, kValue = 6, kCount = 8;
 };
 
 // The dumper's view of a layout: its fields in order.

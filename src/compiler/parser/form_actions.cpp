@@ -8,10 +8,14 @@
 #include "compiler/builders/expr_builders.h"
 #include "compiler/builders/form_internal.h"
 #include "compiler/builders/painter_command.h"
+#include "compiler/builders/set_contexts.h"
+#include "compiler/names/local_names.h"
+#include "compiler/nodes/expr_kinds.h"
 #include "compiler/nodes/stmt_codes.h"
 #include "compiler/lexer/lexer.h"
 #include "compiler/parser/dictionary_actions.h"
 #include "compiler/parser/parser.h"
+#include "compiler/parser/parser_state.h"
 #include "compiler/parser/statement_actions.h"
 #include "runtime/errors/errors.h"
 
@@ -246,4 +250,35 @@ int PRSDefine(int kind, const char *name, DictObject *directory) {
   }
   CMPPainterCommand(name, int(std::strlen(name ? name : "")), kind, directory);
   return PRS_PARSED;
+}
+
+DictObject *PRSListVariable(const char *name) {
+  int16_t kind = EK_VARIABLE;
+  DictObject *variable = CMPResolveVariable(name ? name : "", &kind, CMP_RESOLVE_VARIABLE_ONLY);
+  if (variable && variable->kind != DD_KIND_VARIABLE) {
+    CMPFormRaise(CMP_ERR_NO_VARIABLE, name);
+    return nullptr;
+  }
+  return variable;
+}
+
+DictObject *PRSListMember(const QualifiedName *name) {
+  DictObject *member = name ? name->member : nullptr;
+  if (!member || member->kind != DD_KIND_VARIABLE) {
+    CMPFormRaise(CMP_ERR_NO_VARIABLE, member ? member->name : "");
+    return nullptr;
+  }
+  return member;
+}
+
+TreePoolHandle PRSListFill(DictObject *variable, TreePoolHandle subscript, TreePoolHandle setEval,
+                           TreePoolHandle count, TreePoolHandle value) {
+  if (PRSHalted() || !variable) return TR_NULL_HANDLE;
+  const DictObject *first = nullptr;
+  if (setEval != TR_NULL_HANDLE) {
+    SetItemRecord item;
+    const SetSpecContext *c = GSContext(PRSParser().setContext);
+    if (c && GSGetItem(c->firstItem, item)) first = item.resolved ? item.resolved : item.named;
+  }
+  return CMPListForm(variable, subscript, setEval, count, value, first);
 }

@@ -10,6 +10,8 @@
 #include "dictionary/dict_types.h"
 #include "runtime/memory/tree_pool.h"
 
+struct QualifiedName;
+
 // What a statement gathers (cleared by PRSFormStart).
 struct FormStatementState {
   FormAttributeWords words;
@@ -80,6 +82,13 @@ int PRSScrollKeyPosition(const char *name);
 
 // SET CURSOR with one value (4053 for a value that is no number).
 TreePoolHandle PRSCursorNumber(TreePoolHandle value);
+// FORM SET LIST: the list variable by name (4405 for no variable) or as a
+// member; the node over the statement's set (first set from its context)
+// or over one value (setEval 511).
+DictObject *PRSListVariable(const char *name);
+DictObject *PRSListMember(const QualifiedName *name);
+TreePoolHandle PRSListFill(DictObject *variable, TreePoolHandle subscript, TreePoolHandle setEval,
+                           TreePoolHandle count, TreePoolHandle value);
 
 // The attribute statements.
 TreePoolHandle PRSFieldAttributes(TreePoolHandle fields, bool menu);

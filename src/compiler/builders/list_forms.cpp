@@ -1,0 +1,59 @@
+// FORM SET LIST: a form's list variable filled from a set or a value (see
+// form_builders.h and form_nodes.h).
+#include "compiler/builders/form_builders.h"
+#include "compiler/builders/form_internal.h"
+#include "compiler/compiler_hooks.h"
+#include "compiler/compiler_switches.h"
+#include "compiler/nodes/compiler_flags.h"
+#include "compiler/nodes/form_nodes.h"
+#include "compiler/nodes/stmt_codes.h"
+#include "dictionary/dict_types.h"
+#include "runtime/errors/errors.h"
+#include "runtime/values/bytes.h"
+
+namespace {
+
+void putHandle(uint8_t *p, int offset, TreePoolHandle h) { BYTPut16LE(p + offset, h); }
+
+// The pending server sets of the statement, resolved when the server mode
+// in force asks for it: 0, or the code raised.
+int16_t resolveServerSets() {
+  int16_t mode = CMPFlags().compileMode ? CMPSwitches().serverModeCompile : CMPSwitches().serverModeInterpret;
+  if ((mode != 2 && mode != 3) || !CMPHooks().sqlResolveServerSets) return 0;
+  TreePoolHandle server = TR_NULL_HANDLE;
+  int16_t rc = CMPHooks().sqlResolveServerSets(TR_NULL_HANDLE, &server);
+  if (rc) ERRRaise(rc);
+  return rc;
+}
+
+}  // namespace
+
+TreePoolHandle CMPListForm(DictObject *variable, TreePoolHandle subscript, TreePoolHandle setEval,
+                           TreePoolHandle count, TreePoolHandle value, const DictObject *firstSet) {
+  if (variable == nullptr) return TR_NULL_HANDLE;
+  if (variable->kind != DD_KIND_VARIABLE || variable->subkind != DD_KIND_FORM)
+    return CMPFormRaise(CMP_ERR_NOT_FORM_VARIABLE, variable->name);
+  if (setEval != TR_NULL_HANDLE && value == TR_NULL_HANDLE &&
+      (firstSet == nullptr || firstSet->kind != DD_KIND_DOCUMENT))
+    return CMPFormRaise(CMP_ERR_LIST_NOT_DOCUMENT, firstSet ? firstSet->name : nullptr);
+  if (setEval != TR_NULL_HANDLE && resolveServerSets()) return TR_NULL_HANDLE;
+  TreePoolHandle h = TR_NULL_HANDLE;
+  if (CMPHooks().isParameterMode && CMPHooks().isParameterMode()) {
+    uint8_t *p = CMPNewFormNode(ValueListNode::kSize, XS_LIST_FILL_RUN, &h);
+    if (p == nullptr) return TR_NULL_HANDLE;
+    putHandle(p, ValueListNode::kSet, setEval);
+    putHandle(p, ValueListNode::kValue, value);
+    putHandle(p, ValueListNode::kCount, setEval != TR_NULL_HANDLE ? count : TR_NULL_HANDLE);
+    return h;
+  }
+  int16_t code = subscript != TR_NULL_HANDLE ? XS_LIST_FILL_2 : XS_LIST_FILL;
+  uint8_t *p = CMPNewFormNode(ListFillNode::kSize, code, &h);
+  if (p == nullptr) return TR_NULL_HANDLE;
+  putHandle(p, ListFillNode::kSet, setEval);
+  BYTPut32LE(p + ListFillNode::kOwner, uint32_t(variable->owner));
+  BYTPut32LE(p + ListFillNode::kObject, uint32_t(variable->id));
+  putHandle(p, ListFillNode::kValue, value);
+  putHandle(p, ListFillNode::kCount, setEval != TR_NULL_HANDLE ? count : TR_NULL_HANDLE);
+  putHandle(p, ListFillNode::kSubscript, subscript);
+  return h;
+}
