@@ -25,7 +25,8 @@ namespace {
 
 class FormStatementTest : public ParserTest {
  protected:
-  DictObject *form = nullptr, *display = nullptr, *window = nullptr, *field = nullptr;
+  DictObject *form = nullptr, *display = nullptr, *window = nullptr, *field = nullptr, *scrolled = nullptr,
+             *people = nullptr;
 
   static std::vector<std::string> &dumps() {
     static std::vector<std::string> list;
@@ -39,6 +40,8 @@ class FormStatementTest : public ParserTest {
     window = object("W1", DD_KIND_WINDOW);
     field = object("Name", DD_KIND_VARIABLE);
     EXPECT_EQ(DWDocument("Lines", "lines.txt", root()), 0);
+    people = withField("People", DD_KIND_ENTITY_SET);
+    scrolled = withField("Browse", DD_KIND_FORM);
     if (field) {
       field->subkind = DD_KIND_FORM;
       field->owner = form->id;
@@ -55,6 +58,21 @@ class FormStatementTest : public ParserTest {
       dumps().push_back(NDDumpStatement(h));
       return int16_t(0);
     };
+  }
+
+  // A set of the given kind with one field, pname char 10: a source set
+  // and a form that FORM SET SCROLL ... FROM copies members into.
+  DictObject *withField(const char *name, int kind) {
+    DictObject *o = nullptr;
+    EXPECT_EQ(DWEntitySet(name, root(), {DWField("pname", "char    ", 10)}, 10, &o), 0) << name;
+    if (!o || kind == DD_KIND_ENTITY_SET) return o;
+    int16_t code = 0;
+    DescriptorSlot *s = DIRReadDescriptor(o, 0, &code);
+    EXPECT_NE(s, nullptr) << code;
+    if (!s) return nullptr;
+    o->kind = uint8_t(kind);
+    EXPECT_EQ(DIRWriteObject(o, s), 0);
+    return o;
   }
 
   DictObject *object(const char *name, int kind) {
@@ -94,7 +112,7 @@ class FormStatementTest : public ParserTest {
   // objects written by name ("<F1>"), so the files do not depend on the
   // numbering of the fixture's dictionary.
   std::string named(std::string dump) const {
-    for (const DictObject *o : {form, display, window, field, menu}) {
+    for (const DictObject *o : {form, display, window, field, menu, scrolled, people}) {
       std::string id = std::to_string(o->id), mark = std::string("<") + o->name + ">";
       for (size_t at = 0; (at = dump.find("=" + id, at)) != std::string::npos; at += mark.size() + 1) {
         size_t end = at + 1 + id.size();
@@ -186,6 +204,8 @@ const GoldenCase kFormForms[] = {
     {"form_set_save", "FORM SET SAVE ON"},
     {"form_set_in", "FORM SET IN OFF"},
     {"set_cursor", "SET CURSOR ON"},
+    {"form_set_scroll_from", "FORM SET SCROLL 5 Browse FROM People LET pname = 'x' COMPUTE 1"},
+    {"form_set_scroll_from_bare", "FORM SET SCROLL Browse FROM People LET pname = People.pname"},
     {"form_set_list_format", "FORM SET LIST Name FROM ALL Emp FORMAT Rate"},
     {"form_set_list_subscript", "FORM SET LIST Name[2] FROM 10 Emp FORMAT (Rate * 2)"},
     {"form_set_list_document", "FORM SET LIST Name FROM Lines"},
@@ -320,6 +340,7 @@ TEST_F(FormStatementTest, FaultyOperandsReportTheirCodesAndTexts) {
       {"FORM SET MESSAGES 'maybe'", 4803, "maybe"},
       {"FORM SET LIST Rate FROM Emp FORMAT Rate", 4056, "Rate"},
       {"FORM SET LIST Name FROM Emp", 4057, "Emp"},
+      {"FORM SET SCROLL 200 Browse FROM People LET pname = 'x'", 4045, "200"},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(refused(c.statement), std::vector<int>{c.code}) << c.statement;

@@ -186,6 +186,12 @@ int16_t CMPQuoteMode(DisplayOptionBits &bits, int character, const char *text);
 TreePoolHandle CMPDisplayNode(DictObject *window, TreePoolHandle operand, const DisplayOptionBits &bits,
                               const FormClauses &clauses);
 
+// FORM SET SCROLL rows form FROM set LET ...: the named set scrolled behind
+// the form (node 14) by its move (a NEXT by 0 members over the set, code
+// 50) and the CHANGE that copies every member shown into the form; rows
+// above 127 do not fit its byte (4045 with the number). 511 when a part failed.
+TreePoolHandle CMPFormFromSet(int rows, DictObject *form, const DictObject *set, TreePoolHandle change);
+
 // FORM SET LIST variable: the list of a form's variable filled from a set
 // (setEval its evaluation, count its record count, value the text of each
 // member; without a value each member's document line, so the first set

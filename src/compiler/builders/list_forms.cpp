@@ -1,7 +1,10 @@
-// FORM SET LIST: a form's list variable filled from a set or a value (see
+// FORM SET LIST: a form's list variable filled from a set or a value;
+// FORM SET SCROLL ... FROM: a named set scrolled behind a form (see
 // form_builders.h and form_nodes.h).
 #include "compiler/builders/form_builders.h"
+#include "compiler/builders/expr_builders.h"
 #include "compiler/builders/form_internal.h"
+#include "compiler/builders/session_builders.h"
 #include "compiler/compiler_hooks.h"
 #include "compiler/compiler_switches.h"
 #include "compiler/nodes/compiler_flags.h"
@@ -10,6 +13,8 @@
 #include "dictionary/dict_types.h"
 #include "runtime/errors/errors.h"
 #include "runtime/values/bytes.h"
+
+#include <string>
 
 namespace {
 
@@ -55,5 +60,20 @@ TreePoolHandle CMPListForm(DictObject *variable, TreePoolHandle subscript, TreeP
   putHandle(p, ListFillNode::kValue, value);
   putHandle(p, ListFillNode::kCount, setEval != TR_NULL_HANDLE ? count : TR_NULL_HANDLE);
   putHandle(p, ListFillNode::kSubscript, subscript);
+  return h;
+}
+
+TreePoolHandle CMPFormFromSet(int rows, DictObject *form, const DictObject *set, TreePoolHandle change) {
+  if (form == nullptr || set == nullptr || change == TR_NULL_HANDLE) return TR_NULL_HANDLE;
+  if (rows < 0 || rows > 127) return CMPFormRaise(CMP_ERR_OPTION_LETTER, std::to_string(rows).c_str());
+  TreePoolHandle move = GSCursorNode(XS_NEXT, set->name, CMPNumberNode("0", 1));
+  if (move == TR_NULL_HANDLE) return TR_NULL_HANDLE;
+  TreePoolHandle h = TR_NULL_HANDLE;
+  uint8_t *p = CMPNewFormNode(FormFromSetNode::kSize, XS_FORM_FROM_SET, &h);
+  if (p == nullptr) return TR_NULL_HANDLE;
+  BYTPut32LE(p + FormFromSetNode::kForm, uint32_t(form->id));
+  p[FormFromSetNode::kRows] = uint8_t(rows);
+  putHandle(p, FormFromSetNode::kMove, move);
+  putHandle(p, FormFromSetNode::kChange, change);
   return h;
 }

@@ -13,6 +13,7 @@
 %type <number> key_position scroll_aggregate
 %type <handle> field_list field_list_opt field_item optional_expression limit_value key_pairs key_pair key_operand
 %type <handle> toolbar_items list_subscript list_value
-%type <object> list_variable
+%type <object> list_variable scroll_form
+%type <number> scroll_rows
 %type <text> key_name define_name
 %type <object> define_directory

@@ -47,6 +47,9 @@ statement
   | form_lead SCROLL field_list_opt key_position { $$ = CMPKeyAction($3, $4); }
   | form_lead SET SCROLL { $$ = CMPKeyEnd(TR_NULL_HANDLE); }
   | form_lead SET SCROLL key_pairs { $$ = CMPKeyEnd($4); }
+  | form_lead SET SCROLL scroll_rows scroll_form FROM set_name { PRSScrollSource($7); } LET dml_assignments
+      compute_clause
+      { $$ = PRSFormFromSet($4, $5, $11); }
   | form_lead SET key_selection key_items { $$ = PRSKeyList(); }
   | form_lead SET CURSOR primary { $$ = PRSCursorNumber($4); }
   | form_lead SET CURSOR primary primary
@@ -62,6 +65,16 @@ statement
       { $$ = PRSListFill($4, $5, $8, $7, $9); }
   | form_lead SET LIST list_variable list_subscript LIST primary
       { $$ = PRSListFill($4, $5, TR_NULL_HANDLE, TR_NULL_HANDLE, $7); }
+  ;
+
+/* FORM SET SCROLL ... FROM: the rows shown, and the form. */
+scroll_rows
+  : %empty { $$ = 0; }
+  | NUMBER
+  ;
+
+scroll_form
+  : OBJECT_NAME { $$ = PRSScrollForm($1); }
   ;
 
 /* FORM SET LIST's variable of a form, with its subscript. */

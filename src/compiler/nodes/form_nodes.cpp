@@ -129,6 +129,11 @@ FIELDS(windowAttributes, WindowAttrNode::kSize, kCode, kNext, {"window", X::kWin
        {"quote", X::kQuote, 1, FF_BYTE, FC_NONE}, {"mouse-pointer", X::kMouse, 2, FF_HANDLE, FC_EXPRESSION},
        {"status-text", X::kStatus, 2, FF_HANDLE, FC_EXPRESSION}, {"spare", X::kSpare, 2, FF_HANDLE, FC_NONE})
 
+using S = FormFromSetNode;
+FIELDS(formFromSet, FormFromSetNode::kSize, kCode, kNext, {"form", S::kForm, 4, FF_LONG, FC_NONE},
+       {"rows", S::kRows, 1, FF_BYTE, FC_NONE}, {"unset", 9, 1, FF_UNSET, FC_NONE},
+       {"move", S::kMove, 2, FF_HANDLE, FC_STATEMENT}, {"change", S::kChange, 2, FF_HANDLE, FC_STATEMENT},
+       {"unset", 14, 6, FF_UNSET, FC_NONE})
 using L = ListFillNode;
 FIELDS(listFill, ListFillNode::kSize, kCode, {"set", L::kSet, 2, FF_HANDLE, FC_STATEMENT},
        {"owner", L::kOwner, 4, FF_LONG, FC_NONE}, {"object", L::kObject, 4, FF_LONG, FC_NONE},
@@ -203,6 +208,8 @@ const FormLayout *FNStatementLayout(int code) {
       return &windowOpen;
     case XS_WINDOW_SET:
       return &windowAttributes;
+    case XS_FORM_FROM_SET:
+      return &formFromSet;
     case XS_LIST_FILL:
     case XS_LIST_FILL_2:
       return &listFill;

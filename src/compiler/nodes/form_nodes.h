@@ -71,6 +71,10 @@
 //   28 heading ("=") | 30 int8 background | 31 int8 foreground | 32 int8
 //   border colour | 33 int8 quote mode | 34 mouse pointer ("E") | 36 status
 //   text ("H") | 38 511
+// Scroll from a set (14), 20 bytes: 0 code | 2 511 | 4 int32 form id |
+//   8 int8 the rows shown (0 when not given) | 9 not set | 10 the move
+//   over the set (a NEXT node, code 50, by 0 members) | 12 the CHANGE node
+//   that copies the members into the form | 14 six bytes not set
 // List fill (166; 167 when the list variable has a subscript), 20 bytes:
 //   0 code | 2 the set's evaluation chain (511: the list comes from one
 //   value) | 4 int32 owner id (the form of the list variable) | 8 int32
@@ -168,6 +172,10 @@ struct WindowAttrNode {
   static constexpr int kWindow = 4, kOperand = 8, kSetMask = 12, kClearMask = 16, kFlags = 20, kFlags2 = 22,
                        kFontSize = 24, kFont = 26, kHeading = 28, kBackground = 30, kForeground = 31, kBorder = 32,
                        kQuote = 33, kMouse = 34, kStatus = 36, kSpare = 38;
+};
+struct FormFromSetNode {
+  static constexpr int kSize = 20;
+  static constexpr int kForm = 4, kRows = 8, kMove = 10, kChange = 12;
 };
 struct ListFillNode {
   static constexpr int kSize = 20;

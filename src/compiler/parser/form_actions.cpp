@@ -14,8 +14,10 @@
 #include "compiler/nodes/stmt_codes.h"
 #include "compiler/lexer/lexer.h"
 #include "compiler/parser/dictionary_actions.h"
+#include "compiler/parser/dml_actions.h"
 #include "compiler/parser/parser.h"
 #include "compiler/parser/parser_state.h"
+#include "compiler/parser/set_actions.h"
 #include "compiler/parser/statement_actions.h"
 #include "runtime/errors/errors.h"
 
@@ -281,4 +283,29 @@ TreePoolHandle PRSListFill(DictObject *variable, TreePoolHandle subscript, TreeP
     if (c && GSGetItem(c->firstItem, item)) first = item.resolved ? item.resolved : item.named;
   }
   return CMPListForm(variable, subscript, setEval, count, value, first);
+}
+
+DictObject *PRSScrollForm(DictObject *form) {
+  FormStatementState &st = PRSFormState();
+  st.scrollTarget = TR_NULL_HANDLE;
+  st.scrollSet = nullptr;
+  if (PRSHalted() || !form || PRSStartDml() != PRS_CONTINUE) return form;
+  if (PRSSetItem(form, TR_NULL_HANDLE, nullptr) != TR_NULL_HANDLE && !PRSHalted())
+    st.scrollTarget = PRSSetDescription(TR_NULL_HANDLE);
+  return form;
+}
+
+void PRSScrollSource(DictObject *set) {
+  if (PRSHalted() || !set || PRSOpenSource() != PRS_CONTINUE) return;
+  if (PRSSetItem(set, TR_NULL_HANDLE, nullptr) == TR_NULL_HANDLE || PRSHalted()) return;
+  PRSSourceSet(PRSSetDescription(TR_NULL_HANDLE));
+  PRSFormState().scrollSet = set;
+}
+
+TreePoolHandle PRSFormFromSet(int rows, DictObject *form, TreePoolHandle compute) {
+  FormStatementState &st = PRSFormState();
+  if (PRSHalted() || st.scrollTarget == TR_NULL_HANDLE || !st.scrollSet) return TR_NULL_HANDLE;
+  TreePoolHandle change = PRSChangeStatement(PRSRecordCountAll(), st.scrollTarget, compute);
+  if (PRSHalted()) return TR_NULL_HANDLE;
+  return CMPFormFromSet(rows, form, st.scrollSet, change);
 }

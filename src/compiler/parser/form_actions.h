@@ -24,6 +24,8 @@ struct FormStatementState {
   int keyKind = 0;       // of the key list being read
   int keySelection = 0;  // -1 NOT, 1 ADD, 0 replace
   int keyCharacter = -1;  // the first key item's character (kinds 113 and 114)
+  TreePoolHandle scrollTarget = TR_NULL_HANDLE;  // FORM SET SCROLL ... FROM: the form's evaluation
+  DictObject *scrollSet = nullptr;               // and the set scrolled
 };
 FormStatementState &PRSFormState();
 
@@ -82,6 +84,12 @@ int PRSScrollKeyPosition(const char *name);
 
 // SET CURSOR with one value (4053 for a value that is no number).
 TreePoolHandle PRSCursorNumber(TreePoolHandle value);
+// FORM SET SCROLL [rows] form FROM set LET ...: the form as the target of
+// the statement's CHANGE (its evaluation kept), the set as its source, and
+// the node.
+DictObject *PRSScrollForm(DictObject *form);
+void PRSScrollSource(DictObject *set);
+TreePoolHandle PRSFormFromSet(int rows, DictObject *form, TreePoolHandle compute);
 // FORM SET LIST: the list variable by name (4405 for no variable) or as a
 // member; the node over the statement's set (first set from its context)
 // or over one value (setEval 511).
