@@ -206,6 +206,8 @@ const GoldenCase kFormForms[] = {
     {"set_cursor", "SET CURSOR ON"},
     {"form_set_scroll_from", "FORM SET SCROLL 5 Browse FROM People LET pname = 'x' COMPUTE 1"},
     {"form_set_scroll_from_bare", "FORM SET SCROLL Browse FROM People LET pname = People.pname"},
+    {"form_set_dynamiclist", "FORM SET DYNAMICLIST Name FROM People FORMAT pname"},
+    {"form_set_dynamiclist_subscript", "FORM SET DYNAMICLIST Name[Rate] FROM People FORMAT pname (Rate + 1)"},
     {"form_set_list_format", "FORM SET LIST Name FROM ALL Emp FORMAT Rate"},
     {"form_set_list_subscript", "FORM SET LIST Name[2] FROM 10 Emp FORMAT (Rate * 2)"},
     {"form_set_list_document", "FORM SET LIST Name FROM Lines"},
@@ -340,6 +342,7 @@ TEST_F(FormStatementTest, FaultyOperandsReportTheirCodesAndTexts) {
       {"FORM SET MESSAGES 'maybe'", 4803, "maybe"},
       {"FORM SET LIST Rate FROM Emp FORMAT Rate", 4056, "Rate"},
       {"FORM SET LIST Name FROM Emp", 4057, "Emp"},
+      {"FORM SET DYNAMICLIST Rate FROM People FORMAT pname", 4056, "Rate"},
       {"FORM SET SCROLL 200 Browse FROM People LET pname = 'x'", 4045, "200"},
   };
   for (const Case &c : cases) {

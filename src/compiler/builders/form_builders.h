@@ -203,6 +203,14 @@ TreePoolHandle CMPFormFromSet(int rows, DictObject *form, const DictObject *set,
 TreePoolHandle CMPListForm(DictObject *variable, TreePoolHandle subscript, TreePoolHandle setEval,
                            TreePoolHandle count, TreePoolHandle value, const DictObject *firstSet);
 
+// FORM SET DYNAMICLIST variable FROM set FORMAT columns: the list of a
+// form's variable that shows the set's members through the columns as the
+// form scrolls (node 168; 4056 when no form owns the variable). Pending
+// server sets are resolved, and the statement counts as one with server
+// work.
+TreePoolHandle CMPListFormChange(DictObject *variable, TreePoolHandle subscript, TreePoolHandle setEval,
+                                 TreePoolHandle columns);
+
 // The window statement's pending target and form reference.
 struct WindowPending {
   TreePoolHandle targetExpression = TR_NULL_HANDLE;

@@ -5,10 +5,13 @@
 #include "compiler/builders/expr_builders.h"
 #include "compiler/builders/form_internal.h"
 #include "compiler/builders/session_builders.h"
+#include "compiler/builders/set_contexts.h"
 #include "compiler/compiler_hooks.h"
 #include "compiler/compiler_switches.h"
+#include "compiler/nodes/column_nodes.h"
 #include "compiler/nodes/compiler_flags.h"
 #include "compiler/nodes/form_nodes.h"
+#include "compiler/nodes/node_access.h"
 #include "compiler/nodes/stmt_codes.h"
 #include "dictionary/dict_types.h"
 #include "runtime/errors/errors.h"
@@ -31,13 +34,30 @@ int16_t resolveServerSets() {
   return rc;
 }
 
+// The columns of a chain (a loop or a broken chain ends the count).
+int columnCount(TreePoolHandle h) {
+  int n = 0;
+  while (h != TR_NULL_HANDLE && n < INT16_MAX) {
+    OutputColumn c;
+    if (NDLoad(h, c) != 0) break;
+    ++n;
+    h = c.next;
+  }
+  return n;
+}
+
+bool formVariable(const DictObject *variable) {
+  if (variable->kind == DD_KIND_VARIABLE && variable->subkind == DD_KIND_FORM) return true;
+  CMPFormRaise(CMP_ERR_NOT_FORM_VARIABLE, variable->name);
+  return false;
+}
+
 }  // namespace
 
 TreePoolHandle CMPListForm(DictObject *variable, TreePoolHandle subscript, TreePoolHandle setEval,
                            TreePoolHandle count, TreePoolHandle value, const DictObject *firstSet) {
   if (variable == nullptr) return TR_NULL_HANDLE;
-  if (variable->kind != DD_KIND_VARIABLE || variable->subkind != DD_KIND_FORM)
-    return CMPFormRaise(CMP_ERR_NOT_FORM_VARIABLE, variable->name);
+  if (!formVariable(variable)) return TR_NULL_HANDLE;
   if (setEval != TR_NULL_HANDLE && value == TR_NULL_HANDLE &&
       (firstSet == nullptr || firstSet->kind != DD_KIND_DOCUMENT))
     return CMPFormRaise(CMP_ERR_LIST_NOT_DOCUMENT, firstSet ? firstSet->name : nullptr);
@@ -75,5 +95,25 @@ TreePoolHandle CMPFormFromSet(int rows, DictObject *form, const DictObject *set,
   p[FormFromSetNode::kRows] = uint8_t(rows);
   putHandle(p, FormFromSetNode::kMove, move);
   putHandle(p, FormFromSetNode::kChange, change);
+  return h;
+}
+
+TreePoolHandle CMPListFormChange(DictObject *variable, TreePoolHandle subscript, TreePoolHandle setEval,
+                                 TreePoolHandle columns) {
+  if (variable == nullptr || setEval == TR_NULL_HANDLE) return TR_NULL_HANDLE;
+  if (!formVariable(variable)) return TR_NULL_HANDLE;
+  if (resolveServerSets()) return TR_NULL_HANDLE;
+  GSSetSpecs().serverStatement = true;
+  TreePoolHandle h = TR_NULL_HANDLE;
+  uint8_t *p = CMPNewFormNode(DynamicListNode::kSize, XS_DYNAMIC_LIST, &h);
+  if (p == nullptr) return TR_NULL_HANDLE;
+  int count = columnCount(columns);
+  putHandle(p, DynamicListNode::kColumns, columns);
+  BYTPut32LE(p + DynamicListNode::kOwner, uint32_t(variable->owner));
+  BYTPut32LE(p + DynamicListNode::kObject, uint32_t(variable->id));
+  putHandle(p, DynamicListNode::kSubscript, subscript);
+  BYTPut16LE(p + DynamicListNode::kCount, uint16_t(count));
+  BYTPut16LE(p + DynamicListNode::kCount2, uint16_t(count));
+  putHandle(p, DynamicListNode::kSet, setEval);
   return h;
 }

@@ -63,6 +63,9 @@ statement
   | form_lead SET NUMBER BYE NUMBER { $$ = PRSKeyRange($3, $5); }
   | form_lead SET LIST list_variable list_subscript list_from count_all set_spec list_value
       { $$ = PRSListFill($4, $5, $8, $7, $9); }
+  | form_lead SET DYNAMICLIST list_variable list_subscript list_from set_name { $<handle>$ = PRSDynamicSet($7); }
+      FORMAT { PRSStartOutput(); } columns
+      { $$ = PRSDynamicList($4, $5, $<handle>8, PRSOutputColumns()); }
   | form_lead SET LIST list_variable list_subscript LIST primary
       { $$ = PRSListFill($4, $5, TR_NULL_HANDLE, TR_NULL_HANDLE, $7); }
   ;

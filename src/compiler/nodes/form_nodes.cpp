@@ -139,6 +139,12 @@ FIELDS(listFill, ListFillNode::kSize, kCode, {"set", L::kSet, 2, FF_HANDLE, FC_S
        {"owner", L::kOwner, 4, FF_LONG, FC_NONE}, {"object", L::kObject, 4, FF_LONG, FC_NONE},
        {"value", L::kValue, 2, FF_HANDLE, FC_EXPRESSION}, {"count", L::kCount, 2, FF_HANDLE, FC_EXPRESSION},
        {"subscript", L::kSubscript, 2, FF_HANDLE, FC_EXPRESSION}, {"unset", 18, 2, FF_UNSET, FC_NONE})
+using Y = DynamicListNode;
+FIELDS(dynamicList, DynamicListNode::kSize, kCode, {"columns", Y::kColumns, 2, FF_HANDLE, FC_COLUMNS},
+       {"owner", Y::kOwner, 4, FF_LONG, FC_NONE}, {"object", Y::kObject, 4, FF_LONG, FC_NONE},
+       {"subscript", Y::kSubscript, 2, FF_HANDLE, FC_EXPRESSION}, {"unset", 14, 2, FF_UNSET, FC_NONE},
+       {"column-count", Y::kCount, 2, FF_WORD, FC_NONE}, {"column-count", Y::kCount2, 2, FF_WORD, FC_NONE},
+       {"set", Y::kSet, 2, FF_HANDLE, FC_STATEMENT}, {"unset", 22, 2, FF_UNSET, FC_NONE})
 using Q = ValueListNode;
 FIELDS(valueList, ValueListNode::kSize, kCode, kNext, {"set", Q::kSet, 2, FF_HANDLE, FC_STATEMENT},
        {"value", Q::kValue, 2, FF_HANDLE, FC_EXPRESSION}, {"count", Q::kCount, 2, FF_HANDLE, FC_EXPRESSION})
@@ -213,6 +219,8 @@ const FormLayout *FNStatementLayout(int code) {
     case XS_LIST_FILL:
     case XS_LIST_FILL_2:
       return &listFill;
+    case XS_DYNAMIC_LIST:
+      return &dynamicList;
     case XS_LIST_FILL_RUN:
       return &valueList;
     default:

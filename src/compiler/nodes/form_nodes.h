@@ -81,6 +81,11 @@
 //   the variable's id | 12 value expression (511: each member's document
 //   line) | 14 record count expression (511 without a set) | 16 the
 //   subscript expression (167 only; 511 for 166) | 18 two bytes not set
+// Dynamic list (168), 24 bytes: 0 code | 2 the FORMAT columns | 4 int32
+//   owner id (the form of the list variable) | 8 int32 the variable's id
+//   | 12 the subscript expression (511 none) | 14 two bytes not set | 16
+//   the number of columns | 18 the same (0 when none) | 20 the set's
+//   evaluation chain | 22 two bytes not set
 // Value list of a request with parameters (-5; its lines go to the
 //   client), 10 bytes, as the executor reads it: 0 code | 2 511 | 4 the
 //   set's evaluation chain (511 none) | 6 value expression (511 the
@@ -181,6 +186,10 @@ struct ListFillNode {
   static constexpr int kSize = 20;
   static constexpr int kSet = 2, kOwner = 4, kObject = 8, kValue = 12, kCount = 14, kSubscript = 16;
 };
+struct DynamicListNode {
+  static constexpr int kSize = 24;
+  static constexpr int kColumns = 2, kOwner = 4, kObject = 8, kSubscript = 12, kCount = 16, kCount2 = 18, kSet = 20;
+};
 struct ValueListNode {
   static constexpr int kSize = 10;
   static constexpr int kSet = 4, kValue = 6, kCount = 8;
@@ -202,6 +211,7 @@ enum FormChild : uint8_t {
   FC_FORM_REFS,   // a chain of form references
   FC_KEY_CODES,   // the key codes of a key list (count in the node's word 4)
   FC_KEY_ITEMS,   // a chain of scroll key items
+  FC_COLUMNS,     // a chain of output columns
 };
 struct FormField {
   const char *name;

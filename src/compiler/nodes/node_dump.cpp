@@ -779,6 +779,7 @@ class Dumper {
         case FC_FORM_REFS: formChain(FNFormRefLayout(), k, FormRefNode::kLink, depth + 1, r); break;
         case FC_KEY_ITEMS: formChain(FNKeyItemLayout(), k, KeyItemNode::kPrevious, depth + 1, r); break;
         case FC_KEY_CODES: keyCodes(k, BYTGet16LE(p + KeyListNode::kCount), depth + 1, r); break;
+        case FC_COLUMNS: columns(k, depth + 1, r); break;
         case FC_NONE: break;
       }
     }

@@ -309,3 +309,15 @@ TreePoolHandle PRSFormFromSet(int rows, DictObject *form, TreePoolHandle compute
   if (PRSHalted()) return TR_NULL_HANDLE;
   return CMPFormFromSet(rows, form, st.scrollSet, change);
 }
+
+TreePoolHandle PRSDynamicSet(DictObject *set) {
+  if (PRSHalted() || !set || PRSSetItem(set, TR_NULL_HANDLE, nullptr) == TR_NULL_HANDLE || PRSHalted())
+    return TR_NULL_HANDLE;
+  return PRSSetDescription(TR_NULL_HANDLE);
+}
+
+TreePoolHandle PRSDynamicList(DictObject *variable, TreePoolHandle subscript, TreePoolHandle setEval,
+                              TreePoolHandle columns) {
+  if (PRSHalted() || !variable || setEval == TR_NULL_HANDLE) return TR_NULL_HANDLE;
+  return CMPListFormChange(variable, subscript, setEval, columns);
+}

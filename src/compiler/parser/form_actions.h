@@ -95,6 +95,11 @@ TreePoolHandle PRSFormFromSet(int rows, DictObject *form, TreePoolHandle compute
 // or over one value (setEval 511).
 DictObject *PRSListVariable(const char *name);
 DictObject *PRSListMember(const QualifiedName *name);
+// FORM SET DYNAMICLIST: the set named after FROM as the statement's set
+// (its evaluation), and the node.
+TreePoolHandle PRSDynamicSet(DictObject *set);
+TreePoolHandle PRSDynamicList(DictObject *variable, TreePoolHandle subscript, TreePoolHandle setEval,
+                              TreePoolHandle columns);
 TreePoolHandle PRSListFill(DictObject *variable, TreePoolHandle subscript, TreePoolHandle setEval,
                            TreePoolHandle count, TreePoolHandle value);
 
