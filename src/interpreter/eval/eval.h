@@ -122,6 +122,5 @@ int16_t EVTruth(const ValueDescriptor *value);
 // area of the evaluator, valid until the next call); 0, or the error code
 // the evaluation left in the statement context.
 int16_t EVEvalOperand(uint16_t node, ValueDescriptor *value);
-// Fills the run-time layer's operand hook (the XML output's element values)
-// and the compiler's host-variable types.
+// Fills the compiler's host-variable types.
 void EVInstallHooks();
