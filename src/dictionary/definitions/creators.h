@@ -224,6 +224,16 @@ int16_t FCCreateVariable(const VariableSpec &definition, DictObject *directory, 
 // a type word not a field type.
 int16_t FCCreateMemberVariables(const std::vector<FieldSpec> &members, DictObject *owner, DictObject *directory,
                                 DescriptorSlot *ownerStructure);
+// One member variable of a form, menu or in-core entity set (kind 13,
+// subkind the owner's kind, owned by it, one occurrence) of a type word of
+// the first `types` words of the variable types, appended to the open
+// member list. 7854 for a name used in the directory, 7863 for a member
+// the owner has; *variable the variable once made (a later failure leaves
+// it in the list for the erase of the half-made owner).
+enum : int { FC_VARIABLE_TYPES = 10 };  // the field types and "object  "
+int16_t FCCreateMemberVariable(const char *name, const std::string &typeWord, int types, int16_t length,
+                               int16_t decimals, DictObject *owner, DictObject *directory, uint8_t *members,
+                               DictObject **variable);
 
 // The definitions of the other kinds, as CREATE reads them from the
 // dictionary's own sets. Words keep their field's full padded width; an
