@@ -159,7 +159,9 @@ int16_t FDReadFormSize(int32_t id, int16_t *rows, int16_t *columns) {
   FDCloseById(false, &r);
   if (rc) {
     ERRPushInt16(ERR_SLOT_DETAIL, FD_RECORD_INDEX);
-    return ERRRaise(rc == EC_NO_INDEX_ENTRY ? FD_ERR_NO_RECORD : rc);
+    rc = rc == EC_NO_INDEX_ENTRY ? int16_t(FD_ERR_NO_RECORD) : rc;
+    ERRRaise(rc);
+    return rc;
   }
   *rows = int16_t(BYTGet16LE(header + kCompiledRows));
   *columns = int16_t(BYTGet16LE(header + kCompiledColumns));
