@@ -9,6 +9,7 @@
 #include "dictionary/dict_objects.h"
 #include "dictionary/formdefs/fc_forms.h"
 #include "dictionary/objects/id_list.h"
+#include "dictionary/objects/object_cache.h"
 #include "runtime/errors/errors.h"
 #include "runtime/os/break_flag.h"
 #include "runtime/values/bytes.h"
@@ -229,8 +230,18 @@ int16_t fieldVariable(const FormFieldSpec &f, int kind, int16_t length, DictObje
   } else if (type == 'A' && upper(f.switches[6]) == 'Y') {
     size = int16_t(std::count(f.picture.begin(), f.picture.end(), '?'));
   }
-  return FCCreateMemberVariable(f.name.c_str(), FCFieldTypeWords[typeCode - 1], FC_VARIABLE_TYPES, size, decimals,
-                                form, directory, members, variable);
+  // The name is taken by any object of the directory, a member variable of
+  // this or another form too.
+  int16_t code = 0;
+  char name[DD_NAME_MAX + 1];
+  FCCopyName(f.name.c_str(), name);
+  if (DDLookupName(name, 0, directory, DD_LOOKUP_FIND, DD_KIND_ANY, &code)) {
+    ERRPushText(ERR_SLOT_NAME, directory->name);
+    ERRPushText(ERR_SLOT_OBJECT, name);
+    return FC_ERR_NAME_USED;
+  }
+  return FCCreateMemberVariable(name, FCFieldTypeWords[typeCode - 1], FC_VARIABLE_TYPES, size, decimals, form,
+                                directory, members, variable);
 }
 
 }  // namespace
