@@ -119,6 +119,12 @@ int FCCopyName(const char *padded, char *out);
 // 0 when no object of that name is in the directory; else 7854 (the
 // directory's name argument 2, the name 3).
 int16_t FCCheckNewName(const char *name, DictObject *directory);
+// A new member object of the kind under the blank-padded name: entered in
+// the directory with subkind the owner's kind, owned by it and noted as a
+// dependency. 7854 for a name used in the directory, memberCode (the
+// owner's name argument 2, the member 3) for a member the owner has.
+int16_t FCAddMember(const char *padded, int kind, int16_t memberCode, DictObject *owner, DictObject *directory,
+                    DictObject **object, DescriptorSlot **slot);
 // Pushes a word of a definition, without its trailing blanks, as error
 // argument 3 and returns the code: the word a type or value check refused.
 int16_t FCRefuseWord(const std::string &word, int16_t code);

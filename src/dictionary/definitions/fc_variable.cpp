@@ -76,25 +76,10 @@ int16_t FCCreateVariable(const VariableSpec &definition, DictObject *directory, 
 int16_t FCCreateMemberVariable(const char *member, const std::string &typeWord, int types, int16_t length,
                                int16_t decimals, DictObject *owner, DictObject *directory, uint8_t *members,
                                DictObject **variable) {
-  DefinitionState &def = DIRDefinition();
-  DictionaryHooks &hooks = DDHooks();
-  char name[DD_NAME_MAX + 1];
-  FCCopyName(member, name);
-  int16_t rc = FCCheckNewName(name, directory);
-  if (rc) return rc;
-  int16_t code = 0;
-  if (DIRFindByName(name, owner, &code)) {
-    ERRPushText(ERR_SLOT_NAME, owner->name);
-    ERRPushText(ERR_SLOT_OBJECT, name);
-    return ERR_MEMBER_DEFINED;
-  }
   DictObject *v = nullptr;
   DescriptorSlot *slot = nullptr;
-  rc = DIRAddObject(name, DD_KIND_VARIABLE, directory, DD_LOOKUP_ENTER, &v, &slot, &def.explicitId);
+  int16_t rc = FCAddMember(member, DD_KIND_VARIABLE, ERR_MEMBER_DEFINED, owner, directory, &v, &slot);
   if (rc) return rc;
-  v->subkind = owner->kind;
-  v->owner = owner->id;
-  if (hooks.depNoteId) hooks.depNoteId(v->id);
   BYTPut32LE(slot->record + VD_TIME, uint32_t(OSTime()));
   // Appended first, so that a failure below leaves it in the owner's list,
   // whose members the erasing of the half-made owner deletes.
