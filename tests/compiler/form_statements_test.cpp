@@ -17,9 +17,12 @@
 #include "compiler/program_context.h"
 #include "dictionary/directory/dir_table.h"
 #include "dictionary/directory/directory.h"
+#include "dictionary/formdefs/fd_definitions.h"
+#include "dictionary/formdefs/fd_windows.h"
 #include "dictionary_writer.h"
 #include "parser_fixture.h"
 #include "runtime/terminal/key_names.h"
+#include "runtime/values/bytes.h"
 
 namespace {
 
@@ -40,6 +43,11 @@ class FormStatementTest : public ParserTest {
     window = object("W1", DD_KIND_WINDOW);
     field = object("Name", DD_KIND_VARIABLE);
     EXPECT_EQ(DWDocument("Lines", "lines.txt", root()), 0);
+    // The definitions of F1, D1 and W1 that the window statements read.
+    ASSERT_EQ(MKTWriteDefinitions(db.path()), 0);
+    defineForm(form, 10, 40);
+    defineForm(display, 12, 60);
+    defineWindow(window);
     people = withField("People", DD_KIND_ENTITY_SET);
     scrolled = withField("Browse", DD_KIND_FORM);
     if (field) {
@@ -58,6 +66,42 @@ class FormStatementTest : public ParserTest {
       dumps().push_back(NDDumpStatement(h));
       return int16_t(0);
     };
+  }
+
+  // The header record of a form or display of the given size, in the
+  // longer format that holds the size itself.
+  static void defineForm(const DictObject *o, int rows, int columns) {
+    std::vector<uint8_t> r(FD_LONG_RECORD, 0);
+    BYTPut32LE(r.data() + DR_ID, uint32_t(o->id));
+    FDPadName(o->name, reinterpret_cast<char *>(r.data() + DR_NAME), 0);
+    r[DR_KIND] = uint8_t(o->kind);
+    BYTPut32LE(r.data() + DR_MEMBER, uint32_t(o->kind == DD_KIND_FORM ? o->id : 0));
+    FDPadName(o->name, reinterpret_cast<char *>(r.data() + DR_MEMBER_NAME), 0);
+    BYTPut16LE(r.data() + DR_HEIGHT, uint16_t(rows));
+    BYTPut16LE(r.data() + DR_WIDTH, uint16_t(columns));
+    BYTPut16LE(r.data() + DR_FORMAT, FD_FORMAT_LONG);
+    FDDefinitionFile f;
+    int32_t id = o->id;
+    ASSERT_EQ(FDOpenFile(2, nullptr, &id, &f), 0);
+    EXPECT_EQ(FDWriteRecord(r.data(), &f), 0);
+    EXPECT_EQ(FDCloseFile(true, &f), 0);
+  }
+  // A window record of the shorter format.
+  static void defineWindow(const DictObject *o) {
+    std::vector<uint8_t> r(FD_WINDOW_ROOM, 0);
+    r[WR_ORIGIN] = 2;
+    BYTPut16LE(r.data() + WR_HEIGHT, 6);
+    BYTPut16LE(r.data() + WR_WIDTH, 30);
+    BYTPut16LE(r.data() + WR_SHORT_MARK, 1);
+    FDPadName(o->name, reinterpret_cast<char *>(r.data() + WR_NAME), 0);
+    BYTPut16LE(r.data() + WR_NAME_LENGTH, uint16_t(std::strlen(o->name)));
+    BYTPut32LE(r.data() + WR_ID, uint32_t(o->id));
+    BYTPut16LE(r.data() + WR_FORMAT, FD_FORMAT_SHORT);
+    FDWindowFile f;
+    int32_t id = o->id;
+    ASSERT_EQ(FDOpenWindowFile(2, nullptr, &id, &f), 0);
+    EXPECT_EQ(FDWriteWindow(r.data(), &f), 0);
+    EXPECT_EQ(FDCloseWindowFile(true, &f), 0);
   }
 
   // A set of the given kind with one field, pname char 10: a source set
@@ -351,6 +395,21 @@ TEST_F(FormStatementTest, FaultyOperandsReportTheirCodesAndTexts) {
       EXPECT_EQ(reports()[0].arg2, c.arg2) << c.statement;
     }
   }
+}
+
+// The window statements read the definitions of the window and of the
+// form they open it for: an object without one is refused.
+TEST_F(FormStatementTest, WindowsAndFormsWithoutTheirDefinitionsAreRefused) {
+  object("W2", DD_KIND_WINDOW);
+  object("F3", DD_KIND_FORM);
+  EXPECT_EQ(refused("WINDOW CLOSE W2"), std::vector<int>{7208});
+  EXPECT_EQ(refused("WINDOW OPEN W1 FOR F3"), std::vector<int>{7206});
+  ASSERT_FALSE(reports().empty());
+  EXPECT_EQ(reports()[0].arg3, "F3");
+  // With their definitions both compile, and the window's number is the
+  // one its record holds.
+  std::string open = named(compile("WINDOW OPEN W1 FOR D1"));
+  EXPECT_NE(open.find("window=<W1>"), std::string::npos) << open;
 }
 
 // In a request that came with parameters the list's lines go to the

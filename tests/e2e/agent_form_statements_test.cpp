@@ -1,5 +1,7 @@
 // The screen, form, menu and window statements through the real vakdbagent
-// on a database made by vakinit ("multiuser create" yes): each statement
+// on a database made by vakinit ("multiuser create" yes), over a form, a
+// menu and a window that CREATE made from the definition records the
+// session added: each statement
 // sent as a command reaches the form statement hook with its code (seen
 // through the test hook VAK_TEST_STATEMENTS), the same statements compiled
 // into a procedure's code file and run from it reach it with the same
@@ -48,19 +50,24 @@ class AgentFormStatementsTest : public CreateTest {
     return c;
   }
 
-  // A form F1, a menu M1 and a window W1 in the root directory.
-  void formObjects() {
-    writeDictionary([&](DictObject *root) {
-      for (auto [name, kind] : {std::pair<const char *, int>{"F1", DD_KIND_FORM},
-                                {"M1", DD_KIND_MENU},
-                                {"W1", DD_KIND_WINDOW}}) {
-        DictObject *o = nullptr;
-        DescriptorSlot *slot = nullptr;
-        ASSERT_EQ(DIRAddObject(name, kind, root, DD_LOOKUP_ENTER_NEW, &o, &slot, nullptr), 0) << name;
-        o->owner = root->id;
-        ASSERT_EQ(DIRWriteObject(o, slot), 0) << name;
-      }
-    });
+  // A form F1 (its fields name and city), a menu M1 and a window W1 made
+  // in the root directory by CREATE from the definition records the
+  // session adds to the form sets.
+  void formObjects(ProtoClient &c) {
+    auto field = [](const char *owner, int sn, const char *name, const char *control) {
+      return "ADD formfields LET SN = " + std::to_string(sn) + " FFSDirName = \"" + key(owner) + "\" fieldname = \"" +
+             name + "\" length = 8 row = " + std::to_string(sn) + " col = 1 DataType = \"A\" CtlLetter = \"" +
+             control + "\"";
+    };
+    EXPECT_EQ(codes(c, {"ADD forms LET UniqueFormDirName = \"" + key("F1") + "\"", field("F1", 1, "name", "V"),
+                        field("F1", 2, "city", "V"), "CREATE FORM F1 IN VAK",
+                        "ADD menus LET UniqueMenuDirName = \"" + key("M1") + "\" MnuVal60 = 3 MnuText = \"Main\"",
+                        field("M1", 1, "quit", "M"), "CREATE MENU M1 IN VAK",
+                        "ADD windows LET UniqueWinDirName = \"" + key("W1") + "\" WinHght = 6 WinWdth = 30",
+                        "CREATE WINDOW W1 IN VAK", "ENDTRANSACTION"}),
+              std::vector<int>(10, 0))
+        << serverLog();
+    formCodes();
   }
 
   size_t seen_ = 0;
@@ -106,13 +113,14 @@ TEST_F(AgentFormStatementsTest, EachStatementReachesTheFormStatementHookWithItsC
 // Statements over the form, the menu and the window, and the object checks
 // of FORM and MENU.
 TEST_F(AgentFormStatementsTest, StatementsOverFormsMenusAndWindowsReachTheHook) {
-  formObjects();
   auto c = formSession();
+  formObjects(*c);
   const Sent sent[] = {
       {"FORM OPEN F1", "forms 101"},     {"MENU OPEN M1", "forms 270"},
       {"WINDOW OPEN W1 AT 2 3 FOR F1", "forms 232"}, {"WINDOW MOVE W1 AT TOP RIGHT", "forms 225"},
       {"WINDOW SET (76) W1", "forms 256"}, {"FORM CLOSE F1", "forms 119"},
-      {"MENU CLOSE M1", "forms 274"},
+      {"MENU CLOSE M1", "forms 274"},       {"FORM SET LIST name LIST 'a;b'", "forms 166"},
+      {"FORM SET LIST name[2] LIST 'c'", "forms 167"},
   };
   for (const Sent &s : sent) {
     EXPECT_EQ(run(*c, s.statement).code, 0) << s.statement << " " << lastErrorText(*c);

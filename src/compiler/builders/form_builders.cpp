@@ -102,7 +102,7 @@ bool objectFits(const DictObject *object, bool menu) {
     return false;
   }
   if (kind == DD_KIND_FORM || kind == DD_KIND_DISPLAY) return true;
-  CMPFormRaise(CMP_ERR_MENU_FOR_FORM, object->name);
+  CMPFormRaise(EC_NOT_FORM_OR_DISPLAY, object->name);
   return false;
 }
 

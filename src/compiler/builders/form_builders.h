@@ -20,9 +20,7 @@ enum : int16_t {
   CMP_ERR_FORM_REFERENCE_EMPTY = 4049,
   CMP_ERR_WHOLE_FORM_ATTRIBUTE = 4052,
   CMP_ERR_KEY_NOT_NUMBER = 4053,
-  CMP_ERR_MENU_FOR_FORM = 4054,
   CMP_ERR_FORM_FOR_MENU = 4055,
-  CMP_ERR_NOT_FORM_VARIABLE = 4056,   // a list variable that no form owns
   CMP_ERR_LIST_NOT_DOCUMENT = 4057,   // a list without FORMAT over a set that is no document
   CMP_ERR_SCROLL_LIMIT = 4429,
   CMP_ERR_NOT_A_WINDOW = 7200,
@@ -155,7 +153,8 @@ int CMPScrollKey(const char *name);
 // object (7210 for another kind), other modes the value as an expression.
 int16_t CMPWindowTarget(int mode, DictObject *object, TreePoolHandle value);
 // FOR object of WINDOW OPEN: a form or display becomes the pending form
-// reference (7204 for another kind).
+// reference once its definition was read (7204 for another kind; 7206 when
+// it has none, or the reading error).
 int16_t CMPFormTarget(DictObject *object);
 // A numeric constant gives its value and the null handle; another
 // expression -1 and its handle; 511 passes (value 0).

@@ -48,7 +48,7 @@ int columnCount(TreePoolHandle h) {
 
 bool formVariable(const DictObject *variable) {
   if (variable->kind == DD_KIND_VARIABLE && variable->subkind == DD_KIND_FORM) return true;
-  CMPFormRaise(CMP_ERR_NOT_FORM_VARIABLE, variable->name);
+  CMPFormRaise(EC_OBJECT_MISPLACED, variable->name);
   return false;
 }
 

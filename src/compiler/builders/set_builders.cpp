@@ -202,7 +202,7 @@ TreePoolHandle CMPSetNode(int option, TreePoolHandle value) {
     case Kind::FormSwitch: {
       if (!c.isConstant || !c.isText) return formSwitchNode(option, node(option, value, TR_NULL_HANDLE, 0));
       int on = onOff(c);
-      if (on < 0) return fail(CMP_ERR_SET_NOT_ON_OFF, c, value);
+      if (on < 0) return fail(EC_SET_NOT_ON_OFF, c, value);
       return formSwitchNode(option, onOffNode(option, on == 1));
     }
     case Kind::Number: {

@@ -8,6 +8,8 @@
 #include "compiler/nodes/form_nodes.h"
 #include "compiler/nodes/node_access.h"
 #include "compiler/nodes/stmt_codes.h"
+#include "dictionary/formdefs/fd_definitions.h"
+#include "dictionary/formdefs/fd_windows.h"
 #include "runtime/errors/errors.h"
 #include "runtime/values/bytes.h"
 
@@ -40,6 +42,17 @@ int16_t CMPFormTarget(DictObject *object) {
     CMPFormRaise(CMP_ERR_NOT_FORM_OR_DISPLAY, object ? object->name : nullptr);
     return CMP_ERR_NOT_FORM_OR_DISPLAY;
   }
+  // The definition must be there: its size and positions are read (a
+  // missing form raises 7206 itself; another failure is raised here).
+  int16_t rows = 0, columns = 0;
+  int found = 0;
+  int32_t positionA = 0, positionB = 0;
+  int16_t rc = FDFormInfo(object->name, nullptr, &rows, &columns, &found, &positionA, &positionB);
+  if (rc == FD_ERR_FORM_NAME) return rc;
+  if (rc) {
+    CMPFormRaise(rc, object->name);
+    return rc;
+  }
   TreePoolHandle ref = CMPFormRef(object, TR_NULL_HANDLE, TR_NULL_HANDLE, TR_NULL_HANDLE);
   if (ref == TR_NULL_HANDLE) return ERRLastErrorRaised();
   CMPWindowPending().formReference = ref;
@@ -59,7 +72,15 @@ void CMPConstOrExpr(TreePoolHandle handle, int16_t *value, TreePoolHandle *out) 
   *value = -1;
 }
 
-int32_t CMPWindowNumber(const DictObject *window) { return window->id; }
+int32_t CMPWindowNumber(const DictObject *window) {
+  uint8_t record[FD_WINDOW_ROOM];
+  int32_t id = window->id;
+  if (int16_t rc = FDReadWindow(nullptr, &id, record)) {
+    ERRRaise(rc);
+    return -1;
+  }
+  return int32_t(BYTGet32LE(record + WR_ID));
+}
 
 int8_t CMPQuoteState(int character) {
   switch (character) {

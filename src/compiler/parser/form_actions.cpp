@@ -247,7 +247,7 @@ int PRSDefine(int kind, const char *name, DictObject *directory) {
     return PRS_FAILED;
   }
   if (directory != nullptr && directory->kind != DD_KIND_DIRECTORY && directory->kind != DD_KIND_DIRECTORY_LINK) {
-    CMPFormRaise(PRS_ERR_AT_OBJECT, directory->name);
+    CMPFormRaise(EC_OBJECT_MISPLACED, directory->name);
     return PRS_FAILED;
   }
   CMPPainterCommand(name, int(std::strlen(name ? name : "")), kind, directory);
