@@ -6,14 +6,6 @@
 #include "runtime/values/bytes.h"
 #include "runtime/errors/errors.h"
 
-int NDRoom(TreePoolHandle handle) { return TRPageRoom(handle); }
-
-uint8_t *NDPeek(TreePoolHandle handle, int size) {
-  int room = TRPageRoom(handle);
-  if (room < 0 || size < 0 || size > room) return nullptr;
-  return TRCurrentPool()->pageTable[TRHandlePage(handle)] + TRHandleOffset(handle);
-}
-
 int16_t NDReportBad(TreePoolHandle handle) {
   int16_t code = handle == ND_NULL ? EC_EMPTY_POOL_REFERENCE : EC_NODE_OUTSIDE_PAGE;
   if (code == EC_EMPTY_POOL_REFERENCE)

@@ -24,11 +24,16 @@
 constexpr TreePoolHandle ND_NULL = TR_NULL_HANDLE;
 
 // The node's bytes when `size` bytes from the handle lie inside its page;
-// null otherwise. Raises nothing (the dumper's access).
-uint8_t *NDPeek(TreePoolHandle handle, int size);
+// null otherwise. Raises nothing (the dumper's access). Inlined: the
+// evaluator checks its nodes with it at every record.
+inline uint8_t *NDPeek(TreePoolHandle handle, int size) {
+  int room = TRPageRoom(handle);
+  if (room < 0 || size < 0 || size > room) return nullptr;
+  return TRCurrentPool()->pageTable[TRHandlePage(handle)] + TRHandleOffset(handle);
+}
 // The bytes from the handle to its page's end; -1 when the handle names no
 // place in the pool. Raises nothing.
-int NDRoom(TreePoolHandle handle);
+inline int NDRoom(TreePoolHandle handle) { return TRPageRoom(handle); }
 // Reports a node that cannot be read: raises 5010 for the null handle, 5013
 // for any other, and gives that code.
 int16_t NDReportBad(TreePoolHandle handle);

@@ -6,4 +6,10 @@
 // one; the tests run both and compare.
 #pragma once
 
-bool RTFastPaths();
+#include <cstdint>
+
+// -1 until the process first asks, then 1 (on) or 0 (off); asked in every
+// per-record loop, so the answer is kept here and read inline.
+extern int8_t rtFastPathsState;
+bool rtAskFastPaths();
+inline bool RTFastPaths() { return rtFastPathsState >= 0 ? rtFastPathsState == 1 : rtAskFastPaths(); }
