@@ -17,6 +17,7 @@ enum class EvForm : uint8_t {
   Field,    // kinds 2, 3 and 11: the field reference at bytes
   Constant, // kind 0 and kind 1 without a host variable: the value below
   Compare,  // kinds 40 to 45, 48 and 49 over left and right
+  CompareNumber,  // kinds 40 to 45 with a number constant on one side (below)
   And,      // kind 60
   Or,       // kind 61
   Not,      // kind 122 over left
@@ -33,6 +34,13 @@ struct DecodedNode {
   uint8_t type = 0;
   int16_t length = 0, scale = 0;
   uint8_t *data = nullptr;
+  // CompareNumber: the constant's node and data, its value converted and
+  // rounded once (VALRoundedNumber), the data bytes it was converted from
+  // (compared at each use), and whether the constant is the left operand.
+  uint8_t *numberNode = nullptr, *numberData = nullptr;
+  uint8_t numberBytes[8] = {};
+  double number = 0;
+  bool numberLeft = false;
 };
 
 // The decoded form of the node, decoded now when the entry is not of the

@@ -228,6 +228,25 @@ void EVEvalOperator(int16_t kind, TreePoolHandle node, ValueDescriptor *r) {
 }
 
 void EVEvalDecodedOperator(const DecodedNode &d, ValueDescriptor *r) {
+  if (d.form == EvForm::CompareNumber && BYTGet16LE(d.numberNode) == EK_CONST &&
+      std::memcmp(d.numberData, d.numberBytes, sizeof d.numberBytes) == 0) {
+    // The constant's value was converted when the node was decoded; the
+    // other operand is evaluated as always.
+    Temp a;
+    EVEvalNode(d.numberLeft ? d.right : d.left, &a.v);
+    r->state = VAL_STATE_VALUE;
+    if (VALCompareWithNumber(d.kind, r, &a.v, d.number, d.numberLeft)) {
+      r->type = VAL_INT;
+      r->length = 2;
+      return;
+    }
+    Temp b;
+    EVEvalNode(d.numberLeft ? d.left : d.right, &b.v);
+    VALCompare(d.kind, r, d.numberLeft ? &b.v : &a.v, d.numberLeft ? &a.v : &b.v);
+    r->type = VAL_INT;
+    r->length = 2;
+    return;
+  }
   Temp a;
   EVEvalNode(d.left, &a.v);
   r->state = VAL_STATE_VALUE;
