@@ -21,13 +21,6 @@ uint8_t *NDFetch(TreePoolHandle handle, int size) {
   return p;
 }
 
-int16_t NDWord(TreePoolHandle handle, int offset, int16_t *error) {
-  uint8_t *p = offset >= 0 ? NDPeek(handle, offset + 2) : nullptr;
-  int16_t code = p != nullptr ? 0 : NDReportBad(handle);
-  if (error != nullptr) *error = code;
-  return p != nullptr ? BYTGet16LE(p + offset) : 0;
-}
-
 int16_t NDArrayWord(TreePoolHandle array, int index, int16_t *out) {
   int16_t error = 0;
   *out = NDWord(array, index >= 0 ? 2 * index : -1, &error);

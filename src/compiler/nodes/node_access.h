@@ -19,6 +19,7 @@
 #include <string>
 
 #include "runtime/errors/errors.h"
+#include "runtime/values/bytes.h"
 #include "runtime/memory/tree_pool.h"
 
 constexpr TreePoolHandle ND_NULL = TR_NULL_HANDLE;
@@ -42,7 +43,12 @@ uint8_t *NDFetch(TreePoolHandle handle, int size);
 
 // The 16-bit word at byte offset of a node; 0 after a failure reported by
 // NDFetch (*error, when given, receives 0 or the code).
-int16_t NDWord(TreePoolHandle handle, int offset, int16_t *error = nullptr);
+inline int16_t NDWord(TreePoolHandle handle, int offset, int16_t *error = nullptr) {
+  uint8_t *p = offset >= 0 ? NDPeek(handle, offset + 2) : nullptr;
+  int16_t code = p != nullptr ? 0 : NDReportBad(handle);
+  if (error != nullptr) *error = code;
+  return p != nullptr ? BYTGet16LE(p + offset) : 0;
+}
 // Element index of a per-item array of words or bytes (the arrays of a
 // set header); 0 or the code of NDFetch.
 int16_t NDArrayWord(TreePoolHandle array, int index, int16_t *out);

@@ -13,11 +13,6 @@ namespace {
 // One entry per possible handle.
 constexpr int kHandles = 1 << 16;
 
-DecodedNode *table() {
-  static auto *entries = new DecodedNode[kHandles];
-  return entries;
-}
-
 bool numberConstant(TreePoolHandle node, DecodedNode *d);
 
 bool isComparison(int16_t kind) {
@@ -80,15 +75,12 @@ bool numberConstant(TreePoolHandle node, DecodedNode *d) {
 
 }  // namespace
 
-const DecodedNode *EVDecoded(TreePoolHandle node) {
-  if (!RTFastPaths()) return nullptr;
-  DecodedNode *d = &table()[node];
-  uint32_t now = TRGeneration();
-  // A node rewritten in place (the binder turns an unreadable field into
-  // null, for one) is decoded again.
-  if (d->generation != now || (d->bytes && int16_t(BYTGet16LE(d->bytes)) != d->kind)) {
-    decode(node, d);
-    d->generation = now;
-  }
+DecodedNode *evDecodedTable = nullptr;
+
+const DecodedNode *evDecodeNode(TreePoolHandle node) {
+  if (!evDecodedTable) evDecodedTable = new DecodedNode[kHandles];
+  DecodedNode *d = &evDecodedTable[node];
+  decode(node, d);
+  d->generation = TRGeneration();
   return d->form == EvForm::General ? nullptr : d;
 }

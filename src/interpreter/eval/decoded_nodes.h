@@ -9,6 +9,8 @@
 #include <cstdint>
 
 #include "runtime/memory/tree_pool.h"
+#include "runtime/start/fast_paths.h"
+#include "runtime/values/bytes.h"
 #include "runtime/values/values.h"
 
 // What the fast evaluation does with a node.
@@ -43,7 +45,23 @@ struct DecodedNode {
   bool numberLeft = false;
 };
 
+// The table, one entry per handle (null until the first node is decoded).
+extern DecodedNode *evDecodedTable;
+// Decodes the node into its entry; EVDecoded's answer.
+const DecodedNode *evDecodeNode(TreePoolHandle node);
+
 // The decoded form of the node, decoded now when the entry is not of the
 // current generation; null when the fast paths are off or the node takes the
-// general evaluation.
-const DecodedNode *EVDecoded(TreePoolHandle node);
+// general evaluation. Inlined: the evaluator asks at every node of every
+// record.
+inline const DecodedNode *EVDecoded(TreePoolHandle node) {
+  if (!RTFastPaths()) return nullptr;
+  if (evDecodedTable) {
+    const DecodedNode &d = evDecodedTable[node];
+    // A node rewritten in place (the binder turns an unreadable field into
+    // null, for one) is decoded again.
+    if (d.generation == TRGeneration() && (!d.bytes || int16_t(BYTGet16LE(d.bytes)) == d.kind))
+      return d.form == EvForm::General ? nullptr : &d;
+  }
+  return evDecodeNode(node);
+}
