@@ -197,11 +197,6 @@ void memberPosition(int16_t kind, TreePoolHandle node, ValueDescriptor *r) {
 
 }  // namespace
 
-uint8_t *EVResultBuffer(TreePoolHandle slot, int length) {
-  if (slot == TR_NULL_HANDLE) return nullptr;
-  return NDPeek(slot, length < 1 ? 1 : length);
-}
-
 void EVEvalOperator(int16_t kind, TreePoolHandle node, ValueDescriptor *r) {
   if (kind == EV_KIND_SET_NULL) return EVSetNullTarget(node, r);
   if (kind == EK_TARGET_VALUE) return EVInputNode(node, r);
