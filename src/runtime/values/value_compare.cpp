@@ -138,6 +138,18 @@ static int compareNumbers(const ValueDescriptor *left, const ValueDescriptor *ri
   return a < b ? -1 : a > b ? 1 : 0;
 }
 
+// The truth of a comparison of op 40 to 45 with this ordering.
+static int plainTruth(int op, int ordering) {
+  switch (op) {
+    case VAL_OP_LESS: return ordering < 0;
+    case VAL_OP_GREATER: return ordering > 0;
+    case VAL_OP_LESS_EQUAL: return ordering <= 0;
+    case VAL_OP_GREATER_EQUAL: return ordering >= 0;
+    case VAL_OP_EQUAL: return ordering == 0;
+    default: return ordering != 0;
+  }
+}
+
 bool VALRoundedNumber(const ValueDescriptor *value, double *rounded) {
   if (value->state != VAL_STATE_VALUE || value->type != VAL_DOUBLE || value->length != 8 || !value->data) return false;
   *rounded = roundToScaleOnce(BYTGetDoubleLE(value->data), value->scale);
@@ -168,17 +180,7 @@ bool VALCompareWithNumber(int op, ValueDescriptor *result, const ValueDescriptor
   // A null or special value against a plain comparison is false.
   if (isNull) return true;
   const double l = numberLeft ? number : a, r = numberLeft ? a : number;
-  const int ordering = l < r ? -1 : l > r ? 1 : 0;
-  int truth = 0;
-  switch (op) {
-    case VAL_OP_LESS: truth = ordering < 0; break;
-    case VAL_OP_GREATER: truth = ordering > 0; break;
-    case VAL_OP_LESS_EQUAL: truth = ordering <= 0; break;
-    case VAL_OP_GREATER_EQUAL: truth = ordering >= 0; break;
-    case VAL_OP_EQUAL: truth = ordering == 0; break;
-    default: truth = ordering != 0; break;
-  }
-  setTruth(result, truth);
+  setTruth(result, plainTruth(op, l < r ? -1 : l > r ? 1 : 0));
   return true;
 }
 
@@ -213,12 +215,12 @@ int VALCompare(int op, ValueDescriptor *result, const ValueDescriptor *left, con
 
   int truth = 0;
   switch (op) {
-    case VAL_OP_LESS: truth = ordering < 0; break;
-    case VAL_OP_GREATER: truth = ordering > 0; break;
-    case VAL_OP_LESS_EQUAL: truth = ordering <= 0; break;
-    case VAL_OP_GREATER_EQUAL: truth = ordering >= 0; break;
-    case VAL_OP_EQUAL: truth = ordering == 0; break;
-    case VAL_OP_NOT_EQUAL: truth = ordering != 0; break;
+    case VAL_OP_LESS:
+    case VAL_OP_GREATER:
+    case VAL_OP_LESS_EQUAL:
+    case VAL_OP_GREATER_EQUAL:
+    case VAL_OP_EQUAL:
+    case VAL_OP_NOT_EQUAL: truth = plainTruth(op, ordering); break;
     case VAL_OP_OUTER_LEFT:
     case VAL_OP_OUTER_RIGHT:
       truth = ordering == 0;
