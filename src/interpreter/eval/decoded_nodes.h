@@ -4,7 +4,9 @@
 // the node's place in the tree pool again at every evaluation. An entry
 // holds while the pool's generation (TRGeneration) stays the one it was
 // decoded in; the kind is compared again at each use, so a node rewritten in
-// place falls back to the general evaluation. Off with the other fast paths.
+// place falls back to the general evaluation. A comparison with a number
+// constant keeps the constant converted and rounded once, when it is decoded.
+// Off with the other fast paths.
 #pragma once
 #include <cstdint>
 
