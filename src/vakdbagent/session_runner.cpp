@@ -1,5 +1,7 @@
-// VSVRunSession and VSVExecInit (see session_runner.h).
+// VSVRunSession (see session_runner.h).
 #include "vakdbagent/session_runner.h"
+
+#include "startup/session_init.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,37 +50,6 @@
 #include "storage/records/sequence_file.h"
 #include "storage/storage_engine.h"
 #include "vakdbagent/work_files.h"
-
-static int16_t initFailure(int16_t rc) {
-  std::fprintf(stderr, "VAK EXEC Initialization Failure, RC=%d.\n", rc);
-  return rc;
-}
-
-int16_t VSVExecInit(const char *, const uint8_t *sessionKey) {
-  XFSetSessionKey(sessionKey);
-  RCCipherInit(reinterpret_cast<const char *>(sessionKey));
-  RTIgnoreSignals();
-  RTSetBreakFlag(0);
-  UTBufSetLimits(CNFNumber(OPT_MAXIMUM_PARAMETERS), CNFNumber(OPT_PARAMETER_SIZE));
-  int16_t rc = EIOInit();
-  if (rc == 0) rc = EVInitSysVars();
-  if (rc != 0) return initFailure(rc);
-  VALReadCollatingTable();
-  if ((rc = UTBufInit()) != 0) return initFailure(rc);
-  SQLInitDefaults();
-  BTSetPageUsage();
-  rc = XSStartup();
-  if (rc != 0) return initFailure(rc);
-  for (const char *name : {"IMAGEPATH", "CLIPPATH"})
-    if (!std::getenv(name)) setenv(name, ".", 1);
-  // The JDBC module and the dialect files are code the agent loads: they
-  // come from the installation, never from the database folder, which
-  // clients write to through file transfers.
-  if (!std::getenv("SQLCPI") && std::getenv("VAK")) setenv("SQLCPI", std::getenv("VAK"), 1);
-  rc = SQLInit();
-  if (rc != 0) return initFailure(rc);
-  return 0;
-}
 
 // Runs a Document of the dictionary when it holds one of that name.
 static void runDocumentIfHeld(const char *name) {
