@@ -90,17 +90,19 @@ int16_t pauseStatement(TreePoolHandle, TreePoolHandle *) {
 int16_t editorStatement(TreePoolHandle node, TreePoolHandle *) {
   if (!XSHooks().runEditor) return XS_GROUP1;
   std::string path;
+  int directory = 0;
   if (NDWord(node, 0) == XS_EDIT) {
     EditNode edit;
     if (NDLoad(node, edit) != 0) return XS_GROUP1;
     path = edit.path;
+    directory = edit.directory;
   } else {
     const uint8_t *p = NDPeek(node, kOperand1 + 1);
     if (!p) return XS_GROUP1;
     int room = std::min(NDRoom(node) - kOperand1, kPathRoom);
     path.assign(reinterpret_cast<const char *>(p + kOperand1), strnlen(reinterpret_cast<const char *>(p + kOperand1), size_t(room)));
   }
-  TRCurrentContext()->errorCode = XSHooks().runEditor(path.c_str());
+  TRCurrentContext()->errorCode = XSHooks().runEditor(path.c_str(), directory);
   return XS_GROUP1;
 }
 

@@ -98,8 +98,9 @@ struct InterpreterHooks {
   // agent's output (the newline after a failed statement, "!!VQUIT!!").
   int (*consolePause)(int mode) = nullptr;
   // vakrun's editor statement (codes 54 and 68) on a file path (with its
-  // prefix); the statement's status. Unset: both codes are passed over.
-  int16_t (*runEditor)(const char *path) = nullptr;
+  // prefix) of a directory; the statement's status. Unset: both codes are
+  // passed over.
+  int16_t (*runEditor)(const char *path, int directory) = nullptr;
   // The agent's part of a fatal exit, before the process ends (an unfinished
   // file transfer given up). Unset: nothing.
   void (*fatalExit)() = nullptr;

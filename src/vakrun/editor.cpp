@@ -26,9 +26,9 @@ std::string RUNEditorCommand(const std::string &editor, const std::string &path,
   return editor + " " + RUNShellQuoted(path) + " <" + RUNShellQuoted(device);
 }
 
-int16_t XSRunEditor(const char *fileName) {
+int16_t XSRunEditor(const char *fileName, int directory) {
   char path[kPathRoom];
-  ARExpandPath(fileName, 0, path, sizeof path);
+  ARExpandPath(fileName, directory, path, sizeof path);
   std::string editor = XSEditorVariableText();
   if (editor.empty()) editor = kRUNDefaultEditor;
   std::string command = RUNEditorCommand(editor, path, RUNStartup().terminalName);

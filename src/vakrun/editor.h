@@ -15,6 +15,6 @@ std::string RUNEditorCommand(const std::string &editor, const std::string &path,
 // A text as one word of the shell: in single quotes, a quote inside as '\''.
 std::string RUNShellQuoted(const std::string &text);
 
-// Runs the editor on the file (its name with a prefix); the editor's exit
-// code, the statement's status.
-int16_t XSRunEditor(const char *fileName);
+// Runs the editor on the file (its name with a prefix, of the directory);
+// the editor's exit code, the statement's status.
+int16_t XSRunEditor(const char *fileName, int directory);
