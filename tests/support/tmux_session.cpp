@@ -57,7 +57,14 @@ TmuxSession::TmuxSession(const std::string &folder, const std::string &command, 
   std::string go = folder + "/pane.go";
   if (mkfifo(go.c_str(), 0600) != 0) return;
   // The pane waits for the recording before its command runs.
-  std::string script = "read _ < " + quoted(go) + "\ncd " + quoted(cwd) + " || exit 126\n" + command + "\n";
+  // The environment is set again in the script: tmux gives a new session's
+  // first pane the PATH of the client whatever -e says.
+  std::string script = "read _ < " + quoted(go) + "\ncd " + quoted(cwd) + " || exit 126\n";
+  for (const std::string &e : env) {
+    size_t equals = e.find('=');
+    if (equals != std::string::npos) script += "export " + e.substr(0, equals) + "=" + quoted(e.substr(equals + 1)) + "\n";
+  }
+  script += command + "\n";
   std::string scriptPath = folder + "/pane.sh";
   std::FILE *f = std::fopen(scriptPath.c_str(), "w");
   if (!f) return;
@@ -144,4 +151,9 @@ int TmuxSession::exitStatus(int timeoutMs) {
       },
       timeoutMs);
   return status;
+}
+
+bool TmuxSession::cursorVisible() {
+  std::string out;
+  return tmux({"display-message", "-p", "-t", kTarget, "#{cursor_flag}"}, &out) == 0 && out.rfind("1", 0) == 0;
 }

@@ -44,6 +44,8 @@ class TmuxSession {
   // The exit status of the pane's command once it has ended (waiting up to
   // timeoutMs), or -1.
   int exitStatus(int timeoutMs = kWaitMs);
+  // Whether the pane shows its cursor (what the program wrote last asked).
+  bool cursorVisible();
 
  private:
   // Runs tmux with the arguments on this server; its exit status, its

@@ -10,6 +10,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -36,7 +37,8 @@ class VakrunTest : public DataAgentTest {
   }
 
   // Starts vakrun with the arguments in the start folder (or cwd) under
-  // tmux; extra environment after VAK, VAKTERM=tmux and PATH.
+  // tmux; extra environment beside (or instead of) VAK, VAKTERM=tmux and
+  // PATH.
   void startVakrun(const std::vector<std::string> &args = {}, const std::vector<std::string> &extra = {},
                    const std::string &cwd = "") {
     // The shell catches the break keys (its children get them as they come)
@@ -45,7 +47,12 @@ class VakrunTest : public DataAgentTest {
     for (const std::string &a : args) command += " '" + a + "'";
     command += "; s=$?; printf '" + std::string(kEnded) + "%d]\\n' $s; read answer; exit $s";
     std::vector<std::string> env = {"VAK=" + home_, "VAKTERM=tmux", "PATH=/usr/bin:/bin"};
-    env.insert(env.end(), extra.begin(), extra.end());
+    for (const std::string &e : extra) {
+      size_t name = e.find('=') + 1;
+      auto same = std::find_if(env.begin(), env.end(), [&](const std::string &v) { return v.compare(0, name, e, 0, name) == 0; });
+      if (same != env.end()) *same = e;
+      else env.push_back(e);
+    }
     std::string folder = root_.path() + "/tmux" + std::to_string(++sessions_);
     ::mkdir(folder.c_str(), 0700);
     tmux_ = std::make_unique<TmuxSession>(folder, command, env, cwd.empty() ? start_ : cwd);
