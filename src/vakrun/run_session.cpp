@@ -82,7 +82,7 @@ int16_t RUNSession(const char *startupRecord, const char *terminalName, const ch
   if (ERRInit(terminalName) != 0) std::fputs("*** Error: Unable to initialize the Error Handler.\n", stderr);
   SEQOpen();
   int16_t rc = VSVExecInit(sessionMode, key);
-  if (rc != 0) return rc;
+  if (rc != 0) return raised(rc);
   FMStartup();
   // The painter's in-memory sets are sized from these two texts.
   RUNStartupValues &values = RUNStartup();

@@ -88,6 +88,20 @@ TEST_F(VakrunSession, FailedStartUpsEndWithTheirMessageAndStatus255) {
   }
 }
 
+// A step of the session's start that fails (the compiler's work file in a
+// folder that config.db names and that does not exist): the text of its
+// code from the messages file, and the code as the exit status (its low
+// byte). An option out of range does not fail: its default is taken.
+TEST_F(VakrunSession, AFailedStartUpStepEndsWithItsMessageAndCode) {
+  writeFile(db_ + "/config.db", "work path " + root_.path() + "/no-such-folder\n");
+  startVakrun();
+  EXPECT_EQ(endedWithTerminalRestored(), 1015 & 0xFF);
+  std::string out = vakrunOutput();
+  EXPECT_NE(out.find("*** Error *** The file " + root_.path() + "/no-such-folder/vaksett."), std::string::npos) << out;
+  EXPECT_NE(out.find(" does not exist."), std::string::npos) << out;
+  EXPECT_EQ(out.find("> "), std::string::npos) << out;
+}
+
 // vakrun's header check reads only the version byte and the block size: a
 // kind byte the agent refuses starts the session.
 TEST_F(VakrunSession, AnotherKindByteWithBlockSize1024IsAccepted) {
