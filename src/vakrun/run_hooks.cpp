@@ -1,6 +1,7 @@
 // RUNInstallHooks (see run_hooks.h).
 #include "vakrun/run_hooks.h"
 
+#include "compiler/compiler_switches.h"
 #include "interpreter/interpreter_hooks.h"
 #include "interpreter/signals.h"
 #include "runtime/io/null_terminal.h"
@@ -31,4 +32,6 @@ void RUNInstallHooks() {
   hooks.fatalExit = terminalAtFatalEnd;
   RTSetQuitAsks(true);
   RTSetBreakPoll(RUNPollQuit);
+  // vakrun's compiler refuses a stored set as target of ADD and CHANGE.
+  CMPSwitches().updatableCheck = true;
 }

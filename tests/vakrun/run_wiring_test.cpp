@@ -1,9 +1,10 @@
 // vakrun's wiring: after RUNInstallHooks its terminal driver is the
 // installed terminal, the key names are vakrun's view, and the pager, the
 // editor statement, the quit question and the fatal end's terminal part
-// are in their hooks.
+// are in their hooks, and its compiler checks the targets of ADD and CHANGE.
 #include <gtest/gtest.h>
 
+#include "compiler/compiler_switches.h"
 #include "interpreter/interpreter_hooks.h"
 #include "interpreter/signals.h"
 #include "runtime/os/break_flag.h"
@@ -29,6 +30,7 @@ TEST(RunWiring, VakrunFillsItsHooks) {
   EXPECT_EQ(XSHooks().runEditor, XSRunEditor);
   EXPECT_NE(XSHooks().fatalExit, nullptr);
   EXPECT_NE(RTHooks().eioTerm, nullptr);
+  EXPECT_TRUE(CMPSwitches().updatableCheck);
   // The driver's table has every entry.
   const void *const *entries = reinterpret_cast<const void *const *>(&TRMDriverTable());
   for (size_t i = 0; i < sizeof(TerminalOps) / sizeof(void *); ++i) EXPECT_NE(entries[i], nullptr) << i;
@@ -36,6 +38,7 @@ TEST(RunWiring, VakrunFillsItsHooks) {
   RTSetBreakPoll(nullptr);
   RTSetQuitAsks(false);
   KEYSetProgramView(KEY_VIEW_AGENT);
+  CMPSwitches().updatableCheck = false;
   XSHooks() = interpreter;
   RTHooks() = runtime;
 }
