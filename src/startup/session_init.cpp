@@ -1,11 +1,18 @@
-// VSVExecInit (see session_init.h).
+// VSVExecInit and VSVEndSession (see session_init.h).
 #include "startup/session_init.h"
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "compiler/dispatcher/dispatcher.h"
+#include "compiler/nodes/call_message.h"
+#include "dictionary/directory/directory.h"
+#include "interpreter/call_node.h"
+#include "interpreter/compiled/run_time.h"
 #include "interpreter/exec_start.h"
+#include "interpreter/session_state.h"
 #include "interpreter/signals.h"
+#include "interpreter/statement_exec.h"
 #include "interpreter/sys_vars.h"
 #include "runtime/memory/record_buffers.h"
 #include "runtime/os/break_flag.h"
@@ -48,3 +55,16 @@ int16_t VSVExecInit(const char *, const uint8_t *sessionKey) {
   return 0;
 }
 
+void VSVEndSession(bool endOfSessionCall) {
+  RTSetEndOfSessionMark(1);
+  if (endOfSessionCall) RTCallNode(CM_END_SESSION, "", 0, 0, nullptr, 0, 0, "");
+  RTSetEndOfSessionMark(0);
+  CallMessage endOfSession;
+  endOfSession.code = CM_END_SESSION;
+  CallMessage answer;
+  RTCallMessage(endOfSession, answer);
+  XSCleanup();
+  CMPEndSession();
+  DIRShutdown();
+  EIOTerm();
+}

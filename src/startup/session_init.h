@@ -2,10 +2,18 @@
 // same step of their start-up: the session key of the files and the record
 // cipher, the signal dispositions, the record layer and block I/O, the
 // system variables, the collating table, the parameter buffers, the
-// executor and the SQL gateway.
+// executor and the SQL gateway; and the end of a session that both run
+// after their last program.
 #pragma once
 #include <cstdint>
 
 // 0, or the failing step's code after "VAK EXEC Initialization Failure,
 // RC=%d." on standard error.
 int16_t VSVExecInit(const char *sessionKind, const uint8_t *sessionKey);
+
+// The end of the session: the end-of-session call (code 90) when
+// endOfSessionCall, marked as the end, and its message; then the
+// end-of-run clean-up, which runs at every end of the session (the
+// external-function program among it), the compiler's end, the
+// dictionary's and the record layer's.
+void VSVEndSession(bool endOfSessionCall);

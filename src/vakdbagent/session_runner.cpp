@@ -133,18 +133,6 @@ int16_t VSVRunSession(const char *sessionKind, const char *terminalName, const c
   }
   runDocumentIfHeld("servbye");
 
-  RTSetEndOfSessionMark(1);
-  if (!values.compilingDisabled) RTCallNode(90, "", 0, 0, nullptr, 0, 0, "");
-  RTSetEndOfSessionMark(0);
-  CallMessage endOfSession;
-  endOfSession.code = CM_END_SESSION;
-  CallMessage answer;
-  RTCallMessage(endOfSession, answer);
-  // The end-of-run clean-up (the external-function program among it) runs
-  // at every end of the session, whether the end-of-session call ran or not.
-  XSCleanup();
-  CMPEndSession();
-  DIRShutdown();
-  EIOTerm();
+  VSVEndSession(!values.compilingDisabled);
   return 0;
 }

@@ -13,17 +13,8 @@ namespace {
 constexpr size_t kPathRoom = 4096;
 }
 
-std::string RUNShellQuoted(const std::string &text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
-  }
-  return out + "'";
-}
-
 std::string RUNEditorCommand(const std::string &editor, const std::string &path, const std::string &device) {
-  return editor + " " + RUNShellQuoted(path) + " <" + RUNShellQuoted(device);
+  return editor + " " + OSShellQuoted(path) + " <" + OSShellQuoted(device);
 }
 
 int16_t XSRunEditor(const char *fileName, int directory) {

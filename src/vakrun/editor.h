@@ -12,9 +12,6 @@ constexpr const char kRUNDefaultEditor[] = "vi";
 // the file path and, after "<", the console device, each quoted for the
 // shell so that no file name can run a command.
 std::string RUNEditorCommand(const std::string &editor, const std::string &path, const std::string &device);
-// A text as one word of the shell: in single quotes, a quote inside as '\''.
-std::string RUNShellQuoted(const std::string &text);
-
 // Runs the editor on the file (its name with a prefix, of the directory);
 // the editor's exit code, the statement's status.
 int16_t XSRunEditor(const char *fileName, int directory);

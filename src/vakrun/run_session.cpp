@@ -116,16 +116,6 @@ int16_t RUNSession(const char *startupRecord, const char *terminalName, const ch
   // "vadere" there is nothing to run.
   if (documentHeld(kRUNEndProgram)) runConsole(terminalName, kRUNEndProgram, -2);
 
-  RTSetEndOfSessionMark(1);
-  RTCallNode(CM_END_SESSION, "", 0, 0, nullptr, 0, 0, "");
-  RTSetEndOfSessionMark(0);
-  CallMessage endOfSession;
-  endOfSession.code = CM_END_SESSION;
-  CallMessage answer;
-  RTCallMessage(endOfSession, answer);
-  XSCleanup();
-  CMPEndSession();
-  DIRShutdown();
-  EIOTerm();
+  VSVEndSession(true);
   return 0;
 }

@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cctype>
 #include <cstdlib>
 #include <cstdio>
 #include <thread>
 
 #include "child_process.h"
+#include "runtime/os/shell_process.h"
 #include "temp_dir.h"
 
 namespace {
@@ -20,16 +22,6 @@ constexpr const char *kTmux = "/usr/bin/tmux";
 constexpr const char *kTarget = "vt";
 constexpr int kPollMs = 20;
 constexpr int kCommandWaitMs = 10000;
-
-// The text as one word of the shell.
-std::string quoted(const std::string &text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
-  }
-  return out + "'";
-}
 
 template <class Check>
 bool waitUntil(Check check, int timeoutMs) {
@@ -59,12 +51,17 @@ TmuxSession::TmuxSession(const std::string &folder, const std::string &command, 
   // The pane waits for the recording before its command runs.
   // The environment is set again in the script: tmux gives a new session's
   // first pane the PATH of the client whatever -e says.
-  std::string script = "read _ < " + quoted(go) + "\ncd " + quoted(cwd) + " || exit 126\n";
+  std::string script = "read _ < " + OSShellQuoted(go) + "\ncd " + OSShellQuoted(cwd) + " || exit 126\n";
   for (const std::string &e : env) {
     size_t equals = e.find('=');
-    if (equals != std::string::npos) script += "export " + e.substr(0, equals) + "=" + quoted(e.substr(equals + 1)) + "\n";
+    if (equals != std::string::npos) script += "export " + e.substr(0, equals) + "=" + OSShellQuoted(e.substr(equals + 1)) + "\n";
   }
-  script += command + "\n";
+  // The command runs in a subshell; the script notes its status in a file
+  // (tmux can show a pane dead before, or without, its exit status).
+  std::string statusPath = folder + "/pane.status";
+  // The script itself outlives break keys sent to the command.
+  script += "trap : INT QUIT\n(\n" + command + "\n)\ns=$?\necho $s > " + OSShellQuoted(statusPath + ".new") + " && mv " +
+            OSShellQuoted(statusPath + ".new") + " " + OSShellQuoted(statusPath) + "\nexit $s\n";
   std::string scriptPath = folder + "/pane.sh";
   std::FILE *f = std::fopen(scriptPath.c_str(), "w");
   if (!f) return;
@@ -80,11 +77,11 @@ TmuxSession::TmuxSession(const std::string &folder, const std::string &command, 
     args.push_back("-e");
     args.push_back(e);
   }
-  args.push_back("sh " + quoted(scriptPath));
+  args.push_back("sh " + OSShellQuoted(scriptPath));
   if (tmux(args) != 0) return;
   // The window keeps its size whatever clients attach.
   tmux({"set-option", "-t", kTarget, "window-size", "manual"});
-  if (tmux({"pipe-pane", "-o", "-t", kTarget, "cat >> " + quoted(recordPath_)}) != 0) return;
+  if (tmux({"pipe-pane", "-o", "-t", kTarget, "cat >> " + OSShellQuoted(recordPath_)}) != 0) return;
   // The recording runs once its file exists.
   if (!waitUntil([&] { return access(recordPath_.c_str(), F_OK) == 0; }, kWaitMs)) return;
   int fd = open(go.c_str(), O_WRONLY | O_CLOEXEC);
@@ -140,13 +137,12 @@ bool TmuxSession::waitForRecorded(const std::string &text, int timeoutMs) {
 
 int TmuxSession::exitStatus(int timeoutMs) {
   int status = -1;
+  std::string statusPath = folder_ + "/pane.status";
   waitUntil(
       [&] {
-        std::string out;
-        if (tmux({"display-message", "-p", "-t", kTarget, "#{pane_dead} #{pane_dead_status}"}, &out) != 0)
-          return false;
-        if (out.rfind("1 ", 0) != 0) return false;
-        status = std::atoi(out.c_str() + 2);
+        std::string text = TempDir::read(statusPath);
+        if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return false;
+        status = std::atoi(text.c_str());
         return true;
       },
       timeoutMs);

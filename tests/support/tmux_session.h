@@ -2,8 +2,9 @@
 // test's folder with one pane of 80 x 24 that runs a shell command, keys
 // sent with send-keys, the screen read with capture-pane, waits for a text
 // on the screen or in the pane's recorded output (pipe-pane, started before
-// the command runs), the pane's exit status kept with remain-on-exit, and
-// the server killed when the object goes.
+// the command runs), the pane kept with remain-on-exit, the command's exit
+// status noted in a file by the pane's script (tmux may show a dead pane
+// without it), and the server killed when the object goes.
 #pragma once
 #include <string>
 #include <vector>

@@ -142,7 +142,8 @@ TEST_F(VakrunSession, QuitKeyAsksAndNEndsTheProgramAtOnce) {
   EXPECT_EQ(out.find("loop ended"), std::string::npos) << out;
   tmux().line("typed-after-exit");
   EXPECT_TRUE(tmux().waitFor("typed-after-exit")) << tmux().screen();
-  EXPECT_EQ(tmux().exitStatus(), 98);
+  EXPECT_NE(tmux().recorded().find(std::string(kEnded) + "98]"), std::string::npos) << tmux().recorded();
+  EXPECT_EQ(tmux().exitStatus(), 98) << tmux().recorded();
 }
 
 }  // namespace
