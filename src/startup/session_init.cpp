@@ -1,12 +1,16 @@
-// VSVExecInit and VSVEndSession (see session_init.h).
+// VSVExecInit, VSVStartDictionary and VSVEndSession (see session_init.h).
 #include "startup/session_init.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "compiler/dispatcher/dispatcher.h"
 #include "compiler/nodes/call_message.h"
+#include "dictionary/changes/dependencies.h"
 #include "dictionary/directory/directory.h"
+#include "dictionary/users/session_init.h"
+#include "dictionary/users/user_login.h"
 #include "interpreter/call_node.h"
 #include "interpreter/compiled/run_time.h"
 #include "interpreter/exec_start.h"
@@ -14,7 +18,9 @@
 #include "interpreter/signals.h"
 #include "interpreter/statement_exec.h"
 #include "interpreter/sys_vars.h"
+#include "runtime/errors/errors.h"
 #include "runtime/memory/record_buffers.h"
+#include "runtime/memory/stmt_context.h"
 #include "runtime/os/break_flag.h"
 #include "runtime/start/options.h"
 #include "runtime/values/collate.h"
@@ -53,6 +59,25 @@ int16_t VSVExecInit(const char *, const uint8_t *sessionKey) {
   rc = SQLInit();
   if (rc != 0) return initFailure(rc);
   return 0;
+}
+
+int16_t VSVStartDictionary(const char *terminalName, bool multiUserCreate) {
+  int16_t directories = int16_t(CNFNumber(OPT_DIRECTORIES));
+  int16_t descriptors = int16_t(CNFNumber(OPT_DESCRIPTORS));
+  UTBufSetLimits(int16_t(CNFNumber(OPT_MAXIMUM_PARAMETERS)), int16_t(CNFNumber(OPT_PARAMETER_SIZE)));
+  int16_t rc = CMPStartup(1024, terminalName, int(std::strlen(terminalName)) + 1);
+  if (rc == 0) {
+    // The pool's record starts from the session's user.
+    TRCurrentContext()->user = OBJSessionUser().user;
+    TRCurrentContext()->group = OBJSessionUser().group;
+    DIRApplyMultiUserCreate(multiUserCreate);
+    rc = DIRStartup(directories, descriptors, 2);
+  }
+  if (rc == 0) rc = DEPOpen();
+  if (rc == 0) rc = DIRSessionInit();
+  if (rc == 0) rc = XSInitFieldMasks();
+  if (rc != 0) ERRRaise(rc);
+  return rc;
 }
 
 void VSVEndSession(bool endOfSessionCall) {

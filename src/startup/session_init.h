@@ -11,6 +11,14 @@
 // RC=%d." on standard error.
 int16_t VSVExecInit(const char *sessionKind, const uint8_t *sessionKey);
 
+// The compiler's and the dictionary's start after the run-time start: the
+// parameter buffers' limits, the compiler for the terminal, the session's
+// user in the statement context, the multi-user create switch, the
+// directory table of the configured size, the dependency file, the
+// session's dictionary, the field masks. 0, or the failing step's code,
+// raised.
+int16_t VSVStartDictionary(const char *terminalName, bool multiUserCreate);
+
 // The end of the session: the end-of-session call (code 90) when
 // endOfSessionCall, marked as the end, and its message; then the
 // end-of-run clean-up, which runs at every end of the session (the

@@ -57,12 +57,6 @@ static void runDocumentIfHeld(const char *name) {
   if (DDLookupName(name, 0, nullptr, DD_LOOKUP_FIND, DD_KIND_DOCUMENT, &code)) VSVRunCommand(name);
 }
 
-// Raises a start step's code and hands it back.
-static int16_t raised(int16_t rc) {
-  ERRRaise(rc);
-  return rc;
-}
-
 static void serveRequests() {
   VSVSetRequestTracing();
   VSVStartClientWatch();
@@ -104,24 +98,8 @@ int16_t VSVRunSession(const char *sessionKind, const char *terminalName, const c
   if (!values.compilingDisabled) RTSInitCompiler();
   RTSStart(values.runtimeMode, sessionKind, terminalName);
 
-  int16_t directories = int16_t(CNFNumber(OPT_DIRECTORIES));
-  int16_t descriptors = int16_t(CNFNumber(OPT_DESCRIPTORS));
-  UTBufSetLimits(int16_t(CNFNumber(OPT_MAXIMUM_PARAMETERS)), int16_t(CNFNumber(OPT_PARAMETER_SIZE)));
-
-  rc = CMPStartup(1024, terminalName, int(std::strlen(terminalName)) + 1);
-  if (rc != 0) return raised(rc);
-  // The pool's record starts from the session's user.
-  TRCurrentContext()->user = OBJSessionUser().user;
-  TRCurrentContext()->group = OBJSessionUser().group;
-  DIRApplyMultiUserCreate(values.multiUserCreate == 1);
-  rc = DIRStartup(directories, descriptors, 2);
-  if (rc != 0) return raised(rc);
-  rc = DEPOpen();
-  if (rc != 0) return raised(rc);
-  rc = DIRSessionInit();
-  if (rc != 0) return raised(rc);
-  rc = XSInitFieldMasks();
-  if (rc != 0) return raised(rc);
+  rc = VSVStartDictionary(terminalName, values.multiUserCreate == 1);
+  if (rc != 0) return rc;
 
   RTSetRunDepth(0);
   PRSInitPrompts();

@@ -93,19 +93,7 @@ int16_t RUNSession(const char *startupRecord, const char *terminalName, const ch
   if ((rc = RTSInitCompiler()) != 0) return rc;
   RTSStart("1", sessionMode, terminalName);
 
-  int16_t directories = int16_t(CNFNumber(OPT_DIRECTORIES));
-  int16_t descriptors = int16_t(CNFNumber(OPT_DESCRIPTORS));
-  UTBufSetLimits(int16_t(CNFNumber(OPT_MAXIMUM_PARAMETERS)), int16_t(CNFNumber(OPT_PARAMETER_SIZE)));
-
-  rc = CMPStartup(1024, terminalName, int(std::strlen(terminalName)) + 1);
-  if (rc != 0) return raised(rc);
-  TRCurrentContext()->user = OBJSessionUser().user;
-  TRCurrentContext()->group = OBJSessionUser().group;
-  DIRApplyMultiUserCreate(multiUserCreate);
-  if ((rc = DIRStartup(directories, descriptors, 2)) != 0) return raised(rc);
-  if ((rc = DEPOpen()) != 0) return raised(rc);
-  if ((rc = DIRSessionInit()) != 0) return raised(rc);
-  if ((rc = XSInitFieldMasks()) != 0) return raised(rc);
+  if ((rc = VSVStartDictionary(terminalName, multiUserCreate)) != 0) return rc;
 
   CHNOpen(kRUNConsoleOutput, CHN_WRITE, &RTOutputChannel());
   PRSInitPrompts();
