@@ -50,4 +50,7 @@ WindowState XSWindowState() {
   if (XSHooks().windowState) XSHooks().windowState(&w);
   return w;
 }
+bool XSIsWindowOpen(const char *text, int length) {
+  return XSHooks().isWindowOpen ? XSHooks().isWindowOpen(text, length) : false;
+}
 const char *XSEditorName() { return XSHooks().editor ? XSHooks().editor() : "vi"; }

@@ -88,6 +88,9 @@ struct InterpreterHooks {
   // Unset: no form input.
   bool (*formInputActive)() = nullptr;
   void (*setFormInput)(bool active) = nullptr;
+  // "$iswinopen": whether an open language window has the name (text of
+  // length characters, compared without case). Unset: no window is open.
+  bool (*isWindowOpen)(const char *text, int length) = nullptr;
   // The editor that `$Editor` names. Unset: "vi".
   const char *(*editor)() = nullptr;
   // The agent's part of a fatal exit, before the process ends (an unfinished
@@ -117,4 +120,5 @@ int16_t XSJavaCallStatic(uint16_t node, ValueDescriptor *out);
 bool XSWindowScreenActive();
 void XSScreenSize(int16_t *rows, int16_t *columns);
 WindowState XSWindowState();
+bool XSIsWindowOpen(const char *text, int length);
 const char *XSEditorName();

@@ -7,7 +7,7 @@
 #include "storage/files/collating_store.h"
 #include "compiler/compiler_hooks.h"
 #include "compiler/dispatcher/dispatcher.h"
-#include "forms/forms_standin.h"
+#include "forms/form_statements.h"
 #include "interpreter/compiled/run_time.h"
 #include "interpreter/interpreter_hooks.h"
 #include "interpreter/lower_hooks.h"
