@@ -8,6 +8,7 @@
 #include "compiler/compiler_hooks.h"
 #include "compiler/dispatcher/dispatcher.h"
 #include "forms/form_statements.h"
+#include "forms/windows/window_start.h"
 #include "interpreter/compiled/run_time.h"
 #include "interpreter/interpreter_hooks.h"
 #include "interpreter/lower_hooks.h"
@@ -108,6 +109,8 @@ void VSVInstallHooks() {
   XSHooks().setCursorId = VSVSetCursorId;
   XSInstallLowerHooks();
   CMPHooks().runFormStatement = FMRunCodeStatement;
+  WMInstallWindowHooks();
+  WMInstallInterpreterHooks();
   EIOInstallCollatingTableReader();
   SQLInstallHooks();
   JDBInstallBackEnd();

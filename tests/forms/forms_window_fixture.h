@@ -1,7 +1,8 @@
 // Test fixture of the language windows: the window system on a screen of
 // 80 columns by 24 rows with the window fixture's recording terminal, the
 // forms' window run time started on it (desktop, virtual screen, window
-// table with its background window), and small builders of window records.
+// table with its background window), a VAK home of its own, and small
+// builders of window records.
 #pragma once
 #include <cstring>
 #include <string>
@@ -13,11 +14,23 @@
 #include "interpreter/interpreter_hooks.h"
 #include "runtime/errors/errors.h"
 #include "runtime/memory/allocator.h"
+#include "runtime/memory/stmt_context.h"
+#include "temp_dir.h"
 #include "window_fixture.h"
 
 class FormsWindowTest : public WindowTest {
  protected:
+  // A VAK home of the test's own with the build's messages, so that a
+  // raised code finds its text.
+  TempDir home;
+  ScopedEnv vak{"VAK", home.path().c_str()};
+  ScopedEnv lang{"VAKLANG", home.file("none.vak").c_str()};
+
   void SetUp() override {
+    home.write("errors.vak", TempDir::read(std::string(VAK_TEST_HOME_DIR) + "/errors.vak"));
+    ERRInit("/dev/tty");
+    ERRResetArgs();
+    TRCurrentContext()->errorCode = 0;
     WindowTest::SetUp();
     startScreen(80, 24);
     WMSetProgram(WMProgram::Agent);

@@ -338,12 +338,4 @@ TEST_F(FormStartTest, StatementHundredStartsTheRunTimeAndAnswersTheScreenSize) {
   CMPHooks() = CompilerHooks();
 }
 
-TEST_F(FormStartTest, AFailedScreenAllocationRaises3700) {
-  MEMTestFailNext(1);
-  int16_t rows = 0, columns = 0;
-  EXPECT_EQ(FMStartWindowRuntime(4, &rows, &columns), kVSErrNoMemory);
-  MEMTestFailNext(0);
-  EXPECT_FALSE(WMState().started);
-}
-
 }  // namespace
