@@ -15,6 +15,7 @@
 #include "forms/form_statements.h"
 #include "forms_window_fixture.h"
 #include "runtime/memory/stmt_context.h"
+#include "runtime/start/runtime_hooks.h"
 #include "windows/window_hooks.h"
 
 namespace {
@@ -250,7 +251,12 @@ TEST_F(WindowTableTest, UncheckedNumbersAreRefused) {
   EXPECT_EQ(value, 1);
 }
 
+std::vector<std::string> messageLines;
+
 TEST_F(WindowTableTest, APlatformWindowThatCannotBeCreatedShowsAMessageBoxAndLeavesTheSlotFree) {
+  messageLines.clear();
+  const RuntimeHooks saved = RTHooks();
+  RTHooks().messageOutput = [](const char *text, int) { messageLines.push_back(text); };
   WMTestFailNextPlatformWindow();
   int rc = 0;
   EXPECT_EQ(open("W", 101, 2, 2, 3, 10, false, &rc), -1);
@@ -258,6 +264,10 @@ TEST_F(WindowTableTest, APlatformWindowThatCannotBeCreatedShowsAMessageBoxAndLea
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Could not open window.");
   EXPECT_EQ(boxes[0].caption, "VAK Error");
+  // The box runs on the screen's cells and ends with its default button;
+  // its line still goes to the message output.
+  RTHooks() = saved;
+  EXPECT_EQ(messageLines, std::vector<std::string>{"VAK Error: Could not open window."});
   EXPECT_EQ(WMWindowAt(1), nullptr);
   EXPECT_EQ(WMTakeFreeSlot(), 1);
   EXPECT_EQ(WMState().current, 0);
