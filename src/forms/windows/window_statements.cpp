@@ -107,20 +107,20 @@ int open(WindowRequest &r, int *window) {
 }
 
 int move(const WindowRequest &r, int n) {
-  bool rowGiven = false, columnGiven = false;
-  int row = WMEvalShort(r.row, &rowGiven);
-  int column = WMEvalShort(r.column, &columnGiven);
-  if (r.columnValue == kPositionCodeColumn && !interactive()) {
-    row = r.rowValue;
+  const WMWindow *w = WMWindowAt(n);
+  int row = r.row != kNoOperand ? WMEvalShort(r.row) : r.rowValue;
+  int column = r.column != kNoOperand ? WMEvalShort(r.column) : r.columnValue;
+  if (r.columnValue == kPositionCodeColumn && r.column == kNoOperand && !interactive()) {
     column = kPositionCodeColumn;
-  } else if (!rowGiven) {
-    row = r.rowValue;
-    column = r.columnValue;
-  } else if (!columnGiven) {
-    if (interactive()) column = WMWindowAt(n)->column;
-    else column = kPositionCodeColumn;
+  } else if (!r.rowGiven) {
+    row = w->row;
+    column = w->column;
+  } else if (!r.columnGiven) {
+    // Only a row operand: a position code (the interactive program takes
+    // a row and keeps the column).
+    column = interactive() ? w->column : kPositionCodeColumn;
   }
-  return WMMoveWindow(n, row, column, r.subCode == kPlaceBack ? kPlaceBack : kPlaceTop);
+  return WMMoveWindow(n, row, column, r.subCode % 100 == kPlaceBack ? kPlaceBack : kPlaceTop);
 }
 
 // Statements 245 and 246: the window, row and column for the caller.
@@ -128,10 +128,9 @@ int resolve(const WindowRequest &r, int n, WindowResolved *out) {
   WindowResolved local;
   WindowResolved &res = out ? *out : local;
   res.window = n;
-  bool rowGiven = false, columnGiven = false;
-  res.row = WMEvalShort(r.row, &rowGiven);
-  res.column = WMEvalShort(r.column, &columnGiven);
-  if (r.code == WM_STMT_SCROLL || (rowGiven && columnGiven)) return 0;
+  res.row = r.row != kNoOperand ? WMEvalShort(r.row) : r.rowValue;
+  res.column = r.column != kNoOperand ? WMEvalShort(r.column) : r.columnValue;
+  if (r.code == WM_STMT_SCROLL) return 0;
   if (r.subCode >= kSizeBoth) {
     res.row = res.column = -1;
   } else if (r.subCode >= kSizeRows) {
@@ -239,9 +238,9 @@ int WMExecRequest(WindowRequest &r, int *window, WindowResolved *resolved) {
   *window = n;
   switch (r.code) {
     case WM_STMT_CLOSE: return WMCloseWindow(n);
-    case WM_STMT_SHOW: return WMShowWindow(n, r.subCode == kPlaceBack ? kPlaceBack : kPlaceTop);
+    case WM_STMT_SHOW: return WMShowWindow(n, r.subCode % 100 == kPlaceBack ? kPlaceBack : kPlaceTop);
     case WM_STMT_HIDE: return WMHideWindow(n);
-    case WM_STMT_ORDER: return r.subCode == kPlaceBack ? WMSendToBack(n) : WMBringToFront(n);
+    case WM_STMT_ORDER: return r.subCode % 100 == kPlaceBack ? WMSendToBack(n) : WMBringToFront(n);
     case WM_STMT_MOVE: return move(r, n);
     case WM_STMT_CLEAR: return WMClearWindow(n, 1, 1);
     case WM_STMT_SELECT: return WMSelectWindow(n, r.subCode != 0 ? 2 : 1, 2);

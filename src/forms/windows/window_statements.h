@@ -54,6 +54,7 @@ struct WindowRequest {
   // Row and column values (column -2: the row holds a position code) and
   // the operand expressions, evaluated together.
   int16_t rowValue = 0, columnValue = 0;
+  bool rowGiven = false, columnGiven = false;  // an operand for each (a value or an expression)
   TreePoolHandle row = kNoOperand, column = kNoOperand, height = kNoOperand, width = kNoOperand;
   // Opens: the definition's record, whether it is of the character kind,
   // the form it shows (its size), the parent it names.
