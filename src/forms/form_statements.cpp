@@ -5,6 +5,7 @@
 #include "compiler/nodes/session_nodes.h"
 #include "forms/windows/window_start.h"
 #include "forms/windows/window_statements.h"
+#include "forms/windows/window_table.h"
 #include "interpreter/statement_trace.h"
 #include "runtime/errors/errors.h"
 #include "runtime/start/options.h"
@@ -17,13 +18,11 @@ constexpr int16_t kFirstWindowCode = 220, kLastWindowCode = 256;
 // Only the last codes are kept: a long session must not grow the list.
 constexpr size_t kKeptCodes = 64;
 
-bool windowsStarted = false;
-
 int16_t startRuntime(TreePoolHandle statement) {
   uint8_t *p = NDFetch(statement, StartupNode::kNameSize);
   if (p == nullptr) return EC_NODE_OUTSIDE_PAGE;
   int16_t rows = 24, columns = 80;
-  if (FMStartWindowRuntime(CNFNumber(OPT_MAXIMUM_OPEN_WINDOWS), &rows, &columns) == 0) windowsStarted = true;
+  FMStartWindowRuntime(CNFNumber(OPT_MAXIMUM_OPEN_WINDOWS), &rows, &columns);
   BYTPut16LE(p + StartupNode::kRows, rows);
   BYTPut16LE(p + StartupNode::kColumns, columns);
   return 0;
@@ -37,7 +36,7 @@ std::vector<int16_t> &FMRunCodes() {
 }
 
 void FMDeliverWindowMessages() {
-  if (windowsStarted) WSDeliverPostedMessages();
+  if (WMState().started && WMCurrentProgram() == WMProgram::Agent) WSDeliverPostedMessages();
 }
 
 int16_t FMRunCodeStatement(TreePoolHandle statement) {

@@ -17,6 +17,7 @@
 #include "runtime/memory/stmt_context.h"
 #include "runtime/start/runtime_hooks.h"
 #include "windows/window_hooks.h"
+#include "windows/window_state.h"
 
 namespace {
 
@@ -346,6 +347,42 @@ TEST_F(FormStartTest, StatementHundredStartsTheRunTimeAndAnswersTheScreenSize) {
   EXPECT_EQ(std::string(WMWindowAt(0)->name), "BACKSCREEN");
   EXPECT_EQ(XSWindowState().number, 0);
   CMPHooks() = CompilerHooks();
+}
+
+}  // namespace
+
+namespace {
+
+// The window messages posted while a statement runs are delivered at its
+// end: a long loop of opens, clears and closes leaves no queue behind.
+TEST_F(WindowTableTest, DeliveringAfterEachStatementKeepsTheQueueShort) {
+  for (int i = 0; i < 20000; ++i) {
+    int n = -1;
+    WindowRecord r = record("LOOP", 700, 3, 3, 5, 20, true);
+    r.captionKind = 1;
+    r.flags = kRecordStatusLine | kRecordSizable;
+    ASSERT_EQ(WSNewWindow(r, &n, 0), 0);
+    ASSERT_EQ(WMShowWindow(n, kPlaceTop), 0);
+    ASSERT_EQ(WMClearWindow(n, 1, 1), 0);
+    ASSERT_EQ(WMCloseWindow(n), 0);
+    FMDeliverWindowMessages();
+    ASSERT_LT(WS().postCount, 100) << i;
+    ASSERT_LT(WS().paintCount, 70) << i;
+  }
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(WindowTableTest, TheDeliveryHandsOnThePostedMessagesAndReadsNoInput) {
+  constexpr int kMessage = 999;  // answered by the recording procedure itself
+  WND *w = make(CLS_NORMAL, 2, 2, 3, 10);
+  answers[{w, kMessage}] = 1;
+  for (int i = 0; i < 50; ++i) PostMessage(w, kMessage, i, 0);
+  PushInputEvent(WM_KEYDOWN, 'a', 0);
+  clearRecords();
+  FMDeliverWindowMessages();
+  EXPECT_EQ(countOf(w, kMessage), 50);
+  EXPECT_EQ(QueuedPosts(kMessage), 0);
+  EXPECT_EQ(WS().inputCount, 1);
 }
 
 }  // namespace
