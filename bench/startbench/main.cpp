@@ -5,8 +5,6 @@
 // 100: the window system, its desktop, the virtual screen and the window
 // table) takes, timed in this process on the same screen size. Usage:
 // vakstartbench [--records N] [--folder DIR] (N sessions, default 200).
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -38,20 +36,6 @@ double median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-bool vakinit(const std::string &folder) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    std::string program = std::string(kBin) + "/vakinit", db = folder + "/db";
-    std::freopen("/dev/null", "r", stdin);
-    std::freopen((folder + "/vakinit.out").c_str(), "w", stdout);
-    ::dup2(1, 2);
-    ::execl(program.c_str(), program.c_str(), db.c_str(), "startbench-key", static_cast<char *>(nullptr));
-    ::_exit(127);
-  }
-  int status = 0;
-  return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -68,7 +52,7 @@ int main(int argc, char **argv) {
   fs::create_directories(folder + "/db", e);
   fs::copy(std::string(kBin) + "/vakhome", folder + "/home", fs::copy_options::recursive, e);
   ::setenv("VAK", (folder + "/home").c_str(), 1);
-  if (e || !vakinit(folder)) {
+  if (e || !BenchRunVakinit(kBin, folder, "startbench-key")) {
     std::fprintf(stderr, "vakstartbench: the database could not be made\n");
     return 1;
   }

@@ -19,20 +19,20 @@
 
 #include "forms/windows/virtual_screen.h"
 #include "interpreter/interpreter_hooks.h"
+#include "windows/formwin/window_formwin.h"
 
-struct WND;
-struct WindowRecord;
 
-// Error codes of the window table.
-inline constexpr int kWMErrNoMemory = 3800;
-inline constexpr int kWMErrNoSlot = 3801;
-inline constexpr int kWMErrNoCurrent = 3802;
+// Error codes of the window table (those the window system raises too are
+// its own).
+inline constexpr int kWMErrNoMemory = kErrorWindowMemory;
+inline constexpr int kWMErrNoSlot = kErrorNoFreeSlot;
+inline constexpr int kWMErrNoCurrent = kErrorNoCurrentWindow;
 inline constexpr int kWMErrOutside = 3803;
 inline constexpr int kWMErrPosition = 3804;
 inline constexpr int kWMErrStatement = 3805;
 inline constexpr int kWMErrNotOpen = 3806;
 inline constexpr int kWMErrNotShown = 3809;
-inline constexpr int kWMErrBackgroundOpen = 3810;
+inline constexpr int kWMErrBackgroundOpen = kErrorBackgroundOpen;
 inline constexpr int kWMErrCloseBackground = 3811;
 inline constexpr int kWMErrHideBackground = 3812;
 inline constexpr int kWMErrMoveBackground = 3813;
@@ -42,14 +42,15 @@ inline constexpr int kWMErrParentNotOpen = 3816;
 inline constexpr int kPlaceBack = 10;  // just above the background window
 inline constexpr int kPlaceTop = 11;   // on top
 
-// Bits of the window state (named as the fields below use them).
-inline constexpr int kWMStyleKeepsFocus = 0x80;
-inline constexpr int kWMStyleFramed = 0x40;
-inline constexpr int kWMKindChild = 0x1;
+// Bits of the window state (named as the fields below use them; the window
+// system's names where it sets them).
+inline constexpr int kWMStyleKeepsFocus = kWindowStyleKeepsFocus;
+inline constexpr int kWMStyleFramed = kWindowStyleFramed;
+inline constexpr int kWMKindChild = kWindowKindChild;
 inline constexpr int kWMOutputStatusLine = 0x2;
 inline constexpr int kWMOutputMenuBar = 0x4;
 inline constexpr int kWMOutputHad = 0x8;
-inline constexpr int kWMOutputCaption = 0x10;
+inline constexpr int kWMOutputCaption = kOutputHasCaption;
 inline constexpr int kWMNibblesNoPaint = 0x40;
 inline constexpr int kWMOptionProperty1 = 0x80;
 inline constexpr int kWMOptionProperty2 = 0x100;
