@@ -26,8 +26,8 @@ int16_t RTCallNode(int code, const char *path, int fileNumber, int directory, ui
   }
   TreePoolHandle h = NDNew(node);
   if (h == TR_NULL_HANDLE) {
-    ERRRaise(RT_ERR_CALL_NODE_POOL);
-    return RT_ERR_CALL_NODE_POOL;
+    ERRRaise(EC_TREE_POOL_FULL);
+    return EC_TREE_POOL_FULL;
   }
   TreePoolHandle kept = TR_NULL_HANDLE;
   int16_t rc = CMPDispatchStatement(h, 0, &kept);

@@ -3,7 +3,6 @@
 #pragma once
 #include <cstdint>
 
-enum : int16_t { RT_ERR_CALL_NODE_POOL = 4044 };
 
 // Codes 136, 142 and 200 carry name and path, 135 the name; 136 and 200 also the
 // parenthesised flag and the argument count. For code 143 *codeNumber gets

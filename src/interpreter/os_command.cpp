@@ -100,7 +100,7 @@ namespace {
 void runCommand(const std::string &command, StmtContext *ctx) {
   if (command.empty()) return;
   if (!OSShellCommandAllowed()) {
-    ERRRaise(XS_ERR_SHELL_REFUSED);
+    ERRRaise(XS_ERR_SHELL_COMMAND);
     return;
   }
   int status = XSRunShell(command.c_str());

@@ -11,7 +11,7 @@
 #include "runtime/memory/tree_pool.h"
 
 enum : int16_t {
-  XS_ERR_SHELL_REFUSED = 8011,  // the session may not run shell commands
+  XS_ERR_SHELL_COMMAND = 8011,  // the session may not run shell commands
   XS_ERR_NO_CHILD = 8012,       // no child process could be started
 };
 

@@ -164,7 +164,7 @@ CallOutcome runCall(DictObject *object, bool transfer, bool generateRun, NameTre
   int token = yylex();
   PRSSetKeywordMode(1);
   if (token == ':') {
-    ERRRaise(RT_ERR_NAME_COLON);
+    ERRRaise(EC_BAD_LABEL_NAME);
     return outcome;
   }
   const int16_t parenthesised = token == '(' ? 1 : 0;
@@ -437,7 +437,7 @@ int16_t RTRunProgram(int16_t compilingProcedure, int16_t checkingCall, int16_t c
     channel = caller->source;
   } else {
     channel = new (std::nothrow) TextChannel;
-    if (!channel) rc = RT_ERR_NO_CONTEXT;
+    if (!channel) rc = EC_NO_PROGRAM_CONTEXT;
     else if ((rc = CHNOpen(path, CHN_READ, channel)) == 0) opened = true;
   }
   ProgramContext *ctx = nullptr;
@@ -450,7 +450,7 @@ int16_t RTRunProgram(int16_t compilingProcedure, int16_t checkingCall, int16_t c
     // before it exhausts the process's stack.
     ctx = nestedRuns < kMaxNestedRuns ? new (std::nothrow) ProgramContext : nullptr;
     if (!ctx) {
-      rc = RT_ERR_NO_CONTEXT;
+      rc = EC_NO_PROGRAM_CONTEXT;
     } else {
       ctx->localProcedureRun = int16_t(local);
       ctx->source = channel;

@@ -25,9 +25,7 @@ enum : int16_t {
 
 // Error codes of the runner.
 enum : int16_t {
-  RT_ERR_NO_CONTEXT = 4301,
   RT_ERR_LOCAL_POSITION = 4335,
-  RT_ERR_NAME_COLON = 4380,
   RT_ERR_NOT_RUNNING = 4453,
   RT_ERR_COMPILE_START = 4455,  // the start node of a compilation failed
   RT_ERR_GENERATE_COMPILING = 4456,

@@ -32,6 +32,7 @@
 #include "runtime/io/text_channel.h"
 #include "runtime/values/values.h"
 #include "interpreter/xs_session_value.h"
+#include "interpreter/os_command.h"
 
 namespace {
 
@@ -184,7 +185,7 @@ int16_t XSApplyOption(int option, bool on, int16_t number, const char *text, int
     case SETOPT_DELIMITER: s.delimiter = length > 0 ? text[0] : ' '; return 0;
     case SETOPT_HEADINGS: s.headings = on; return 0;
     case SETOPT_COLUMN:
-      if (!inRange(number, option, XS_ERR_SET_RANGE)) return XS_ERR_SET_RANGE;
+      if (!inRange(number, option, EC_SET_RANGE)) return EC_SET_RANGE;
       s.columnSpacing = number;
       return 0;
     case SETOPT_INFORMATION: s.informational = on; ERRSetSwitch('E', on); return 0;
@@ -196,11 +197,11 @@ int16_t XSApplyOption(int option, bool on, int16_t number, const char *text, int
       return 0;
     case SETOPT_PAUSE: s.pagePause = on; return 0;
     case SETOPT_PAGESIZE:
-      if (!inRange(number, option, XS_ERR_SET_RANGE)) return XS_ERR_SET_RANGE;
+      if (!inRange(number, option, EC_SET_RANGE)) return EC_SET_RANGE;
       s.pageLength = number;
       return 0;
     case SETOPT_PAGEWIDTH:
-      if (!inRange(number, option, XS_ERR_SET_RANGE)) return XS_ERR_SET_RANGE;
+      if (!inRange(number, option, EC_SET_RANGE)) return EC_SET_RANGE;
       s.pageWidth = number;
       return 0;
     case SETOPT_BREAKABLE:
@@ -213,7 +214,7 @@ int16_t XSApplyOption(int option, bool on, int16_t number, const char *text, int
     case SETOPT_DEADLOCK_RETRY: s.retryAllowed = on; return 0;
     case SETOPT_PROGRESS: s.showProcessed = on; return 0;
     case SETOPT_PROGRESS_STEP:
-      if (!inRange(number, option, XS_ERR_SET_RANGE)) return XS_ERR_SET_RANGE;
+      if (!inRange(number, option, EC_SET_RANGE)) return EC_SET_RANGE;
       s.processedInterval = number;
       return 0;
     case SETOPT_TRANSACTION_FLOW: s.transactionFlow = on; return 0;
@@ -233,28 +234,28 @@ int16_t XSApplyOption(int option, bool on, int16_t number, const char *text, int
     case SETOPT_ENCLOSURE: s.enclosing = length > 0 ? text[0] : ' '; return 0;
     case SETOPT_LINEFEED: copyText(s.lineFeedText, XS_LINE_FEED_ROOM, text, length, &s.lineFeedLength); return 0;
     case SETOPT_DOCUMENT_FORMAT:
-      if (!inRange(number, option, XS_ERR_SET_DOCUMENT_FORMAT)) return XS_ERR_SET_DOCUMENT_FORMAT;
+      if (!inRange(number, option, EC_SET_DOCUMENT_FORMAT)) return EC_SET_DOCUMENT_FORMAT;
       s.documentFormat = number;
       return 0;
     case SETOPT_ESCAPES: s.escapes = on; EVSetEscapeMode(on); return 0;
     case SETOPT_LINE_LENGTH:
-      if (!inRange(number, option, XS_ERR_SET_RANGE)) return XS_ERR_SET_RANGE;
+      if (!inRange(number, option, EC_SET_RANGE)) return EC_SET_RANGE;
       s.documentLineLength = number;
       return 0;
     case SETOPT_LOCK_TIMEOUT:
-      if (!inRange(number, option, XS_ERR_SET_RANGE)) return XS_ERR_SET_RANGE;
+      if (!inRange(number, option, EC_SET_RANGE)) return EC_SET_RANGE;
       s.lockWait = number;
       MU().lockTimeout = number;
       std::fprintf(stderr, "MUTime=%d %d %s\n", int(number), kLockTimeoutLine, "merged/vsetopt");
       return 0;
     case SETOPT_OUTPUT_TRIM: s.outputTrim = on; return 0;
     case SETOPT_OUTPUT_FORMAT:
-      if (!inRange(number, option, XS_ERR_SET_FORMAT)) return XS_ERR_SET_FORMAT;
+      if (!inRange(number, option, EC_SET_FORMAT)) return EC_SET_FORMAT;
       s.outputFormat = number;
       s.xmlOutput = false;
       return 0;
     case SETOPT_INPUT_FORMAT:
-      if (!inRange(number, option, XS_ERR_SET_FORMAT)) return XS_ERR_SET_FORMAT;
+      if (!inRange(number, option, EC_SET_FORMAT)) return EC_SET_FORMAT;
       s.inputFormat = number;
       return 0;
     case SETOPT_DERIVED: s.derivedFields = on; return 0;
@@ -262,11 +263,11 @@ int16_t XSApplyOption(int option, bool on, int16_t number, const char *text, int
     case SETOPT_MESSAGES_WINDOW: s.messagesWindow = on; ERRSetSwitch('r', on); return 0;
     case SETOPT_DEFAULT_TYPE: XSTransactions().defaultMode = number; return 0;
     case SETOPT_READ_LOCKS: case SETOPT_LOCK_LIMIT:
-      if (!inRange(number, option, XS_ERR_SET_RANGE)) return XS_ERR_SET_RANGE;
+      if (!inRange(number, option, EC_SET_RANGE)) return EC_SET_RANGE;
       return XSSetLockLimit(number, option == SETOPT_READ_LOCKS);
     case SETOPT_STATEMENT_TX: XSTransactions().statementTransactions = on; return 0;
     case SETOPT_KEY_TIMEOUT:
-      if (!inRange(number, option, XS_ERR_SET_RANGE)) return XS_ERR_SET_RANGE;
+      if (!inRange(number, option, EC_SET_RANGE)) return EC_SET_RANGE;
       TRMNullSetTimeout(number);
       return 0;
     case SETOPT_XML: s.xmlOutput = true; s.xmlStyle = XS_XML_FULL; return 0;
@@ -312,12 +313,12 @@ int16_t XSSetOption(TreePoolHandle handle, TreePoolHandle *) {
     if (ERRStatementErrorCount() != errorsBefore) return XS_GROUP1;
     if (kind == Kind::Number) {
       if (!expressionNumber(v, &number)) {
-        raise(XS_ERR_SET_NOT_NUMBER);
+        raise(EC_SET_NOT_NUMBER);
         return XS_GROUP1;
       }
     } else {
       if (!expressionText(v, text)) {
-        raise(XS_ERR_SET_NOT_ON_OFF);
+        raise(EC_SET_NOT_ON_OFF);
         return XS_GROUP1;
       }
       if (kind == Kind::OnOff) {
@@ -332,7 +333,7 @@ int16_t XSSetOption(TreePoolHandle handle, TreePoolHandle *) {
         else if (strcasecmp(word.c_str(), "off") == 0) on = false;
         else {
           ERRPushText(2, text.c_str());
-          raise(XS_ERR_SET_NOT_ON_OFF);
+          raise(EC_SET_NOT_ON_OFF);
           return XS_GROUP1;
         }
       }

@@ -8,14 +8,6 @@
 
 #include "runtime/memory/tree_pool.h"
 
-enum : int16_t {
-  XS_ERR_SET_NOT_NUMBER = 4802,
-  XS_ERR_SET_NOT_ON_OFF = 4803,
-  XS_ERR_SET_RANGE = 4809,
-  XS_ERR_SET_FORMAT = 4810,
-  XS_ERR_SET_DOCUMENT_FORMAT = 4811,
-  XS_ERR_SHELL_COMMAND = 8011,  // the session may not run shell commands
-};
 
 // Session options of SET that only the SQL gateway reads.
 struct SessionOptions {

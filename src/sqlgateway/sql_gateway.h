@@ -18,7 +18,6 @@ enum : int {
   SQL_NOT_CONNECTED = -1,         // connection of a server without one
   SQL_PREFIX_RANGE_DEFAULT = 254, // prefix-range character until a connection reports its dialect code
   SQL_PROC_AREA_CLOSED = -1,      // procedure area: -1 closed, 0 open
-  SQL_ERR_NO_MEMORY = 8212,
   SQL_ERR_ALIAS_LONG = 8227,
   SQL_ERR_CPI_START = 8266,
   SQL_ERR_NOT_CONNECTED = 8275,

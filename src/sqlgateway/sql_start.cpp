@@ -8,6 +8,7 @@
 #include "sqlgateway/sql_gateway.h"
 #include "sqlgateway/sql_translation.h"
 #include "sqlgateway/servers/srv_table.h"
+#include "runtime/errors/errors.h"
 
 SQLGatewayState &SQLState() {
   static SQLGatewayState state;
@@ -45,7 +46,7 @@ int16_t SQLInit() {
     SRVDefaultDialect(s.dialect[SRV_LOCAL].get(), SRV_LOCAL_NAME);
   } catch (const std::bad_alloc &) {
     SQLTerminate();
-    return SQL_ERR_NO_MEMORY;
+    return EC_GATEWAY_NO_MEMORY;
   }
   s.cpiStarted = false;
   s.status = nullptr;

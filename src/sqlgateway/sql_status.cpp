@@ -15,9 +15,6 @@
 namespace {
 
 enum : int16_t {
-  ERR_NOT_FOUND_KEY = 2005,
-  ERR_DUPLICATE = 2501,
-  ERR_DEADLOCK = 2010,
   ERR_PROCEDURE_SERVER = 8233,
   ERR_PROCEDURE_WARNING = 8234,
   ERR_NO_MORE_ROWS = 8250,
@@ -88,15 +85,15 @@ int SQLMapStatus(int type, int16_t *errorOut, int kindCode) {
   bool serverCode = false;
   int result = 1;
   if (code == CPI_NOT_FOUND && type != SQL_MAP_GENERAL) {
-    out = type == SQL_MAP_CONDITION ? int16_t(ERR_NO_MORE_ROWS) : int16_t(ERR_NOT_FOUND_KEY);
+    out = type == SQL_MAP_CONDITION ? int16_t(ERR_NO_MORE_ROWS) : int16_t(EC_NO_RECORD);
   } else if (code == CPI_DUPLICATE) {
-    out = ERR_DUPLICATE;
-    ERRRaise(ERR_DUPLICATE);
+    out = EC_DUPLICATE_KEY;
+    ERRRaise(EC_DUPLICATE_KEY);
     result = 0;
   } else if (code == CPI_DEADLOCK) {
-    out = ERR_DEADLOCK;
+    out = EC_DEADLOCK;
     s.failed = true;
-    s.pendingDeadlock = ERR_DEADLOCK;
+    s.pendingDeadlock = EC_DEADLOCK;
     result = 0;
   } else if (code == CPI_ERR_BREAK) {
     RTSetBreakFlag(1);

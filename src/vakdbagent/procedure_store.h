@@ -30,7 +30,6 @@
 
 enum : int16_t {
   PS_ERR_AREA_IN_USE = 9278,  // another session has the user file open
-  PS_ERR_DAMAGED = 9330,      // a stored procedure is damaged (argument 5: the file)
 };
 
 enum : int {

@@ -41,8 +41,8 @@ void refuseBlock() {
 
 int16_t damaged(const PSUserFile &f) {
   ERRPushText(ERR_SLOT_SUBJECT, f.path.c_str() + 1);
-  ERRRaise(PS_ERR_DAMAGED);
-  return PS_ERR_DAMAGED;
+  ERRRaise(EC_CODE_FILE_DAMAGED);
+  return EC_CODE_FILE_DAMAGED;
 }
 
 // Reads the record of the cursor's entry, which must be exactly n bytes.

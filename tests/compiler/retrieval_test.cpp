@@ -14,6 +14,7 @@
 #include "compiler/parser/expression_actions.h"
 #include "compiler/parser/retrieval_actions.h"
 #include "set_fixture.h"
+#include "runtime/errors/errors.h"
 
 namespace {
 
@@ -567,9 +568,9 @@ TEST_F(RetrievalTest, CursorStatements) {
   expectRefused({{"top", PRS_ERR_NO_CURRENT_SET},
                  {"next", PRS_ERR_NO_CURRENT_SET},
                  {"list", PRS_ERR_NO_CURRENT_SET},
-                 {"top emp", PRS_ERR_NOT_A_SET_OBJECT},
-                 {"locate dept where code = \"x\"", PRS_ERR_NOT_A_SET_OBJECT},
-                 {"order emp by age", PRS_ERR_NOT_A_SET_OBJECT}});
+                 {"top emp", EC_NOT_A_SET_OBJECT},
+                 {"locate dept where code = \"x\"", EC_NOT_A_SET_OBJECT},
+                 {"order emp by age", EC_NOT_A_SET_OBJECT}});
   EXPECT_EQ(reports()[0].arg2, "Emp");
   struct Case {
     const char *line;

@@ -2,6 +2,7 @@
 // limits of the set contexts, name resolution over their sets, field
 // references, deferred references and the result sets declared.
 #include "set_fixture.h"
+#include "runtime/errors/errors.h"
 
 namespace {
 
@@ -208,7 +209,7 @@ TEST_F(SetTest, TwentyContextsAtMost) {
   GSResetSetSpecs();
   for (int i = 0; i < GS_MAX_CONTEXTS; ++i) ASSERT_NE(GSSetSpecPush(), nullptr) << i;
   EXPECT_EQ(GSSetSpecPush(), nullptr);
-  EXPECT_EQ(reportedCodes(), (std::vector<int>{GS_ERR_TOO_MANY_CONTEXTS}));
+  EXPECT_EQ(reportedCodes(), (std::vector<int>{EC_SET_NESTING}));
   EXPECT_EQ(GSSetSpecPop(), GSContext(18));
 }
 

@@ -29,6 +29,7 @@
 #include "compiler/nodes/stmt_codes.h"
 #include "interpreter/output_settings.h"
 #include "interpreter/program_runner.h"
+#include "runtime/errors/errors.h"
 
 namespace {
 
@@ -236,7 +237,7 @@ TEST_F(CompiledRunTest, InstructionsThatCannotRun) {
   RTPopFrame();
   EXPECT_EQ(runFile(file({plain(CE_START), plain(22), plain(CE_END)}), nullptr, false), RT_ERR_BAD_INSTRUCTION);
   RTPopFrame();
-  EXPECT_EQ(runFile(file({plain(CE_START), plain(22), plain(CE_END)})), RT_ERR_BAD_CODE_FILE);
+  EXPECT_EQ(runFile(file({plain(CE_START), plain(22), plain(CE_END)})), EC_CODE_FILE_DAMAGED);
   RTPopFrame();
   // Past the last entry without an end.
   EXPECT_EQ(runFile(file({plain(CE_START), stmt(1)})), RT_ERR_BAD_INSTRUCTION);

@@ -344,7 +344,6 @@ class SequenceOperandTest : public StorageTest {
   }
   void TearDown() override {
     SEQClose();
-    RTHooks().evalOperand = nullptr;
     inDb.reset();
     StorageTest::TearDown();
   }

@@ -3,6 +3,7 @@
 // a changed definition (5128), array elements and their subscripts (5125),
 // local references that name no variable (8003).
 #include "set_fixture.h"
+#include "runtime/errors/errors.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ TEST_F(EvalVariablesTest, ALocalReferenceTakesTheTypeOfTheVariableItNames) {
   alignas(8) uint8_t scratch[EV_SCRATCH];
   ctx()->errorCode = 0;
   EXPECT_EQ(eval(variable(VAL_CHAR, 0, EK_LOCAL_VAR), scratch).state, VAL_STATE_NULL);
-  EXPECT_EQ(ctx()->errorCode, EV_ERR_NO_VARIABLE);
+  EXPECT_EQ(ctx()->errorCode, EC_NO_VALUE_STORAGE);
   eval(binary(EK_ASSIGN, variable(VAL_LONGINT, 4), intConst(5)), scratch);
   TreePoolHandle local = variable(VAL_CHAR, 0, EK_LOCAL_VAR);
   ValueDescriptor v = eval(local, scratch);

@@ -7,6 +7,7 @@
 #include "data_run_fixture.h"
 #include "compiler/nodes/retrieval_nodes.h"
 #include "interpreter/sets/set_table.h"
+#include "runtime/errors/errors.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ TEST_F(FillNamedSetTest, TheSetTakesTheMembersOfTheSpecification) {
 }
 
 TEST_F(FillNamedSetTest, AMissingSetIsReported) {
-  EXPECT_EQ(fill("Nope", "FIND Emp WHERE age < 50"), XS_ERR_NOT_FOUND);
+  EXPECT_EQ(fill("Nope", "FIND Emp WHERE age < 50"), EC_NO_VALUE_STORAGE);
   EXPECT_EQ(lastMember("Nope"), -99);
 }
 

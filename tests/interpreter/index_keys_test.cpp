@@ -22,6 +22,7 @@
 #include "storage/records/record_store.h"
 #include "temp_dir.h"
 #include "runtime/memory/tree_pool.h"
+#include "runtime/errors/errors.h"
 
 namespace {
 
@@ -143,8 +144,8 @@ TEST_F(IndexKeysTest, KeysOfRecordsGoInAndADuplicateInTheSecondIndexTakesOutTheF
   fill(record, "Cid", 30);
   at(1, 2);
   clearOutcome();
-  EXPECT_EQ(XSIndexAddKeys(c, items, 1, XS_ALL_ITEMS), XS_ERR_DUPLICATE_KEY);
-  EXPECT_EQ(lastRaised(), XS_ERR_DUPLICATE_KEY);
+  EXPECT_EQ(XSIndexAddKeys(c, items, 1, XS_ALL_ITEMS), EC_DUPLICATE_KEY);
+  EXPECT_EQ(lastRaised(), EC_DUPLICATE_KEY);
   EXPECT_STREQ(ERRLastMessage(), "duplicate 30");
   EXPECT_EQ(XSIndexClose(c), 0);
   EXPECT_EQ(entries(20, VAL_CHAR, 10), (Entries{{"Ann", 1}, {"Bob", 1}}));
@@ -159,7 +160,7 @@ TEST_F(IndexKeysTest, ARefusedTextKeyIsTheArgumentAndAKeyThatWasThereBeforeStays
   ASSERT_EQ(XSIndexAddKeys(c, items, 1, XS_ALL_ITEMS), 0);
   fill(record, "Ann", 50);
   at(1, 1);
-  EXPECT_EQ(XSIndexAddKeys(c, items, 1, XS_ALL_ITEMS), XS_ERR_DUPLICATE_KEY);
+  EXPECT_EQ(XSIndexAddKeys(c, items, 1, XS_ALL_ITEMS), EC_DUPLICATE_KEY);
   EXPECT_STREQ(ERRLastMessage(), "duplicate Ann       ");
   // The same record's keys once more: both entries exist (2504), nothing is taken out.
   fill(record, "Ann", 30);

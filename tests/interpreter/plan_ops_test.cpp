@@ -20,6 +20,7 @@
 #include "interpreter/sets/plan_ops.h"
 #include "interpreter/sets/sort_node.h"
 #include "interpreter/sets/value_lists.h"
+#include "runtime/errors/errors.h"
 
 namespace {
 
@@ -401,7 +402,7 @@ TEST_F(SetOperationTest, MissingSourceSets) {
   EXPECT_EQ(ctx()->errorCode, 0);
   // A missing later one raises 8003; the operation delivers nothing.
   EXPECT_EQ(operate(ND_SET_UNION, {"SA", "NOPE"}), Rows{});
-  EXPECT_EQ(ctx()->errorCode, XS_ERR_NOT_FOUND);
+  EXPECT_EQ(ctx()->errorCode, EC_NO_VALUE_STORAGE);
 }
 
 class SetExpressionTest : public PlanOpsTest {

@@ -9,6 +9,7 @@
 #include "storage/multiuser/mu_locklist.h"
 #include "compiler/nodes/retrieval_nodes.h"
 #include "set_fixture.h"
+#include "runtime/errors/errors.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ TEST_F(SetTableTest, NamesAreFoundWithoutRegardToCase) {
   int16_t rc = 0;
   EXPECT_NE(XSSetFindName("sALES", &rc), nullptr);
   EXPECT_EQ(XSSetFindName("Sale", &rc), nullptr);
-  EXPECT_EQ(rc, XS_ERR_NOT_FOUND);
+  EXPECT_EQ(rc, EC_NO_VALUE_STORAGE);
   EXPECT_EQ(XSSetHash(XS_ENTRY_SET, reinterpret_cast<const uint8_t *>("ab"), 2),
             XSSetHash(XS_ENTRY_SET, reinterpret_cast<const uint8_t *>("AB"), 2));
 }
@@ -292,7 +293,7 @@ TEST_F(SetTableTest, ANamedSetOfAnotherShapeOrItemCountIsRefused) {
       // Signature B counts the servers of the node's items: another item
       // count passes it only with a second item of server 0.
       {kEmpSignature, 2, 1, XS_ERR_SET_LAYOUT},
-      {kEmpSignature, 2, 0, XS_ERR_ITEM_COUNT},
+      {kEmpSignature, 2, 0, EC_SET_NESTING},
   };
   for (const Case &k : cases) {
     ctx()->errorCode = 0;

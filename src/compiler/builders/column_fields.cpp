@@ -112,7 +112,7 @@ TreePoolHandle GSDefaultColumns(int context, int16_t *error) {
     GSFieldList list;
     int16_t code = 0;
     if (!GSOpenFieldList(e.resolved, &list, &code)) {
-      *error = GS_ERR_DEFAULT_COLUMN;
+      *error = EC_FIELD_REFERENCE;
       ERRRaise(*error);
       return TR_NULL_HANDLE;
     }
@@ -122,7 +122,7 @@ TreePoolHandle GSDefaultColumns(int context, int16_t *error) {
       TreePoolHandle column = TR_NULL_HANDLE;
       if (ref != TR_NULL_HANDLE) column = GSOutputColumn(f, ref, error, 0, TR_NULL_HANDLE, 0);
       if (column == TR_NULL_HANDLE) {
-        if (ref == TR_NULL_HANDLE || *error == 0) *error = GS_ERR_DEFAULT_COLUMN;
+        if (ref == TR_NULL_HANDLE || *error == 0) *error = EC_FIELD_REFERENCE;
         if (ERRStatementErrorCount() == errors) ERRRaise(*error);
         GSCloseFieldList(e.resolved, &list);
         return TR_NULL_HANDLE;
@@ -136,7 +136,7 @@ TreePoolHandle GSDefaultColumns(int context, int16_t *error) {
     }
     GSCloseFieldList(e.resolved, &list);
     if (code != GS_END_OF_FIELDS) {
-      *error = GS_ERR_DEFAULT_COLUMN;
+      *error = EC_FIELD_REFERENCE;
       ERRRaise(*error);
       return TR_NULL_HANDLE;
     }
@@ -157,7 +157,7 @@ int16_t GSCompleteColumn(TreePoolHandle firstColumn, TreePoolHandle expression, 
     DescriptorSlot *slot = DIRReadDescriptor(field, 0, &code);
     if (!slot) {
       if (code) ERRRaise(code);
-      return code ? code : int16_t(GS_ERR_DEFAULT_COLUMN);
+      return code ? code : int16_t(EC_FIELD_REFERENCE);
     }
     uint8_t d[FD_SIZE];
     std::memcpy(d, slot->record, sizeof d);

@@ -91,7 +91,7 @@ TreePoolHandle assignmentList(TreePoolHandle chain, bool checkComplete) {
       BinaryNode a;
       if (NDWord(p.element, 0) == EK_ASSIGN && NDLoad(p.element, a) == 0 &&
           (a.left == TR_NULL_HANDLE || a.right == TR_NULL_HANDLE)) {
-        ERRRaise(GS_ERR_TARGET_OR_VALUE);
+        ERRRaise(EC_TOO_MANY_VALUES);
         return TR_NULL_HANDLE;
       }
       h = p.next;

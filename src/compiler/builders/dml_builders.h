@@ -25,7 +25,6 @@ struct SetSpecContext;
 
 enum : int16_t {
   GS_ERR_ADD_TARGET = 7005,        // a stored set or a relationship of kind 6
-  GS_ERR_FIELD_REFERENCE = 7008,
   GS_ERR_ASSIGNED_TWICE = 7010,
   GS_ERR_NOT_NULL = 7012,          // a NONULLS field without value or default
   GS_ERR_DELETE_DOCUMENT = 7013,
@@ -33,7 +32,6 @@ enum : int16_t {
   GS_ERR_RECORD_LIST_SHORT = 7024,
   GS_ERR_DOCUMENT_FIELD = 7039,    // CHANGE of a document's field
   GS_ERR_SOURCE_AMBIGUOUS = 7041,
-  GS_ERR_TARGET_OR_VALUE = 5050,
 };
 
 // GSFillAssignments modes.

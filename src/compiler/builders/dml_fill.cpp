@@ -176,11 +176,11 @@ int16_t GSFillAssignments(TreePoolHandle *chain, SetSpecContext *context, int so
         if (!f.indexed || !local) continue;
         if (layout.fileNumber == 0 && GSReadSlotLayout(e.resolved, &layout) != 0) layout.fileNumber = 0;
         TreePoolHandle ref = CMPFieldRefNode(field, contextNumber, item);
-        if (ref == TR_NULL_HANDLE) return raiseNamed(GS_ERR_FIELD_REFERENCE, field->name);
+        if (ref == TR_NULL_HANDLE) return raiseNamed(EC_FIELD_REFERENCE, field->name);
         TreePoolHandle second = TR_NULL_HANDLE;
         if (secondReference) {
           second = CMPFieldRefNode(field, contextNumber, item);
-          if (second == TR_NULL_HANDLE) return raiseNamed(GS_ERR_FIELD_REFERENCE, field->name);
+          if (second == TR_NULL_HANDLE) return raiseNamed(EC_FIELD_REFERENCE, field->name);
         }
         GSIndexUpdate(layout.fileNumber, int16_t(item), ref, 1, second);
         continue;
@@ -208,7 +208,7 @@ int16_t GSFillAssignments(TreePoolHandle *chain, SetSpecContext *context, int so
         if (error) return error;
         if (from) {
           value = CMPFieldRefNode(from, kSourceContext, position);
-          if (value == TR_NULL_HANDLE) return raiseNamed(GS_ERR_FIELD_REFERENCE, from->name);
+          if (value == TR_NULL_HANDLE) return raiseNamed(EC_FIELD_REFERENCE, from->name);
           decided = true;
         }
       }
@@ -217,7 +217,7 @@ int16_t GSFillAssignments(TreePoolHandle *chain, SetSpecContext *context, int so
         TreePoolHandle open = oldestWithoutTarget(*chain);
         if (open != TR_NULL_HANDLE) {
           TreePoolHandle ref = CMPFieldRefNode(field, contextNumber, item);
-          if (ref == TR_NULL_HANDLE) return raiseNamed(GS_ERR_FIELD_REFERENCE, field->name);
+          if (ref == TR_NULL_HANDLE) return raiseNamed(EC_FIELD_REFERENCE, field->name);
           BinaryNode a;
           if (NDLoad(open, a) == 0) {
             a.left = ref;
@@ -230,7 +230,7 @@ int16_t GSFillAssignments(TreePoolHandle *chain, SetSpecContext *context, int so
         if (error) return error;
       }
       TreePoolHandle ref = CMPFieldRefNode(field, contextNumber, item);
-      if (ref == TR_NULL_HANDLE) return raiseNamed(GS_ERR_FIELD_REFERENCE, field->name);
+      if (ref == TR_NULL_HANDLE) return raiseNamed(EC_FIELD_REFERENCE, field->name);
       TreePoolHandle assignment = value == TR_NULL_HANDLE ? CMPUnaryNode(EK_TARGET_VALUE, ref)
                                                           : CMPBinaryNode(EK_ASSIGN, ref, value);
       if (assignment == TR_NULL_HANDLE) return EC_NO_DICTIONARY_MEMORY;

@@ -93,8 +93,8 @@ int16_t GSDeleteIndexUpdates(DictObject *set, int16_t fileNumber, int context) {
     TreePoolHandle ref = CMPFieldRefNode(field, context, 0);
     if (ref == TR_NULL_HANDLE) {
       ERRPushText(kArgName, field->name);
-      ERRRaise(GS_ERR_FIELD_REFERENCE);
-      return GS_ERR_FIELD_REFERENCE;
+      ERRRaise(EC_FIELD_REFERENCE);
+      return EC_FIELD_REFERENCE;
     }
     GSIndexUpdate(fileNumber, 0, ref, derived, TR_NULL_HANDLE);
   }

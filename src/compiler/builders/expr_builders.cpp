@@ -291,7 +291,7 @@ int16_t CMPFillNextValue(TreePoolHandle target, TreePoolHandle value) {
     last = h;
     h = pair.next;
   }
-  if (last == TR_NULL_HANDLE) return ERRRaise(CMP_ERR_TOO_MANY_VALUES), CMP_ERR_TOO_MANY_VALUES;
+  if (last == TR_NULL_HANDLE) return ERRRaise(EC_TOO_MANY_VALUES), EC_TOO_MANY_VALUES;
   ChainPair pair;
   if (NDLoad(last, pair) != 0) return EC_NODE_OUTSIDE_PAGE;
   BinaryNode assign;

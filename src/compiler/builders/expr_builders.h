@@ -23,7 +23,6 @@ enum : int16_t {
   CMP_ERR_DIGITS = 5038,
   CMP_ERR_UNKNOWN_FUNCTION = 5039,
   CMP_ERR_OBJECT_VARIABLE = 5040,
-  CMP_ERR_TOO_MANY_VALUES = 5050,
   CMP_ERR_PREFIX_COMPARISON = 4423,
   CMP_ERR_SUBQUERY_COLUMNS = 4418,  // a subquery of two columns, or of '*' outside EXISTS
   CMP_ERR_SUBQUERY_PLACE = 4422,    // a subquery outside an SQL-style statement

@@ -17,7 +17,6 @@
 
 enum : int16_t {
   GS_ERR_HEADING = 4063,     // a heading that is not a constant
-  GS_ERR_DEFAULT_COLUMN = 7008,  // a default column cannot be made
 };
 
 enum : int {

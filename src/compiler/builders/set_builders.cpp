@@ -169,9 +169,9 @@ TreePoolHandle CMPSetNode(int option, TreePoolHandle value) {
     case Kind::None:
       return node(option, TR_NULL_HANDLE, TR_NULL_HANDLE, 0);
     case Kind::Switch: {
-      if (!c.isConstant) return fail(CMP_ERR_SET_NOT_CONSTANT, c, value);
+      if (!c.isConstant) return fail(EC_SET_NOT_CONSTANT, c, value);
       int on = onOff(c);
-      if (on < 0) return fail(CMP_ERR_SET_NOT_ON_OFF, c, value);
+      if (on < 0) return fail(EC_SET_NOT_ON_OFF, c, value);
       if (compiling()) return onOffNode(option, on == 1);
       if (!optionPass()) CMPApplySwitch(option, on == 1);
       return TR_NULL_HANDLE;
@@ -187,12 +187,12 @@ TreePoolHandle CMPSetNode(int option, TreePoolHandle value) {
     case Kind::OnOff: {
       if (!c.isConstant || !c.isText) return node(option, value, TR_NULL_HANDLE, 0);
       int on = onOff(c);
-      if (on < 0) return fail(CMP_ERR_SET_NOT_ON_OFF, c, value);
+      if (on < 0) return fail(EC_SET_NOT_ON_OFF, c, value);
       return onOffNode(option, on == 1);
     }
     case Kind::Number: {
       if (!c.isConstant || c.isText) return node(option, value, TR_NULL_HANDLE, 0);
-      if (c.number < INT16_MIN || c.number > INT16_MAX) return fail(CMP_ERR_SET_RANGE, c, value);
+      if (c.number < INT16_MIN || c.number > INT16_MAX) return fail(EC_SET_RANGE, c, value);
       uint8_t bytes[2];
       BYTPut16LE(bytes, uint16_t(int16_t(c.number)));
       TreePoolHandle data = TRAllocCopy(bytes, 2);
@@ -200,9 +200,9 @@ TreePoolHandle CMPSetNode(int option, TreePoolHandle value) {
       return node(option, TR_NULL_HANDLE, data, 0);
     }
     case Kind::Session: {
-      if (!c.isConstant) return fail(CMP_ERR_SET_NOT_CONSTANT, c, value);
+      if (!c.isConstant) return fail(EC_SET_NOT_CONSTANT, c, value);
       int on = onOff(c);
-      if (on < 0) return fail(CMP_ERR_SET_NOT_ON_OFF, c, value);
+      if (on < 0) return fail(EC_SET_NOT_ON_OFF, c, value);
       applySession(option, on == 1);
       return TR_NULL_HANDLE;
     }
@@ -220,12 +220,12 @@ TreePoolHandle CMPSetNode(int option, TreePoolHandle value) {
       return TR_NULL_HANDLE;
     }
     case Kind::ValueWord: {
-      if (c.isConstant && onOff(c) < 0) return fail(CMP_ERR_SET_NOT_ON_OFF, c, value);
+      if (c.isConstant && onOff(c) < 0) return fail(EC_SET_NOT_ON_OFF, c, value);
       return node(option, value, TR_NULL_HANDLE, 0);
     }
     case Kind::BlockFactor: {
       if (!c.isConstant || c.isText || c.number < spec->low || c.number > spec->high)
-        return fail(CMP_ERR_SET_RANGE, c, value);
+        return fail(EC_SET_RANGE, c, value);
       CMPSwitches().blockFactor = int16_t(c.number);
       return TR_NULL_HANDLE;
     }
@@ -233,7 +233,7 @@ TreePoolHandle CMPSetNode(int option, TreePoolHandle value) {
       break;
   }
   ERRPushText(kArgText, std::to_string(option).c_str());
-  ERRRaise(CMP_ERR_SET_UNKNOWN);
+  ERRRaise(EC_SET_UNKNOWN);
   return TR_NULL_HANDLE;
 }
 
@@ -247,7 +247,7 @@ TreePoolHandle CMPSetLocal(int option, TreePoolHandle value) {
 
 TreePoolHandle CMPSetUnknown(const char *word) {
   ERRPushText(kArgText, word ? word : "");
-  ERRRaise(CMP_ERR_SET_UNKNOWN);
+  ERRRaise(EC_SET_UNKNOWN);
   return TR_NULL_HANDLE;
 }
 
@@ -285,7 +285,7 @@ TreePoolHandle CMPXmlRowElement(int code, TreePoolHandle value) {
 }
 
 TreePoolHandle CMPSetConnector(DictObject *document, TreePoolHandle value) {
-  if (!isDocument(document, CMP_ERR_NOT_A_DOCUMENT)) return TR_NULL_HANDLE;
+  if (!isDocument(document, EC_NOT_A_DOCUMENT)) return TR_NULL_HANDLE;
   XmlWordsNode second;
   second.code = XS_SET_CONNECTOR;
   second.second = value;
@@ -303,7 +303,7 @@ TreePoolHandle CMPSetConnector(DictObject *document, TreePoolHandle value) {
 }
 
 TreePoolHandle CMPCreateMemorySet(DictObject *document) {
-  if (!isDocument(document, CMP_ERR_NOT_A_SET_OBJECT)) return TR_NULL_HANDLE;
+  if (!isDocument(document, EC_NOT_A_SET_OBJECT)) return TR_NULL_HANDLE;
   XmlWordsNode n;
   n.code = XS_CREATE_MEMORY_SET;
   n.text = fixedText(document->name, &n.length);
@@ -312,7 +312,7 @@ TreePoolHandle CMPCreateMemorySet(DictObject *document) {
 }
 
 TreePoolHandle CMPSetOutputDocument(int option, DictObject *document) {
-  if (!isDocument(document, CMP_ERR_NOT_A_DOCUMENT)) return TR_NULL_HANDLE;
+  if (!isDocument(document, EC_NOT_A_DOCUMENT)) return TR_NULL_HANDLE;
   if (TRCurrentContext()->group == 255) {
     ERRRaise(EC_NOT_LOGGED_ON);
     return TR_NULL_HANDLE;
@@ -325,7 +325,7 @@ TreePoolHandle CMPSetOutputDocument(int option, DictObject *document) {
 }
 
 TreePoolHandle CMPSetTraceDocument(DictObject *document, bool append) {
-  if (!isDocument(document, CMP_ERR_NOT_A_DOCUMENT)) return TR_NULL_HANDLE;
+  if (!isDocument(document, EC_NOT_A_DOCUMENT)) return TR_NULL_HANDLE;
   if (TRCurrentContext()->group == 255) {
     ERRRaise(EC_NOT_LOGGED_ON);
     return TR_NULL_HANDLE;
@@ -368,7 +368,7 @@ TreePoolHandle CMPInitPerUser(DictObject *set) {
   if (!set) return TR_NULL_HANDLE;
   if (!isDataSet(set)) {
     ERRPushText(kArgText, set->name);
-    ERRRaise(CMP_ERR_NOT_A_DATA_SET);
+    ERRRaise(EC_NOT_A_DATA_SET);
     return TR_NULL_HANDLE;
   }
   SlotLayout layout;

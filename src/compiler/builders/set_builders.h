@@ -10,16 +10,9 @@
 #include "runtime/memory/tree_pool.h"
 
 enum : int16_t {
-  CMP_ERR_SET_NOT_NUMBER = 4802,
-  CMP_ERR_SET_NOT_ON_OFF = 4803,
-  CMP_ERR_SET_NOT_CONSTANT = 4804,
-  CMP_ERR_SET_UNKNOWN = 4805,
   CMP_ERR_SET_NOT_LOCAL = 4806,
   CMP_ERR_SET_SERVER_MODE = 4807,
   CMP_ERR_SET_SERVER_MODE_CHANGED = 4808,
-  CMP_ERR_SET_RANGE = 4809,
-  CMP_ERR_SET_FORMAT = 4810,
-  CMP_ERR_SET_DOCUMENT_FORMAT = 4811,
 };
 
 // The SET node of an option and its value (an expression handle, 511 for
@@ -45,7 +38,6 @@ TreePoolHandle CMPSetConnector(DictObject *document, TreePoolHandle value);
 // CREATE MEMORY SET FROM doc: node 127; the object must be a Document (7507).
 TreePoolHandle CMPCreateMemorySet(DictObject *document);
 
-enum : int16_t { CMP_ERR_NOT_A_DOCUMENT = 7505, CMP_ERR_NOT_A_SET_OBJECT = 7507 };
 
 // SET OUTPUT document [APPEND] (option 65 or 73): the SET node with the
 // document's path and directory number; 511 after 7505 (not a Document) or
@@ -58,7 +50,6 @@ TreePoolHandle CMPSetTraceDocument(DictObject *document, bool append);
 
 enum : int16_t {
   CMP_ERR_SEQUENCE_OBJECT = 4815,  // not an entity set or relationship with data
-  CMP_ERR_NOT_A_DATA_SET = 7502,
 };
 // SET SEQUENCENUMBER set value (set null: ALL): node 134 with the set's data
 // file number (-1 for ALL) and the value expression.

@@ -154,7 +154,7 @@ bool GSGetBinding(TreePoolHandle binding, DictObject **role, DictObject **set, T
 SetSpecContext *GSSetSpecPush() {
   SetSpecState &s = GSSetSpecs();
   if (s.depth + 1 >= GS_MAX_CONTEXTS) {
-    ERRRaise(GS_ERR_TOO_MANY_CONTEXTS);
+    ERRRaise(EC_SET_NESTING);
     return nullptr;
   }
   SetSpecContext c;

@@ -48,7 +48,7 @@ TreePoolHandle GSSystemNode(TreePoolHandle text, int kind, int32_t number, bool 
 }
 
 TreePoolHandle GSEditNode(DictObject *program, bool background) {
-  if (!program || program->kind != DD_KIND_DOCUMENT) return refuse(GS_ERR_EDIT_NOT_PROGRAM, program);
+  if (!program || program->kind != DD_KIND_DOCUMENT) return refuse(EC_NOT_A_DOCUMENT, program);
   int16_t rc = 0;
   DescriptorSlot *slot = DIRReadDescriptor(program, 0, &rc);
   if (!slot) {

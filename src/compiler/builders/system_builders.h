@@ -9,7 +9,6 @@
 enum : int16_t {
   GS_ERR_EDIT_COMPILED = 4407,     // a compiled program cannot be edited
   GS_ERR_PRINT_KIND = 4431,        // PRINT takes a Form, Display, Window or Document
-  GS_ERR_EDIT_NOT_PROGRAM = 7505,  // EDIT takes a program (a Document)
 };
 
 // The code-91 node: the text expression (511: a one-blank text, as HELP

@@ -125,7 +125,7 @@ void writeListingLine(const char *line, void *);
 }  // namespace
 
 int16_t GSCompile(DictObject *program) {
-  if (!program || program->kind != DD_KIND_DOCUMENT) return refuse(GS_ERR_NOT_DOCUMENT, program);
+  if (!program || program->kind != DD_KIND_DOCUMENT) return refuse(EC_NOT_A_DOCUMENT, program);
   if (CMPFlags().compileMode || CMPFlags().parseOnly || OBJCompileState().active)
     return refuse(GS_ERR_COMPILE_COMPILING, program);
   if (DIRCompilingDisabled()) return refuse(GS_ERR_UNCOMPILE_FIXED, program);
@@ -138,7 +138,7 @@ int16_t GSCompile(DictObject *program) {
 }
 
 int16_t GSUncompile(DictObject *program) {
-  if (!program || program->kind != DD_KIND_DOCUMENT) return refuse(GS_ERR_NOT_DOCUMENT, program);
+  if (!program || program->kind != DD_KIND_DOCUMENT) return refuse(EC_NOT_A_DOCUMENT, program);
   if (DIRCompilingDisabled()) return refuse(GS_ERR_UNCOMPILE_FIXED, program);
   if (CMPFlags().compileMode) return 0;
   int before = ERRStatementErrorCount();

@@ -12,7 +12,6 @@ enum : int16_t {
   GS_ERR_CIPHER_READ_ONLY = 4427,  // the object's directory is open for reading only
   GS_ERR_PERMISSION_READ_ONLY = 4425,
   GS_ERR_PERMISSION_FIXED = 4426,  // definitions may not be changed ("multiuser create" not yes)
-  GS_ERR_NOT_DOCUMENT = 7505,      // COMPILE and UNCOMPILE take a program (a Document)
   GS_ERR_UNCOMPILE_FIXED = 4411,
   GS_ERR_COMPILE_COMPILING = 4441,  // COMPILE while a program is compiled or parsed
 };

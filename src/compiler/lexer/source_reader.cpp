@@ -62,16 +62,14 @@ enum : int {
   ERR_ARGUMENT_WHILE_COMPILING = 4037,
   ERR_OLD_ARGUMENT_FORM = 4050,
   ERR_NAME_WHILE_COMPILING = 4051,
-  ERR_CHANNEL_BROKEN = 1011,
   ERR_ARG_PATH = 5,
-  ERR_NOT_ADMINISTRATOR = 9985,
 };
 
 // The directives that change the system record or the override are
 // obeyed only in sessions of group 0; elsewhere they raise 9985.
 bool mayChangeSystem() {
   if (OBJSessionUser().group == 0) return true;
-  ERRRaise(ERR_NOT_ADMINISTRATOR);
+  ERRRaise(EC_NOT_OWNER);
   return false;
 }
 
@@ -106,7 +104,7 @@ bool readSourceLine(LexerState &s, ProgramContext *ctx) {
   bool breakBefore = RTBreakFlag() != 0;
   if (CHNReadLine(ctx->source, s.line, int(sizeof s.line))) return true;
   // A channel failure during the read is cleared and the line read once more.
-  if (!breakBefore && RTBreakFlag() && TRCurrentContext()->errorCode == ERR_CHANNEL_BROKEN) {
+  if (!breakBefore && RTBreakFlag() && TRCurrentContext()->errorCode == EC_CHANNEL_BROKEN) {
     RTSetBreakFlag(0);
     return CHNReadLine(ctx->source, s.line, int(sizeof s.line)) != nullptr;
   }

@@ -27,9 +27,6 @@ enum : int {
   ERR_MEMBER_NOT_FOUND = 4007,
   ERR_ROLE_WITHOUT_OBJECT = 4009,
   ERR_UNKNOWN_QUALIFIER = 4018,
-  ERR_NOT_FOUND = 3003,
-  ERR_ROLE_TARGET_MISSING = 3006,
-  ERR_DICTIONARY_CHANGED = 3043,
   ARG_QUALIFIER = 2,
   ARG_WORD = 3,
 };
@@ -68,7 +65,7 @@ void lockDictionary(LexerState &s) {
   if (!s.multiUserCreate || s.dictionaryLocked) return;
   s.dictionaryLocked = true;
   int16_t rc = DIRLockShared();
-  if (rc == ERR_DICTIONARY_CHANGED) rc = DIRRefreshFromLog();
+  if (rc == EC_DICTIONARY_CHANGED) rc = DIRRefreshFromLog();
   if (rc) {
     ERRRaise(rc);
     ERRResetArgs();
@@ -178,17 +175,17 @@ int PRSClassifyWord(int first) {
           deferredQualifier = true;
           if (!object) {
             ERRPushText(ARG_WORD, word);
-            ERRRaise(ERR_NOT_FOUND);
+            ERRRaise(EC_NO_SUCH_OBJECT);
           }
         } else {
-          PRSDirectoryError(code ? code : int16_t(ERR_NOT_FOUND));
+          PRSDirectoryError(code ? code : int16_t(EC_NO_SUCH_OBJECT));
         }
       }
     } else if (deferredQualifier) {
       object = DDLookupName(word, length, nullptr, DD_LOOKUP_FIND, DD_KIND_ANY, &code);
       if (!object) {
         ERRPushText(ARG_WORD, word);
-        ERRRaise(ERR_NOT_FOUND);
+        ERRRaise(EC_NO_SUCH_OBJECT);
       }
     }
     if (c != '.') break;
@@ -264,8 +261,8 @@ int16_t PRSInternalError(const char *text) {
 
 int16_t PRSDirectoryError(int16_t code) {
   ERRPushText(ARG_WORD, PRSTokenText());
-  if (code == ERR_NOT_FOUND) code = ERR_MEMBER_NOT_FOUND;
-  if (code == ERR_ROLE_TARGET_MISSING) code = ERR_ROLE_WITHOUT_OBJECT;
+  if (code == EC_NO_SUCH_OBJECT) code = ERR_MEMBER_NOT_FOUND;
+  if (code == EC_OTHER_OWNER) code = ERR_ROLE_WITHOUT_OBJECT;
   ERRRaise(code);
   return code;
 }

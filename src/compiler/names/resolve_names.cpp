@@ -223,7 +223,7 @@ TreePoolHandle CMPResolveQualified(const QualifiedNameRef &name, DictObject **fo
 TreePoolHandle CMPNameNode(const char *name) {
   if (!name) name = "";
   if (CMPFlags().compileMode) {
-    raiseName(CMP_ERR_COMPILE_NAME, name);
+    raiseName(EC_NAME_NOT_COMPILED, name);
     return TR_NULL_HANDLE;
   }
   int length = int(std::strlen(name));

@@ -166,9 +166,12 @@ enum ExprKind : int16_t {
   EK_INSERT = 215,
   EK_DELETE = 216,
   EK_SETPROPERTY = 218,
-  EK_QUANTIFIER_220 = 220,
-  EK_QUANTIFIER_221 = 221,
-  EK_QUANTIFIER_222 = 222,
+  // The quantifier of a sub-select comparison as a node of its own, kind
+  // 220 plus the subquery's quantifier (EK_QUANT_*), for the generation
+  // of server SQL (static_assert below).
+  EK_QUANTIFIER_SINGLE = 220,
+  EK_QUANTIFIER_ALL = 221,
+  EK_QUANTIFIER_ANY = 222,
   EK_TEXT_ITEM = 238,
   EK_FIRST_VALUE = 240,
   EK_BLOCK_LIST = 241,
@@ -214,6 +217,8 @@ constexpr int EK_FIRST_NARY = 239;
 constexpr int16_t EK_QUANT_NONE = 0;
 constexpr int16_t EK_QUANT_ALL = 1;
 constexpr int16_t EK_QUANT_ANY = 2;
+static_assert(EK_QUANTIFIER_ALL == EK_QUANTIFIER_SINGLE + EK_QUANT_ALL &&
+              EK_QUANTIFIER_ANY == EK_QUANTIFIER_SINGLE + EK_QUANT_ANY);
 
 // The name the dumper shows for a kind; null for a kind without one.
 const char *NDKindName(int kind);

@@ -46,9 +46,9 @@ ExprLayout NDExprLayout(int kind) {
       return row(ELC_TARGET_VALUE, 6, 2, 2, 4);
     case EK_RANGE:
       return row(ELC_RANGE, 8, 3, 2, 4, 6);
-    case EK_QUANTIFIER_220:
-    case EK_QUANTIFIER_221:
-    case EK_QUANTIFIER_222:
+    case EK_QUANTIFIER_SINGLE:
+    case EK_QUANTIFIER_ALL:
+    case EK_QUANTIFIER_ANY:
       return row(ELC_QUANTIFIER, 2);
     case EK_TEXT_ITEM:
       return row(ELC_TEXT_ITEM, 8, 0, 0, 0, 0, 6);

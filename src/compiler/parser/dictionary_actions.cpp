@@ -136,7 +136,7 @@ int PRSCreateObject(int kind, const char *name, DictObject *named) {
   std::string kept = name ? name : "";
   if (kept.size() == DD_NAME_MAX + 1) {
     ERRPushText(ERR_SLOT_NAME, kept.c_str());
-    ERRRaise(DEF_ERR_NAME_TOO_LONG);
+    ERRRaise(EC_NAME_CUT);
     kept.resize(DD_NAME_MAX);
     name = kept.c_str();
   }

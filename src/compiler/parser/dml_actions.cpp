@@ -108,7 +108,7 @@ TreePoolHandle PRSAddTarget(DictObject *set, TreePoolHandle bindings, const char
     return TR_NULL_HANDLE;
   }
   if (set->kind != DD_KIND_ENTITY_SET && set->kind != DD_KIND_RELATIONSHIP_FILE) {
-    raiseNamed(PRS_ERR_ADD_SET, set->name);
+    raiseNamed(EC_NOT_A_DATA_SET, set->name);
     return TR_NULL_HANDLE;
   }
   return PRSSetItem(set, bindings, alias);

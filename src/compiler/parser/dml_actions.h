@@ -12,7 +12,6 @@ struct QualifiedName;
 enum : int16_t {
   PRS_ERR_DELETE_SETS = 4400,  // several sets, or a form, menu or in-core set
   PRS_ERR_ADD_ROLES = 4402,    // ADD with COMPLETE, UNRELATED or a role clause
-  PRS_ERR_ADD_SET = 7502,      // ADD of what is no entity set or relationship of kind 7
 };
 
 // The statement's start: its set context and the state of this statement;

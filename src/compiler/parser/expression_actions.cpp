@@ -305,7 +305,7 @@ int PRSRunCallArguments(TreePoolHandle chain) {
   call.count = int(values.size());
   if (call.count > CNFNumber(OPT_MAXIMUM_PARAMETERS)) {
     ERRPushInt16(kArgText, int16_t(call.count));
-    ERRRaise(PRS_ERR_TOO_MANY_ARGUMENTS);
+    ERRRaise(EC_TOO_MANY_ARGUMENTS);
     return PRS_FAILED;
   }
   if (values.empty()) return PRS_PARSED;

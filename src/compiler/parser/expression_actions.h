@@ -12,7 +12,6 @@ struct QualifiedName;
 
 enum : int16_t {
   PRS_ERR_ARGUMENT_FORM = 4050,
-  PRS_ERR_TOO_MANY_ARGUMENTS = 4488,
   PRS_ERR_NOT_A_CALL = 4489,
   PRS_ERR_SECOND_DISTINCT = 4421,
 };

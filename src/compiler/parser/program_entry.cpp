@@ -107,10 +107,10 @@ void PRSProcedureEnd(int mark) {
     if (ctx->headerFlag) ERRRaise(PRS_ERR_MISSING_END);
     else ctx->statementLimit = ctx->statementCount;
   }
-  if (ctx->loopTop != -1) ERRRaise(PRS_ERR_OPEN_WHILE);
-  if (ctx->ifNesting >= 0) ERRRaise(PRS_ERR_OPEN_IF);
+  if (ctx->loopTop != -1) ERRRaise(EC_OPEN_WHILE);
+  if (ctx->ifNesting >= 0) ERRRaise(EC_OPEN_IF);
   if (!compilingOrParsing()) return;
-  if (ctx->onHandlers != nullptr && ctx->onHandlers->armed == 0) ERRRaise(PRS_ERR_OPEN_ON);
+  if (ctx->onHandlers != nullptr && ctx->onHandlers->armed == 0) ERRRaise(EC_OPEN_ON);
   if (ctx->localProcedureRun) resetForNextProcedure(ctx);
 }
 
@@ -159,8 +159,8 @@ int16_t PRSTraceCall(int entering) {
     if (ctx->traceName == nullptr) {
       ctx->traceName = static_cast<char *>(MEMAlloc(kTraceNameSize));
       if (ctx->traceName == nullptr) {
-        ERRRaise(PRS_ERR_NO_MEMORY);
-        return PRS_ERR_NO_MEMORY;
+        ERRRaise(EC_NO_PROGRAM_CONTEXT);
+        return EC_NO_PROGRAM_CONTEXT;
       }
     }
     // The program being entered: its name stays for the line of its return.

@@ -72,7 +72,7 @@ DictObject *PRSCursorSet(DictObject *object, bool omitted) {
   if (omitted) return PRSCurrentSetObject();
   if (!object) return nullptr;
   if (object->kind != DD_KIND_SET) {
-    raiseNamed(PRS_ERR_NOT_A_SET_OBJECT, object->name);
+    raiseNamed(EC_NOT_A_SET_OBJECT, object->name);
     return nullptr;
   }
   return object;

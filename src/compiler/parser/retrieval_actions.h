@@ -13,9 +13,6 @@
 #include "compiler/nodes/retrieval_nodes.h"
 #include "runtime/memory/tree_pool.h"
 
-enum : int16_t {
-  PRS_ERR_NOT_A_SET_OBJECT = 7507,
-};
 // The sub-code of DESCENDING.
 enum : int { PRS_DESCENDING_WORD = 4 };
 

@@ -90,7 +90,7 @@ DictObject *PRSCurrentSetObject() {
 TreePoolHandle PRSSetCurrentSet(DictObject *set) {
   if (!set) return TR_NULL_HANDLE;
   if (set->kind != DD_KIND_SET) {
-    raiseNamed(CMP_ERR_NOT_A_SET_OBJECT, set->name);
+    raiseNamed(EC_NOT_A_SET_OBJECT, set->name);
     return TR_NULL_HANDLE;
   }
   std::strncpy(currentSet, set->name, DD_NAME_MAX);

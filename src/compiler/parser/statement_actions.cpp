@@ -18,6 +18,7 @@
 #include "compiler/parser/parser_state.h"
 #include "compiler/names/local_names.h"
 #include "runtime/os/string_utils.h"
+#include "runtime/errors/errors.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ std::string procedureName(const char *name) {
   std::string n = name ? name : "";
   if (n.size() > size_t(PRG_NAME_MAX)) {
     ERRPushText(2, n.c_str());
-    ERRRaise(PRS_ERR_NAME_TOO_LONG);
+    ERRRaise(EC_NAME_CUT);
     n.resize(PRG_NAME_MAX);
   }
   return n;
@@ -112,7 +113,7 @@ int PRSRunGoto(int code, const char *label) {
 int PRSRunReturn() { return PRSRunEnd(PRS_RETURN, XS_RETURN); }
 
 int PRSRunReturnTo(DictObject *program) {
-  if (!PRSCheckObjectKind(program, DD_KIND_DOCUMENT, PRS_ERR_NOT_DOCUMENT)) return PRS_CONTINUE;
+  if (!PRSCheckObjectKind(program, DD_KIND_DOCUMENT, EC_NOT_A_DOCUMENT)) return PRS_CONTINUE;
   ParserState &p = PRSParser();
   UTCopyBounded(program->name, p.returnTo, sizeof p.returnTo);
   if (!compiling()) return PRS_RETURN_TO;
@@ -137,7 +138,7 @@ int PRSProcedureHeader(int word, const char *name) {
   }
   if (ctx->bodyOpen) {
     ERRPushText(2, n.c_str());
-    ERRRaise(PRS_ERR_HEADER_AGAIN);
+    ERRRaise(EC_HEADER_MISPLACED);
     return PRS_CONTINUE;
   }
   bool local = word == PRS_TOKEN_LOCAL_PROCEDURE;
@@ -190,13 +191,13 @@ int PRSParseOnly(const char *text) {
 
 int PRSParseProgram(DictObject *program) {
   if (!parseAllowed()) return PRS_CONTINUE;
-  if (!PRSCheckObjectKind(program, DD_KIND_DOCUMENT, PRS_ERR_NOT_DOCUMENT)) return PRS_CONTINUE;
+  if (!PRSCheckObjectKind(program, DD_KIND_DOCUMENT, EC_NOT_A_DOCUMENT)) return PRS_CONTINUE;
   int16_t code = 0;
   DictObject *directory = DIRFindById(nullptr, program->owner, &code);
   DescriptorSlot *slot = directory ? DIRReadDescriptor(program, 0, &code) : nullptr;
   if (slot == nullptr) {
     ERRPushText(2, program->name);
-    ERRRaise(code ? code : int16_t(PRS_ERR_NOT_DOCUMENT));
+    ERRRaise(code ? code : int16_t(EC_NOT_A_DOCUMENT));
     return PRS_CONTINUE;
   }
   bool compiled = BYTGet16LE(slot->record + kDocumentCompiledMark) != 0;

@@ -11,7 +11,7 @@
 #include "storage/files/file_slots.h"
 #include "storage/multiuser/mu_dictlock.h"
 
-enum : int { ERR_DICTIONARY_MOVED = 3043, ERR_OBJECT_GONE = 7780 };
+enum : int { ERR_OBJECT_GONE = 7780 };
 
 int16_t DIRLockShared() {
   DirTable &t = DIRTable();
@@ -24,7 +24,7 @@ int16_t DIRLockShared() {
   DirEntry *root = DIRRootEntry();
   if (root && t.cachedSequence < root->header.changeLogSequence) {
     DIRDropFileCache(CHANGE_LOG_FILE);
-    return ERR_DICTIONARY_MOVED;
+    return EC_DICTIONARY_CHANGED;
   }
   return 0;
 }

@@ -27,11 +27,6 @@
 namespace {
 
 enum : int {
-  ERR_NOT_OPEN = 3003,
-  ERR_ID_TAKEN = 3032,
-  ERR_NAME_USED = 7854,
-  ERR_MEMBER_EXISTS = 7855,
-  ERR_NAME_TOO_LONG = 7779,
   BT_FIRST_NOT_BELOW = 43,
   BT_END = 2502,
   DEFINITIONS_FILE = 99,
@@ -43,12 +38,12 @@ int32_t idIn(int directoryNumber, int32_t sequence) {
 
 // The name check of a new object of the directory.
 int16_t checkNewName(const char *name, DictObject *d) {
-  if (std::strlen(name) >= 20) return ERR_NAME_TOO_LONG;
+  if (std::strlen(name) >= 20) return EC_NAME_CUT;
   int16_t code = 0;
   if (DIRFindByName(name, d, &code) || code == EC_OTHER_OWNER) {
     ERRPushText(ERR_SLOT_NAME, d->name);
     ERRPushText(ERR_SLOT_OBJECT, name);
-    return ERR_NAME_USED;
+    return EC_NAME_USED;
   }
   return 0;
 }
@@ -63,7 +58,7 @@ int16_t addFromLog(const char *name, DictObject *d, const uint8_t *r, int mode) 
   int number = e->header.directoryNumber;
   int32_t id = idIn(number, BYTGet32LE(r + CR_OBJECT_SEQ));
   int16_t code = 0;
-  if (DDLookupId(d, id, false, &code)) return ERR_ID_TAKEN;
+  if (DDLookupId(d, id, false, &code)) return EC_ID_TAKEN;
   DDSetCurrentOwner(idIn(number, BYTGet32LE(r + CR_OWNER_SEQ)));
   DictObject *o = DDEnterName(e, name, int(std::strlen(name)), mode, &code);
   DDSetCurrentOwner(0);
@@ -118,7 +113,7 @@ int16_t applyRemoval(const char *name, DictObject *d, const uint8_t *r) {
 int16_t apply(const uint8_t *r, DictObject **touched) {
   int16_t code = 0;
   DictObject *d = DIRFindDirForLog(reinterpret_cast<const char *>(r + CR_DIR_NAME), BYTGet16LE(r + CR_DIR_NUMBER), &code);
-  if (!d) return code == ERR_NOT_OPEN ? 0 : code;
+  if (!d) return code == EC_NO_SUCH_OBJECT ? 0 : code;
   *touched = d;
   // A definition set read before is looked up afresh once it or a member changed.
   int number = BYTGet16LE(r + CR_DIR_NUMBER);
@@ -139,7 +134,7 @@ int16_t apply(const uint8_t *r, DictObject **touched) {
       if (DIRFindByName(name, owner, &code)) {
         ERRPushText(ERR_SLOT_NAME, owner->name);
         ERRPushText(ERR_SLOT_OBJECT, name);
-        return ERR_MEMBER_EXISTS;
+        return EC_MEMBER_EXISTS;
       }
       mode = DD_LOOKUP_ENTER;
     } else {
@@ -176,7 +171,7 @@ DictObject *DIRFindDirForLog(const char *paddedName, int directoryNumber, int16_
     *code = 0;
     return e->own;
   }
-  *code = ERR_NOT_OPEN;
+  *code = EC_NO_SUCH_OBJECT;
   return nullptr;
 }
 

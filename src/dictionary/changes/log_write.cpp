@@ -25,7 +25,7 @@ int16_t raised(int16_t code) {
   return code;
 }
 
-enum : int { MEMBER_LIST = 28, ERR_LIST_END = 3017, ERR_DUPLICATE_KEY = 2501, ERR_SAME_ENTRY = 2504 };
+enum : int { MEMBER_LIST = 28 };
 
 ValueDescriptor sequenceKey() { return ValueDescriptor{VAL_LONGINT, VAL_STATE_VALUE, 0, 4, nullptr}; }
 ValueDescriptor nameKey() { return ValueDescriptor{VAL_ALPHA, VAL_STATE_VALUE, 0, DD_NAME_MAX, nullptr}; }
@@ -75,7 +75,7 @@ int16_t addRecord(ChangeLogFile &log, const uint8_t *record, int length) {
   key.value.data = const_cast<uint8_t *>(record + CR_SEQUENCE);
   rc = BTAdd(&log.bySequence, key, 1);
   if (rc) {
-    if (rc == ERR_DUPLICATE_KEY || rc == ERR_SAME_ENTRY) BTDelete(&log.bySequence, key);
+    if (rc == EC_DUPLICATE_KEY || rc == EC_SAME_INDEX_ENTRY) BTDelete(&log.bySequence, key);
     EIODelete(&log.records, at);
     return raised(rc);
   }
@@ -161,7 +161,7 @@ int16_t logMembers(ChangeLogFile &log, DictObject *o, DictObject *d, ChangeRecor
   for (;;) {
     uint8_t *place = DDListNext(list, &code);
     if (!place) {
-      if (code != ERR_LIST_END) rc = raised(code);
+      if (code != EC_ID_LIST_END) rc = raised(code);
       break;
     }
     DictObject *member = DIRFindById(d, DDListValue(place), &code);

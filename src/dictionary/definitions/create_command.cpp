@@ -75,7 +75,7 @@ int16_t DIRCheckNewName(const char *name, int kind, int length, DictObject *dire
   // one is refused, its message naming it.
   if (text.size() > DD_NAME_MAX + 1) {
     ERRPushText(ERR_SLOT_NAME, text.c_str());
-    return DEF_ERR_NAME_TOO_LONG;
+    return EC_NAME_CUT;
   }
   if (text.empty()) return EC_BAD_NAME_LENGTH;
   if (kind == DD_KIND_FIELD) return 0;

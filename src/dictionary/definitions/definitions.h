@@ -10,7 +10,6 @@
 #include "dictionary/dict_types.h"
 
 enum : int16_t {
-  DEF_ERR_NAME_TOO_LONG = 7779,
   DEF_ERR_NO_DEFINITION = 7782,
   DEF_ERR_WRONG_KIND = 7783,
   DEF_ERR_NOT_IN_DIRECTORY = 7788,

@@ -14,7 +14,7 @@
 
 namespace {
 
-enum : int16_t { ERR_TYPE_WORD = 7851, ERR_NOT_NUMERIC = 7895 };
+enum : int16_t { ERR_NOT_NUMERIC = 7895 };
 const char *const kConstantTypes[] = {"char    ", "numeric "};
 
 }  // namespace
@@ -65,7 +65,7 @@ int16_t FCCreateTypedObject(const char *constantName, const ConstantSpec &defini
   if (!definition.type.empty()) {
     type = CMPFindWord(kConstantTypes, 2, definition.type.c_str());
     if (!type) {
-      return FCRefuseWord(definition.type, ERR_TYPE_WORD);
+      return FCRefuseWord(definition.type, EC_TYPE_WORD);
     }
     if (type == DD_CONST_NUMERIC_TYPE && scanned != DD_CONST_NUMERIC_TYPE) {
       ERRPushText(ERR_SLOT_OBJECT, text.c_str());

@@ -23,15 +23,12 @@
 namespace {
 
 enum : int {
-  ERR_TYPE_WORD = 7851,
   ERR_NULL_WORD = 7852,
   ERR_INDEX_WORD = 7853,
-  ERR_MEMBER_EXISTS = 7855,
   ERR_RECORD_TOO_LONG = 7861,
   ERR_VARYING_IN_DOCUMENT = 7867,
   ERR_VARYING_VIRTUAL = 7882,
   ERR_VIRTUAL_WORD = 7894,
-  ERR_KEY_TOO_LONG = 7899,
   MAX_RECORD_END = 32763,
   DISPOSITION_KEEP = 3,
   FIELD_ACCESS = 7,
@@ -120,7 +117,7 @@ int16_t FCCreateField(const FieldSpec &definition, DictObject *owner, DictObject
   if (DIRFindByName(name, owner, &code)) {
     ERRPushText(ERR_SLOT_NAME, owner->name);
     ERRPushText(ERR_SLOT_OBJECT, name);
-    return ERR_MEMBER_EXISTS;
+    return EC_MEMBER_EXISTS;
   }
   DictObject *f = nullptr;
   DescriptorSlot *slot = nullptr;
@@ -149,7 +146,7 @@ int16_t FCCreateField(const FieldSpec &definition, DictObject *owner, DictObject
 
   int type = CMPFindWord(FCFieldTypeWords, 9, definition.type.c_str());
   if (!type) {
-    return FCRefuseWord(definition.type, ERR_TYPE_WORD);
+    return FCRefuseWord(definition.type, EC_TYPE_WORD);
   }
   d[FD_TYPE] = uint8_t(type);
   int16_t length = 0, display = 0;
@@ -190,7 +187,7 @@ int16_t FCCreateField(const FieldSpec &definition, DictObject *owner, DictObject
       if (FCCheckKeyLength(d, false)) {
         ERRPushText(ERR_SLOT_NAME, owner->name);
         ERRPushText(ERR_SLOT_OBJECT, name);
-        return ERR_KEY_TOO_LONG;
+        return EC_KEY_TOO_LONG;
       }
       int16_t n = int16_t(BYTGet16LE(sr + SR_INDEX_COUNTER) + 1);
       BYTPut16LE(sr + SR_INDEX_COUNTER, uint16_t(n));

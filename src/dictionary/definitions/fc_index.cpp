@@ -28,7 +28,6 @@ enum : int16_t {
   ERR_ALREADY_INDEXED = 7885,
   ERR_NOT_INDEXED = 7886,
   ERR_INDEX_KIND_WORD = 7887,
-  ERR_KEY_TOO_LONG = 7899,
   WARN_COMPILED_INDEX_MADE = 7888,
   WARN_COMPILED_INDEX_DROPPED = 7889,
 };
@@ -77,7 +76,7 @@ int16_t changeIndex(DictObject *f, bool on, const char *kindText, int kind, Dict
   if (on) {
     if (FCCheckKeyLength(d, false)) {
       release();
-      return ERR_KEY_TOO_LONG;
+      return EC_KEY_TOO_LONG;
     }
     if (DIRDefinition().compileMode) {
       // A program being compiled gets the rewrite; the definition stays.

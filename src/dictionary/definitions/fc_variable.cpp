@@ -17,7 +17,6 @@
 namespace {
 
 enum : int {
-  ERR_TYPE_WORD = 7851,
   ERR_MEMBER_DEFINED = 7863,
   STACK_ID = 16,
   FIELD_TYPES = 9,     // the field type list
@@ -30,7 +29,7 @@ enum : int {
 int16_t describe(uint8_t *d, const std::string &typeWord, int types, int16_t given, int16_t decimals, int16_t occurs) {
   int type = CMPFindWord(FCFieldTypeWords, types, typeWord.c_str());
   if (!type) {
-    return FCRefuseWord(typeWord, ERR_TYPE_WORD);
+    return FCRefuseWord(typeWord, EC_TYPE_WORD);
   }
   int16_t length = 0, display = 0;
   int16_t rc = FCTypeSize(type, &length, &display, given);

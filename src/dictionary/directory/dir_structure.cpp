@@ -16,7 +16,6 @@
 #include "runtime/memory/stmt_context.h"
 
 enum : int {
-  ERR_FILE_NOT_CREATED = 7866,
   LAST_CREATED_FILE = 9989,
   INITIAL_INDEX_COUNTER = 19,
   INITIAL_ACCESS = 31,
@@ -65,7 +64,7 @@ int16_t DIRInitStructure(DescriptorSlot *structure, DictObject *o, double count)
       if (code) {
         ERRPushText(ERR_SLOT_SUBJECT, name[0] && uint8_t(name[0]) <= 16 ? name + 1 : name);
         ERRRaise(code);
-        return ERR_FILE_NOT_CREATED;
+        return EC_FILE_NOT_CREATED;
       }
       return 0;
     }

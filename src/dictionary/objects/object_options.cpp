@@ -75,15 +75,15 @@ bool rootSystemObject(const DictObject *o) {
 }
 
 int16_t fieldOption(DictObject *field, int code, const OptionValue &v) {
-  if (!v.constant) return OBJ_ERR_NOT_CONSTANT;
+  if (!v.constant) return EC_SET_NOT_CONSTANT;
   bool on = false;
   switch (code) {
     case OBJ_OPTION_REQUIRED:
-      if (!v.text) return OBJ_ERR_ON_OFF_EXPECTED;
+      if (!v.text) return EC_SET_NOT_ON_OFF;
       if (UTCompareNoCaseZ(v.chars.c_str(), "on") == 1)
         on = true;
       else if (UTCompareNoCaseZ(v.chars.c_str(), "off") != 1)
-        return OBJ_ERR_ON_OFF_EXPECTED;
+        return EC_SET_NOT_ON_OFF;
       break;
     case OBJ_OPTION_HEADINGS:
     case OBJ_OPTION_TEXT:
@@ -91,7 +91,7 @@ int16_t fieldOption(DictObject *field, int code, const OptionValue &v) {
       if (!v.text) return OBJ_ERR_TEXT_EXPECTED;
       break;
     case OBJ_OPTION_NUMBER:
-      if (v.text) return OBJ_ERR_NUMBER_EXPECTED;
+      if (v.text) return EC_SET_NOT_NUMBER;
       break;
     default:
       return OBJ_ERR_FIELD_OPTION;
@@ -135,7 +135,7 @@ DescriptorSlot *structureRecord(DictObject *object, int16_t *rc) {
 // whose number the structure record keeps; a document takes only server 1
 // or the agent-to-agent server.
 int16_t serverOption(DictObject *object, const OptionValue &v) {
-  if (!v.constant) return OBJ_ERR_NOT_CONSTANT;
+  if (!v.constant) return EC_SET_NOT_CONSTANT;
   if (!v.text) return OBJ_ERR_TEXT_EXPECTED;
   int16_t rc = 0;
   DescriptorSlot *slot = structureRecord(object, &rc);
@@ -160,9 +160,9 @@ int16_t setOption(DictObject *object, int code, const OptionValue &v) {
       return OBJ_ERR_NO_SUCH_OPTION;
     return serverOption(object, v);
   }
-  if (code != OBJ_OPTION_FIRST_TEXT && code != OBJ_OPTION_SECOND_TEXT) return OBJ_ERR_OPTION_KIND;
+  if (code != OBJ_OPTION_FIRST_TEXT && code != OBJ_OPTION_SECOND_TEXT) return EC_SET_UNKNOWN;
   if (object->kind != DD_KIND_ENTITY_SET && object->kind != DD_KIND_RELATIONSHIP_FILE) return OBJ_ERR_NO_SUCH_OPTION;
-  if (!v.constant) return OBJ_ERR_NOT_CONSTANT;
+  if (!v.constant) return EC_SET_NOT_CONSTANT;
   if (!v.text) return OBJ_ERR_TEXT_EXPECTED;
   int16_t rc = 0;
   DescriptorSlot *slot = structureRecord(object, &rc);

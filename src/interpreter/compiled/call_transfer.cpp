@@ -144,7 +144,7 @@ int16_t RTCallTransfer(CallMessage &message) {
   }
   if (rc == 0) return 0;
   ERRPushText(kArgText, failedPath().c_str());
-  if (rc == RT_ERR_BAD_CODE_FILE) ERRPushText(kArgCodeFile, failedPath().c_str());
+  if (rc == EC_CODE_FILE_DAMAGED) ERRPushText(kArgCodeFile, failedPath().c_str());
   message.code = st.result;
   if (rc != RT_ERR_NO_END_PROGRAM && rc != RT_ERR_OTHER_MODE) ERRRaise(rc);
   return rc;

@@ -5,6 +5,7 @@
 #include "compiler/codefile/code_file.h"
 #include "compiler/nodes/call_message.h"
 #include "runtime/memory/tree_pool.h"
+#include "runtime/errors/errors.h"
 
 namespace {
 
@@ -52,28 +53,28 @@ bool statementFits(const uint8_t *file, const uint8_t *e, const CodeFileView &v,
 
 int16_t RTCheckCodeFile(const uint8_t *file, size_t size, CodeFileView *view) {
   CodeFileView v;
-  if (!file || size < size_t(kBlock) || size % kBlock != 0) return RT_ERR_BAD_CODE_FILE;
+  if (!file || size < size_t(kBlock) || size % kBlock != 0) return EC_CODE_FILE_DAMAGED;
   const int64_t blocks = int64_t(size / kBlock);
   v.magic = int32_t(BYTGet32LE(file + CF_MAGIC));
   v.last = int32_t(BYTGet32LE(file + CF_LAST_BLOCK));
   const int16_t slotEnd = int16_t(BYTGet16LE(file + CF_SLOT_END));
   v.entries = int32_t(BYTGet32LE(file + CF_ENTRY_COUNT));
   v.first = int32_t(BYTGet32LE(file + CF_FIRST_ENTRY_BLOCK));
-  if (v.magic != CF_MAGIC_PLAIN && v.magic != CF_MAGIC_SERVER) return RT_ERR_BAD_CODE_FILE;
-  if (v.first < 1 || v.first > v.last || v.last >= blocks || v.entries < 0) return RT_ERR_BAD_CODE_FILE;
-  if (int64_t(v.entries) / CF_ENTRIES_PER_BLOCK + 1 != int64_t(v.last) - v.first + 1) return RT_ERR_BAD_CODE_FILE;
-  if (slotEnd != (v.entries % CF_ENTRIES_PER_BLOCK) * CF_ENTRY_SIZE) return RT_ERR_BAD_CODE_FILE;
+  if (v.magic != CF_MAGIC_PLAIN && v.magic != CF_MAGIC_SERVER) return EC_CODE_FILE_DAMAGED;
+  if (v.first < 1 || v.first > v.last || v.last >= blocks || v.entries < 0) return EC_CODE_FILE_DAMAGED;
+  if (int64_t(v.entries) / CF_ENTRIES_PER_BLOCK + 1 != int64_t(v.last) - v.first + 1) return EC_CODE_FILE_DAMAGED;
+  if (slotEnd != (v.entries % CF_ENTRIES_PER_BLOCK) * CF_ENTRY_SIZE) return EC_CODE_FILE_DAMAGED;
   for (int32_t n = 0; n < v.entries; ++n) {
     const uint8_t *e = file + (int64_t(v.first) + n / CF_ENTRIES_PER_BLOCK) * kBlock + (n % CF_ENTRIES_PER_BLOCK) * CF_ENTRY_SIZE;
     const int16_t type = int16_t(BYTGet16LE(e + CE_TYPE));
-    if (type < CE_LANDING || type > CE_LAST_TYPE) return RT_ERR_BAD_CODE_FILE;
+    if (type < CE_LANDING || type > CE_LAST_TYPE) return EC_CODE_FILE_DAMAGED;
     if (isJump(type)) {
       const int32_t block = int32_t(BYTGet32LE(e + CE_BLOCK));
       const int16_t slot = int16_t(BYTGet16LE(e + CE_OFFSET));
-      if (block < v.first || block > v.last || slot < 0 || slot >= CF_ENTRIES_PER_BLOCK) return RT_ERR_BAD_CODE_FILE;
-      if ((int64_t(block) - v.first) * CF_ENTRIES_PER_BLOCK + slot >= v.entries) return RT_ERR_BAD_CODE_FILE;
+      if (block < v.first || block > v.last || slot < 0 || slot >= CF_ENTRIES_PER_BLOCK) return EC_CODE_FILE_DAMAGED;
+      if ((int64_t(block) - v.first) * CF_ENTRIES_PER_BLOCK + slot >= v.entries) return EC_CODE_FILE_DAMAGED;
     } else if (isStatement(type) && !statementFits(file, e, v, type)) {
-      return RT_ERR_BAD_CODE_FILE;
+      return EC_CODE_FILE_DAMAGED;
     }
   }
   if (view) *view = v;

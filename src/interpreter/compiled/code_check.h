@@ -15,7 +15,6 @@
 #include <cstddef>
 #include <cstdint>
 
-enum : int16_t { RT_ERR_BAD_CODE_FILE = 9330 };
 
 // What the check found: F, L and the entry count.
 struct CodeFileView {

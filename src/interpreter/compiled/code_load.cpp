@@ -54,11 +54,11 @@ int16_t RTLoadTree(const RTFrame &f, const uint8_t *entry, TreePoolHandle *state
   // whatever the entry holds.
   if (block < 1 || block >= f.view.first || offset < 0 || offset >= CF_BLOCK_SIZE || frontPage < 0 ||
       frontPage >= TR_PAGES || frontOffset < TR_STATEMENT_START * (frontPage == 0) || frontOffset > TR_PAGE_SIZE)
-    return RT_ERR_BAD_CODE_FILE;
+    return EC_CODE_FILE_DAMAGED;
   const int64_t start = int64_t(block) * CF_BLOCK_SIZE + offset;
   const int64_t length = int64_t(frontPage) * CF_SEGMENT + frontOffset;
   if (start + length > int64_t(f.view.first) * CF_BLOCK_SIZE || start + length > int64_t(f.code.size()))
-    return RT_ERR_BAD_CODE_FILE;
+    return EC_CODE_FILE_DAMAGED;
   CMPResetStatementPool();
   TreePool *pool = TRCurrentPool();
   StmtContext *ctx = TRCurrentContext();
@@ -91,7 +91,7 @@ int16_t RTLoadTree(const RTFrame &f, const uint8_t *entry, TreePoolHandle *state
   if (RTState().persistentFront != TR_NULL_HANDLE) TRSetFront(2, RTState().persistentFront);
   *statement = ctx->statement;
   // The handle is the file's: it must name a node inside the loaded pages.
-  if (NDRoom(*statement) < 4 || TRHandlePage(*statement) > frontPage) return RT_ERR_BAD_CODE_FILE;
+  if (NDRoom(*statement) < 4 || TRHandlePage(*statement) > frontPage) return EC_CODE_FILE_DAMAGED;
   return 0;
 }
 

@@ -32,11 +32,11 @@ int16_t readWhole(const std::string &path, std::vector<uint8_t> *bytes, struct s
   if (fd < 0) return OSErrnoToCode();
   int16_t rc = 0;
   if (fstat(fd, st) != 0) rc = OSErrnoToCode();
-  else if (st->st_size < kHeaderBytes || st->st_size > kMaxCodeBytes) rc = RT_ERR_BAD_CODE_FILE;
+  else if (st->st_size < kHeaderBytes || st->st_size > kMaxCodeBytes) rc = EC_CODE_FILE_DAMAGED;
   if (rc == 0) {
     bytes->resize(size_t(st->st_size));
     ssize_t got = FIOReadAt(fd, bytes->data(), bytes->size(), 0);
-    if (got != ssize_t(bytes->size())) rc = got < 0 ? OSErrnoToCode() : int16_t(RT_ERR_BAD_CODE_FILE);
+    if (got != ssize_t(bytes->size())) rc = got < 0 ? OSErrnoToCode() : int16_t(EC_CODE_FILE_DAMAGED);
   }
   FIOClose(fd);
   return rc;
@@ -115,13 +115,13 @@ int16_t RTOpenCodeBytes(RTFrame *previous, const CallMessage &message, const std
   ERRPushText(kSlotPath, path.c_str());
   ERRPushText(kSlotName, f->name.c_str());
   ERRPushText(kArgPath, path.c_str());
-  if (bytes.size() < size_t(kHeaderBytes)) return RT_ERR_BAD_CODE_FILE;
+  if (bytes.size() < size_t(kHeaderBytes)) return EC_CODE_FILE_DAMAGED;
   int16_t rc = RTCheckCodeMagic(int32_t(BYTGet32LE(bytes.data() + CF_MAGIC)));
   if (rc == RT_ERR_OTHER_MODE) st.result = CM_WRONG_MODE;
   if (rc) return rc;
   CodeFileView view;
   if (check) {
-    if (RTCheckCodeFile(bytes.data(), bytes.size(), &view) != 0) return RT_ERR_BAD_CODE_FILE;
+    if (RTCheckCodeFile(bytes.data(), bytes.size(), &view) != 0) return EC_CODE_FILE_DAMAGED;
   } else {
     view.magic = int32_t(BYTGet32LE(bytes.data() + CF_MAGIC));
     view.last = int32_t(BYTGet32LE(bytes.data() + CF_LAST_BLOCK));

@@ -104,7 +104,7 @@ int16_t localOption(RTFrame &f, const uint8_t *entry) {
   TreePoolHandle statement = TR_NULL_HANDLE;
   if (int16_t rc = RTLoadTree(f, entry, &statement)) return rc;
   SetOptionNode node;
-  if (NDLoad(statement, node) != 0) return RT_ERR_BAD_CODE_FILE;
+  if (NDLoad(statement, node) != 0) return EC_CODE_FILE_DAMAGED;
   const uint8_t *value = node.value == TR_NULL_HANDLE ? nullptr : NDPeek(node.value, 1);
   return RTSetLocalOption(node.option, value ? char(value[0]) : '0');
 }
@@ -118,7 +118,7 @@ int16_t callRecord(RTFrame &f, const uint8_t *entry, CallMessage &message) {
   CallMessage record;
   if (rc == 0 && (NDPeek(statement, CallMessage::kSize) == nullptr ||
                   !CallMessage::decode(NDPeek(statement, CallMessage::kSize), NDRoom(statement), record)))
-    rc = RT_ERR_BAD_CODE_FILE;
+    rc = EC_CODE_FILE_DAMAGED;
   // Page 0 is the session's again.
   *TRCurrentContext() = saved;
   TRSetFront(1, front1);

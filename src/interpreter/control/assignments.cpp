@@ -40,7 +40,7 @@ int16_t runListNode(int code, TreePoolHandle list, TreePoolHandle plan) {
   BYTPut16LE(node + 4, list);
   BYTPut16LE(node + 6, plan);
   TreePoolHandle h = TRAllocCopy(node, sizeof node);
-  if (h == TR_NULL_HANDLE) return RT_ERR_TREE_POOL_FULL;
+  if (h == TR_NULL_HANDLE) return EC_TREE_POOL_FULL;
   TreePoolHandle kept = TR_NULL_HANDLE;
   return CMPDispatchStatement(h, 0, &kept);
 }
@@ -49,7 +49,7 @@ int16_t runListNode(int code, TreePoolHandle list, TreePoolHandle plan) {
 char *copyText(const uint8_t *text, int16_t length) {
   auto *copy = static_cast<char *>(MEMTryAlloc(size_t(length) + 1));
   if (!copy) {
-    ERRRaise(RT_ERR_NO_CONTEXT_NODE);
+    ERRRaise(EC_NO_PROGRAM_CONTEXT);
     return nullptr;
   }
   std::memcpy(copy, text, size_t(length));
@@ -94,7 +94,7 @@ int16_t RTCopyTextResults(TreePoolHandle list) {
     bool given = EVTextResult(target, &text, &length);
     MEMFree(*slot);
     *slot = nullptr;
-    if (given && length > 0 && !(*slot = copyText(text, length))) return RT_ERR_NO_CONTEXT_NODE;
+    if (given && length > 0 && !(*slot = copyText(text, length))) return EC_NO_PROGRAM_CONTEXT;
   }
   return 0;
 }
@@ -104,7 +104,7 @@ int16_t RTRunAssignNode(int code, TreePoolHandle list, TreePoolHandle setSpec, i
   if (setSpec != TR_NULL_HANDLE) plan = RTConditionPlan(list, setSpec, context);
   EVClearTextResults();
   int16_t rc = runListNode(code, list, plan);
-  if (rc == RT_ERR_TREE_POOL_FULL) ERRRaise(rc);
+  if (rc == EC_TREE_POOL_FULL) ERRRaise(rc);
   if (RTRunning()) {
     int16_t copied = RTCopyTextResults(list);
     if (rc == 0) rc = copied;
@@ -115,7 +115,7 @@ int16_t RTRunAssignNode(int code, TreePoolHandle list, TreePoolHandle setSpec, i
 int16_t RTSetArguments(TreePoolHandle list) {
   EVClearTextResults();
   int16_t rc = runListNode(XS_INPUT, list, TR_NULL_HANDLE);
-  if (rc == RT_ERR_TREE_POOL_FULL) ERRRaise(rc);
+  if (rc == EC_TREE_POOL_FULL) ERRRaise(rc);
   if (RTRunning()) {
     int16_t copied = RTCopyTextResults(list);
     if (rc == 0) rc = copied;
@@ -130,7 +130,7 @@ TreePoolHandle RTArgRefNode(int n) {
     return TR_NULL_HANDLE;
   }
   if (RTCompiling()) {
-    ERRRaise(RT_ERR_ARGUMENT_COMPILED);
+    ERRRaise(EC_NAME_NOT_COMPILED);
     return TR_NULL_HANDLE;
   }
   ArgNumberNode node;
@@ -144,8 +144,8 @@ int16_t RTEnterLocal(int kind, const char *name, int mode) {
   int16_t level = int16_t(ctx->localLevel + 1);
   if (level > CNFNumber(OPT_MAXIMUM_PARAMETERS)) {
     ERRPushInt16(2, level);
-    ERRRaise(RT_ERR_TOO_MANY_LOCALS);
-    return RT_ERR_TOO_MANY_LOCALS;
+    ERRRaise(EC_TOO_MANY_ARGUMENTS);
+    return EC_TOO_MANY_ARGUMENTS;
   }
   NameTreeNode *entry = nullptr;
   if (int16_t rc = SYMInsert(&ctx->localNames, name, uint8_t(kind), uint32_t(level), nullptr, 0, nullptr, 0, 1, &entry))
@@ -159,8 +159,8 @@ int16_t RTEnterLocal(int kind, const char *name, int mode) {
   TreePoolHandle h = TRAllocCopy(node, sizeof node);
   if (h == TR_NULL_HANDLE) {
     --ctx->localLevel;
-    ERRRaise(RT_ERR_TREE_POOL_FULL);
-    return RT_ERR_TREE_POOL_FULL;
+    ERRRaise(EC_TREE_POOL_FULL);
+    return EC_TREE_POOL_FULL;
   }
   // A declaration the frame refuses (6320, 6322) is reported by the
   // executor; the slot stays declared and the header goes on.

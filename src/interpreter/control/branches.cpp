@@ -42,7 +42,7 @@ std::string restOfLine() {
 // Skips from an executed branch to its ENDIF or ENDCASE.
 int16_t skipToEndIf(ProgramContext *ctx) {
   RTCloseIfLevel(ctx);
-  return RTSkipToTerminator(RT_TOKEN_IF, kIfEnd, 1, RT_ERR_OPEN_IF, true, 0, true) < 0 ? RT_ERR_OPEN_IF : 0;
+  return RTSkipToTerminator(RT_TOKEN_IF, kIfEnd, 1, EC_OPEN_IF, true, 0, true) < 0 ? EC_OPEN_IF : 0;
 }
 
 // Opener actions run so far: the statement loop tells by it whether the
@@ -94,8 +94,8 @@ int16_t RTIf(int code, TreePoolHandle condition, TreePoolHandle setSpec, int con
   if (condition == TR_NULL_HANDLE) return 0;
   int16_t truth = dispatchCondition(code, condition, setSpec, context);
   if (!RTRunning() || truth == 1) return 0;
-  int found = RTSkipToTerminator(RT_TOKEN_IF, kBranchEnds, 4, RT_ERR_OPEN_IF, true, 0, true);
-  if (found < 0) return RT_ERR_OPEN_IF;
+  int found = RTSkipToTerminator(RT_TOKEN_IF, kBranchEnds, 4, EC_OPEN_IF, true, 0, true);
+  if (found < 0) return EC_OPEN_IF;
   if (kBranchEnds[found] == RT_TOKEN_ELSE) return 0;
   RTCloseIfLevel(ctx);
   if (kBranchEnds[found] == RT_TOKEN_ELSEIF || kBranchEnds[found] == RT_TOKEN_CASE)
@@ -164,8 +164,8 @@ int16_t RTLoopExit(int code) {
   if (ctx->loopEnd[top] != uint32_t(-1) && RTRepositionable()) {
     rc = RTSourceSeek(int32_t(ctx->loopEnd[top]), ctx->loopEndLine[top], RT_SEEK_READ_LINE);
     if (rc != 0) ERRRaise(rc);
-  } else if (RTSkipToTerminator(RT_TOKEN_WHILE, kWhileEnd, 1, RT_ERR_OPEN_WHILE, true, 0, true) < 0) {
-    rc = RT_ERR_OPEN_WHILE;
+  } else if (RTSkipToTerminator(RT_TOKEN_WHILE, kWhileEnd, 1, EC_OPEN_WHILE, true, 0, true) < 0) {
+    rc = EC_OPEN_WHILE;
   }
   RTPopLoop(ctx);
   return rc;
@@ -239,7 +239,7 @@ void RTFailedOpener(int token) {
     case RT_TOKEN_WHILE:
       if (!openLoop(ctx)) {
         // No loop entry is left for it; its body is passed all the same.
-        if (RTRunning()) RTSkipToTerminator(RT_TOKEN_WHILE, kWhileEnd, 1, RT_ERR_OPEN_WHILE, true, 0, true);
+        if (RTRunning()) RTSkipToTerminator(RT_TOKEN_WHILE, kWhileEnd, 1, EC_OPEN_WHILE, true, 0, true);
       } else if (RTCompiling()) {
         emitFailedOpener(XS_WHILE);
       } else if (RTRunning()) {

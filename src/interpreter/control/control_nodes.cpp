@@ -32,8 +32,8 @@ constexpr int kNameRoom = 19;
 int16_t dispatch(const void *bytes, int length) {
   TreePoolHandle h = TRAllocCopy(bytes, length);
   if (h == TR_NULL_HANDLE) {
-    ERRRaise(RT_ERR_TREE_POOL_FULL);
-    return RT_ERR_TREE_POOL_FULL;
+    ERRRaise(EC_TREE_POOL_FULL);
+    return EC_TREE_POOL_FULL;
   }
   TreePoolHandle out = TR_NULL_HANDLE;
   return CMPDispatchStatement(h, 0, &out);
@@ -69,8 +69,8 @@ int16_t RTEmitNamedNodeReset(int code, const char *name) {
   std::strncpy(reinterpret_cast<char *>(node + 4), name ? name : "", kNameRoom - 1);
   TreePoolHandle h = TRAllocCopy(node, sizeof node);
   if (h == TR_NULL_HANDLE) {
-    ERRRaise(RT_ERR_NO_CONTEXT_NODE);
-    return RT_ERR_NO_CONTEXT_NODE;
+    ERRRaise(EC_NO_PROGRAM_CONTEXT);
+    return EC_NO_PROGRAM_CONTEXT;
   }
   TreePoolHandle out = TR_NULL_HANDLE;
   return CMPDispatchStatement(h, 0, &out);
@@ -105,7 +105,7 @@ TreePoolHandle RTConditionNode(TreePoolHandle condition, TreePoolHandle setSpec,
   BYTPut16LE(node + kCondition, condition);
   BYTPut16LE(node + kPlan, RTConditionPlan(condition, setSpec, context));
   TreePoolHandle h = TRAllocCopy(node, sizeof node);
-  if (h == TR_NULL_HANDLE) ERRRaise(RT_ERR_TREE_POOL_FULL);
+  if (h == TR_NULL_HANDLE) ERRRaise(EC_TREE_POOL_FULL);
   return h;
 }
 

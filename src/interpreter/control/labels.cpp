@@ -26,7 +26,7 @@ struct LabelState {
 
 int16_t RTDefineLabel(const char *name) {
   ProgramContext *ctx = RTProgram();
-  if (std::strlen(name) > kLabelNameMax) return RTRaiseNamed(RT_ERR_LABEL_TOO_LONG, name);
+  if (std::strlen(name) > kLabelNameMax) return RTRaiseNamed(EC_BAD_LABEL_NAME, name);
   if (ctx->console) return 0;
   LabelState state{RTStatementLine(), ctx->ifNesting, ctx->loopTop};
   RTLoopCopy loops[PRG_LOOPS] = {};
@@ -54,7 +54,7 @@ int16_t RTGoto(int code, const char *label) {
   ProgramContext *ctx = RTProgram();
   if (RTCompiling()) {
     if (RTEmitNamedNodeReset(XS_GOTO, label) == 0) return 0;
-    RTRaiseNamed(RT_ERR_TREE_POOL_FULL, label);
+    RTRaiseNamed(EC_TREE_POOL_FULL, label);
     return ctx->console ? 0 : -2;
   }
   if (RTChecking()) return 0;

@@ -23,7 +23,7 @@ int16_t RTSkipLocalProcedure() {
     return -2;
   }
   if (ctx->statementCount - (ctx->headerSeen ? 1 : 0) > 0) {
-    RTRaiseNamed(RT_ERR_LOCAL_AFTER_STATEMENTS, PRSTokenText());
+    RTRaiseNamed(EC_HEADER_MISPLACED, PRSTokenText());
     return -2;
   }
   int32_t position = PRSLexer().statementStart;

@@ -42,7 +42,7 @@ int16_t RTOnBlock(int handlerClass) {
   } else {
     void *room = MEMTryAlloc(sizeof(OnHandlerRecord));
     if (!room) {
-      ERRRaise(RT_ERR_NO_CONTEXT);
+      ERRRaise(EC_NO_PROGRAM_CONTEXT);
       return leave(ctx);
     }
     on = ctx->onHandlers = new (room) OnHandlerRecord;
@@ -65,7 +65,7 @@ int16_t RTOnBlock(int handlerClass) {
   }
   uint8_t labelsBefore = ctx->labelSeen;
   ctx->labelSeen = 0;
-  if (RTSkipToTerminator(RT_TOKEN_ON, kOnEnd, 1, RT_ERR_OPEN_ON, false, RT_ERR_ON_IN_HANDLER, true) < 0)
+  if (RTSkipToTerminator(RT_TOKEN_ON, kOnEnd, 1, EC_OPEN_ON, false, RT_ERR_ON_IN_HANDLER, true) < 0)
     return leave(ctx);
   bool labelInside = ctx->labelSeen != 0;
   ctx->labelSeen = uint8_t(labelsBefore | ctx->labelSeen);

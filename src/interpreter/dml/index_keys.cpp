@@ -237,7 +237,7 @@ int16_t XSIndexAddKeys(TreePoolHandle chain, uint8_t *const *items, int itemCoun
       return false;
     }
     // The tree keeps the entry it reports as a duplicate.
-    if (rc == 0 || rc == XS_ERR_DUPLICATE_KEY) inserted.set(at);
+    if (rc == 0 || rc == EC_DUPLICATE_KEY) inserted.set(at);
     if (rc > highest) highest = rc;
     return true;
   });

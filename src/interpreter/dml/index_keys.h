@@ -26,9 +26,6 @@
 #include "interpreter/statement_exec.h"
 #include "runtime/memory/tree_pool.h"
 
-enum : int16_t {
-  XS_ERR_DUPLICATE_KEY = 2501,
-};
 enum : int { XS_ITEM_ADDRESS = 4, XS_MEMBER_ITEM_SIZE = 12, XS_KEY_OLD = 1, XS_KEY_NEW = 2, XS_ALL_ITEMS = -1 };
 
 // Opens each usable index of the chain that is not open yet, in the open

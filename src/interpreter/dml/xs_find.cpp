@@ -133,7 +133,7 @@ int16_t XSSortSet(TreePoolHandle node, TreePoolHandle *) {
   const std::string name = setName(n.name);
   int16_t rc = 0;
   SetEntry *sorted = XSSetFindName(name.c_str(), &rc);
-  if (!sorted || sorted->kind != XS_ENTRY_SET) return rc ? rc : int16_t(XS_ERR_NOT_FOUND);
+  if (!sorted || sorted->kind != XS_ENTRY_SET) return rc ? rc : int16_t(EC_NO_VALUE_STORAGE);
   SetRunParts run;
   TreePoolHandle root = XSSetPrepare(n.order, &run);
   if (root == TR_NULL_HANDLE) return XS_GROUP1;
@@ -224,7 +224,7 @@ int16_t XSSetPosition(TreePoolHandle node, TreePoolHandle *) {
   if (int16_t rc = NDLoad(node, n)) return rc;
   int16_t rc = 0;
   SetEntry *e = XSSetFindName(n.name.c_str(), &rc);
-  if (!e || e->kind != XS_ENTRY_SET) return XS_ERR_NOT_FOUND;
+  if (!e || e->kind != XS_ENTRY_SET) return EC_NO_VALUE_STORAGE;
   if (e->lastMember == -1) return XS_GROUP1;
   int32_t position = e->currentMember;
   switch (n.code) {

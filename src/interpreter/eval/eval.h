@@ -23,7 +23,6 @@ enum : int16_t {
   EV_ERR_SUBSCRIPT = 5125,
   EV_ERR_VARIABLE_CHANGED = 5128,
   EV_ERR_UNSUPPORTED = 5504,
-  EV_ERR_NO_VARIABLE = 8003,
   EV_TEXT_MAX = 32763,
 };
 
@@ -122,6 +121,5 @@ int16_t EVTruth(const ValueDescriptor *value);
 // area of the evaluator, valid until the next call); 0, or the error code
 // the evaluation left in the statement context.
 int16_t EVEvalOperand(uint16_t node, ValueDescriptor *value);
-// Fills the run-time layer's operand hook (the XML output's element values)
-// and the compiler's host-variable types.
+// Fills the compiler's host-variable types.
 void EVInstallHooks();

@@ -1,10 +1,9 @@
-// EVEvalOperand and EVInstallHooks (see eval.h): the operand evaluation
-// that the run-time layer reaches through its hook, and the compiler's
-// host-variable descriptors, both through the evaluator.
+// EVEvalOperand and EVInstallHooks (see eval.h): one operand evaluated
+// on its own (the XML row element's name, SET SEQUENCENUMBER, the Java
+// bridge), and the compiler's host-variable descriptors.
 #include "compiler/compiler_hooks.h"
 #include "interpreter/eval/eval.h"
 #include "interpreter/eval/eval_internal.h"
-#include "runtime/start/runtime_hooks.h"
 #include "runtime/memory/stmt_context.h"
 
 namespace {
@@ -29,6 +28,5 @@ int16_t EVEvalOperand(uint16_t node, ValueDescriptor *value) {
 }
 
 void EVInstallHooks() {
-  RTHooks().evalOperand = EVEvalOperand;
   CMPHooks().hostVariable = hostVariable;
 }

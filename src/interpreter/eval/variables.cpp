@@ -109,7 +109,7 @@ void EVStoredVariable(int16_t kind, uint8_t *p, TreePoolHandle, ValueDescriptor 
     SetEntry *e = XSVarFind(id, &rc);
     if (!e) {
       setNull(r);
-      ERRRaise(EV_ERR_NO_VARIABLE);
+      ERRRaise(EC_NO_VALUE_STORAGE);
       return;
     }
     p[VarRefNode::kType] = e->valueType;

@@ -8,6 +8,7 @@
 #include "compiler/builders/output_columns.h"
 #include "compiler/builders/set_descriptors.h"
 #include "dictionary/dict_objects.h"
+#include "interpreter/eval/eval.h"
 #include "interpreter/executor_dispatch.h"
 #include "dictionary/objects/object_cache.h"
 #include "interpreter/output/line_layout.h"
@@ -16,6 +17,8 @@
 #include "compiler/nodes/node_access.h"
 #include "compiler/nodes/stmt_codes.h"
 #include "runtime/os/paths.h"
+#include "runtime/values/bytes.h"
+#include "runtime/values/values.h"
 #include "runtime/start/runtime_hooks.h"
 #include "runtime/io/xml_output.h"
 
@@ -23,25 +26,10 @@ namespace {
 
 constexpr size_t kPathRoom = 600;
 
-bool nextColumn(XmlColumnCursor *cursor, const char **descriptor, const char **value) {
-  const ColumnBuildState &s = GSColumns();
-  const auto *d = static_cast<const ColumnDescRecord *>(cursor->descriptor);
-  const auto *v = static_cast<const TrimmedText *>(cursor->value);
-  if (!cursor->started) {
-    d = s.head;
-    v = s.trimmedHead;
-    cursor->started = true;
-  } else {
-    d = d ? d->next : nullptr;
-    v = v ? v->next : nullptr;
-  }
-  cursor->descriptor = d;
-  cursor->value = v;
-  if (!d || !v) return false;
-  *descriptor = d->text;
-  *value = v->text;
-  return true;
-}
+enum : int {
+  XML_ROW_NAME_ROOM = 255,  // the text the row element's name is converted into
+  XML_ROW_NODE_VALUE = 6,   // offset of the value expression in node 130
+};
 
 bool documentFile(const char *name, int length, char *path, size_t room) {
   std::string n(name, size_t(length));
@@ -63,9 +51,35 @@ bool documentFile(const char *name, int length, char *path, size_t room) {
 
 void XSInstallXmlOutput() {
   RuntimeHooks &h = RTHooks();
-  h.xmlNextColumn = nextColumn;
-  h.xmlRowWritten = GSFreeTrimmedTexts;
   h.documentFile = documentFile;
+}
+
+void write_xml_rows(TextChannel *channel, int style) {
+  const ColumnBuildState &s = GSColumns();
+  std::string text = XMLRowStartTag();
+  text += '\n';
+  const ColumnDescRecord *d = s.head;
+  const TrimmedText *v = s.trimmedHead;
+  for (; d && v; d = d->next, v = v->next) XMLAppendColumn(text, style, d->text, v->text);
+  GSFreeTrimmedTexts();
+  text += XMLRowEndTag();
+  text += '\n';
+  CHNWriteLineFlush(channel, text.c_str());
+}
+
+int16_t set_xml_row_tag(uint16_t statement) {
+  const uint8_t *node = static_cast<const uint8_t *>(TRHandleToPtr(statement));
+  if (!node) return 0;
+  uint16_t expression = uint16_t(BYTGet16LE(node + XML_ROW_NODE_VALUE));
+  if (expression == TR_NULL_HANDLE) return 0;
+  ValueDescriptor v{};
+  if (int16_t rc = EVEvalOperand(expression, &v)) return rc;
+  if (v.state != VAL_STATE_VALUE) return 0;
+  char text[XML_ROW_NAME_ROOM];
+  ValueDescriptor t{VAL_CHAR, VAL_STATE_VALUE, -1, int16_t(sizeof text), reinterpret_cast<uint8_t *>(text)};
+  VALConvert(&v, &t);
+  XMLSetRowName(text, sizeof text);
+  return 0;
 }
 
 int16_t XSRowElementStatement(TreePoolHandle node, TreePoolHandle *) {

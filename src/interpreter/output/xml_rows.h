@@ -6,10 +6,19 @@
 #pragma once
 #include <cstdint>
 
+#include "runtime/io/text_channel.h"
 #include "runtime/memory/tree_pool.h"
 
-// Fills the run-time hooks of the XML writer and of memory sets.
+// Fills the run-time hook of memory sets (the file of a Document).
 void XSInstallXmlOutput();
+// Writes the current member as one XML row from the column lists (each
+// descriptor with the value text beside it, as long as both lists have
+// entries) and frees the value texts.
+void write_xml_rows(TextChannel *channel, int style);
+// Statement code 130 (SET XML ROWELEMENT; node: 0 code | 2 next | 4 0 |
+// 6 the value expression): the value as a text of 255 characters names
+// the row elements. 0, or the code the evaluation raised.
+int16_t set_xml_row_tag(uint16_t statement);
 // The executor's handlers of codes 127, 129 and 130.
 int16_t XSMemorySetStatement(TreePoolHandle node, TreePoolHandle *out);
 int16_t XSConnectorStatement(TreePoolHandle node, TreePoolHandle *out);

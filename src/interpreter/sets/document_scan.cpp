@@ -18,6 +18,7 @@
 #include "runtime/memory/pointer_table.h"
 #include "interpreter/sets/set_internal.h"
 #include "interpreter/set_option.h"
+#include "interpreter/os_command.h"
 
 namespace {
 

@@ -30,7 +30,6 @@ struct OperatorNodeLayout {
 };
 
 constexpr int16_t XS_COMPUTED_FILE = -4;
-enum : int16_t { XS_ERR_NO_SOURCE_SET = 8003 };
 
 // One item of a view made here.
 struct ViewItem {

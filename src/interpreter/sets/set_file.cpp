@@ -155,7 +155,7 @@ int16_t XSSetOpenRead(SetEntry *e, int expectedItems, SetReadCursor *c) {
   if (e->itemCount != expectedItems) {
     std::string name(reinterpret_cast<const char *>(e->key), e->keyLength);
     ERRPushText(kArgName, name.c_str());
-    return XS_ERR_ITEM_COUNT;
+    return EC_SET_NESTING;
   }
   int p = e->memberSize > 0 ? XS_SET_BLOCK / e->memberSize : 1;
   int32_t k = e->currentMember + (e->memberSize > 0 ? e->firstOffset / e->memberSize : 0);

@@ -15,7 +15,7 @@
 #include "interpreter/sets/set_table.h"
 
 enum : int { XS_SET_BLOCK = 1024, XS_ITEM_HEADER = 4 };
-enum : int16_t { XS_ERR_END_OF_SET = 8001, XS_ERR_ITEM_COUNT = 7029 };
+enum : int16_t { XS_ERR_END_OF_SET = 8001 };
 
 // Creates the file (header block only), opens it and allocates block 1;
 // the write position goes to block 1 offset 0. On failure the file name is

@@ -91,7 +91,7 @@ bool readSource(SetOperationRun &run) {
       run.entry = XSSetFindName(name.c_str(), &rc);
       if (!run.entry || run.entry->kind != XS_ENTRY_SET) {
         ERRPushText(kArgName, name.c_str());
-        ERRRaise(rc ? rc : int16_t(XS_ERR_NO_SOURCE_SET));
+        ERRRaise(rc ? rc : int16_t(EC_NO_VALUE_STORAGE));
         run.source = run.sources.size();
         run.missing = true;
         return false;

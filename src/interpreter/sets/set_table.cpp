@@ -111,7 +111,7 @@ SetEntry *XSSetFind(int kind, const uint8_t *key, int keyLength, int16_t *error)
       return *link;
     }
   }
-  *error = XS_ERR_NOT_FOUND;
+  *error = EC_NO_VALUE_STORAGE;
   return nullptr;
 }
 

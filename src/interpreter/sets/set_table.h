@@ -27,7 +27,6 @@ enum : int {
   XS_STORE_SERVER = 2,
   XS_SERVER_MARKER = 16,
 };
-enum : int16_t { XS_ERR_NOT_FOUND = 8003 };
 
 struct SetEntry {
   SetEntry *next = nullptr;

@@ -45,6 +45,7 @@ enum ErrorCode : int16_t {
   EC_DEADLOCK = 2010,                  // the transaction was ended (deadlock, lock time-out, recovery)
   EC_LOCK_HELD = 2100,                 // the lock is held by another user
   EC_INDEX_TOO_DEEP = 2500,            // the index is deeper than 20 levels
+  EC_DUPLICATE_KEY = 2501,             // a unique index holds this key already
   EC_NO_INDEX_ENTRY = 2502,            // no index entry qualifies
   EC_INDEX_ENTRY_MISSING = 2503,       // the index entry to delete was not found
   EC_SAME_INDEX_ENTRY = 2504,          // the index holds this key and address already
@@ -89,9 +90,13 @@ enum ErrorCode : int16_t {
   EC_READ_ONLY_NO_FILE_NUMBER = 3039,  // a directory inside a read-only one has no file number
   EC_FILE_NUMBER_TAKEN = 3041,         // the file number is in use or no user file number
   EC_OLDER_FOREIGN_RECORD = 3042,      // an entity set has an older record of a foreign server
+  EC_DICTIONARY_CHANGED = 3043,        // the dictionary changed under the session (an object moved or went)
   EC_SYSTEM_OBJECT = 7784,             // a system object cannot be renamed or erased
+  EC_TYPE_WORD = 7851,                 // the definition's type word is none the object kind takes
   EC_NAME_USED = 7854,                 // the name is used in the directory already
+  EC_MEMBER_EXISTS = 7855,             // the owner has a member of that name already
   EC_FILE_NOT_CREATED = 7866,          // the database file of a new object could not be created
+  EC_KEY_TOO_LONG = 7899,              // the index key is longer than an index node takes
   EC_UNKNOWN_SERVER = 7901,            // no such server alias or number
   EC_NO_DIRECTORY_RIGHT = 9978,        // the user may not read or update this directory
   EC_NOT_LOGGED_ON = 9979,             // no user is logged on
@@ -153,6 +158,34 @@ enum ErrorCode : int16_t {
   EC_TRANSACTION_TABLE_USERS = 8844,   // the transaction table was made for another number of users
   EC_RECOVERED_SINCE_BEGIN = 8845,     // another user's commit was recovered since this transaction began
   EC_COMMIT_LEFT_TO_RECOVERY = 8847,   // a decided commit's copy-back failed: the recovery completes it
+  // Codes that more than one module of the compiler, the interpreter and
+  // the gateway raise
+  EC_OPEN_WHILE = 4022,              // a WHILE without ENDWHILE at the end of a procedure
+  EC_OPEN_IF = 4023,                 // an IF or CASE without ENDIF at the end of a procedure
+  EC_TREE_POOL_FULL = 4044,          // the tree pool is full
+  EC_NO_PROGRAM_CONTEXT = 4301,      // no memory for a program context, or 100 programs nested
+  EC_OPEN_ON = 4358,                 // an ON without ENDON at the end of a procedure
+  EC_BAD_LABEL_NAME = 4380,          // a name too long for a label, or a procedure name followed by ":"
+  EC_NAME_NOT_COMPILED = 4442,       // a name operand that cannot be compiled
+  EC_HEADER_MISPLACED = 4482,        // a procedure header inside an open procedure or after statements
+  EC_TOO_MANY_ARGUMENTS = 4488,      // more arguments than "maximum parameters" allows
+  EC_SET_NOT_NUMBER = 4802,          // a SET option value that is not a number
+  EC_SET_NOT_ON_OFF = 4803,          // a SET option value neither "on" nor "off"
+  EC_SET_NOT_CONSTANT = 4804,        // a SET option value that is not a constant
+  EC_SET_UNKNOWN = 4805,             // a word that names no SET option for this object
+  EC_SET_RANGE = 4809,               // a SET option value outside its range
+  EC_SET_FORMAT = 4810,              // a line format neither 31 nor 32
+  EC_SET_DOCUMENT_FORMAT = 4811,     // a document format not 0, 1 or 2
+  EC_TOO_MANY_VALUES = 5050,         // more values than targets
+  EC_FIELD_REFERENCE = 7008,         // a field of the set that cannot be referred to
+  EC_SET_NESTING = 7029,             // set descriptions nested too deep, or a named set of another item count
+  EC_NOT_A_DATA_SET = 7502,          // neither an entity set nor a relationship with data
+  EC_NOT_A_DOCUMENT = 7505,          // not a document
+  EC_NOT_A_SET_OBJECT = 7507,        // not a Set
+  EC_NAME_CUT = 7779,                // a name longer than 18 characters, cut (a warning)
+  EC_NO_VALUE_STORAGE = 8003,        // a variable without value storage
+  EC_GATEWAY_NO_MEMORY = 8212,       // no memory for the tables of the SQL gateway
+  EC_CODE_FILE_DAMAGED = 9330,       // a damaged code file
   // The client protocol (agent)
   EC_SEND_FAILED = 9261,               // a message could not be sent to the client
   EC_RECEIVE_FAILED = 9262,            // no message was received from the client

@@ -5,8 +5,6 @@
 #include <cstring>
 
 #include "runtime/values/bytes.h"
-#include "runtime/start/runtime_hooks.h"
-#include "runtime/memory/tree_pool.h"
 #include "runtime/values/values.h"
 
 namespace {
@@ -138,21 +136,6 @@ void XMLAppendColumn(std::string &out, int style, const char *descriptor, const 
   out += "</value>\n\t</column>\n";
 }
 
-void write_xml_rows(TextChannel *channel, int style) {
-  const RuntimeHooks &h = RTHooks();
-  std::string text = rowStart;
-  text += '\n';
-  if (h.xmlNextColumn) {
-    XmlColumnCursor cursor;
-    const char *descriptor = nullptr, *value = nullptr;
-    while (h.xmlNextColumn(&cursor, &descriptor, &value)) XMLAppendColumn(text, style, descriptor, value);
-  }
-  if (h.xmlRowWritten) h.xmlRowWritten();
-  text += rowEnd;
-  text += '\n';
-  CHNWriteLineFlush(channel, text.c_str());
-}
-
 const char *XMLRowStartTag() { return rowStart.c_str(); }
 const char *XMLRowEndTag() { return rowEnd.c_str(); }
 
@@ -169,20 +152,4 @@ void XMLSetRowName(const char *name, size_t n) {
 void XMLResetRowTags() {
   rowStart = "<row>";
   rowEnd = "</row>";
-}
-
-int16_t set_xml_row_tag(uint16_t statement) {
-  const uint8_t *node = static_cast<const uint8_t *>(TRHandleToPtr(statement));
-  const RuntimeHooks &h = RTHooks();
-  if (!node || !h.evalOperand) return 0;
-  uint16_t expression = uint16_t(BYTGet16LE(node + XML_ROW_NODE_VALUE));
-  if (expression == TR_NULL_HANDLE) return 0;
-  ValueDescriptor v{};
-  if (int16_t rc = h.evalOperand(expression, &v)) return rc;
-  if (v.state != VAL_STATE_VALUE) return 0;
-  char text[XML_ROW_NAME_ROOM];
-  ValueDescriptor t{VAL_CHAR, VAL_STATE_VALUE, -1, int16_t(sizeof text), reinterpret_cast<uint8_t *>(text)};
-  VALConvert(&v, &t);
-  XMLSetRowName(text, sizeof text);
-  return 0;
 }

@@ -6,8 +6,8 @@
 //
 // A column descriptor is "set:column:type:maxlen:decimals:nulls"; it is
 // split at its first five ":" and the sixth field ends at the next ":".
-// The row's descriptors and value texts come from the column lists of the
-// compiler through the run-time hooks (xmlNextColumn, xmlRowWritten).
+// The interpreter writes the rows (write_xml_rows) and evaluates the row
+// element's name (set_xml_row_tag) with these pieces.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -22,8 +22,6 @@ enum : int {
   XML_STYLE_SIMPLE = 1,   // elements named after the columns
   XML_DESC_FIELDS = 6,
   XML_DESC_FIELD_MAX = 127,
-  XML_ROW_NAME_ROOM = 255,
-  XML_ROW_NODE_VALUE = 6,
 };
 
 // The text with the five special characters as entities, a carriage
@@ -54,9 +52,8 @@ XmlDescriptorFields XMLSplitDescriptor(const char *descriptor);
 
 void write_xml_header(TextChannel *channel, int style);
 void write_xml_footer(TextChannel *channel, int style);
-// Writes the current row from the column lists and frees its value texts.
-void write_xml_rows(TextChannel *channel, int style);
-// The text of one column of a row as write_xml_rows writes it.
+// The text of one column of a row as the interpreter's write_xml_rows
+// writes it.
 void XMLAppendColumn(std::string &out, int style, const char *descriptor, const char *value);
 
 // The row element tags: "<row>" and "</row>" until a name is set.
@@ -67,7 +64,3 @@ const char *XMLRowEndTag();
 void XMLSetRowName(const char *name, size_t n);
 // Back to "<row>" and "</row>".
 void XMLResetRowTags();
-// Statement code 130 (SET XML ROWELEMENT; node: 0 code | 2 next | 4 0 |
-// 6 the value expression): the value as a text of 255 characters names
-// the row elements. 0, or the code the evaluation raised.
-int16_t set_xml_row_tag(uint16_t statement);

@@ -8,13 +8,6 @@
 
 struct ValueDescriptor;
 
-// A position in the two XML column lists of a row (zeroed at the start).
-struct XmlColumnCursor {
-  const void *descriptor = nullptr;
-  const void *value = nullptr;
-  bool started = false;
-};
-
 struct RuntimeHooks {
   // Forms run time: drop every cached form and window definition.
   void (*fmCacheReleaseAll)() = nullptr;
@@ -75,15 +68,6 @@ struct RuntimeHooks {
   // buffer and its 1024 data bytes; 0 or an error code. Release gives it back.
   int16_t (*workBlockRead)(void *file, int32_t block, void **buffer, const uint8_t **data) = nullptr;
   void (*workBlockRelease)(void *buffer) = nullptr;
-  // Interpreter: evaluate the expression node of the tree pool into *value
-  // (its data stay the evaluator's until the next evaluation); 0, or an
-  // error code already raised. Unset: no operand can be evaluated.
-  int16_t (*evalOperand)(uint16_t node, ValueDescriptor *value) = nullptr;
-  // Compiler: the XML column lists of the row being written: the next column
-  // descriptor and value text, as long as both lists have entries; and
-  // freeing the value texts once the row is written. Unset: no columns.
-  bool (*xmlNextColumn)(XmlColumnCursor *cursor, const char **descriptor, const char **value) = nullptr;
-  void (*xmlRowWritten)() = nullptr;
   // Dictionary: the expanded file name of the Document of that name (name
   // of length bytes) into path; false when there is no such Document or it
   // names no file. Unset: none.

@@ -108,7 +108,7 @@ int16_t SRVLoadDialect(int number) {
     s.dialect[size_t(number)] = std::move(table);
   } catch (const std::bad_alloc &) {
     if (file) std::fclose(file);
-    return DIALECT_ERR_NO_MEMORY;
+    return EC_GATEWAY_NO_MEMORY;
   }
   return 0;
 }

@@ -42,7 +42,6 @@ enum : int16_t {
 
 // Codes of this module.
 enum : int16_t {
-  DIALECT_ERR_NO_MEMORY = 8212,
   DIALECT_ERR_UNREADABLE = 8213,  // missing or unreadable file; argument 5: its name
   DIALECT_ERR_OTHER_SERVER = 8215,
 };
