@@ -7,6 +7,7 @@
 #include "storage/files/collating_store.h"
 #include "compiler/compiler_hooks.h"
 #include "compiler/dispatcher/dispatcher.h"
+#include "dictionary/dictionary_hooks.h"
 #include "forms/form_statements.h"
 #include "forms/windows/window_start.h"
 #include "interpreter/compiled/run_time.h"
@@ -109,8 +110,9 @@ void VSVInstallHooks() {
   XSHooks().setCursorId = VSVSetCursorId;
   XSInstallLowerHooks();
   CMPHooks().runFormStatement = FMRunCodeStatement;
+  DDHooks().runFormStatement = FMRunCodeStatement;
   WMInstallWindowHooks();
-  WMInstallInterpreterHooks();
+  WMInstallLowerHooks();
   EIOInstallCollatingTableReader();
   SQLInstallHooks();
   JDBInstallBackEnd();

@@ -11,6 +11,7 @@
 #include "forms/windows/virtual_screen.h"
 #include "forms/windows/window_start.h"
 #include "forms/windows/window_table.h"
+#include "dictionary/dictionary_hooks.h"
 #include "interpreter/interpreter_hooks.h"
 #include "runtime/errors/errors.h"
 #include "runtime/memory/allocator.h"
@@ -41,6 +42,7 @@ class FormsWindowTest : public WindowTest {
     WMFreeScreen();
     WMSetProgram(WMProgram::Agent);
     XSHooks() = InterpreterHooks();
+    DDHooks().outputFramed = nullptr;
     WindowTest::TearDown();
   }
   // Starts the run time as statement 100 does, with a table of slots.

@@ -92,9 +92,8 @@ class AgentWiringTest : public ::testing::Test {
 // and field registration of the compiler, CONNECT and DISCONNECT, the
 // stored-procedure call of code 95, and the reset of scan positions.
 // Not wired yet, no layer fills them: closing the least recently used
-// database file, the unpinned work-block read, renaming definition
-// records, the definition compiler's system override and the broken set
-// file. Whoever fills one takes it off this list.
+// database file, the unpinned work-block read, the definition compiler's
+// system override and the broken set file. Whoever fills one takes it off this list.
 const std::set<size_t> kRuntimeLeftEmpty = {
     SLOT(RuntimeHooks, eioSetLockPath),     SLOT(RuntimeHooks, dirPath),
     SLOT(RuntimeHooks, currentPrompt),      SLOT(RuntimeHooks, fmCacheReleaseAll),
@@ -114,8 +113,7 @@ const std::set<size_t> kDictionaryLeftEmpty = {
     SLOT(DictionaryHooks, logChange),       SLOT(DictionaryHooks, parseCommand),
     SLOT(DictionaryHooks, storeExpression), SLOT(DictionaryHooks, directoryError),
     SLOT(DictionaryHooks, depBeginProgram), SLOT(DictionaryHooks, depNoteId),
-    SLOT(DictionaryHooks, depFlush),        SLOT(DictionaryHooks, renameDefinition),
-    SLOT(DictionaryHooks, renameWindow),    SLOT(DictionaryHooks, takeSystemOverride),
+    SLOT(DictionaryHooks, depFlush),        SLOT(DictionaryHooks, takeSystemOverride),
     SLOT(DictionaryHooks, setFileBroken),
 };
 const std::set<size_t> kInterpreterLeftEmpty = {

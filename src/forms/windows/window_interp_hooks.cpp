@@ -1,8 +1,10 @@
 // The interpreter's window hooks answered by the window manager: the window
 // screen and its size, the repaints around an operating-system command, the
-// current window's system variables, the form input mark and "$iswinopen".
+// current window's system variables, the form input mark and "$iswinopen";
+// and the dictionary's question whether the output window is framed.
 #include "forms/windows/window_start.h"
 #include "forms/windows/window_table.h"
+#include "dictionary/dictionary_hooks.h"
 #include "interpreter/interpreter_hooks.h"
 
 namespace {
@@ -22,7 +24,7 @@ void windowState(WindowState *state) {
 
 }  // namespace
 
-void WMInstallInterpreterHooks() {
+void WMInstallLowerHooks() {
   InterpreterHooks &h = XSHooks();
   h.windowScreen = [] { return WMState().started; };
   h.screenSize = screenSize;
@@ -34,4 +36,5 @@ void WMInstallInterpreterHooks() {
   h.formInputActive = WMFormInputActive;
   h.setFormInput = WMSetFormInput;
   h.isWindowOpen = WMIsWindowOpen;
+  DDHooks().outputFramed = WMOutputIsFramed;
 }

@@ -90,7 +90,7 @@ int FMStartWindowRuntime(int maxWindows, int16_t *rows, int16_t *columns) {
   *rows = int16_t(height);
   *columns = int16_t(width);
   WMInstallWindowHooks();
-  WMInstallInterpreterHooks();
+  WMInstallLowerHooks();
   if (WMCurrentProgram() == WMProgram::Agent) {
     WSSetScreenSize(width, height);
     InitWindowSystem();

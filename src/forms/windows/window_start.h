@@ -15,10 +15,10 @@ int WMInit(int maxWindows, int fillCharacter, int textAttribute, int backgroundC
 // with maxWindows slots;
 // the screen's size out. 0 or the code raised (3700, 3800, ...).
 int FMStartWindowRuntime(int maxWindows, int16_t *rows, int16_t *columns);
-// Fills the window system's window-table hooks and the interpreter's window
-// hooks.
+// Fills the window system's window-table hooks, and the interpreter's
+// window hooks with the dictionary's framing question.
 void WMInstallWindowHooks();
-void WMInstallInterpreterHooks();
+void WMInstallLowerHooks();
 // The forms' release of a window's form and menu buffers, the close
 // callback every window gets.
 void FMReleaseWindowForms(int number);
