@@ -9,9 +9,11 @@
 #include "compiler/builders/expr_builders.h"
 #include "compiler/compiler_hooks.h"
 #include "compiler/dispatcher/dispatcher.h"
+#include "dictionary/formdefs/fd_windows.h"
 #include "forms/form_statements.h"
 #include "forms/windows/window_statements.h"
 #include "forms_window_fixture.h"
+#include "runtime/values/bytes.h"
 
 namespace {
 
@@ -282,6 +284,74 @@ TEST_F(WindowStatementsTest, TheInteractiveProgramRefusesSomeCodesAndOpensCharac
   EXPECT_EQ(win(n).row, 4);
   EXPECT_EQ(win(n).column, 10);
   WMSetProgram(WMProgram::Agent);
+}
+
+// A definition's bytes, written by hand at their record offsets.
+FDRuntimeWindow definition(bool longFormat) {
+  FDRuntimeWindow w;
+  w.id = 4711;
+  uint8_t *d = w.definition;
+  BYTPut16LE(d + 10, 7);   // tag
+  BYTPut16LE(d + 14, 6);   // height
+  BYTPut16LE(d + 18, 30);  // width
+  BYTPut16LE(d + 22, 5);   // row
+  BYTPut16LE(d + 26, 10);  // column
+  d[29] = 4;               // reverse
+  d[31] = 127;             // foreground not given
+  d[33] = 3;
+  BYTPut16LE(d + 36, 1);  // a border
+  std::memcpy(d + 39, "abcdefgh", 8);
+  d[54] = '.';
+  std::memcpy(d + 59, "WDEF              ", 18);
+  BYTPut16LE(d + 78, 4);
+  if (!longFormat) {
+    w.format = 40;
+    return w;
+  }
+  BYTPut16LE(d + 90, 0x801);  // movable, status line
+  d[100] = 1;                 // widget class
+  d[101] = 1;                 // caption kind
+  for (int i = 0; i < 4; ++i) BYTPut32LE(d + 104 + 4 * i, 0x80000001u);
+  BYTPut16LE(d + 122, 6);
+  std::memcpy(d + 124, "PARENT", 6);
+  BYTPut16LE(d + 174, 6);  // "Title" and its NUL
+  BYTPut16LE(d + 176, 1);
+  BYTPut16LE(d + 180, 45);
+  std::memcpy(d + 218, "Title", 6);
+  return w;
+}
+
+TEST(WindowDefinitionTest, TheRecordOfADefinitionInBothFormats) {
+  WindowRequest r;
+  WMRequestFromDefinition(definition(false), r);
+  EXPECT_TRUE(r.hasRecord);
+  EXPECT_TRUE(r.characterKind);
+  const WindowRecord &x = r.record;
+  EXPECT_EQ(x.definitionId, 4711u);
+  EXPECT_STREQ(x.name, "WDEF");
+  EXPECT_EQ(x.nameLength, 4);
+  EXPECT_EQ(x.windowTag, 7);
+  EXPECT_EQ(x.height, 6);
+  EXPECT_EQ(x.width, 30);
+  EXPECT_EQ(x.row, 5);
+  EXPECT_EQ(x.column, 10);
+  EXPECT_EQ(x.textAttribute, 4);
+  EXPECT_EQ(x.foregroundSlot, 0);
+  EXPECT_EQ(x.backgroundSlot, 3);
+  EXPECT_EQ(x.border, 1);
+  EXPECT_EQ(std::string(x.borderCharacters, 8), "abcdefgh");
+  EXPECT_EQ(x.fillCharacter, '.');
+  EXPECT_EQ(x.twipHeight, kTwipNotGiven);
+  EXPECT_FALSE(r.namesParent);
+  const FDRuntimeWindow longDefinition = definition(true);
+  WindowRequest l;
+  WMRequestFromDefinition(longDefinition, l);
+  EXPECT_FALSE(l.characterKind);
+  EXPECT_EQ(l.record.flags, 0x801);
+  EXPECT_EQ(l.record.captionKind, 1);
+  EXPECT_EQ(std::string(l.record.title, size_t(l.record.titleLength)), "Title");
+  EXPECT_TRUE(l.namesParent);
+  EXPECT_EQ(l.parentName, "PARENT");
 }
 
 }  // namespace

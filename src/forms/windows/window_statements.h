@@ -83,6 +83,12 @@ struct WindowResolved {
   int row = -1, column = -1;
 };
 
+struct FDRuntimeWindow;
+// The request of an open from the window definition the dictionary loaded:
+// its window record (the title points into the definition), whether it is
+// a character window (no widget class, or class 2), the parent it names.
+void WMRequestFromDefinition(const FDRuntimeWindow &definition, WindowRequest &request);
+
 // Executes one window statement: 0 or an error code; the window number out.
 int WMExecStatement(TreePoolHandle node, int flag, int *window);
 int WMExecRequest(WindowRequest &request, int *window, WindowResolved *resolved = nullptr);
