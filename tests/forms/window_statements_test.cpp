@@ -172,6 +172,18 @@ TEST_F(WindowStatementsTest, TheWindowStatementsRunTheirOperations) {
   EXPECT_EQ(exec(on(WM_STMT_CLOSE, 999)), kWMErrNotOpen);
 }
 
+TEST_F(WindowStatementsTest, AStatementNamesItsWindowByANameOperand) {
+  int a = -1;
+  ASSERT_EQ(exec(openOf("NAMED", 301), &a), 0);
+  ASSERT_EQ(exec(openOf("OTHER", 302)), 0);
+  WindowRequest hide = on(WM_STMT_HIDE);
+  hide.name = text("named");
+  ASSERT_EQ(exec(hide), 0);
+  EXPECT_FALSE(WMIsSlotShown(a));
+  hide.name = text("NOSUCH");
+  EXPECT_EQ(exec(hide), kWMErrNotOpen);
+}
+
 TEST_F(WindowStatementsTest, ClosingTheBackgroundAsTheOutputWindowGives3811) {
   ASSERT_EQ(WMState().output, 0);
   EXPECT_EQ(exec(on(WM_STMT_CLOSE)), kWMErrCloseBackground);

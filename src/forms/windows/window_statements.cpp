@@ -22,11 +22,20 @@ int unknownCode(int code) {
   return kWMErrStatement;
 }
 
-// The statement's target: the open window of the definition id, or the
-// output window.
+int windowNamed(const std::string &name);
+
+// The statement's target: the open window of the definition id, the open
+// window the name operand gives, or the output window.
 int target(const WindowRequest &r, int *n) {
   const WMManager &m = WMState();
-  const int found = r.definitionId != 0 ? WMFindWindowById(r.definitionId) : m.output;
+  int found = m.output;
+  if (r.definitionId != 0) {
+    found = WMFindWindowById(r.definitionId);
+  } else if (r.name != kNoOperand && r.name != TR_NULL_HANDLE) {
+    const std::string name = WMEvalText(r.name);
+    found = windowNamed(name);
+    if (found < 0) ERRPushText(2, name.c_str());
+  }
   if (found < 0 || !WMWindowAt(found)) return kWMErrNotOpen;
   *n = found;
   return 0;
