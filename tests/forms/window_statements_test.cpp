@@ -366,6 +366,11 @@ TEST_F(WindowStatementsTest, TheCompiledWindowNodesReadIntoTheirRequests) {
   BYTPut16LE(p + A::kStatus, TR_NULL_HANDLE);
   ASSERT_EQ(run(h), 0);
   EXPECT_EQ(win(a).backgroundSlot, 5);
+  // 255 reads as the 256 node it is copied into.
+  BYTPut16LE(p, uint16_t(WM_STMT_SET_SHORT));
+  p[A::kBackground] = 6;
+  ASSERT_EQ(run(h), 0);
+  EXPECT_EQ(win(a).backgroundSlot, 6);
   // 221 of the output window.
   ASSERT_EQ(run(windowNode(WM_STMT_CLOSE, 601, 0)), 0);
   EXPECT_EQ(WMWindowAt(a), nullptr);

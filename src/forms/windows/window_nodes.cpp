@@ -130,7 +130,8 @@ int WMExecStatement(TreePoolHandle node, int, int *window) {
       }
       return WMSetOption(option.option, text.c_str());
     }
-    case WM_STMT_SET_SHORT:
+    case WM_STMT_SET_SHORT:  // the Part copies it into a fresh 256 node: the
+                             // node is only read here, so it is read as one
     case WM_STMT_SET: {
       const uint8_t *p = NDFetch(node, WindowAttrNode::kSize);
       if (!p) return kWMErrStatement;
