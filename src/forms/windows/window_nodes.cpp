@@ -82,6 +82,7 @@ void decodeAttributes(const uint8_t *p, WindowRequest &r) {
   r.background = p[A::kBackground];
   r.foreground = p[A::kForeground];
   r.border = p[A::kBorder];
+  r.navigation = p[A::kQuote];  // the mode of the set bit 0x400
   r.title = operand(handle(p, A::kHeading));
   r.status = operand(handle(p, A::kStatus));
 }
