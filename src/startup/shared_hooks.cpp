@@ -4,7 +4,8 @@
 #include "compiler/compiler_hooks.h"
 #include "compiler/dispatcher/dispatcher.h"
 #include "dictionary/dictionary_hooks.h"
-#include "forms/forms_standin.h"
+#include "forms/form_statements.h"
+#include "forms/windows/window_start.h"
 #include "interpreter/compiled/run_time.h"
 #include "interpreter/lower_hooks.h"
 #include "interpreter/output_settings.h"
@@ -47,6 +48,8 @@ void VSVInstallSharedHooks() {
   CMPHooks().executeStatement = XSExecuteStatement;
   CMPHooks().runFormStatement = FMRunCodeStatement;
   DDHooks().runFormStatement = FMRunCodeStatement;
+  WMInstallWindowHooks();
+  WMInstallLowerHooks();
   XSInstallLowerHooks();
   EIOInstallCollatingTableReader();
   SQLInstallHooks();

@@ -15,7 +15,7 @@
 #include "dictionary/objects/object_cache.h"
 #include "dictionary/users/session_init.h"
 #include "dictionary/users/user_login.h"
-#include "forms/forms_standin.h"
+#include "forms/form_statements.h"
 #include "interpreter/call_node.h"
 #include "interpreter/compiled/run_time.h"
 #include "interpreter/exec_start.h"
