@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/memory/tree_pool.h"
+
 struct DictObject;
 struct DescriptorSlot;
 
@@ -32,10 +34,13 @@ struct DictionaryHooks {
   // node by node into the open record list of a descriptor slot (0 or the
   // code raised). Unset: 4001.
   int16_t (*storeExpression)(DescriptorSlot *slot, uint16_t expression) = nullptr;
-  // Definition records: move a form's, display's or menu's definition
-  // records, or a window's, to a new name (0 or an error code).
-  int16_t (*renameDefinition)(DictObject *object, const char *newName, int length) = nullptr;
-  int16_t (*renameWindow)(DictObject *object, const char *newName, int length) = nullptr;
+  // Forms run time: runs a form statement node (the release of a cached
+  // form, display or menu definition, code 105); 0 or an error code.
+  // Unset: nothing is cached.
+  int16_t (*runFormStatement)(TreePoolHandle statement) = nullptr;
+  // Window run time: whether the language's output window is framed (the
+  // header nodes of loaded forms take row and column 1 then). Unset: no.
+  bool (*outputFramed)() = nullptr;
   // Program dependencies: start the record of an object afresh (mode 2 for
   // a new directory), note a used id, and end the recording.
   int16_t (*depBeginProgram)(int32_t id, int mode) = nullptr;

@@ -53,18 +53,6 @@ bool append(const uint8_t *record, int length, TreePoolHandle *first, TreePoolHa
   return true;
 }
 
-int16_t addRecord(FDRecords *r, const uint8_t *data, int length, char digit) {
-  RecordAddress address;
-  int16_t rc = EIOAdd(&r->file, &address, data, length);
-  if (rc != 0) return rc;
-  uint8_t key[FD_KEY_LENGTH];
-  BYTPut32LE(key, BYTGet32LE(digit == FD_HEADER_DIGIT ? r->first : r->last));
-  key[4] = uint8_t(digit);
-  BTKey k = FDKeyOf(key);
-  k.address = address;
-  return BTAdd(&r->index, k, 0);
-}
-
 }  // namespace
 
 int16_t XSReadDefinition(TreePoolHandle node, TreePoolHandle *out) {
@@ -99,9 +87,6 @@ int16_t XSWriteDefinition(TreePoolHandle node, TreePoolHandle *) {
   if (!p) return NDReportBad(node), XS_GROUP1;
   int16_t code = BYTGet16LE(p + kCode);
   TreePoolHandle header = BYTGetU16LE(p + kHeader), list = BYTGetU16LE(p + kList);
-  FDRecords r;
-  int16_t rc = FDOpenById(2, BYTGet32LE(p + kId), &r);
-  if (rc != 0) return rc;
   int length = XS_DEFINITION_SHORT_HEADER;
   const uint8_t *h = NDPeek(header, XS_DEFINITION_SHORT_HEADER);
   if (h && code == XS_STORE_MENU) {
@@ -109,45 +94,18 @@ int16_t XSWriteDefinition(TreePoolHandle node, TreePoolHandle *) {
     length = menu ? BYTGet16LE(menu + kMenuLengthWord) + kMenuLengthBase : -1;
     h = length > 0 ? NDPeek(header, length) : nullptr;
   }
-  if (!h) return NDReportBad(header), raised(&r);
-  rc = addRecord(&r, h, length, FD_HEADER_DIGIT);
-  for (TreePoolHandle at = list; rc == 0 && at != TR_NULL_HANDLE;) {
+  if (!h) return NDReportBad(header), XS_GROUP1;
+  std::vector<std::vector<uint8_t>> records;
+  for (TreePoolHandle at = list; at != TR_NULL_HANDLE;) {
     const uint8_t *item = NDPeek(at, kListNode);
-    if (!item) return NDReportBad(at), raised(&r);
+    if (!item) return NDReportBad(at), XS_GROUP1;
     int n = BYTGet16LE(item + 2);
     const uint8_t *data = n > 0 ? NDPeek(BYTGetU16LE(item), n) : nullptr;
-    if (!data) return NDReportBad(at), raised(&r);
-    rc = addRecord(&r, data, n, FD_RECORD_DIGIT);
+    if (!data) return NDReportBad(at), XS_GROUP1;
+    records.emplace_back(data, data + n);
     at = BYTGetU16LE(item + 4);
   }
-  if (rc != 0) return failed(rc, &r);
-  return FDCloseById(true, &r);
+  return FDStoreCompiled(BYTGet32LE(p + kId), h, length, records);
 }
 
-int16_t XSDeleteDefinition(TreePoolHandle node, TreePoolHandle *) {
-  FDRecords r;
-  int16_t rc = FDOpenById(2, idOf(node), &r);
-  if (rc != 0) return rc;
-  BTKey low = FDKeyOf(r.first), high = FDKeyOf(r.last);
-  // The keys are gathered first: deleting under a cursor would move it.
-  std::vector<BTKey> keys;
-  std::vector<std::vector<uint8_t>> bytes;
-  BTCursor cursor;
-  rc = BTFind(&r.index, low, kRangeOp, &high, &cursor);
-  while (rc == 0) {
-    bytes.emplace_back(cursor.entry.value.data, cursor.entry.value.data + FD_KEY_LENGTH);
-    keys.push_back(cursor.entry);
-    rc = BTFindNext(&r.index, kRangeOp, &high, &cursor);
-  }
-  if (rc != EC_NO_INDEX_ENTRY) return failed(rc, &r);
-  rc = 0;
-  for (size_t i = 0; rc == 0 && i < keys.size(); ++i) {
-    BTKey k = FDKeyOf(bytes[i].data());
-    k.address = keys[i].address;
-    rc = EIODelete(&r.file, k.address);
-    if (rc == 0) rc = BTDelete(&r.index, k);
-  }
-  if (rc != 0) return failed(rc, &r);
-  return FDCloseById(true, &r);
-}
-
+int16_t XSDeleteDefinition(TreePoolHandle node, TreePoolHandle *) { return FDDeleteCompiled(idOf(node)); }

@@ -7,6 +7,7 @@
 #include "storage/files/collating_store.h"
 #include "compiler/compiler_hooks.h"
 #include "compiler/dispatcher/dispatcher.h"
+#include "dictionary/dictionary_hooks.h"
 #include "forms/forms_standin.h"
 #include "interpreter/compiled/run_time.h"
 #include "interpreter/interpreter_hooks.h"
@@ -108,6 +109,7 @@ void VSVInstallHooks() {
   XSHooks().setCursorId = VSVSetCursorId;
   XSInstallLowerHooks();
   CMPHooks().runFormStatement = FMRunCodeStatement;
+  DDHooks().runFormStatement = FMRunCodeStatement;
   EIOInstallCollatingTableReader();
   SQLInstallHooks();
   JDBInstallBackEnd();

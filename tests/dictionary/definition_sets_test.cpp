@@ -80,8 +80,8 @@ class DefinitionSetsTest : public DictionaryTest {
     DictionaryTest::SetUp();
     // The build's template root over the fixture's, its data files with it.
     ASSERT_EQ(XFCloseByName("vak0001"), 0);
-    for (const char *name : {"vak0001", "vak0002", "vak0003", "vak0004", "vak0005", "vak0006", "vak0007", "vak0012",
-                             "vak0013", "vak0018"})
+    for (const char *name : {"vak0001", "vak0002", "vak0003", "vak0004", "vak0005", "vak0006", "vak0007", "vak0009",
+                             "vak0010", "vak0011", "vak0012", "vak0013", "vak0015", "vak0016", "vak0017", "vak0018"})
       std::filesystem::copy_file(homeFile(std::string("init/") + name), db.file(name),
                                  std::filesystem::copy_options::overwrite_existing);
   }
@@ -118,10 +118,10 @@ class DefinitionSetsTest : public DictionaryTest {
 TEST_F(DefinitionSetsTest, RootHeaderAndIndexEntries) {
   std::vector<Stored> header = records("vak0001", 2);
   ASSERT_EQ(header.size(), 1u);
-  // 150 objects (62 of the definitions, the painter's 5 sets with their 83
+  // 297 objects (209 of the definitions, the painter's 5 sets with their 83
   // fields), root mark 1, directory 1, next sequence 1001, counter 101,
   // next user file number 100, change-log sequence number 1.
-  EXPECT_EQ(header[0].bytes, DictBytes({'V', 'A', 'K', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 150, 0, 1, 0,
+  EXPECT_EQ(header[0].bytes, DictBytes({'V', 'A', 'K', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0x29, 0x01, 1, 0,
                                 40, 0, 1, 0, 0xE9, 0x03, 101, 0, 100, 0, 0, 0, 1, 0, 0, 0}));
 
   // VAK, each set followed by its fields, the painter's sets likewise (their
@@ -137,7 +137,7 @@ TEST_F(DefinitionSetsTest, RootHeaderAndIndexEntries) {
     for (const MKTFieldRow &f : s.fields) expected.push_back(entry(5, 4, 65536 + ++sequence, 65536 + s.sequence, f.name));
   }
   for (const ExpectedJoin &j : ExpectedJoinRelationships()) expected.push_back(entry(6, 3, 65536 + j.sequence, 65537, j.name));
-  ASSERT_EQ(expected.size(), 150u);
+  ASSERT_EQ(expected.size(), 297u);
   std::vector<Stored> index = records("vak0001", 0);
   std::vector<std::vector<uint8_t>> entries;
   for (const Stored &s : index) entries.push_back(withoutAddress(s.bytes));
@@ -221,6 +221,7 @@ TEST_F(DefinitionSetsTest, EveryFieldAndSetAsTheTableHasThem) {
     EXPECT_EQ(BYTGet16LE(sr + SR_INDEX_COUNTER), 20);
     std::vector<int32_t> stored;
     for (int offset : e.storedOffsets) stored.push_back(int32_t(uint32_t(offset) | 0xFFFF0000u));
+    for (auto [offset, length] : e.storedFixed) stored.push_back(int32_t(uint32_t(offset) | uint32_t(length) << 16));
     EXPECT_EQ(listValues(s, SR_RECORD_LIST), stored);
     for (const ExpectedField &f : e.fields) {
       SCOPED_TRACE(f.name);
@@ -273,13 +274,17 @@ TEST_F(DefinitionSetsTest, JoinRelationshipsKeepTheirRolesAndConditions) {
       BYTPut32LE(r.data() + 32, uint32_t(id));
       return r;
     };
-    const ExpectedField &key = [&]() -> const ExpectedField & {
+    // The owner's key is its first field, the member's join key its field
+    // with the index "yes".
+    auto keyOf = [&](int set, int indexKind) -> const ExpectedField & {
       for (const ExpectedSet &e : ExpectedDefinitionSets())
-        if (e.sequence == j.owner) return e.fields[0];
-      throw std::runtime_error("no owner");
-    }();
+        for (const ExpectedField &f : e.fields)
+          if (e.sequence == set && f.indexKind == indexKind) return f;
+      throw std::runtime_error("no key");
+    };
+    const ExpectedField &key = keyOf(j.owner, 3), &joinKey = keyOf(j.member, 2);
     EXPECT_EQ(condition[1], reference(1, 0, 1, 65536 + key.sequence));
-    EXPECT_EQ(condition[2], reference(24, 1, 2, 65536 + 16));
+    EXPECT_EQ(condition[2], reference(joinKey.offset, 1, 2, 65536 + joinKey.sequence));
     // The linked structure record: no data file, this database.
     DescriptorSlot *linked = DIRReadLinkedDescriptor(s, 0, &code);
     ASSERT_NE(linked, nullptr);

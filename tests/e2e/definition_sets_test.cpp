@@ -3,6 +3,7 @@
 // and layouts, the root's next object, the data files with the key stamped;
 // through the real vakdbagent the start without the services warning,
 // definitions added and refused, and the joins of the stored conditions.
+#include <cstring>
 #include <string>
 
 #include "data_fixture.h"
@@ -19,6 +20,10 @@ class DefinitionSetsAgentTest : public DataAgentTest {
   }
   static int rowsOf(const Outcome &o) { return statusOf(o).rows; }
   static int16_t codeOf(const Outcome &o) { return statusOf(o).code; }
+  static std::string trimmed(const std::string &s) {
+    size_t from = s.find_first_not_of(' '), to = s.find_last_not_of(' ');
+    return from == std::string::npos ? std::string() : s.substr(from, to - from + 1);
+  }
 };
 
 TEST_F(DefinitionSetsAgentTest, ASessionFindsTheSetsWithTheirIdsAndLayouts) {
@@ -106,6 +111,54 @@ TEST_F(DefinitionSetsAgentTest, DefinitionsAreAddedAndFoundWithTheirFields) {
   EXPECT_EQ(o.lines, (std::vector<std::string>{"", "UniqueRelDirName                     fieldname", "",
                                                "Works             VAK"}))
       << serverLog();
+  endSession(*c);
+}
+
+// One record in each of the form sets, found again alone and through its join.
+TEST_F(DefinitionSetsAgentTest, TheFormSetsTakeARecordEachAndJoinThem) {
+  auto c = start();
+  expectSessionStarted(*c);
+  auto key = [](const char *name) { return "\"" + std::string(name) + std::string(18 - std::strlen(name), ' ') + "VAK\""; };
+  const struct {
+    const char *set, *add, *find, *field, *value;
+  } rows[] = {
+      {"forms", "UniqueFormDirName = KEY FormSize1 = 4", "UniqueFormDirName = KEY", "FormSize1", "4"},
+      {"formfields", "SN = 1 FFSDirName = KEY fieldname = \"f\" length = 3 WdgId = 7", "FFSDirName = KEY", "WdgId",
+       "7"},
+      {"menus", "UniqueMenuDirName = KEY MnuText = \"Main\"", "UniqueMenuDirName = KEY", "MnuText", "Main"},
+      {"displays", "UniqueDispDirName = KEY WdgWdth = 40", "UniqueDispDirName = KEY", "WdgWdth", "40"},
+      {"displayforms", "DFSDirName = KEY FormName = \"F1\" OrderNum = 1", "DFSDirName = KEY", "FormName", "F1"},
+      {"windows", "UniqueWinDirName = KEY WinHght = 6 WdgClass = 3", "UniqueWinDirName = KEY", "WdgClass", "3"},
+  };
+  auto with = [&](std::string text, const char *name) {
+    for (size_t at = text.find("KEY"); at != std::string::npos; at = text.find("KEY")) text.replace(at, 3, key(name));
+    return text;
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.set);
+    const char *name = std::strcmp(r.set, "displays") == 0 || std::strcmp(r.set, "displayforms") == 0 ? "D1"
+                       : std::strcmp(r.set, "menus") == 0                                            ? "M1"
+                       : std::strcmp(r.set, "windows") == 0                                          ? "W1"
+                                                                                                     : "F1";
+    Outcome o = run(*c, std::string("ADD ") + r.set + " LET " + with(r.add, name));
+    EXPECT_EQ(codeOf(o), 0) << serverLog();
+    EXPECT_EQ(rowsOf(o), 1);
+    o = run(*c, std::string("FIND ") + r.set + " WHERE " + with(r.find, name));
+    EXPECT_EQ(codeOf(o), 0) << serverLog();
+    EXPECT_EQ(number(*c, "$SetCount"), "1");
+    // The value given comes back as the record's only line.
+    o = run(*c, std::string("LIST ALL ") + r.set + " FORMAT " + r.field);
+    EXPECT_EQ(codeOf(o), 0) << serverLog();
+    ASSERT_EQ(o.lines.size(), 4u);
+    EXPECT_EQ(trimmed(o.lines[3]), r.value);
+  }
+  EXPECT_EQ(codeOf(run(*c, "ADD formfields LET SN = 1 FFSDirName = " + key("M1") + " fieldname = \"q\" length = 4")),
+            0);
+  for (const char *join : {"FIND forms formformfields formfields", "FIND menus menuformfields formfields",
+                           "FIND displays dispdispforms displayforms"}) {
+    EXPECT_EQ(codeOf(run(*c, join)), 0) << join << serverLog();
+    EXPECT_EQ(number(*c, "$SetCount"), "1") << join;
+  }
   endSession(*c);
 }
 

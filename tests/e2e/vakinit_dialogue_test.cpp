@@ -30,9 +30,15 @@ const std::string kInstallation =
     "Installing file vak0005\n"
     "Installing file vak0006\n"
     "Installing file vak0007\n"
+    "Installing file vak0009\n"
+    "Installing file vak0010\n"
+    "Installing file vak0011\n"
     "Installing file vak0012\n"
     "Installing file vak0013\n"
     "Installing file vak0014\n"
+    "Installing file vak0015\n"
+    "Installing file vak0016\n"
+    "Installing file vak0017\n"
     "Installing file vak0018\n"
     "Installing file vak0087\n"
     "Installing file vak0099\n"
@@ -76,8 +82,9 @@ TEST_F(VakinitTest, ArgumentsGiveANewDatabaseWithTheKeyStampedInEveryActionOneFi
   EXPECT_EQ(scrambled("abcdefgh"), ScrambledAbcdefgh());
   // The key field and nothing else differs from the templates (vak0014
   // also receives the users).
-  for (const char *name : {"vak0001", "vak0002", "vak0003", "vak0004", "vak0005", "vak0006", "vak0007", "vak0012",
-                           "vak0013", "vak0018", "vak0087", "vak0099"}) {
+  for (const char *name : {"vak0001", "vak0002", "vak0003", "vak0004", "vak0005", "vak0006", "vak0007", "vak0009",
+                           "vak0010", "vak0011", "vak0012", "vak0013", "vak0015", "vak0016", "vak0017", "vak0018",
+                           "vak0087", "vak0099"}) {
     SCOPED_TRACE(name);
     std::string made = TempDir::read(dbFile(name));
     EXPECT_EQ(keyField(made), ScrambledAbcdefgh());

@@ -87,15 +87,15 @@ class AgentWiringTest : public ::testing::Test {
 // program dependencies (while a program compiles).
 // Answered by the form and window run time, which the agent does not hold
 // yet: the cache release and capture file, the twip settings, the console
-// window, the window screen and current window, form input; the window
+// window, the window screen and current window, the output window's
+// framing, form input; the window
 // system's own table (WindowHooks) waits for it whole.
 // Answered by gateway services not built yet: the server-set resolution
 // and field registration of the compiler, CONNECT and DISCONNECT, the
 // stored-procedure call of code 95, and the reset of scan positions.
 // Not wired yet, no layer fills them: closing the least recently used
-// database file, the unpinned work-block read, renaming definition
-// records, the definition compiler's system override and the broken set
-// file. Whoever fills one takes it off this list.
+// database file, the unpinned work-block read, the definition compiler's
+// system override and the broken set file. Whoever fills one takes it off this list.
 const std::set<size_t> kRuntimeLeftEmpty = {
     SLOT(RuntimeHooks, eioSetLockPath),     SLOT(RuntimeHooks, dirPath),
     SLOT(RuntimeHooks, currentPrompt),      SLOT(RuntimeHooks, fmCacheReleaseAll),
@@ -115,9 +115,8 @@ const std::set<size_t> kDictionaryLeftEmpty = {
     SLOT(DictionaryHooks, logChange),       SLOT(DictionaryHooks, parseCommand),
     SLOT(DictionaryHooks, storeExpression), SLOT(DictionaryHooks, directoryError),
     SLOT(DictionaryHooks, depBeginProgram), SLOT(DictionaryHooks, depNoteId),
-    SLOT(DictionaryHooks, depFlush),        SLOT(DictionaryHooks, renameDefinition),
-    SLOT(DictionaryHooks, renameWindow),    SLOT(DictionaryHooks, takeSystemOverride),
-    SLOT(DictionaryHooks, setFileBroken),
+    SLOT(DictionaryHooks, depFlush),        SLOT(DictionaryHooks, outputFramed),
+    SLOT(DictionaryHooks, takeSystemOverride), SLOT(DictionaryHooks, setFileBroken),
 };
 const std::set<size_t> kInterpreterLeftEmpty = {
     SLOT(InterpreterHooks, sqlConnection),   SLOT(InterpreterHooks, windowScreen),

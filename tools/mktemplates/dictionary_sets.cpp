@@ -97,7 +97,7 @@ int16_t makeAll() {
       const char *step = "";
       int16_t rc = MKTCreateDefinitionSet(row, root, nullptr, &step);
       if (rc) return fail(std::string(row.name) + ": " + step, rc);
-      if (def.explicitId != row.sequence + 1 + row.fields.size())
+      if (def.explicitId != MKTNextSequence(row))
         return fail(std::string(row.name) + ": the sequence check", ERR_COUNTER);
     }
   for (const MKTJoinRow &row : MKTJoinRelationships()) {

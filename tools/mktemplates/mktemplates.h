@@ -42,8 +42,9 @@ int16_t MKTWriteServicesDirectory(const std::string &servicesDir);
 const std::string &MKTFailedStep();
 
 // The dictionary's own definition sets, in the order they are made: per
-// field its name, type word, length, decimals, null word, index word and
-// the offset its value must get (0: not checked); per set its name,
+// field its name, type word, length, decimals, null word, index word, the
+// offset its value must get (0: not checked) and its sequence when it is
+// not the next one; per set its name,
 // sequence in the root, data file, estimated count, the record length its
 // layout must come to (0: not checked) and its fields in order.
 struct MKTFieldRow {
@@ -54,6 +55,9 @@ struct MKTFieldRow {
   const char *nullWord;
   const char *indexWord;
   int offset;
+  // The field's sequence in the root when it does not follow the field
+  // before it (the widget fields added later); 0 the next one.
+  uint16_t sequence = 0;
 };
 struct MKTSetRow {
   const char *name;
@@ -77,6 +81,8 @@ struct MKTJoinRow {
   const char *condition;
 };
 const std::vector<MKTJoinRow> &MKTJoinRelationships();
+// The sequence after the set's last field.
+uint16_t MKTNextSequence(const MKTSetRow &row);
 // The creators' value struct of a field row.
 FieldSpec MKTFieldSpec(const MKTFieldRow &row);
 // Makes the set of a row in the directory (opened for update) with the

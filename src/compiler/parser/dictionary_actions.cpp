@@ -127,10 +127,6 @@ int PRSCreateObject(int kind, const char *name, DictObject *named) {
   DictObject *directory = directoryOf(named, nullptr);
   if (!isDirectory(directory)) return raiseNamed(PRS_ERR_NOT_OPEN_DIRECTORY, directory);
   if (DIROpenMode(directory) != 2) return raiseNamed(PRS_ERR_READ_ONLY, directory);
-  if (kind == DD_KIND_FORM || kind == DD_KIND_DISPLAY || kind == DD_KIND_WINDOW || kind == DD_KIND_MENU) {
-    ERRPushText(ERR_SLOT_OBJECT, name);
-    return raise(PRS_ERR_NO_DEFINITION_COMPILER);
-  }
   // A name of one character too many is cut to 18 with a warning that
   // names it; DIRCheckNewName refuses a longer one.
   std::string kept = name ? name : "";

@@ -22,7 +22,6 @@ enum : int16_t {
   PRS_ERR_NOT_DIRECTORY = 7509,
   PRS_ERR_ERASE_THROUGH_LINK = 7510,
   PRS_ERR_FIELD_OWNER = 7883,
-  PRS_ERR_NO_DEFINITION_COMPILER = 7905,  // forms, displays, windows and menus
 };
 
 // Starts a command: the options of the last one are forgotten.

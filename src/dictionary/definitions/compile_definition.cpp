@@ -11,12 +11,17 @@
 #include "runtime/os/break_flag.h"
 #include "runtime/values/bytes.h"
 #include "dictionary/changes/change_log.h"
+#include "dictionary/changes/outside_transaction.h"
 #include "dictionary/definitions/creators.h"
 #include "dictionary/definitions/definition_reader.h"
 #include "dictionary/definitions/definitions.h"
 #include "dictionary/changes/dependencies.h"
 #include "dictionary/dict_objects.h"
 #include "dictionary/dictionary_hooks.h"
+#include "dictionary/formdefs/fc_forms.h"
+#include "dictionary/formdefs/fd_definitions.h"
+#include "dictionary/formdefs/fd_windows.h"
+#include "dictionary/definitions/fd_records.h"
 #include "dictionary/directory/dir_layout.h"
 #include "dictionary/directory/dir_table.h"
 #include "dictionary/directory/directory.h"
@@ -37,7 +42,7 @@ constexpr int kTextMax = 256;
 constexpr int kCommandRoom = 320;
 constexpr int kLinkedMinimum = 9999;
 constexpr uint8_t kMissingA = 2, kMissingB = 3;
-constexpr int kInCoreLayout = 2;     // both layout words of an in-core entity set
+constexpr int kInCoreLayout = 2;     // both layout words of a form, menu or in-core entity set
 constexpr int16_t kCompleted = -1;  // nothing left for the common end
 
 enum : int16_t {
@@ -404,6 +409,75 @@ int16_t createConstant(Creation &c) {
   return rc;
 }
 
+// A form or menu: its structure record (no data file, the layout words 2),
+// its fields compiled into member variables and compiled records, and its
+// header definition record.
+int16_t createForm(Creation &c) {
+  DDOutsideTransaction outside;  // a dictionary file: no part of the transaction
+  bool isMenu = c.kind == DD_KIND_MENU;
+  FormSpec form;
+  MenuSpec menu;
+  int16_t rc = isMenu ? DIRReadMenuDefinition(c.sets[0], bytes(c.rows[0][0]), &menu)
+                      : DIRReadFormDefinition(c.sets[0], bytes(c.rows[0][0]), &form);
+  std::vector<FormFieldSpec> fields;
+  for (const std::vector<std::string> &row : c.rows) {
+    if (rc || !hasMember(row, 1) || c.sets.size() < 2) continue;
+    fields.emplace_back();
+    rc = DIRReadFormFieldDefinition(c.sets[1], bytes(row[1]), &fields.back());
+  }
+  if (rc == 0) rc = addObject(c, c.kind);
+  if (rc) return rc;
+  int16_t code = 0;
+  DescriptorSlot *structure = DIRAddStructure(c.slot, &code);
+  if (!structure) return code;
+  if ((rc = DIRInitStructure(structure, c.made, 0)) != 0) return rc;
+  BYTPut16LE(structure->record + SR_RECORD_LENGTH, kInCoreLayout);
+  BYTPut16LE(structure->record + SR_OFFSET_COUNTER, kInCoreLayout);
+  CompiledForm compiled;
+  rc = FCCompileForm(c.made, c.slot, structure, c.directory, fields, isMenu ? &menu : nullptr, &compiled);
+  if (rc == 0) rc = FDStoreCompiled(c.made->id, compiled.header.data(), int(compiled.header.size()), compiled.records);
+  int16_t written = DIRWriteDescriptor(structure);
+  if (rc == 0) rc = written;
+  if (rc) return rc;
+  uint8_t header[FD_LONG_RECORD];
+  FCFormHeaderRecord(c.made, isMenu ? nullptr : &form, isMenu ? &menu : nullptr, compiled.shortForm,
+                     compiled.valueFlag, header);
+  FDDefinitionFile f;
+  if ((rc = FDOpenFile(2, nullptr, &c.made->id, &f)) != 0) return rc;
+  rc = FDWriteRecord(header, &f);
+  int16_t closed = FDCloseFile(true, &f);
+  return rc ? rc : closed;
+}
+
+int16_t createDisplay(Creation &c) {
+  DisplaySpec display;
+  int16_t rc = DIRReadDisplayDefinition(c.sets[0], bytes(c.rows[0][0]), &display);
+  std::vector<PlacedFormSpec> placed;
+  for (const std::vector<std::string> &row : c.rows) {
+    if (rc || !hasMember(row, 1) || c.sets.size() < 2) continue;
+    placed.emplace_back();
+    rc = DIRReadPlacedFormDefinition(c.sets[1], bytes(row[1]), &placed.back());
+  }
+  if (rc == 0) rc = addObject(c, DD_KIND_DISPLAY);
+  if (rc) return rc;
+  return FCCompileDisplay(c.made, c.slot, c.directory, display, placed);
+}
+
+int16_t createWindow(Creation &c) {
+  DDOutsideTransaction outside;  // a dictionary file: no part of the transaction
+  WindowSpec window;
+  int16_t rc = DIRReadWindowDefinition(c.sets[0], bytes(c.rows[0][0]), &window);
+  if (rc == 0) rc = addObject(c, DD_KIND_WINDOW);
+  if (rc) return rc;
+  std::vector<uint8_t> record(FD_WINDOW_ROOM);
+  FCWindowRecord(c.made, c.slot->record[0], int32_t(BYTGet32LE(c.slot->record + 4)), window, record.data());
+  FDWindowFile f;
+  if ((rc = FDOpenWindowFile(2, nullptr, &c.made->id, &f)) != 0) return rc;
+  rc = FDWriteWindow(record.data(), &f);
+  int16_t closed = FDCloseWindowFile(true, &f);
+  return rc ? rc : closed;
+}
+
 int16_t createByKind(Creation &c) {
   switch (c.kind) {
     case DD_KIND_DIRECTORY: return createDirectory(c);
@@ -416,6 +490,10 @@ int16_t createByKind(Creation &c) {
     case DD_KIND_ROLE: return createRole(c);
     case DD_KIND_VARIABLE: return createVariable(c);
     case DD_KIND_CONSTANT: return createConstant(c);
+    case DD_KIND_FORM:
+    case DD_KIND_MENU: return createForm(c);
+    case DD_KIND_DISPLAY: return createDisplay(c);
+    case DD_KIND_WINDOW: return createWindow(c);
     default: return DEF_ERR_WRONG_KIND;
   }
 }
@@ -470,6 +548,7 @@ int16_t DIRFinishCreation(DictObject *made, DescriptorSlot *slot, DictObject *di
   }
   if (hooks.changeLogOn && hooks.changeLogOn() && hooks.logChange && made)
     hooks.logChange(made, directory, DD_CHANGE_CREATED);
+  if (made) FDReleaseCachedForm(made->id, made->kind);
   DEPFlush();
   return DIRWriteHeader(directory);
 }

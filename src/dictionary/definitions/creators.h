@@ -119,6 +119,12 @@ int FCCopyName(const char *padded, char *out);
 // 0 when no object of that name is in the directory; else 7854 (the
 // directory's name argument 2, the name 3).
 int16_t FCCheckNewName(const char *name, DictObject *directory);
+// A new member object of the kind under the blank-padded name: entered in
+// the directory with subkind the owner's kind, owned by it and noted as a
+// dependency. 7854 for a name used in the directory, memberCode (the
+// owner's name argument 2, the member 3) for a member the owner has.
+int16_t FCAddMember(const char *padded, int kind, int16_t memberCode, DictObject *owner, DictObject *directory,
+                    DictObject **object, DescriptorSlot **slot);
 // Pushes a word of a definition, without its trailing blanks, as error
 // argument 3 and returns the code: the word a type or value check refused.
 int16_t FCRefuseWord(const std::string &word, int16_t code);
@@ -224,6 +230,16 @@ int16_t FCCreateVariable(const VariableSpec &definition, DictObject *directory, 
 // a type word not a field type.
 int16_t FCCreateMemberVariables(const std::vector<FieldSpec> &members, DictObject *owner, DictObject *directory,
                                 DescriptorSlot *ownerStructure);
+// One member variable of a form, menu or in-core entity set (kind 13,
+// subkind the owner's kind, owned by it, one occurrence) of a type word of
+// the first `types` words of the variable types, appended to the open
+// member list. 7854 for a name used in the directory, 7863 for a member
+// the owner has; *variable the variable once made (a later failure leaves
+// it in the list for the erase of the half-made owner).
+enum : int { FC_VARIABLE_TYPES = 10 };  // the field types and "object  "
+int16_t FCCreateMemberVariable(const char *name, const std::string &typeWord, int types, int16_t length,
+                               int16_t decimals, DictObject *owner, DictObject *directory, uint8_t *members,
+                               DictObject **variable);
 
 // The definitions of the other kinds, as CREATE reads them from the
 // dictionary's own sets. Words keep their field's full padded width; an

@@ -105,6 +105,15 @@ struct Values {
   int16_t intOr(int i, int16_t otherwise) const {
     return given(i) ? int16_t(std::lround(number(i))) : otherwise;
   }
+  int32_t longOr(int i, int32_t otherwise) const {
+    return given(i) ? int32_t(std::llround(number(i))) : otherwise;
+  }
+  // The first character of a given letter field.
+  char letter(int i, char otherwise) const {
+    if (!given(i)) return otherwise;
+    std::string t = text(i);
+    return t.empty() ? otherwise : t[0];
+  }
   // A name up to its first blank.
   std::string name(int i) const {
     if (!given(i)) return std::string();
@@ -164,6 +173,62 @@ enum { RO_TARGET, RO_TEXT };
 
 const char *const constantNames[] = {"ConstType", "ConstValue"};
 enum { C_TYPE, C_VALUE };
+
+const char *const formNames[] = {"FormSize1", "FormSize2", "FormExt1", "FormExt2",
+                                 "FormWdth",  "FormHght",  "FormPos1", "FormPos2"};
+const char *const displayNames[] = {"DispSize1", "DispSize2", "DispExt1", "DispExt2",
+                                    "WdgWdth",   "DispHght",  "DispPos1", "DispPos2"};
+// The eight format-45 values of a form, display or placed form, in the
+// order of FormValues.
+enum { FV_SIZE1, FV_SIZE2, FV_EXTENT1, FV_EXTENT2, FV_WIDTH, FV_HEIGHT, FV_POSITION1, FV_POSITION2, FV_COUNT };
+
+const char *const formFieldNames[] = {
+    "SN",        "fieldname",  "length",     "row",      "col",      "Wdth",     "Hght",    "DataType",
+    "CtlLetter", "RoleLetter", "Attrs",      "FgColour", "BgColour", "Sw1",      "Sw2",     "Sw3",
+    "Sw4",       "Sw5",        "Sw6",        "Sw7",      "Sw8",      "CaseLetter", "JustLetter", "FillChar",
+    "FFNumber",  "Picture",    "LabelText",  "FFText3",  "FFText4",  "FFText5",  "WdgId",   "WdgValue",
+    "WdgPos1",   "WdgPos2",    "WdgSize1",   "WdgSize2"};
+enum { FF_SN, FF_NAME, FF_LENGTH, FF_ROW, FF_COL, FF_WIDTH, FF_HEIGHT, FF_TYPE, FF_CONTROL, FF_ROLE, FF_ATTRS,
+       FF_FG, FF_BG, FF_SW1, FF_CASE = FF_SW1 + 8, FF_JUST, FF_FILL, FF_NUMBER, FF_PICTURE, FF_LABEL, FF_TEXT3,
+       FF_TEXT4, FF_TEXT5, FF_WIDGET, FF_WIDGET_VALUE, FF_PLACE1 };
+
+const char *const menuNames[] = {"MnuVal60", "MnuVal40", "MnuWdgName", "MnuB64",   "MnuB65",   "MnuB66",
+                                 "MnuW68",   "MnuW70",   "MnuL72",     "MnuL76",   "MnuAttrs", "MnuFg",
+                                 "MnuBg",    "MnuB83",   "MnuRGB1R",   "MnuRGB1G", "MnuRGB1B", "MnuRGB2R",
+                                 "MnuRGB2G", "MnuRGB2B", "MnuW92",     "MnuText"};
+enum { M_V60, M_V40, M_WIDGET, M_B64, M_B65, M_B66, M_W68, M_W70, M_L72, M_L76, M_ATTRS, M_FG, M_BG, M_B83,
+       M_RGB1, M_RGB2 = M_RGB1 + 3, M_W92 = M_RGB2 + 3, M_TEXT };
+
+const char *const placedNames[] = {"FormName", "FormDir",  "OrderNum", "row",     "col",     "Arrange",
+                                   "RepDown",  "RepAcross", "DFValue", "DFPlace1", "DFPlace2", "DFSize1",
+                                   "DFSize2",  "DFExt1",   "DFExt2",   "DFWdth",  "DFHght",  "DFPos1",
+                                   "DFPos2"};
+enum { P_FORM, P_DIR, P_ORDER, P_ROW, P_COL, P_ARRANGE, P_DOWN, P_ACROSS, P_VALUE, P_PLACE1, P_PLACE2, P_VALUES };
+
+const char *const windowNames[] = {
+    "WinTag",    "WinHght",     "WinWdth",  "WinRow",      "WinCol",    "WinAttrs",   "WinFg",    "WinBg",
+    "WinBorder", "WinBordChars", "WinBordAttrs", "WinBordFg", "WinBordBg", "WinFill",  "WdgClass", "WinModeB",
+    "WinOpt1",   "WinOpt2",     "WinSwitches", "WinFrame", "WinSize1",  "WinSize2",   "WinSize3", "WinSize4",
+    "WinPos1",   "WinPos2",     "WinPos3",  "WinPos4",     "WinCount",  "WinNameA",   "WinNameB", "WinNameC",
+    "WinRGB1",   "WinRGB2",     "WinAnswers", "WinValue",  "WinText1",  "WinText2",   "WinText3"};
+enum { W_TAG, W_HEIGHT, W_WIDTH, W_ROW, W_COL, W_ATTRS, W_FG, W_BG, W_BORDER, W_CHARS, W_BATTRS, W_BFG, W_BBG,
+       W_FILL, W_CLASS, W_MODE_B, W_OPT1, W_OPT2, W_SWITCHES, W_FRAME, W_SIZE1, W_POS1 = W_SIZE1 + 4,
+       W_COUNT = W_POS1 + 4, W_NAME_A, W_NAME_B, W_NAME_C, W_RGB1, W_RGB2, W_ANSWERS, W_VALUE, W_TEXT1, W_TEXT2,
+       W_TEXT3 };
+
+// The eight format-45 values from the names at first.
+FormValues formValues(const Values &v, int first) {
+  FormValues f;
+  f.size1 = v.intOr(first + FV_SIZE1, 0);
+  f.size2 = v.intOr(first + FV_SIZE2, 0);
+  f.extent1 = v.longOr(first + FV_EXTENT1, 0);
+  f.extent2 = v.longOr(first + FV_EXTENT2, 0);
+  f.width = v.intOr(first + FV_WIDTH, -1);
+  f.height = v.intOr(first + FV_HEIGHT, -1);
+  f.position1 = v.longOr(first + FV_POSITION1, FD_NOT_GIVEN);
+  f.position2 = v.longOr(first + FV_POSITION2, FD_NOT_GIVEN);
+  return f;
+}
 
 }  // namespace
 
@@ -276,6 +341,163 @@ int16_t DIRReadConstantDefinition(DictObject *set, const uint8_t *record, Consta
   if (rc) return rc;
   out->type = v.optionalText(C_TYPE);
   out->value = v.optionalText(C_VALUE);
+  return 0;
+}
+
+int16_t DIRReadFormDefinition(DictObject *set, const uint8_t *record, FormSpec *out) {
+  Values v{};
+  int16_t rc = open(set, record, formNames, &v);
+  if (rc) return rc;
+  out->values = formValues(v, 0);
+  return 0;
+}
+
+int16_t DIRReadFormFieldDefinition(DictObject *set, const uint8_t *record, FormFieldSpec *out) {
+  Values v{};
+  int16_t rc = open(set, record, formFieldNames, &v);
+  if (rc) return rc;
+  FormFieldSpec f;
+  f.sequence = v.intOr(FF_SN, 0);
+  f.name = v.name(FF_NAME);
+  f.length = v.intOr(FF_LENGTH, 0);
+  f.placed = v.given(FF_ROW) && v.given(FF_COL);
+  if (f.placed) f.row = v.intOr(FF_ROW, 0), f.column = v.intOr(FF_COL, 0);
+  f.sized = v.given(FF_WIDTH) && v.given(FF_HEIGHT);
+  if (f.sized) f.width = v.intOr(FF_WIDTH, 0), f.height = v.intOr(FF_HEIGHT, 0);
+  f.dataType = v.letter(FF_TYPE, ' ');
+  f.control = v.letter(FF_CONTROL, ' ');
+  f.role = v.letter(FF_ROLE, ' ');
+  f.attributes = v.optionalText(FF_ATTRS);
+  f.foreground = v.intOr(FF_FG, FS_NO_COLOUR);
+  f.background = v.intOr(FF_BG, FS_NO_COLOUR);
+  for (int i = 0; i < 8; ++i) f.switches[i] = v.letter(FF_SW1 + i, ' ');
+  f.caseLetter = v.letter(FF_CASE, ' ');
+  f.justification = v.letter(FF_JUST, ' ');
+  f.fill = v.letter(FF_FILL, ' ');
+  f.number = v.intOr(FF_NUMBER, 0);
+  f.picture = v.optionalText(FF_PICTURE);
+  f.label = v.optionalText(FF_LABEL);
+  f.text3 = v.optionalText(FF_TEXT3);
+  f.text4 = v.optionalText(FF_TEXT4);
+  f.text5 = v.optionalText(FF_TEXT5);
+  f.widget = v.given(FF_WIDGET);
+  if (f.widget) {
+    f.widgetName = v.name(FF_WIDGET);
+    f.widgetValue = v.intOr(FF_WIDGET_VALUE, 0);
+    for (int i = 0; i < 4; ++i) {
+      f.placeGiven[i] = v.given(FF_PLACE1 + i);
+      f.place[i] = v.longOr(FF_PLACE1 + i, FD_NOT_GIVEN);
+    }
+  }
+  *out = std::move(f);
+  return 0;
+}
+
+int16_t DIRReadMenuDefinition(DictObject *set, const uint8_t *record, MenuSpec *out) {
+  Values v{};
+  int16_t rc = open(set, record, menuNames, &v);
+  if (rc) return rc;
+  MenuSpec m;
+  m.value60 = v.intOr(M_V60, 0);
+  m.value40 = v.intOr(M_V40, 0);
+  m.widgetNameGiven = v.given(M_WIDGET);
+  m.widgetName = v.name(M_WIDGET);
+  m.b64 = uint8_t(v.intOr(M_B64, 0));
+  m.b65 = uint8_t(v.intOr(M_B65, 0));
+  m.b66 = uint8_t(v.intOr(M_B66, 0));
+  m.w68 = v.intOr(M_W68, 0);
+  m.w70 = v.intOr(M_W70, 0);
+  m.l72 = v.longOr(M_L72, 0);
+  m.l76 = v.longOr(M_L76, 0);
+  m.attributes = v.optionalText(M_ATTRS);
+  m.foreground = v.intOr(M_FG, FS_NO_COLOUR);
+  m.background = v.intOr(M_BG, FS_NO_COLOUR);
+  m.b83 = uint8_t(v.intOr(M_B83, 0));
+  for (int i = 0; i < 3; ++i) {
+    m.rgb1[i] = v.intOr(M_RGB1 + i, -1);
+    m.rgb2[i] = v.intOr(M_RGB2 + i, -1);
+  }
+  m.w92 = v.intOr(M_W92, 0);
+  m.text = v.optionalText(M_TEXT);
+  *out = std::move(m);
+  return 0;
+}
+
+int16_t DIRReadDisplayDefinition(DictObject *set, const uint8_t *record, DisplaySpec *out) {
+  Values v{};
+  int16_t rc = open(set, record, displayNames, &v);
+  if (rc) return rc;
+  out->widget = v.given(FV_WIDTH);
+  out->values = formValues(v, 0);
+  return 0;
+}
+
+int16_t DIRReadPlacedFormDefinition(DictObject *set, const uint8_t *record, PlacedFormSpec *out) {
+  Values v{};
+  int16_t rc = open(set, record, placedNames, &v);
+  if (rc) return rc;
+  PlacedFormSpec p;
+  p.form = v.name(P_FORM);
+  p.directory = v.name(P_DIR);
+  p.order = v.intOr(P_ORDER, 0);
+  p.placed = v.given(P_ROW) && v.given(P_COL);
+  if (p.placed) p.row = v.intOr(P_ROW, 0), p.column = v.intOr(P_COL, 0);
+  p.arrangement = v.letter(P_ARRANGE, 'R');
+  p.repeat1 = v.intOr(P_DOWN, 1);
+  p.repeat2 = v.intOr(P_ACROSS, 1);
+  p.value = v.intOr(P_VALUE, 0);
+  p.place1 = v.longOr(P_PLACE1, FD_NOT_GIVEN);
+  p.place2 = v.longOr(P_PLACE2, FD_NOT_GIVEN);
+  p.values = formValues(v, P_VALUES);
+  *out = std::move(p);
+  return 0;
+}
+
+int16_t DIRReadWindowDefinition(DictObject *set, const uint8_t *record, WindowSpec *out) {
+  Values v{};
+  int16_t rc = open(set, record, windowNames, &v);
+  if (rc) return rc;
+  WindowSpec w;
+  w.tag = v.intOr(W_TAG, 0);
+  w.height = v.intOr(W_HEIGHT, 0);
+  w.width = v.intOr(W_WIDTH, 0);
+  w.row = v.intOr(W_ROW, 0);
+  w.column = v.intOr(W_COL, 0);
+  w.attributes = v.optionalText(W_ATTRS);
+  w.foreground = v.intOr(W_FG, FS_NO_COLOUR);
+  w.background = v.intOr(W_BG, FS_NO_COLOUR);
+  w.border = v.given(W_BORDER) && CMPFindWord(FCYesNoWords, 2, v.text(W_BORDER).c_str()) == 2;
+  w.borderCharacters = v.optionalText(W_CHARS);
+  w.borderAttributes = v.optionalText(W_BATTRS);
+  w.borderForeground = v.intOr(W_BFG, 0);
+  w.borderBackground = v.intOr(W_BBG, 0);
+  w.fill = v.letter(W_FILL, ' ');
+  w.widgetClassGiven = v.given(W_CLASS);
+  w.widgetClass = v.intOr(W_CLASS, 2);
+  w.modeB = v.intOr(W_MODE_B, 1);
+  w.option1 = v.intOr(W_OPT1, 0);
+  w.option2 = v.intOr(W_OPT2, 0);
+  w.switches = v.optionalText(W_SWITCHES);
+  w.frame = v.intOr(W_FRAME, 0);
+  for (int i = 0; i < 4; ++i) {
+    w.size[i] = v.intOr(W_SIZE1 + i, 0);
+    w.position[i] = v.longOr(W_POS1 + i, FD_NOT_GIVEN);
+  }
+  w.count = v.intOr(W_COUNT, 8);
+  w.nameA = v.name(W_NAME_A);
+  w.nameB = v.name(W_NAME_B);
+  w.nameC = v.name(W_NAME_C);
+  w.rgb1Given = v.given(W_RGB1);
+  w.rgb1 = v.longOr(W_RGB1, 0);
+  w.rgb2Given = v.given(W_RGB2);
+  w.rgb2 = v.longOr(W_RGB2, 0);
+  w.answers = v.optionalText(W_ANSWERS);
+  w.value = v.intOr(W_VALUE, 0);
+  w.text1 = v.optionalText(W_TEXT1);
+  w.text2 = v.optionalText(W_TEXT2);
+  w.text3Given = v.given(W_TEXT3);
+  w.text3 = v.optionalText(W_TEXT3);
+  *out = std::move(w);
   return 0;
 }
 

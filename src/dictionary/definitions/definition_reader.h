@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "dictionary/definitions/creators.h"
+#include "dictionary/formdefs/form_specs.h"
 #include "dictionary/dict_types.h"
 
 // Each returns 0 or the code of a failing descriptor read; a field that is
@@ -26,6 +27,14 @@ int16_t DIRReadNamedSetDefinition(DictObject *set, const uint8_t *record, NamedS
 int16_t DIRReadDocumentDefinition(DictObject *set, const uint8_t *record, DocumentSpec *out);
 int16_t DIRReadRoleDefinition(DictObject *set, const uint8_t *record, RoleSpec *out);
 int16_t DIRReadConstantDefinition(DictObject *set, const uint8_t *record, ConstantSpec *out);
+// The form, form-field, menu, display, placed-form and window definitions
+// (the format-45 values only when their set has the fields).
+int16_t DIRReadFormDefinition(DictObject *set, const uint8_t *record, FormSpec *out);
+int16_t DIRReadFormFieldDefinition(DictObject *set, const uint8_t *record, FormFieldSpec *out);
+int16_t DIRReadMenuDefinition(DictObject *set, const uint8_t *record, MenuSpec *out);
+int16_t DIRReadDisplayDefinition(DictObject *set, const uint8_t *record, DisplaySpec *out);
+int16_t DIRReadPlacedFormDefinition(DictObject *set, const uint8_t *record, PlacedFormSpec *out);
+int16_t DIRReadWindowDefinition(DictObject *set, const uint8_t *record, WindowSpec *out);
 
 // Forgets what was looked up in the set of that id (the change-log refresh
 // calls it for every object a change record names and for its owner).

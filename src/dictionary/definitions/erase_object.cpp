@@ -10,6 +10,9 @@
 #include "dictionary/changes/dependencies.h"
 #include "dictionary/dict_objects.h"
 #include "dictionary/dictionary_hooks.h"
+#include "dictionary/definitions/fd_records.h"
+#include "dictionary/formdefs/fd_definitions.h"
+#include "dictionary/formdefs/fd_windows.h"
 #include "dictionary/directory/dir_layout.h"
 #include "dictionary/directory/dir_table.h"
 #include "dictionary/directory/dm_directives.h"
@@ -76,6 +79,10 @@ void releaseMembers(DescriptorSlot *structure) {
   while (uint8_t *place = DDListNext(list, &code)) hooks.releaseVariable(DDListValue(place));
   DDListClose(list);
 }
+
+// An object whose creation failed before its definition records were
+// written has none to delete.
+int16_t definitionsGone(int16_t code) { return code == FD_ERR_NO_RECORD ? int16_t(0) : code; }
 
 int16_t eraseField(DictObject *x, DescriptorSlot *s) {
   DefinitionState &def = DIRDefinition();
@@ -171,12 +178,20 @@ int16_t eraseByKind(DictObject *x, DescriptorSlot *s, int16_t reason, EraseRun &
     }
     case DD_KIND_FORM:
     case DD_KIND_MENU: {
-      DescriptorSlot *structure = DIRReadLinkedDescriptor(s, kForUpdate, &code);
-      if (!structure) return code;
-      releaseMembers(structure);
-      if ((code = FCDeleteMembers(x, structure)) != 0) return code;
-      return deleteStructure(s, structure);
+      if (RAGet(s->record + DIRLinkedOffset(x->kind)).TblockNum != -1) {
+        DescriptorSlot *structure = DIRReadLinkedDescriptor(s, kForUpdate, &code);
+        if (!structure) return code;
+        releaseMembers(structure);
+        if ((code = FCDeleteMembers(x, structure)) != 0) return code;
+        if ((code = deleteStructure(s, structure)) != 0) return code;
+      }
+      if ((code = FDDeleteCompiled(x->id)) != 0) return code;
+      return definitionsGone(FDDeleteDefinition(x->name, x->nameLength, x->id));
     }
+    case DD_KIND_DISPLAY:
+      return definitionsGone(FDDeleteDefinition(x->name, x->nameLength, x->id));
+    case DD_KIND_WINDOW:
+      return definitionsGone(FDDeleteWindow(x->name, x->nameLength, x->id));
     case DD_KIND_ROLE:
       return DDDeleteRecordList(s);
     case DD_KIND_VARIABLE:
@@ -266,7 +281,10 @@ int16_t DIREraseObject(DictObject *x, int16_t reason) {
     DEPFlush();
     return code;
   }
+  int32_t id = x->id;
+  int kind = x->kind;
   int16_t deleted = DIRDeleteObject(x);
+  if (code == 0) FDReleaseCachedForm(id, kind);
   if (code == 0) code = deleted;
   if (code == 0 && run.removeFile > 0 && def.disposition != 3) removeFile(run.removeFile, directoryNumber);
   DEPFlush();

@@ -101,31 +101,37 @@ DefinitionState &DIRDefinition() {
   return state;
 }
 
-int16_t FCCreateField(const FieldSpec &definition, DictObject *owner, DictObject *directory, DescriptorSlot *structure,
-                      DictObject **out) {
-  DefinitionState &def = DIRDefinition();
-  DictionaryHooks &hooks = DDHooks();
-  uint8_t *sr = structure->record;
-  bool document = owner->kind == DD_KIND_DOCUMENT;
-  int running = BYTGet16LE(sr + SR_OFFSET_COUNTER) + (document ? 0 : 1);
-
+int16_t FCAddMember(const char *padded, int kind, int16_t memberCode, DictObject *owner, DictObject *directory,
+                    DictObject **object, DescriptorSlot **slot) {
   char name[DD_NAME_MAX + 1];
-  FCCopyName(definition.name.c_str(), name);
+  FCCopyName(padded, name);
   int16_t rc = FCCheckNewName(name, directory);
   if (rc) return rc;
   int16_t code = 0;
   if (DIRFindByName(name, owner, &code)) {
     ERRPushText(ERR_SLOT_NAME, owner->name);
     ERRPushText(ERR_SLOT_OBJECT, name);
-    return EC_MEMBER_EXISTS;
+    return memberCode;
   }
+  rc = DIRAddObject(name, kind, directory, DD_LOOKUP_ENTER, object, slot, &DIRDefinition().explicitId);
+  if (rc) return rc;
+  (*object)->subkind = owner->kind;
+  (*object)->owner = owner->id;
+  if (DDHooks().depNoteId) DDHooks().depNoteId((*object)->id);
+  return 0;
+}
+
+int16_t FCCreateField(const FieldSpec &definition, DictObject *owner, DictObject *directory, DescriptorSlot *structure,
+                      DictObject **out) {
+  DefinitionState &def = DIRDefinition();
+  uint8_t *sr = structure->record;
+  bool document = owner->kind == DD_KIND_DOCUMENT;
+  int running = BYTGet16LE(sr + SR_OFFSET_COUNTER) + (document ? 0 : 1);
+
   DictObject *f = nullptr;
   DescriptorSlot *slot = nullptr;
-  rc = DIRAddObject(name, DD_KIND_FIELD, directory, DD_LOOKUP_ENTER, &f, &slot, &def.explicitId);
+  int16_t rc = FCAddMember(definition.name.c_str(), DD_KIND_FIELD, EC_MEMBER_EXISTS, owner, directory, &f, &slot);
   if (rc) return rc;
-  f->subkind = owner->kind;
-  f->owner = owner->id;
-  if (hooks.depNoteId) hooks.depNoteId(f->id);
   if (!def.compilingMembers) def.pendingMember = f->id;
   uint8_t *d = slot->record;
   RAPut(d + FD_HEAD_TEXT, RecordAddress{});
@@ -186,7 +192,7 @@ int16_t FCCreateField(const FieldSpec &definition, DictObject *owner, DictObject
     if (indexKind > 1) {
       if (FCCheckKeyLength(d, false)) {
         ERRPushText(ERR_SLOT_NAME, owner->name);
-        ERRPushText(ERR_SLOT_OBJECT, name);
+        ERRPushText(ERR_SLOT_OBJECT, f->name);
         return EC_KEY_TOO_LONG;
       }
       int16_t n = int16_t(BYTGet16LE(sr + SR_INDEX_COUNTER) + 1);

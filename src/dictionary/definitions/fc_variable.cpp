@@ -20,7 +20,7 @@ enum : int {
   ERR_MEMBER_DEFINED = 7863,
   STACK_ID = 16,
   FIELD_TYPES = 9,     // the field type list
-  VARIABLE_TYPES = 10, // the field types and "object  "
+  VARIABLE_TYPES = FC_VARIABLE_TYPES,
   DECIMALS_MODE = 13,
 };
 
@@ -72,37 +72,31 @@ int16_t FCCreateVariable(const VariableSpec &definition, DictObject *directory, 
   return DIRWriteObject(v, slot);
 }
 
+int16_t FCCreateMemberVariable(const char *member, const std::string &typeWord, int types, int16_t length,
+                               int16_t decimals, DictObject *owner, DictObject *directory, uint8_t *members,
+                               DictObject **variable) {
+  DictObject *v = nullptr;
+  DescriptorSlot *slot = nullptr;
+  int16_t rc = FCAddMember(member, DD_KIND_VARIABLE, ERR_MEMBER_DEFINED, owner, directory, &v, &slot);
+  if (rc) return rc;
+  BYTPut32LE(slot->record + VD_TIME, uint32_t(OSTime()));
+  // Appended first, so that a failure below leaves it in the owner's list,
+  // whose members the erasing of the half-made owner deletes.
+  rc = DDListAppend(members, v->id);
+  if (rc == 0) rc = describe(slot->record, typeWord, types, length, decimals, 1);
+  if (rc == 0) rc = DIRWriteObject(v, slot);
+  if (variable) *variable = v;
+  return rc;
+}
+
 int16_t FCCreateMemberVariables(const std::vector<FieldSpec> &members, DictObject *owner, DictObject *directory,
                                 DescriptorSlot *structure) {
-  DefinitionState &def = DIRDefinition();
-  DictionaryHooks &hooks = DDHooks();
   uint8_t *list = structure->record + SR_MEMBERS;
   int16_t rc = DDListOpen(structure, list);
   for (const FieldSpec &m : members) {
     if (rc) break;
-    char name[DD_NAME_MAX + 1];
-    FCCopyName(m.name.c_str(), name);
-    if ((rc = FCCheckNewName(name, directory)) != 0) break;
-    int16_t code = 0;
-    if (DIRFindByName(name, owner, &code)) {
-      ERRPushText(ERR_SLOT_NAME, owner->name);
-      ERRPushText(ERR_SLOT_OBJECT, name);
-      rc = ERR_MEMBER_DEFINED;
-      break;
-    }
-    DictObject *v = nullptr;
-    DescriptorSlot *slot = nullptr;
-    rc = DIRAddObject(name, DD_KIND_VARIABLE, directory, DD_LOOKUP_ENTER, &v, &slot, &def.explicitId);
-    if (rc) break;
-    v->subkind = DD_KIND_INCORE_ENTITY;
-    v->owner = owner->id;
-    if (hooks.depNoteId) hooks.depNoteId(v->id);
-    BYTPut32LE(slot->record + VD_TIME, uint32_t(OSTime()));
-    // Appended first, so that a failure below leaves it in the owner's list,
-    // whose members the erasing of the half-made set deletes.
-    rc = DDListAppend(list, v->id);
-    if (rc == 0) rc = describe(slot->record, m.type, FIELD_TYPES, m.length, m.decimals, 1);
-    if (rc == 0) rc = DIRWriteObject(v, slot);
+    rc = FCCreateMemberVariable(m.name.c_str(), m.type, FIELD_TYPES, m.length, m.decimals, owner, directory, list,
+                                nullptr);
   }
   if (rc == 0 && RTBreakFlag()) rc = DEF_ERR_MEMBERS_BROKEN;
   int16_t closed = DDListClose(list);

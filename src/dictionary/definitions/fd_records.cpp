@@ -1,6 +1,9 @@
-// Opening and closing an object's definition records (see fd_records.h).
+// Opening and closing, storing and removing an object's compiled definition
+// records (see fd_records.h).
 #include "dictionary/definitions/fd_records.h"
 
+#include "dictionary/changes/outside_transaction.h"
+#include "runtime/errors/errors.h"
 #include "runtime/values/bytes.h"
 #include "dictionary/dict_objects.h"
 #include "dictionary/directory/dir_table.h"
@@ -56,4 +59,59 @@ int16_t FDCloseById(bool flush, FDRecords *r) {
   int16_t closed = BTClose(&r->index);
   int16_t done = EIOClose(&r->file);
   return rc != 0 ? rc : closed != 0 ? closed : done;
+}
+
+namespace {
+
+int16_t addCompiled(FDRecords *r, const uint8_t *data, int length, char digit) {
+  RecordAddress address;
+  int16_t rc = EIOAdd(&r->file, &address, data, length);
+  if (rc != 0) return rc;
+  uint8_t key[FD_KEY_LENGTH];
+  FDKey(int32_t(BYTGet32LE(r->first)), digit, key);
+  BTKey k = FDKeyOf(key);
+  k.address = address;
+  return BTAdd(&r->index, k, 0);
+}
+
+}  // namespace
+
+int16_t FDStoreCompiled(int32_t id, const uint8_t *header, int headerLength,
+                        const std::vector<std::vector<uint8_t>> &records) {
+  DDOutsideTransaction outside;  // a dictionary file: no part of the transaction
+  FDRecords r;
+  int16_t rc = FDOpenById(2, id, &r);
+  if (rc != 0) return rc;
+  rc = addCompiled(&r, header, headerLength, FD_HEADER_DIGIT);
+  for (size_t i = 0; rc == 0 && i < records.size(); ++i)
+    rc = addCompiled(&r, records[i].data(), int(records[i].size()), FD_RECORD_DIGIT);
+  int16_t closed = FDCloseById(rc == 0, &r);
+  return rc ? rc : closed;
+}
+
+int16_t FDDeleteCompiled(int32_t id) {
+  DDOutsideTransaction outside;  // a dictionary file: no part of the transaction
+  FDRecords r;
+  int16_t rc = FDOpenById(2, id, &r);
+  if (rc != 0) return rc;
+  BTKey low = FDKeyOf(r.first), high = FDKeyOf(r.last);
+  // The keys are gathered first: deleting under a cursor would move it.
+  std::vector<RecordAddress> addresses;
+  std::vector<std::vector<uint8_t>> keys;
+  BTCursor cursor;
+  rc = BTFind(&r.index, low, BT_OP_RANGE, &high, &cursor);
+  while (rc == 0) {
+    keys.emplace_back(cursor.entry.value.data, cursor.entry.value.data + FD_KEY_LENGTH);
+    addresses.push_back(cursor.entry.address);
+    rc = BTFindNext(&r.index, BT_OP_RANGE, &high, &cursor);
+  }
+  rc = rc == EC_NO_INDEX_ENTRY ? int16_t(0) : rc;
+  for (size_t i = 0; rc == 0 && i < keys.size(); ++i) {
+    BTKey k = FDKeyOf(keys[i].data());
+    k.address = addresses[i];
+    rc = EIODelete(&r.file, k.address);
+    if (rc == 0) rc = BTDelete(&r.index, k);
+  }
+  int16_t closed = FDCloseById(rc == 0, &r);
+  return rc ? rc : closed;
 }

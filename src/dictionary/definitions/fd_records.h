@@ -5,6 +5,7 @@
 // the records of one object are the key range {id, '1'} to {id, '9'}.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "storage/btree/btree.h"
 #include "storage/records/record_store.h"
@@ -36,3 +37,12 @@ BTKey FDKeyOf(uint8_t *key5);
 int16_t FDOpenById(int mode, int32_t id, FDRecords *records);
 // Closes them, the file flushed first when flush is set; 0 or the code.
 int16_t FDCloseById(bool flush, FDRecords *records);
+
+// Stores the object's compiled records: the header under {id, '1'}, every
+// further record under {id, '9'} in order; the file is flushed. 0 or the
+// failing code (not raised).
+int16_t FDStoreCompiled(int32_t id, const uint8_t *header, int headerLength,
+                        const std::vector<std::vector<uint8_t>> &records);
+// Removes every compiled record of the object; 0 (also for none) or the
+// failing code.
+int16_t FDDeleteCompiled(int32_t id);

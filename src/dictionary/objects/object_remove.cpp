@@ -12,6 +12,8 @@
 #include "dictionary/directory/dir_table.h"
 #include "dictionary/directory/directory.h"
 #include "dictionary/directory/dm_directives.h"
+#include "dictionary/formdefs/fd_definitions.h"
+#include "dictionary/formdefs/fd_windows.h"
 #include "runtime/errors/errors.h"
 #include "storage/multiuser/mu_dictlock.h"
 #include "dictionary/objects/object_cache.h"
@@ -136,6 +138,13 @@ int16_t renameUnlocked(int kind, DictObject *x, const char *newName, int newLeng
 
   DirEntry *e = DIREntryOf(x);
   if (!e) return EC_DIRECTORY_NOT_OPEN;
+  // The definition records move first: when they cannot (the new name is
+  // another's in the definitions file), the object keeps its old name.
+  if (x->kind == DD_KIND_FORM || x->kind == DD_KIND_DISPLAY || x->kind == DD_KIND_MENU)
+    rc = FDRenameDefinition(x->name, x->nameLength, wanted.c_str(), newLength, x->id, x->kind);
+  else if (x->kind == DD_KIND_WINDOW)
+    rc = FDRenameWindow(x->name, x->nameLength, wanted.c_str(), newLength, x->id);
+  if (rc) return rc;
   DictObject *n = DDEnterName(e, wanted.c_str(), newLength, DD_LOOKUP_ENTER_NEW, &code);
   if (!n) return code;
   n->kind = x->kind;
@@ -154,10 +163,6 @@ int16_t renameUnlocked(int kind, DictObject *x, const char *newName, int newLeng
     if (rc == 0 && x->indexAddress.TblockNum != -1) rc = EIODelete(&e->indexFile, x->indexAddress);
     if (rc) return rc;
   }
-  if ((x->kind == DD_KIND_FORM || x->kind == DD_KIND_DISPLAY || x->kind == DD_KIND_MENU) && hooks.renameDefinition)
-    rc = hooks.renameDefinition(n, wanted.c_str(), newLength);
-  else if (x->kind == DD_KIND_WINDOW && hooks.renameWindow)
-    rc = hooks.renameWindow(n, wanted.c_str(), newLength);
   x->state = DD_RENAMED;
   x->id = 0;
   x->indexAddress = RecordAddress{};
