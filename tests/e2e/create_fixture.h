@@ -84,10 +84,7 @@ class CreateTest : public DocumentAgentTest {
       int16_t code = 0;
       DictObject *owner = under ? DIRFindByName(under, root, &code) : root;
       ASSERT_NE(owner, nullptr) << under;
-      // A field is looked up under its owner: other sets of the root (the
-      // painter's) have fields of the same names.
-      DictObject *o = under ? DIRFindByName(name, owner, &code)
-                            : DDLookupName(name, 0, root, DD_LOOKUP_FIND, DD_KIND_ANY, &code);
+      DictObject *o = DDLookupName(name, 0, owner == root ? root : owner, DD_LOOKUP_FIND, DD_KIND_ANY, &code);
       if (!o) return;
       f.kind = o->kind;
       f.subkind = o->subkind;

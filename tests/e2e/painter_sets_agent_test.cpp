@@ -47,7 +47,7 @@ TEST_F(PainterSetsAgentTest, TheAgentFindsNoFileForThem) {
   const int16_t missing = statusOf(run(*c, "FIND PainterField")).code;
   EXPECT_EQ(missing, 1015) << serverLog();
   for (const char *command : {"FIND PainterCommand", "LIST ALL PainterAction",
-                              "CHANGE ALL PainterCommand LET Command = \"I\""})
+                              "CHANGE ALL PainterCommand LET PntCommand = \"I\""})
     EXPECT_EQ(statusOf(run(*c, command)).code, missing) << command;
   endSession(*c);
 }
