@@ -127,8 +127,8 @@ void MOBHitTestField() {
 }
 
 void MOBShiftFields(const int *slots, int count, int key, int *rowStep, int *columnStep, int *ok, int mode) {
-  const int dr = key == MOB_KEY_UP ? -1 : key == MOB_KEY_DOWN ? 1 : 0;
-  const int dc = key == MOB_KEY_LEFT ? -1 : key == MOB_KEY_RIGHT ? 1 : 0;
+  const int dr = key == KC_UP ? -1 : key == KC_DOWN ? 1 : 0;
+  const int dc = key == KC_LEFT ? -1 : key == KC_RIGHT ? 1 : 0;
   *rowStep = dr;
   *columnStep = dc;
   PainterState &s = MOBData().state;

@@ -7,8 +7,7 @@
 #pragma once
 #include <cstdint>
 
-// Key codes that move tagged fields.
-enum : int { MOB_KEY_UP = 417, MOB_KEY_LEFT = 420, MOB_KEY_RIGHT = 422, MOB_KEY_DOWN = 425 };
+#include "runtime/terminal/key_names.h"
 
 // Runs the command of a written command image (letter at value offset 1).
 // Any letter but I before I: 3608. The letter is '0' afterwards. 0, 1800,
@@ -18,8 +17,9 @@ int16_t MOBCommand(const uint8_t *image, int length);
 // and field numbers, in any repetition of its form (a box only on its
 // border), else 'F'.
 void MOBHitTestField();
-// Moves the listed field slots one cell by the arrow key: mode 1 their
-// rows and columns within their forms, mode 0 their canvas positions. When
+// Moves the listed field slots one cell by the arrow key (KC_UP, KC_DOWN,
+// KC_LEFT or KC_RIGHT): mode 1 their rows and columns within their forms,
+// mode 0 their canvas positions. When
 // one would leave the canvas all go back, *ok is 0 and the cursor stays;
 // else *ok is 1 and the cursor moves with them. The step is given back.
 void MOBShiftFields(const int *slots, int count, int key, int *rowStep, int *columnStep, int *ok, int mode);

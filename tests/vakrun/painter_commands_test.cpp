@@ -174,7 +174,7 @@ TEST_F(PainterCommands, ShiftingTaggedFieldsStopsAtTheCanvasEdge) {
   int dr = 0, dc = 0, ok = -1;
   // UP: B is on row 1, so neither moves and the cursor stays.
   for (int mode : {1, 0}) {
-    MOBShiftFields(slots, 2, MOB_KEY_UP, &dr, &dc, &ok, mode);
+    MOBShiftFields(slots, 2, KC_UP, &dr, &dc, &ok, mode);
     EXPECT_EQ(ok, 0);
     EXPECT_EQ(dr, -1);
     EXPECT_EQ(MOBField(a)->row, 2);
@@ -183,19 +183,19 @@ TEST_F(PainterCommands, ShiftingTaggedFieldsStopsAtTheCanvasEdge) {
     EXPECT_EQ(MOBData().state.cursorRow, 5);
   }
   // DOWN moves both and the cursor.
-  MOBShiftFields(slots, 2, MOB_KEY_DOWN, &dr, &dc, &ok, 1);
+  MOBShiftFields(slots, 2, KC_DOWN, &dr, &dc, &ok, 1);
   EXPECT_EQ(ok, 1);
   EXPECT_EQ(MOBField(a)->row, 3);
   EXPECT_EQ(MOBField(b)->row, 2);
   EXPECT_EQ(MOBData().state.cursorRow, 6);
   // Mode 0 moves the canvas positions; RIGHT up to the last column.
-  MOBShiftFields(slots, 2, MOB_KEY_RIGHT, &dr, &dc, &ok, 0);
+  MOBShiftFields(slots, 2, KC_RIGHT, &dr, &dc, &ok, 0);
   EXPECT_EQ(ok, 1);
   EXPECT_EQ(MOBField(b)->numbers[MOB_N_CANVAS_COLUMN], 10);
   EXPECT_EQ(MOBField(b)->column, 9);
   EXPECT_EQ(MOBData().state.cursorColumn, 7);
   MOBField(b)->numbers[MOB_N_CANVAS_COLUMN] = 76;  // its last column 80
-  MOBShiftFields(slots, 2, MOB_KEY_RIGHT, &dr, &dc, &ok, 0);
+  MOBShiftFields(slots, 2, KC_RIGHT, &dr, &dc, &ok, 0);
   EXPECT_EQ(ok, 0);
   EXPECT_EQ(MOBField(a)->numbers[MOB_N_CANVAS_COLUMN], 4);
 }
