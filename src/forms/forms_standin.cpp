@@ -1,6 +1,7 @@
 // STAND-IN for the forms run time (see forms_standin.h).
 #include "forms/forms_standin.h"
 
+#include "runtime/io/null_terminal.h"
 #include "runtime/values/bytes.h"
 #include "interpreter/statement_trace.h"
 #include "runtime/memory/tree_pool.h"
@@ -9,7 +10,13 @@
 
 static bool started = false;
 
-void FMStartup() { started = true; }
+// The forms start-up opens the installed terminal (the agent's null
+// terminal; vakrun's driver loads the terminal description). Its result
+// is not looked at: a missing description leaves a screen of 1 by 1.
+void FMStartup() {
+  TRMTerminal().open();
+  started = true;
+}
 bool FMIsStarted() { return started; }
 
 // Only the last codes are kept: a long session must not grow the list.
@@ -29,8 +36,8 @@ int16_t FMRunCodeStatement(TreePoolHandle statement) {
   if (code != XS_FORM_STARTUP) return 0;
   uint8_t *p = NDFetch(statement, StartupNode::kNameSize);
   if (p == nullptr) return EC_NODE_OUTSIDE_PAGE;
-  constexpr int16_t kRows = 24, kColumns = 80;
-  BYTPut16LE(p + StartupNode::kRows, kRows);
-  BYTPut16LE(p + StartupNode::kColumns, kColumns);
+  const TerminalOps &terminal = TRMTerminal();
+  BYTPut16LE(p + StartupNode::kRows, uint16_t(terminal.rows()));
+  BYTPut16LE(p + StartupNode::kColumns, uint16_t(terminal.columns()));
   return 0;
 }

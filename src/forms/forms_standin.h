@@ -7,13 +7,13 @@
 
 #include "runtime/memory/tree_pool.h"
 
-// Sizes the form-buffer tables and sets the run-time-ready flag.
+// Opens the installed terminal and sets the run-time-ready flag.
 void FMStartup();
 // Whether FMStartup has run.
 bool FMIsStarted();
 // Runs a form, window or menu statement: the form start-up (100) answers
-// a virtual screen of 24 rows and 80 columns in its eleventh and twelfth
-// words; every other statement succeeds. The codes run are recorded
+// the installed terminal's rows and columns (the agent's 24 and 80) in its
+// eleventh and twelfth words; every other statement succeeds. The codes run are recorded
 // (FMRunCodes, cleared by the caller; also the test hook
 // VAK_TEST_STATEMENTS of interpreter/statement_trace.h).
 int16_t FMRunCodeStatement(TreePoolHandle statement);

@@ -50,4 +50,6 @@ WindowState XSWindowState() {
   if (XSHooks().windowState) XSHooks().windowState(&w);
   return w;
 }
+bool XSPagerQuits() { return XSHooks().consolePause && XSHooks().consolePause(XS_PAUSE_OR_QUIT) == 1; }
+
 const char *XSEditorName() { return XSHooks().editor ? XSHooks().editor() : "vi"; }
