@@ -29,6 +29,20 @@ class PainterSetsSession : public VakrunTest {
     }
     return lines;
   }
+  // The blank-separated words of the lines, without the listing's heading
+  // (its names start with Pnt) and blank lines.
+  static std::vector<std::string> wordsOf(const std::vector<std::string> &lines) {
+    std::vector<std::string> words;
+    for (const std::string &line : lines) {
+      if (line.find("Pnt") != std::string::npos) continue;
+      std::string word;
+      for (char c : line + " ") {
+        if (c != ' ') word += c;
+        else if (!word.empty()) words.push_back(word), word.clear();
+      }
+    }
+    return words;
+  }
   static std::string trimmed(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     while (!s.empty() && s.front() == ' ') s.erase(s.begin());
@@ -62,16 +76,9 @@ TEST_F(PainterSetsSession, TheLanguageReadsAndWritesThePainterSets) {
   ASSERT_TRUE(tmux().waitForRecorded("capacities listed\r\n")) << tmux().screen();
   // The listing's heading, a blank line, then the one record: the command
   // letter back at 0, field number 201 and form number 5.
-  std::vector<std::string> words;
-  for (const std::string &line : linesBetween("FORMAT PntCommand PntFieldNum PntFormNum", "OUTPUT \"capacities")) {
-    if (line.find("201") == std::string::npos) continue;
-    std::string word;
-    for (char c : line + " ") {
-      if (c != ' ') word += c;
-      else if (!word.empty()) words.push_back(word), word.clear();
-    }
-  }
-  EXPECT_EQ(words, (std::vector<std::string>{"0", "201", "5"})) << vakrunOutput();
+  EXPECT_EQ(wordsOf(linesBetween("FORMAT PntCommand PntFieldNum PntFormNum", "> OUTPUT")),
+            (std::vector<std::string>{"0", "201", "5"}))
+      << vakrunOutput();
   // A field image added through the language comes back.
   tmux().line("ADD PainterField LET PntFirstName = \"Emp\" PntSecondName = \"Salary\" PntFieldNum = 7 PntRowInForm = 2 "
               "PntColInForm = 3 PntFieldWidth = 9 PntFieldHeight = 1 PntPromptVar = \"V\" PntTypeLetter = \"A\" "
@@ -80,16 +87,9 @@ TEST_F(PainterSetsSession, TheLanguageReadsAndWritesThePainterSets) {
   tmux().line("LIST ALL PainterField FORMAT PntFirstName PntSecondName PntFieldNum PntFieldWidth PntDataValue PntStatus");
   tmux().line("OUTPUT \"fields listed\"");
   ASSERT_TRUE(tmux().waitForRecorded("fields listed\r\n")) << tmux().screen();
-  bool found = false;
-  for (const std::string &line : linesBetween("PntCanvasCol = 3 PntBaseType = \"A\"", "OUTPUT \"fields listed\"")) {
-    if (line.find("Emp") == std::string::npos) continue;
-    found = true;
-    EXPECT_NE(line.find("Salary"), std::string::npos) << line;
-    EXPECT_NE(line.find("  7"), std::string::npos) << line;
-    EXPECT_NE(line.find("  9"), std::string::npos) << line;
-    EXPECT_NE(line.find("hello"), std::string::npos) << line;
-  }
-  EXPECT_TRUE(found) << vakrunOutput();
+  EXPECT_EQ(wordsOf(linesBetween("PntCanvasCol = 3 PntBaseType = \"A\"", "> OUTPUT")),
+            (std::vector<std::string>{"Emp", "Salary", "7", "9", "hello", "N"}))
+      << vakrunOutput();
   tmux().key("C-d");
   EXPECT_EQ(endedWithTerminalRestored(), 0);
 }
@@ -106,18 +106,6 @@ TEST_F(PainterSetsSession, TheOptionsAndTheTerminalSizeTheSets) {
   tmux().line("LIST ALL PainterCommand FORMAT PntCommand PntFieldNum PntFormNum");
   tmux().line("OUTPUT \"all listed\"");
   ASSERT_TRUE(tmux().waitForRecorded("all listed\r\n")) << tmux().screen();
-  auto wordsOf = [](const std::vector<std::string> &lines) {
-    std::vector<std::string> words;
-    for (const std::string &line : lines) {
-      if (line.empty() || line.find("Pnt") != std::string::npos) continue;
-      std::string word;
-      for (char c : line + " ") {
-        if (c != ' ') word += c;
-        else if (!word.empty()) words.push_back(word), word.clear();
-      }
-    }
-    return words;
-  };
   EXPECT_EQ(wordsOf(linesBetween("PntCanvasWidth PntCanvasHeight", "> CHANGE ALL")),
             (std::vector<std::string>{"1", "1", "80", "24"}))
       << vakrunOutput();
