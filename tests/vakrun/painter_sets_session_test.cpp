@@ -1,7 +1,9 @@
 // The painter's sets through the language in the real vakrun at a terminal
 // (tmux): refused before command I, initialised by writing the command
-// record, the action table listed, the capacities reported, and a field
-// image added and listed back.
+// record, the action table listed, the capacities reported, a field image
+// added and listed back; the tables sized by the two options of config.vak
+// and the canvas by the pane; a painter record kept when the transaction
+// that added it is taken back.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -111,6 +113,33 @@ TEST_F(PainterSetsSession, TheOptionsAndTheTerminalSizeTheSets) {
       << vakrunOutput();
   EXPECT_EQ(wordsOf(linesBetween("FORMAT PntCommand PntFieldNum PntFormNum", "> OUTPUT")),
             (std::vector<std::string>{"0", "31", "2"}))
+      << vakrunOutput();
+  tmux().key("C-d");
+  EXPECT_EQ(endedWithTerminalRestored(), 0);
+}
+
+// Nothing of the painter's sets is written to the database: taking the
+// transaction back undoes the Emp record deleted in it but not the
+// painter field added in it.
+TEST_F(PainterSetsSession, QuitTransactionLeavesThePainterRecords) {
+  startVakrun();
+  ASSERT_TRUE(tmux().waitFor(">")) << tmux().screen();
+  tmux().line("CHANGE ALL PainterCommand LET PntCommand = \"I\"");
+  tmux().line("ENDTRANSACTION");
+  tmux().line("TRANSACTION");
+  tmux().line("ADD PainterField LET PntFirstName = \"Kept\" PntFieldNum = 3 PntFieldWidth = 4 PntFieldHeight = 1 "
+              "PntPromptVar = \"P\" PntTypeLetter = \"A\" PntStatus = \"N\" PntPresence = \"1\" PntFormNum = 0");
+  tmux().line("DELETE ALL Emp");
+  tmux().line("QUITTRANSACTION");
+  tmux().line("OUTPUT \"after\"");
+  tmux().line("LIST ALL PainterField FORMAT PntFirstName PntFieldNum");
+  tmux().line("FIND Emp");
+  tmux().line("OUTPUT \"all listed\"");
+  ASSERT_TRUE(tmux().waitForRecorded("all listed\r\n")) << tmux().screen();
+  EXPECT_EQ(wordsOf(linesBetween("FORMAT PntFirstName PntFieldNum", "> FIND")), (std::vector<std::string>{"Kept", "3"}))
+      << vakrunOutput();
+  // The fixture's three Emp records are back.
+  EXPECT_EQ(wordsOf(linesBetween("> FIND Emp", "> OUTPUT")), (std::vector<std::string>{"3", "selected."}))
       << vakrunOutput();
   tmux().key("C-d");
   EXPECT_EQ(endedWithTerminalRestored(), 0);
