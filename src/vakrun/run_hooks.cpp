@@ -11,6 +11,7 @@
 #include "startup/shared_hooks.h"
 #include "vakrun/console_pause.h"
 #include "vakrun/editor.h"
+#include "vakrun/mob_records.h"
 #include "vakrun/quit_question.h"
 #include "vakrun/terminal/terminal_driver.h"
 
@@ -38,4 +39,6 @@ void RUNInstallHooks() {
   RTSetBreakPoll(RUNPollQuit);
   // vakrun's compiler refuses a stored set as target of ADD and CHANGE.
   CMPSwitches().updatableCheck = true;
+  // The record layer hands the sub-files -1 to -5 to the painter's sets.
+  MOBInstall();
 }

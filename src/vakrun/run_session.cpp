@@ -24,6 +24,7 @@
 #include "interpreter/session_state.h"
 #include "interpreter/statement_exec.h"
 #include "runtime/errors/errors.h"
+#include "runtime/io/null_terminal.h"
 #include "runtime/io/text_channel.h"
 #include "runtime/memory/record_buffers.h"
 #include "runtime/memory/stmt_context.h"
@@ -34,6 +35,7 @@
 #include "startup/session_init.h"
 #include "storage/records/sequence_file.h"
 #include "storage/storage_engine.h"
+#include "vakrun/mob_state.h"
 #include "vakrun/run_main.h"
 
 namespace {
@@ -88,6 +90,10 @@ int16_t RUNSession(const char *startupRecord, const char *terminalName, const ch
   RUNStartupValues &values = RUNStartup();
   values.maximumFormFields = CNFValue(OPT_MAXIMUM_FORM_FIELDS) ? CNFValue(OPT_MAXIMUM_FORM_FIELDS) : "";
   values.maximumForms = CNFValue(OPT_MAXIMUM_FORMS) ? CNFValue(OPT_MAXIMUM_FORMS) : "";
+  MOBConfigure(values.maximumFormFields.c_str(), values.maximumForms.c_str());
+  // The painter's canvas is the terminal's screen, whose size the forms
+  // start-up found.
+  MOBSetScreenSize(TRMTerminal().rows(), TRMTerminal().columns());
   const char *create = CNFValue(OPT_MULTIUSER_CREATE);
   bool multiUserCreate = create && (create[0] == 'y' || create[0] == 'Y');
   if ((rc = RTSInitCompiler()) != 0) return rc;
@@ -105,5 +111,7 @@ int16_t RUNSession(const char *startupRecord, const char *terminalName, const ch
   if (documentHeld(kRUNEndProgram)) runConsole(terminalName, kRUNEndProgram, -2);
 
   VSVEndSession(true);
+  // The painter's sets live as long as the session.
+  MOBFreeAll();
   return 0;
 }

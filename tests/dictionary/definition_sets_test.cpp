@@ -13,6 +13,7 @@
 #include "runtime/values/bytes.h"
 #include "dictionary/definitions/creators.h"
 #include "definition_sets_table.h"
+#include "mktemplates.h"
 #include "dictionary_fixture.h"
 #include "dictionary/objects/id_list.h"
 #include "storage/records/record_store.h"
@@ -117,19 +118,26 @@ class DefinitionSetsTest : public DictionaryTest {
 TEST_F(DefinitionSetsTest, RootHeaderAndIndexEntries) {
   std::vector<Stored> header = records("vak0001", 2);
   ASSERT_EQ(header.size(), 1u);
-  // 209 objects, root mark 1, directory 1, next sequence 1001, counter 101,
+  // 297 objects (209 of the definitions, the painter's 5 sets with their 83
+  // fields), root mark 1, directory 1, next sequence 1001, counter 101,
   // next user file number 100, change-log sequence number 1.
-  EXPECT_EQ(header[0].bytes, DictBytes({'V', 'A', 'K', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 209, 0, 1, 0,
+  EXPECT_EQ(header[0].bytes, DictBytes({'V', 'A', 'K', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0x29, 0x01, 1, 0,
                                 40, 0, 1, 0, 0xE9, 0x03, 101, 0, 100, 0, 0, 0, 1, 0, 0, 0}));
 
-  // VAK, each set followed by its fields, then the relationships.
+  // VAK, each set followed by its fields, the painter's sets likewise (their
+  // fields numbered after them), then the relationships.
   std::vector<std::vector<uint8_t>> expected = {entry(3, 2, 65537, 2, "VAK")};
   for (const ExpectedSet &s : ExpectedDefinitionSets()) {
     expected.push_back(entry(4, 3, 65536 + s.sequence, 65537, s.name));
     for (const ExpectedField &f : s.fields) expected.push_back(entry(5, 4, 65536 + f.sequence, 65536 + s.sequence, f.name));
   }
+  for (const MKTSetRow &s : MKTPainterSets()) {
+    expected.push_back(entry(4, 3, 65536 + s.sequence, 65537, s.name));
+    int sequence = s.sequence;
+    for (const MKTFieldRow &f : s.fields) expected.push_back(entry(5, 4, 65536 + ++sequence, 65536 + s.sequence, f.name));
+  }
   for (const ExpectedJoin &j : ExpectedJoinRelationships()) expected.push_back(entry(6, 3, 65536 + j.sequence, 65537, j.name));
-  ASSERT_EQ(expected.size(), 209u);
+  ASSERT_EQ(expected.size(), 297u);
   std::vector<Stored> index = records("vak0001", 0);
   std::vector<std::vector<uint8_t>> entries;
   for (const Stored &s : index) entries.push_back(withoutAddress(s.bytes));

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 #include "runtime/values/bytes.h"
@@ -91,13 +92,14 @@ int16_t makeAll() {
   DictObject *root = DIRRootObject();
   DefinitionState &def = DIRDefinition();
   def = DefinitionState();
-  for (const MKTSetRow &row : MKTDefinitionSets()) {
-    const char *step = "";
-    int16_t rc = MKTCreateDefinitionSet(row, root, nullptr, &step);
-    if (rc) return fail(std::string(row.name) + ": " + step, rc);
-    if (def.explicitId != MKTNextSequence(row))
-      return fail(std::string(row.name) + ": the sequence check", ERR_COUNTER);
-  }
+  for (const std::vector<MKTSetRow> *list : {&MKTDefinitionSets(), &MKTPainterSets()})
+    for (const MKTSetRow &row : *list) {
+      const char *step = "";
+      int16_t rc = MKTCreateDefinitionSet(row, root, nullptr, &step);
+      if (rc) return fail(std::string(row.name) + ": " + step, rc);
+      if (def.explicitId != MKTNextSequence(row))
+        return fail(std::string(row.name) + ": the sequence check", ERR_COUNTER);
+    }
   for (const MKTJoinRow &row : MKTJoinRelationships()) {
     DictObject *o = nullptr;
     int16_t rc = makeRelationship(row, root, &o);

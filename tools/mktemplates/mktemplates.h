@@ -30,6 +30,7 @@ int16_t MKTWriteDefinitions(const std::string &initDir);
 
 // Stage 2 of the root directory (written by stage 1 first): the definition
 // sets below with their data files vak0002 to vak0018 in the folder, the
+// painter's sets (without files), the
 // join relationships below with their stored conditions (the compiler's
 // parser hook must be installed), the root's next sequence 1001. The
 // dictionary is started and shut down; the current directory is restored.
@@ -67,6 +68,9 @@ struct MKTSetRow {
   std::vector<MKTFieldRow> fields;
 };
 const std::vector<MKTSetRow> &MKTDefinitionSets();
+// The painter's five sets over the data files 9999 to 9995 (sequences 900
+// to 987), made after the definition sets; their files are never created.
+const std::vector<MKTSetRow> &MKTPainterSets();
 // The join relationships of kind 6: name, sequence, the definition set,
 // the member set and the join condition.
 struct MKTJoinRow {

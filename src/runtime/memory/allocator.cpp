@@ -10,7 +10,9 @@
 static int32_t runtimeReady = 0;
 static int16_t recoveryMode = 0;
 static int failNext = 0;
+static int skipFirst = 0;  // attempts let through before failNext applies
 static void (*raiseObserver)(int) = nullptr;
+static int64_t liveBlocks = 0;
 // Depth of shortage handling: allocations made by the error service or the
 // forms run time while a shortage is handled are plain and never injected.
 static int handling = 0;
@@ -25,6 +27,10 @@ static void observe(int code) {
 
 static bool injectedFailure() {
   if (handling > 0 || failNext <= 0) return false;
+  if (skipFirst > 0) {
+    --skipFirst;
+    return false;
+  }
   --failNext;
   return true;
 }
@@ -32,7 +38,9 @@ static bool injectedFailure() {
 static void *systemAlloc(void *block, size_t size) {
   if (injectedFailure()) return nullptr;
   if (size == 0) size = 1;
-  return block ? std::realloc(block, size) : std::malloc(size);
+  void *p = block ? std::realloc(block, size) : std::malloc(size);
+  if (p && !block) ++liveBlocks;
+  return p;
 }
 
 // The shortage steps after a failed first attempt: fatal before the forms run
@@ -68,7 +76,10 @@ void *MEMTryAlloc(size_t size) { return systemAlloc(nullptr, size); }
 
 void *MEMTryRealloc(void *block, size_t size) { return systemAlloc(block, size); }
 
-void MEMFree(void *block) { std::free(block); }
+void MEMFree(void *block) {
+  if (block) --liveBlocks;
+  std::free(block);
+}
 
 void MEMSetRecoveryMode(int16_t mode) { recoveryMode = mode; }
 void MEMSetRuntimeReady(int32_t ready) { runtimeReady = ready; }
@@ -87,5 +98,13 @@ void MEMFatal(int code) {
   std::exit(1);
 }
 
-void MEMTestFailNext(int n) { failNext = n; }
+void MEMTestFailNext(int n) {
+  failNext = n;
+  skipFirst = 0;
+}
+void MEMTestFailAfter(int skip, int n) {
+  failNext = n;
+  skipFirst = skip;
+}
+int64_t MEMLiveBlocks() { return liveBlocks; }
 void MEMTestSetRaiseObserver(void (*observer)(int code)) { raiseObserver = observer; }

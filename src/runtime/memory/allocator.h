@@ -35,4 +35,9 @@ struct MEMRecoveryUnwind {
 // exhausted; and a function told of every code the allocator raises (null:
 // none).
 void MEMTestFailNext(int n);
+// As MEMTestFailNext, after the next skip attempts have been let through.
+void MEMTestFailAfter(int skip, int n);
+// The blocks of MEMAlloc and MEMTryAlloc not yet released (a test's check
+// that an owner gave back everything it took).
+int64_t MEMLiveBlocks();
 void MEMTestSetRaiseObserver(void (*observer)(int code));

@@ -183,10 +183,17 @@ fail:
 
 int16_t EIOAdd(ESFILE *file, RecordAddress *address, const uint8_t *data, int length) {
   eioCountChange();
+  if (file->SubFileNo < 0) return eioMemoryAdd(file, address, data, length);
   return eioAdd(file, address, data, length, false);
 }
 
 int16_t EIOUpdate(ESFILE *f, const RecordAddress &address, const uint8_t *data, int length) {
+  // A written in-memory record can change what the other sets read (the
+  // command record runs a command): it counts as a change as well.
+  if (f->SubFileNo < 0) {
+    eioCountChange();
+    return eioMemoryUpdate(f, address, data, length);
+  }
   if (!f->pfcb) return EC_NO_RECORD;
   eioCountChange();
   XFILE *file = f->pfcb;

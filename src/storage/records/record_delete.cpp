@@ -50,6 +50,10 @@ static int16_t unlinkAndFree(ESFILE *f, BlockHandle *h) {
 }
 
 int16_t EIODelete(ESFILE *f, const RecordAddress &address) {
+  if (f->SubFileNo < 0) {
+    eioCountChange();
+    return eioMemoryDelete(f, address);
+  }
   if (!f->pfcb) return EC_NO_RECORD;
   eioCountChange();
   RecordAddress cur = address;

@@ -1,7 +1,8 @@
 // Helpers shared by the record-storage files: reading a page of a sub-file
 // with its checks, marking a changed block dirty without giving up a pin
-// that a caller holds, and the bound on chain walks that keeps a damaged
-// file from looping.
+// that a caller holds, the bound on chain walks that keeps a damaged
+// file from looping, and the hand-over of in-memory sets to their
+// operations.
 #pragma once
 #include <cstdint>
 
@@ -23,3 +24,13 @@ int16_t eioAdd(ESFILE *file, RecordAddress *address, const uint8_t *data, int le
 void eioCountChange();
 // Reads the record starting with a page already at hand (null: read it).
 int16_t eioReadFrom(ESFILE *file, const RecordAddress &address, uint8_t *buffer, int *length, BlockHandle *first);
+// The open of an in-memory set by its system name: *handled false when the
+// name is no such set (or none are installed), else the set's refusal or 0
+// with the sub-file filled in.
+int16_t eioOpenMemorySet(const char *name, ESFILE *file, bool *handled);
+// The record operations of a sub-file with a negative number.
+int16_t eioMemoryAdd(ESFILE *file, RecordAddress *address, const uint8_t *data, int length);
+int16_t eioMemoryUpdate(ESFILE *file, const RecordAddress &address, const uint8_t *data, int length);
+int16_t eioMemoryRead(ESFILE *file, const RecordAddress &address, uint8_t *buffer, int *length);
+int16_t eioMemoryNext(ESFILE *file, RecordAddress *address, uint8_t *buffer, int *length);
+int16_t eioMemoryDelete(ESFILE *file, const RecordAddress &address);

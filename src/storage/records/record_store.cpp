@@ -80,6 +80,8 @@ int64_t eioWalkLimit(const XFILE *file) {
 int16_t EIOOpen(const char *name, int subfile, int mode, ESFILE *file) {
   *file = ESFILE{};
   int16_t err = 0;
+  bool memorySet = false;
+  if (int16_t rc = eioOpenMemorySet(name, file, &memorySet); memorySet) return rc;
   if (subfile < 0 || subfile >= DB_RECORD_SUBFILES) {
     ERRPushText(ERR_SLOT_SUBJECT, name);
     return EC_NO_RECORD;
@@ -169,10 +171,12 @@ int16_t eioReadFrom(ESFILE *file, const RecordAddress &address, uint8_t *buffer,
 }
 
 int16_t EIORead(ESFILE *file, const RecordAddress &address, uint8_t *buffer, int *length) {
+  if (file->SubFileNo < 0) return eioMemoryRead(file, address, buffer, length);
   return eioReadFrom(file, address, buffer, length, nullptr);
 }
 
 int16_t EIONext(ESFILE *file, RecordAddress *address, uint8_t *buffer, int *length) {
+  if (file->SubFileNo < 0) return eioMemoryNext(file, address, buffer, length);
   if (!file->pfcb) return EC_NO_RECORD;
   RecordAddress pos = file->CurrPos;
   int16_t err = 0;

@@ -15,16 +15,27 @@ struct ESFILE {
   int32_t block1 = -1;     // first page of the sub-file, -1 empty
   int32_t blockn = -1;     // fill page: adds start looking for room here
   RecordAddress CurrPos;   // scan position; TblockNum -1 = not started
-  int16_t SubFileNo = 0;   // 0..19
+  int16_t SubFileNo = 0;   // 0..19; -1 to -5 an in-memory set (no file)
   int16_t CryptFlag = 0;   // 1 = records are enciphered
 };
 
 // Opens sub-file n (0..19) of a database file (mode 0 read, 2 read and
 // write) and checks its header: version not 4 gives 2006, block size not
 // 1024 gives 2008, kind 1 gives 2001. On failure the file is closed again,
-// pfcb is null and the name is error argument 5.
+// pfcb is null and the name is error argument 5. While in-memory sets are
+// installed (storage_hooks.h), the system name of one of them opens that
+// set whatever n is: no file, cipher flag 0, the set's negative number as
+// sub-file, or the set's refusal.
 int16_t EIOOpen(const char *name, int subfile, int mode, ESFILE *file);
+// The in-memory set (-1 to -5) that a system name stands for, 0 for none:
+// "9999 " to "9995 ", the names of database files 9999 to 9995.
+int16_t EIOMemorySetOf(const char *name);
+// Writes the sub-file's database file back (XFFlush); an in-memory set has
+// none and gives 0.
+int16_t EIOFlushSubFile(ESFILE *file);
 // Closes the sub-file's reference to its file.
+// Add, read, update, delete and next of an in-memory set go to its
+// operations (storage_hooks.h); with none installed they give 2005.
 int16_t EIOClose(ESFILE *file);
 // Stores a new record and gives its address.
 int16_t EIOAdd(ESFILE *file, RecordAddress *address, const uint8_t *data, int length);

@@ -1,0 +1,217 @@
+// The command interpreter of the command record, the hit test, the moves of
+// tagged fields and the settings record.
+#include "vakrun/mob_command.h"
+
+#include <cstring>
+#include <vector>
+
+#include "vakrun/mob_defaults.h"
+#include "vakrun/mob_image.h"
+#include "vakrun/mob_state.h"
+
+namespace {
+
+// Letters of the command record.
+enum : char {
+  CMD_INIT = 'I', CMD_FREE = 'F', CMD_SAVE = 'S', CMD_RELOAD = 'R', CMD_HIT = 'b', CMD_CAPACITIES = 'd',
+  CMD_FURTHER_ON = 'e', CMD_FURTHER_OFF = 'f', CMD_DONE = '0',
+};
+// The table sizes from which command d gives back the option values.
+enum : int { FIELD_TABLE_EXTRA = 9, FORM_TABLE_EXTRA = 1 };
+
+const PainterField *commandField() {
+  const PainterState &s = MOBData().state;
+  const MOBTable<PainterField> &t = MOBData().fields;
+  for (int i = 0; i < t.highWater; ++i)
+    if (const PainterField *f = t.slots[i];
+        f && MOBFieldLive(*f) && f->numbers[MOB_N_FORM] == s.formNumber && f->number == s.fieldNumber)
+      return f;
+  return nullptr;
+}
+
+// Takes the name, text, status and numbers of a command image.
+int16_t takeCommandFields(const uint8_t *image) {
+  int16_t n[4];
+  const int offsets[4] = {MOB_CMD_FIELD, MOB_CMD_FORM, MOB_CMD_ROW, MOB_CMD_COLUMN};
+  for (int i = 0; i < 4; ++i)
+    if (int16_t rc = MOBGetNumber(image, offsets[i], MOB_NUMBER_WIDTH, true, &n[i])) return rc;
+  PainterState &s = MOBData().state;
+  std::memset(s.name, ' ', MOB_NAME_LENGTH);
+  MOBGetText(image, MOB_CMD_NAME, MOB_NAME_LENGTH, s.name);
+  std::memset(s.text, ' ', MOB_COMMAND_TEXT);
+  MOBGetText(image, MOB_CMD_TEXT, MOB_COMMAND_TEXT, s.text);
+  s.status = MOBGetLetter(image, MOB_CMD_STATUS);
+  s.fieldNumber = n[0];
+  s.formNumber = n[1];
+  s.cursorRow = n[2];
+  s.cursorColumn = n[3];
+  return 0;
+}
+
+int16_t run(char letter, const uint8_t *image) {
+  MOBSets &d = MOBData();
+  PainterState &s = d.state;
+  if (letter == CMD_INIT) {
+    int16_t rc = MOBInit();
+    if (rc == 0) rc = MOBLoadDefaultForms();
+    s.further = false;
+    return rc;
+  }
+  if (!s.initialised) return EC_MOB_NOT_INITIALISED;
+  switch (letter) {
+    case CMD_FREE:
+      MOBFreeAll();
+      return 0;
+    case CMD_SAVE:
+      s.status = 'N';
+      MOBSaveDefaultForms();
+      return 0;
+    case CMD_RELOAD:
+      s.status = 'N';
+      return MOBLoadDefaultForms();
+    default:
+      break;
+  }
+  if (int16_t rc = takeCommandFields(image)) return rc;
+  switch (letter) {
+    case CMD_HIT:
+      MOBHitTestField();
+      break;
+    case CMD_CAPACITIES:
+      s.fieldNumber = int16_t((d.fields.capacity - FIELD_TABLE_EXTRA) / 2);
+      s.formNumber = int16_t((d.forms.capacity - FORM_TABLE_EXTRA) / 2);
+      break;
+    case CMD_FURTHER_ON:
+      s.further = true;
+      break;
+    case CMD_FURTHER_OFF:
+      s.further = false;
+      break;
+    default:
+      break;  // the display commands, and letters that name none
+  }
+  return 0;
+}
+
+}  // namespace
+
+int16_t MOBCommand(const uint8_t *record, int length) {
+  uint8_t image[MOB_COMMAND_IMAGE];
+  MOBImageCopy(image, MOB_COMMAND_IMAGE, record, length);
+  const int16_t rc = run(MOBGetLetter(image, MOB_CMD_LETTER), image);
+  MOBData().state.command = CMD_DONE;
+  return rc;
+}
+
+void MOBHitTestField() {
+  PainterState &s = MOBData().state;
+  s.status = 'F';
+  const PainterField *f = commandField();
+  const PainterForm *form = f ? MOBFindForm(f->numbers[MOB_N_FORM]) : nullptr;
+  if (!form) return;
+  int lastRow = 0, lastColumn = 0;
+  MOBFormExtent(form->number, -1, &lastRow, &lastColumn);
+  const int down = form->repeatDown > 1 ? form->repeatDown : 1;
+  const int across = form->repeatAcross > 1 ? form->repeatAcross : 1;
+  const bool box = f->shapeBits == MOB_SHAPE_BOX;
+  for (int i = 0; i < down; ++i)
+    for (int j = 0; j < across; ++j) {
+      const int top = form->row + f->row - 1 + i * lastRow, left = form->column + f->column - 1 + j * lastColumn;
+      const int bottom = top + f->height - 1, right = left + f->width - 1;
+      const int r = s.cursorRow, c = s.cursorColumn;
+      if (r < top || r > bottom || c < left || c > right) continue;
+      if (box && r != top && r != bottom && c != left && c != right) continue;
+      s.status = 'N';
+      return;
+    }
+}
+
+void MOBShiftFields(const int *slots, int count, int key, int *rowStep, int *columnStep, int *ok, int mode) {
+  const int dr = key == KC_UP ? -1 : key == KC_DOWN ? 1 : 0;
+  const int dc = key == KC_LEFT ? -1 : key == KC_RIGHT ? 1 : 0;
+  *rowStep = dr;
+  *columnStep = dc;
+  PainterState &s = MOBData().state;
+  std::vector<PainterField *> moved;
+  bool inside = true;
+  for (int i = 0; i < count && inside; ++i) {
+    PainterField *f = MOBField(slots[i]);
+    if (!f) continue;
+    int row, column;
+    if (mode == 1) {
+      const PainterForm *form = MOBFindForm(f->numbers[MOB_N_FORM]);
+      f->row = int16_t(f->row + dr);
+      f->column = int16_t(f->column + dc);
+      row = (form ? form->row - 1 : 0) + f->row;
+      column = (form ? form->column - 1 : 0) + f->column;
+    } else {
+      row = f->numbers[MOB_N_CANVAS_ROW] += int16_t(dr);
+      column = f->numbers[MOB_N_CANVAS_COLUMN] += int16_t(dc);
+    }
+    moved.push_back(f);
+    inside = row >= 1 && column >= 1 && row + f->height - 1 <= s.canvasHeight &&
+             column + f->width - 1 <= s.canvasWidth;
+  }
+  if (!inside) {
+    for (PainterField *f : moved) {
+      int16_t &row = mode == 1 ? f->row : f->numbers[MOB_N_CANVAS_ROW];
+      int16_t &column = mode == 1 ? f->column : f->numbers[MOB_N_CANVAS_COLUMN];
+      row = int16_t(row - dr);
+      column = int16_t(column - dc);
+    }
+    *ok = 0;
+    return;
+  }
+  *ok = 1;
+  s.cursorRow = int16_t(s.cursorRow + dr);
+  s.cursorColumn = int16_t(s.cursorColumn + dc);
+}
+
+int16_t MOBApplySettings(const uint8_t *record, int length) {
+  uint8_t image[MOB_SETTINGS_IMAGE];
+  MOBImageCopy(image, MOB_SETTINGS_IMAGE, record, length);
+  struct {
+    int off, width;
+    int16_t value;
+  } n[] = {{MOB_SET_ROW, MOB_NUMBER_WIDTH, 0},          {MOB_SET_COLUMN, MOB_NUMBER_WIDTH, 0},
+           {MOB_SET_WIDTH, MOB_NUMBER_WIDTH, 0},        {MOB_SET_HEIGHT, MOB_NUMBER_WIDTH, 0},
+           {MOB_SET_COLOUR1, MOB_COLOUR_WIDTH, 0},      {MOB_SET_COLOUR2, MOB_COLOUR_WIDTH, 0},
+           {MOB_SET_STATUS_COLOUR1, MOB_COLOUR_WIDTH, 0}, {MOB_SET_STATUS_COLOUR2, MOB_COLOUR_WIDTH, 0}};
+  for (auto &x : n)
+    if (int16_t rc = MOBGetNumber(image, x.off, x.width, false, &x.value)) return rc;
+  MOBSets &d = MOBData();
+  PainterState &s = d.state;
+  const int row = n[0].value, column = n[1].value, width = n[2].value, height = n[3].value;
+  if (row + height - 1 > d.screenRows || column + width - 1 > d.screenColumns) {
+    s.status = '2';
+    return 0;
+  }
+  for (int i = 0; i < d.forms.highWater; ++i) {
+    const PainterForm *f = d.forms.slots[i];
+    if (!f || f->presence == '0' || f->number == MOB_CANVAS_FORM) continue;
+    int lastRow = 0, lastColumn = 0;
+    MOBFormExtent(f->number, -1, &lastRow, &lastColumn);
+    if (f->row + lastRow * f->repeatDown - 1 > height || f->column + lastColumn * f->repeatAcross - 1 > width) {
+      s.status = '1';
+      return 0;
+    }
+  }
+  s.status = 'N';
+  s.canvasRow = int16_t(row);
+  s.canvasColumn = int16_t(column);
+  s.canvasWidth = int16_t(width);
+  s.canvasHeight = int16_t(height);
+  s.canvasAttributes = MOBGetAttributes(image, MOB_SET_ATTRIBUTES, MOB_SETTINGS_ATTRIBUTE_LETTERS, nullptr);
+  s.colour1 = uint8_t(n[4].value);
+  s.colour2 = uint8_t(n[5].value);
+  s.fill = MOBGetLetter(image, MOB_SET_FILL);
+  char option[MOB_OPTION_WIDTH];
+  s.option = MOBGetText(image, MOB_SET_OPTION, MOB_OPTION_WIDTH, option) == MOB_OPTION_WIDTH &&
+             std::memcmp(option, "Yes", MOB_OPTION_WIDTH) == 0;
+  s.statusAttributes = MOBGetAttributes(image, MOB_SET_STATUS_ATTRIBUTES, MOB_SETTINGS_ATTRIBUTE_LETTERS, nullptr);
+  s.statusColour1 = uint8_t(n[6].value);
+  s.statusColour2 = uint8_t(n[7].value);
+  std::memset(s.userText, ' ', MOB_USER_TEXT);
+  MOBGetText(image, MOB_SET_USER, MOB_USER_TEXT, s.userText);
+  return 0;
+}
