@@ -181,17 +181,29 @@ int16_t MULockWhole(int fd, int f, int64_t length, int64_t offset) {
     }
     if (rc == 0 && !held.empty()) rc = MULockFailure(MU_REASON_TIME_OUT);
   }
-  // Waiting in the kernel, which also finds deadlocks: a part is ours once
-  // the call returns, whoever else held a byte of it meanwhile. A reader
-  // gives its byte back at the end of its transaction and may take it
-  // again at once, before the kernel's wait has woken this process: the
-  // part is first tried a while without sleeping, so that the writer is
-  // there when the byte comes free.
+  // A reader gives its byte back at the end of its transaction and may
+  // take it again at once, before the kernel's wait has woken this
+  // process: the parts still held are first tried a while without
+  // sleeping, every part in each round, so that the writer is there when
+  // any of the readers' bytes comes free and waits for the longest of
+  // their transactions rather than for one after the other.
+  for (int spin = 0; rc == 0 && s.lockTimeout < 0 && spin < kSpinTries && !held.empty(); ++spin) {
+    size_t kept = 0;
+    for (size_t i = 0; i < held.size(); ++i) {
+      const int16_t tried = rc ? rc : MULockRange(fd, F_TLOCK, held[i].length, held[i].offset, f);
+      if (tried == 0)
+        got.push_back(held[i]);
+      else if (tried == EC_LOCK_HELD || rc)
+        held[kept++] = held[i];
+      else
+        rc = tried;
+    }
+    held.resize(kept);
+  }
+  // Then waiting in the kernel, which also finds deadlocks: a part is ours
+  // once the call returns, whoever else held a byte of it meanwhile.
   for (size_t i = 0; rc == 0 && s.lockTimeout < 0 && i < held.size(); ++i) {
-    rc = EC_LOCK_HELD;
-    for (int spin = 0; spin < kSpinTries && rc == EC_LOCK_HELD; ++spin)
-      rc = MULockRange(fd, F_TLOCK, held[i].length, held[i].offset, f);
-    if (rc == EC_LOCK_HELD) rc = MULockRange(fd, F_LOCK, held[i].length, held[i].offset, f);
+    rc = MULockRange(fd, F_LOCK, held[i].length, held[i].offset, f);
     if (rc == 0) got.push_back(held[i]);
   }
   if (rc)
