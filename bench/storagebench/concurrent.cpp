@@ -100,7 +100,8 @@ Outcome work(Engine &engine, const EngineSettings &s, bool writer, int index, do
 }  // namespace
 
 const std::vector<CCLoad> &CCLoads() {
-  static const std::vector<CCLoad> loads = {{1, 1}, {2, 1}, {4, 1}, {2, 2}};
+  // Four readers alone first: the rate the readers keep beside a writer.
+  static const std::vector<CCLoad> loads = {{4, 0}, {1, 1}, {2, 1}, {4, 1}, {2, 2}};
   return loads;
 }
 

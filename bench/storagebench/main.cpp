@@ -397,8 +397,8 @@ int main(int argc, char **argv) {
           s.lockTrace = opt.lockTrace;
           CCFigures f = CCRun(engine, s, bases[e][RNBase::Inserted], load, opt.concurrentSeconds, w, e_);
           char what[32];
-          std::snprintf(what, sizeof what, "%d reader%s, %d writer%s", load.readers, load.readers > 1 ? "s" : "",
-                        load.writers, load.writers > 1 ? "s" : "");
+          std::snprintf(what, sizeof what, "%d reader%s, %d writer%s", load.readers, load.readers != 1 ? "s" : "",
+                        load.writers, load.writers != 1 ? "s" : "");
           if (!f.failure.empty()) {
             std::printf("| %-17s | %-10s | FAILED: %s |\n", what, engine.name().c_str(), f.failure.c_str());
             std::printf("%s, concurrent %s: CHECK FAILED: %s\n", engine.name().c_str(), what, f.failure.c_str());

@@ -153,4 +153,52 @@ TEST_F(LockCallsTest, AWriterCommitsBesideFourReaders) {
   while (!readers.empty()) readers.pop_back();
 }
 
+// A writer waiting for the header block holds the bytes of its range that
+// no reader holds. A reader that ends its transaction and begins the next
+// one took its own byte again before the writer could, and the writer
+// waited on; now the reader waits behind the writer (it holds nothing yet)
+// and reads the writer's change.
+TEST_F(LockCallsTest, AReaderThatBeginsWhileAWriterWaitsLetsItThrough) {
+  static XFILE *file = nullptr;
+  auto open = [] {
+    MUBegin(MU_READ_TRANSACTION);
+    int16_t err = 0;
+    file = MUOpenFile(kFile, XF_READ, &err);
+    return file ? 0 : int(err);
+  };
+  auto mark = [] {
+    int16_t err = 0;
+    BlockHandle *h = MUReadBlock(file, 0, BIO_READ_ONLY, MU_ACCESS_READ, &err);
+    return h ? int(h->data[1000]) : -1000 - err;
+  };
+  auto end = [] {
+    XFClose(file);
+    return int(MUCommit());
+  };
+  auto again = [open, mark, end] {
+    int rc = end();
+    if (rc == 0) rc = open();
+    return rc ? -1000 - rc : mark();
+  };
+  Agent first({startAgent, open, end, stopAgent});
+  Agent second({startAgent, open, mark, again, end, stopAgent});
+  Agent writer({startAgent, [] { return touchBlockZero(kFile, true); }, stopAgent});
+  for (Agent *a : {&first, &second, &writer}) ASSERT_EQ(a->run(0), 0);
+  ASSERT_EQ(first.run(1), 0);
+  ASSERT_EQ(second.run(1), 0);
+  const int before = second.run(2);
+  ASSERT_GE(before, 0);
+  writer.start(1);
+  // The writer waits once it holds the byte of the last user slot.
+  const int64_t lastByte = MULockOffset(5, 0) + MU().opt.users - 1;
+  for (int i = 0; i < 10000 && holder(lastByte, 1) != writer.pid(); ++i) usleep(1000);
+  ASSERT_EQ(holder(lastByte, 1), writer.pid());
+  second.start(3);
+  ASSERT_EQ(first.run(2), 0);
+  const int seen = second.result();
+  ASSERT_EQ(second.run(4), 0);
+  EXPECT_EQ(writer.result(), 0);
+  EXPECT_EQ(seen, (before + 1) % 256) << "the reader took its byte again before the waiting writer";
+}
+
 }  // namespace

@@ -51,6 +51,9 @@ TEST_F(TransactionTest, OpenUpdateWritesOnlyTheJournalAndAbortLeavesNoTrace) {
   const size_t journalAtStart = disk(journal()).size();
   ASSERT_NE(MUBegin(MU_UPDATE_TRANSACTION), 0);
   XFILE *f = open5();
+  // Block 1 is read before its change: its read lock becomes a shadow copy.
+  int16_t err = 0;
+  ASSERT_NE(MUReadBlock(f, 1, BIO_READ_ONLY, MU_ACCESS_READ, &err), nullptr);
   std::vector<int32_t> locations;
   for (int32_t b : {1, 3, 4}) change(f, b, uint8_t(0x70 + b));
   for (PINode *p = MULockListHead(); p; p = p->next)
@@ -58,13 +61,14 @@ TEST_F(TransactionTest, OpenUpdateWritesOnlyTheJournalAndAbortLeavesNoTrace) {
       if (p->entries[i].Location != -1) locations.push_back(p->entries[i].Location);
   ASSERT_EQ(locations.size(), 3u);
   // Reading a changed block gives the shadow copy, not the file's block.
-  int16_t err = 0;
-  BlockHandle *h = MUReadBlock(f, 3, BIO_READ_ONLY, MU_ACCESS_READ, &err);
-  ASSERT_NE(h, nullptr);
-  EXPECT_EQ(h->data[200], 0x73);
-  EXPECT_EQ(h->block, 3);
-  EXPECT_EQ(h->file, f);
-  EXPECT_NE(h->buffer->file, f);
+  for (int32_t b : {3, 1}) {
+    BlockHandle *h = MUReadBlock(f, b, BIO_READ_ONLY, MU_ACCESS_READ, &err);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->data[200], 0x70 + b);
+    EXPECT_EQ(h->block, b);
+    EXPECT_EQ(h->file, f);
+    EXPECT_NE(h->buffer->file, f);
+  }
   // The cache writes the shadow copies to the journal only.
   ASSERT_EQ(BIOFlushFile(f), 0);
   ASSERT_EQ(XFFlush(MUJournalFile()), 0);
@@ -420,6 +424,7 @@ TEST_F(TransactionTest, ReadLockPastTheLimitFreesTheLeastRecentlyUsedBlockForOth
       {5, {0, 2, 3}},   // block 1 is now the least recently used, not block 0
       {4, {0, 2, 3}},
       {6, {2, 3, 4}},
+      {2, {0, 2, 4}},   // block 0, given back before, is locked again
   };
   for (const auto &c : cases) {
     ASSERT_EQ(a.run(c.step), 0) << c.step;

@@ -23,6 +23,42 @@ struct {
   PIPosition pos;
 } cache;
 
+// The memo of the entries the transaction found or recorded, by key, in
+// direct-mapped slots: a block read again (the header, an index root, the
+// next record of a page) is known without a search of the list. A slot
+// holds the entry's location; it is valid while its generation is the
+// memo's, which moves on when the list is freed or rebuilt. Invariant: a
+// valid slot names an entry of the list with that location (an entry
+// removed or given another location loses its slot).
+constexpr int kMemoBits = 8;
+struct MemoSlot {
+  uint64_t key = 0;
+  int32_t location = -1;
+  uint32_t generation = 0;
+};
+MemoSlot memo[1 << kMemoBits];
+uint32_t memoGeneration = 1;
+
+uint64_t memoKey(int16_t f, int16_t d, int32_t b) {
+  return uint64_t(uint16_t(f)) << 48 | uint64_t(uint16_t(d)) << 32 | uint32_t(b);
+}
+MemoSlot &memoSlot(uint64_t key) { return memo[(key * 0x9E3779B97F4A7C15ull) >> (64 - kMemoBits)]; }
+void memoPut(const PIEntry &e) {
+  const uint64_t key = memoKey(e.FileNum, e.Dir, e.BlockNum);
+  memoSlot(key) = {key, e.Location, memoGeneration};
+}
+void memoDrop(const PIEntry &e) {
+  const uint64_t key = memoKey(e.FileNum, e.Dir, e.BlockNum);
+  MemoSlot &m = memoSlot(key);
+  if (m.key == key) m.generation = 0;
+}
+void memoClear() {
+  if (++memoGeneration == 0) {
+    for (MemoSlot &m : memo) m.generation = 0;
+    memoGeneration = 1;
+  }
+}
+
 // Entries are ordered by (file, directory, block).
 bool below(const PIEntry &e, int16_t f, int16_t d, int32_t b) {
   if (e.FileNum != f) return e.FileNum < f;
@@ -95,6 +131,26 @@ bool MULockListLocate(int16_t f, int32_t b, PIPosition *pos, int16_t dir) {
   return found;
 }
 
+bool MULockListFind(int16_t f, int32_t b, int16_t dir, int32_t *location, PIPosition *pos) {
+  const uint64_t key = memoKey(f, dir, b);
+  const MemoSlot &m = memoSlot(key);
+  if (m.generation == memoGeneration && m.key == key) {
+    *location = m.location;
+    *pos = PIPosition{};
+    return true;
+  }
+  if (!MULockListLocate(f, b, pos, dir)) return false;
+  const PIEntry &e = pos->node->entries[pos->index];
+  memoPut(e);
+  *location = e.Location;
+  return true;
+}
+
+void MULockListSetLocation(PIEntry *e, int32_t location) {
+  e->Location = location;
+  memoPut(*e);
+}
+
 PIEntry *MULockListAt(const PIPosition &pos) {
   if (!pos.node || pos.index < 0 || pos.index >= pos.node->count) return nullptr;
   return &pos.node->entries[pos.index];
@@ -150,6 +206,7 @@ int16_t MULockListInsert(XFILE *file, int32_t block, int32_t location, PIPositio
   }
   std::memmove(n->entries + i + 1, n->entries + i, sizeof(PIEntry) * size_t(n->count - i));
   n->entries[i] = PIEntry{f, block, location, dir};
+  memoPut(n->entries[i]);
   ++n->count;
   *out = {n, i};
   cache.valid = false;
@@ -192,6 +249,7 @@ int16_t MULockListAppend(const PIEntry &entry) {
   }
   tail->entries[tail->count++] = entry;
   cache.valid = false;
+  memoClear();
   return 0;
 }
 
@@ -213,6 +271,7 @@ void MULockListRemove(const PIPosition &pos) {
   if (!n || pos.index < 0 || pos.index >= n->count) return;
   const PIEntry &e = n->entries[pos.index];
   MUReadAgeForget(e.FileNum, e.Dir, e.BlockNum);
+  memoDrop(e);
   std::memmove(n->entries + pos.index, n->entries + pos.index + 1, sizeof(PIEntry) * size_t(n->count - pos.index - 1));
   if (--n->count == 0) unlinkNode(n);
   cache.valid = false;
@@ -220,6 +279,7 @@ void MULockListRemove(const PIPosition &pos) {
 
 void MUReleaseAll(int, int unlock) {
   cache.valid = false;
+  memoClear();
   bool any = false;
   int16_t file = -1;
   while (head) {
@@ -248,6 +308,7 @@ void MUReleaseAll(int, int unlock) {
 void MUBeginLockState() {
   MUState &s = MU();
   cache.valid = false;
+  memoClear();
   s.readLockCount = -1;
   MUReadAgeClear();
   s.heldLocks = 0;

@@ -1,9 +1,9 @@
 // The lock list of the open transaction: every block lock and shadow copy,
 // sorted by (file, directory, block), in a doubly linked list of nodes of up to 100
 // entries; an insert-position cache remembers the position the last search
-// computed. Recording a lock counts it in the file's FLEntry and escalates
-// to a file-level lock past "maximum read count", "maximum write count" or
-// "maximum locks". Read transactions keep the ages of their read locks in
+// computed, and a memo the entries found or recorded, by key. Recording a
+// lock counts it in the file's FLEntry and escalates to a file-level lock
+// past "maximum read count", "maximum write count" or "maximum locks". Read transactions keep the ages of their read locks in
 // the recency list of mu_readage.h, which follows every entry that leaves.
 #pragma once
 #include <cstdint>
@@ -40,6 +40,14 @@ int MULockListCount();
 // position. The position is remembered. Files of different directories with
 // one number share their lock regions but never their entries.
 bool MULockListLocate(int16_t f, int32_t b, PIPosition *pos, int16_t dir = 0);
+// Finds (f, dir, b) as MULockListLocate does, first in the memo of the
+// entries found or recorded in this transaction: true when the entry is
+// there, with its location. *pos is the insert position when the entry is
+// not there, and an empty position when the memo knew it.
+bool MULockListFind(int16_t f, int32_t b, int16_t dir, int32_t *location, PIPosition *pos);
+// Gives an entry of the list another location (a shadow copy made, or
+// forgotten).
+void MULockListSetLocation(PIEntry *e, int32_t location);
 // The entry at a position (null past the node's entries).
 PIEntry *MULockListAt(const PIPosition &pos);
 // Records (file, block, location) at pos (located again when pos is not the

@@ -108,6 +108,22 @@ int16_t takeWriteIntent(int fd, int f, bool tryMode, uint8_t fileLock) {
   }
 }
 
+// A writer that waits for a block's range holds every byte of it that no
+// reader holds meanwhile, the byte of the last user slot among them (as
+// long as that user does not read the block). A transaction that holds no
+// lock yet and finds that byte held waits until it is free before it takes
+// its own byte, so that readers that begin one transaction after the other
+// do not keep the waiting writer out. Holding nothing, it cannot close a
+// circle of waits.
+void letWriterThrough(int fd, int f, int64_t offset) {
+  const MUState &s = MU();
+  if (s.heldLocks != 0 || s.lockTimeout >= 0 || s.opt.users < 2) return;
+  const int64_t probe = offset - s.slot + (s.slot == s.opt.users - 1 ? s.opt.users - 2 : s.opt.users - 1);
+  ByteSpan part;
+  if (!heldByOther(fd, f, probe, 1, &part)) return;
+  if (MULockRange(fd, F_LOCK, 1, probe, f) == 0) MULockRange(fd, F_ULOCK, 1, probe, f);
+}
+
 // "verify buffers": a block cached by an earlier transaction is kept only
 // when its write counter on disk still equals the cached one.
 void verifyCached(XFILE *file, int32_t b) {
@@ -181,17 +197,29 @@ int16_t MULockWhole(int fd, int f, int64_t length, int64_t offset) {
     }
     if (rc == 0 && !held.empty()) rc = MULockFailure(MU_REASON_TIME_OUT);
   }
-  // Waiting in the kernel, which also finds deadlocks: a part is ours once
-  // the call returns, whoever else held a byte of it meanwhile. A reader
-  // gives its byte back at the end of its transaction and may take it
-  // again at once, before the kernel's wait has woken this process: the
-  // part is first tried a while without sleeping, so that the writer is
-  // there when the byte comes free.
+  // A reader gives its byte back at the end of its transaction and may
+  // take it again at once, before the kernel's wait has woken this
+  // process: the parts still held are first tried a while without
+  // sleeping, every part in each round, so that the writer is there when
+  // any of the readers' bytes comes free and waits for the longest of
+  // their transactions rather than for one after the other.
+  for (int spin = 0; rc == 0 && s.lockTimeout < 0 && spin < kSpinTries && !held.empty(); ++spin) {
+    size_t kept = 0;
+    for (size_t i = 0; i < held.size(); ++i) {
+      const int16_t tried = rc ? rc : MULockRange(fd, F_TLOCK, held[i].length, held[i].offset, f);
+      if (tried == 0)
+        got.push_back(held[i]);
+      else if (tried == EC_LOCK_HELD || rc)
+        held[kept++] = held[i];
+      else
+        rc = tried;
+    }
+    held.resize(kept);
+  }
+  // Then waiting in the kernel, which also finds deadlocks: a part is ours
+  // once the call returns, whoever else held a byte of it meanwhile.
   for (size_t i = 0; rc == 0 && s.lockTimeout < 0 && i < held.size(); ++i) {
-    rc = EC_LOCK_HELD;
-    for (int spin = 0; spin < kSpinTries && rc == EC_LOCK_HELD; ++spin)
-      rc = MULockRange(fd, F_TLOCK, held[i].length, held[i].offset, f);
-    if (rc == EC_LOCK_HELD) rc = MULockRange(fd, F_LOCK, held[i].length, held[i].offset, f);
+    rc = MULockRange(fd, F_LOCK, held[i].length, held[i].offset, f);
     if (rc == 0) got.push_back(held[i]);
   }
   if (rc)
@@ -265,7 +293,9 @@ int16_t MULockBlock(XFILE *file, int mode, int f, int32_t b, FLEntry *entry) {
         rc = MULockRange(fd, F_ULOCK, length, offset, f);
         break;
       case MU_LOCK_SHARED:
-        if (fileLock == MU_FILE_LOCK_NONE) rc = MULockRange(fd, tryMode ? F_TLOCK : F_LOCK, length, offset, f);
+        if (fileLock != MU_FILE_LOCK_NONE) break;
+        if (!tryMode) letWriterThrough(fd, f, offset);
+        rc = MULockRange(fd, tryMode ? F_TLOCK : F_LOCK, length, offset, f);
         break;
       case MU_LOCK_EXCLUSIVE:
         if (fileLock == MU_FILE_LOCK_EXCLUSIVE) break;

@@ -117,7 +117,7 @@ int16_t shadowBlock(BlockHandle **handle, PIEntry *readEntry, const PIPosition &
   if (readEntry) {
     int16_t rc = 0;
     FLEntry *fe = MUFileEntry(file, &rc);
-    readEntry->Location = jb->block;
+    MULockListSetLocation(readEntry, jb->block);
     if (!fe) {
       MUAbortTransaction();
       return rc;
@@ -192,7 +192,7 @@ void MUForgetFileChanges(const char *name) {
   for (PIEntry *e = MULockListAt(pos); e; e = MULockListNext(&pos)) {
     if (e->Dir != dir || e->Location == -1) continue;
     if (journal) MUFreeShadowCopy(*e, journal);
-    e->Location = -1;
+    MULockListSetLocation(e, -1);
     if (fe) {
       --fe->WCount;
       ++fe->RCount;
@@ -259,16 +259,27 @@ BlockHandle *MUTxReadBlock(XFILE *file, int32_t block, int biomode, int access, 
   const int16_t f = file->filenum;
   const int16_t dir = MUFileDir(file);
   PIPosition pos;
-  PIEntry *entry = MULockListLocate(f, block, &pos, dir) ? MULockListAt(pos) : nullptr;
-  PIEntry *readEntry = entry && entry->Location == -1 ? entry : nullptr;
-  PIEntry *shadow = entry && entry->Location != -1 ? entry : nullptr;
+  // A read needs only to know whether the block is locked and where its
+  // data are; an update may change the entry itself.
+  bool listed = false;
+  int32_t location = -1;
+  PIEntry *entry = nullptr;
+  if (kind == MU_ACCESS_READ) {
+    listed = MULockListFind(f, block, dir, &location, &pos);
+  } else if (MULockListLocate(f, block, &pos, dir)) {
+    entry = MULockListAt(pos);
+    listed = true;
+    location = entry->Location;
+  }
+  PIEntry *readEntry = entry && location == -1 ? entry : nullptr;
+  const bool shadowed = listed && location != -1;
   // In a read transaction a used lock becomes the most recently used one.
-  if (entry && s.transMode == MU_READ_TRANSACTION) MUReadAgeTouch(f, dir, block);
+  if (listed && s.transMode == MU_READ_TRANSACTION) MUReadAgeTouch(f, dir, block);
 
   int16_t rc = 0;
-  if (kind == MU_ACCESS_READ && !entry)
+  if (kind == MU_ACCESS_READ && !listed)
     rc = MULockBlock(file, tryMode ? int(MU_LOCK_SHARED) + int(MU_TRY) : int(MU_LOCK_SHARED), f, block, nullptr);
-  else if (kind == MU_ACCESS_UPDATE && !shadow)
+  else if (kind == MU_ACCESS_UPDATE && !shadowed)
     rc = MULockBlock(file, tryMode ? int(MU_LOCK_EXCLUSIVE) + int(MU_TRY) : int(MU_LOCK_EXCLUSIVE), f, block, nullptr);
   if (rc) {
     if (!(rc == EC_LOCK_HELD && tryMode)) failTransaction();
@@ -277,9 +288,9 @@ BlockHandle *MUTxReadBlock(XFILE *file, int32_t block, int biomode, int access, 
   }
 
   BIOBuffer *buffer = nullptr;
-  if (shadow) {
+  if (shadowed) {
     XFILE *journal = journalFile();
-    buffer = journal ? BIORead(journal, shadow->Location, biomode, error) : nullptr;
+    buffer = journal ? BIORead(journal, location, biomode, error) : nullptr;
     if (!buffer && !*error) *error = EC_JOURNAL_OPEN;
   } else {
     buffer = BIORead(file, block, biomode, error);
@@ -293,7 +304,7 @@ BlockHandle *MUTxReadBlock(XFILE *file, int32_t block, int biomode, int access, 
   }
   BlockHandle *h = MUMakeHandle(buffer, file, block);
 
-  if (kind == MU_ACCESS_READ && !entry) {
+  if (kind == MU_ACCESS_READ && !listed) {
     PIPosition out;
     rc = MULockListInsert(file, block, -1, pos, &out, dir);
     if (rc) {
@@ -302,7 +313,7 @@ BlockHandle *MUTxReadBlock(XFILE *file, int32_t block, int biomode, int access, 
       return nullptr;
     }
     if (s.transMode == MU_READ_TRANSACTION && out.node) ageReadLocks(f, dir, block);
-  } else if (kind == MU_ACCESS_UPDATE && !shadow) {
+  } else if (kind == MU_ACCESS_UPDATE && !shadowed) {
     rc = shadowBlock(&h, readEntry, pos);
     if (rc) {
       *error = rc;
