@@ -111,6 +111,9 @@ TEST_F(DiskFullTest, WhatACommitAnswersIsWhatTheSessionAndAFreshAgentFind) {
   std::printf("refused:%s\n", seen.c_str());
   EXPECT_EQ(refused.size(), 12u);
   EXPECT_GT(codes[1006], 0) << "no commit was refused with 1006:" << seen;
+  // A key the full disk kept out of an index is the disk's failure, not a
+  // refused record.
+  EXPECT_EQ(codes.count(8007), 0u) << seen;
   endSession(*c);
 
   emptyDisk();
@@ -126,6 +129,34 @@ TEST_F(DiskFullTest, WhatACommitAnswersIsWhatTheSessionAndAFreshAgentFind) {
   endSession(*fresh);
   std::vector<std::string> keys = nameKeys();
   EXPECT_EQ(keys.size(), size_t(3 + added) + refused.size()) << (keys.empty() ? "" : keys.back());
+}
+
+TEST_F(DiskFullTest, AChangedKeyTheDiskKeepsOutIsTheDisksFailure) {
+  auto c = start();
+  expectSessionStarted(*c);
+  constexpr int kRecords = 300;
+  for (int i = 0; i < kRecords; ++i) ASSERT_EQ(run(*c, add(i)).code, 0) << serverLog();
+  ASSERT_EQ(run(*c, "ENDTRANSACTION").code, 0);
+  fillDisk();
+  // Each CHANGE moves a record's unique key, in a transaction of its own;
+  // after each failure one more page is free.
+  std::map<int, int> codes;
+  int failures = 0;
+  for (int i = 0; i < kRecords && failures < 8; ++i) {
+    int code = run(*c, "CHANGE Emp WHERE name = \"K" + std::to_string(i) + "\" LET name = \"L" + std::to_string(i) + "\"").code;
+    if (code == 0) code = run(*c, "ENDTRANSACTION").code;
+    if (code == 0) continue;
+    ++codes[code];
+    ++failures;
+    EXPECT_EQ(run(*c, "QUITTRANSACTION").code, 0);
+    freePage();
+  }
+  std::string seen;
+  for (const auto &[code, times] : codes) seen += " " + std::to_string(code) + " x" + std::to_string(times);
+  std::printf("failed:%s\n", seen.c_str());
+  EXPECT_GT(failures, 0);
+  EXPECT_EQ(codes.count(8007), 0u) << seen;
+  endSession(*c);
 }
 
 }  // namespace

@@ -43,6 +43,11 @@ int16_t XSIndexClose(TreePoolHandle chain);
 // other failure the keys this call inserted are removed again and the
 // highest error is returned.
 int16_t XSIndexAddKeys(TreePoolHandle chain, uint8_t *const *items, int itemCount, int filter);
+// Whether a failure of XSIndexAddKeys refuses the record (a unique key
+// present, or that very entry there before), so that an ADD or CHANGE
+// reports it as the record's refusal and goes on; any other failure is the
+// storage's (the disk, a damaged node) and ends the statement with its code.
+inline bool XSIsKeyRefusal(int16_t code) { return code == EC_DUPLICATE_KEY || code == EC_SAME_INDEX_ENTRY; }
 // Removes the old (XS_KEY_OLD) or the new (XS_KEY_NEW) key of the same
 // descriptors; failures are raised, 2010 returns at once, else the highest.
 int16_t XSIndexDeleteKeys(TreePoolHandle chain, uint8_t *const *items, int itemCount, int filter, int which);

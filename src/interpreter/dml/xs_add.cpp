@@ -237,8 +237,19 @@ int16_t XSAdd(TreePoolHandle node, TreePoolHandle *) {
       break;
     }
     RAPut(item + XS_ITEM_ADDRESS, address);
-    if (status == 0) status = XSIndexAddKeys(n.indexChain, items, 1, XS_ALL_ITEMS);
+    bool keyFailed = false;
+    if (status == 0) {
+      status = XSIndexAddKeys(n.indexChain, items, 1, XS_ALL_ITEMS);
+      keyFailed = status != 0;
+    }
     if (status == EC_DEADLOCK) {
+      result = status;
+      break;
+    }
+    if (keyFailed && !XSIsKeyRefusal(status)) {
+      // The index could not take the key for a storage reason, raised with
+      // its code: the record goes again and the load ends with that code.
+      if (int16_t d = EIODelete(&file, address)) ERRRaise(d);
       result = status;
       break;
     }

@@ -297,14 +297,22 @@ int16_t runChange(TreePoolHandle node, bool indexBuild) {
       XSIndexMarkUnchanged(r.n.indexChain);
       if ((result = XSIndexDeleteKeys(r.n.indexChain, r.items.data(), r.v.n, XS_ALL_ITEMS, XS_KEY_OLD)) != 0) break;
       // A member refused by its assignments gets no new key at all.
-      if (status == 0) status = XSIndexAddKeys(r.n.indexChain, r.items.data(), r.v.n, XS_ALL_ITEMS);
+      bool keyFailed = false;
+      if (status == 0) {
+        status = XSIndexAddKeys(r.n.indexChain, r.items.data(), r.v.n, XS_ALL_ITEMS);
+        keyFailed = status != 0;
+      }
       if (status == EC_DEADLOCK) {
         result = status;
         break;
       }
       bool refused = status != 0;
+      // A new key the index could not take for a storage reason (raised with
+      // its code) is no refusal of the member: its old keys go back and the
+      // statement ends with that code.
+      bool storageFault = keyFailed && !XSIsKeyRefusal(status);
       if (refused) {
-        if (!failed) ERRRaise(EC_RECORD_REFUSED);
+        if (!failed && !storageFault) ERRRaise(EC_RECORD_REFUSED);
         copyCurrent(r);
         if (XSIndexAddKeys(r.n.indexChain, r.items.data(), r.v.n, XS_ALL_ITEMS) != 0) {
           ERRRaise(EC_KEYS_NOT_RESTORED);
@@ -315,6 +323,10 @@ int16_t runChange(TreePoolHandle node, bool indexBuild) {
         break;
       }
       XSIndexClearUnchanged(r.n.indexChain);
+      if (storageFault) {
+        result = status;
+        break;
+      }
       if (refused) continue;
       if (named) {
         XSMemberBytes(r.root, member);
