@@ -24,6 +24,7 @@
 #include "vakdbagent/procedure_store.h"
 #include "runtime/start/runtime_hooks.h"
 #include "vakdbagent/agent_log.h"
+#include "vakdbagent/test_keys.h"
 #include "runtime/io/server_log.h"
 #include "interpreter/set_option.h"
 #include "sqlgateway/sql_gateway.h"
@@ -113,6 +114,7 @@ void VSVInstallHooks() {
   DDHooks().runFormStatement = FMRunCodeStatement;
   WMInstallWindowHooks();
   WMInstallLowerHooks();
+  VSVLoadTestKeys();
   EIOInstallCollatingTableReader();
   SQLInstallHooks();
   JDBInstallBackEnd();
