@@ -139,6 +139,7 @@ int WMConsoleReadLine(int window, char *buffer, int length) {
   e.limit = std::min(length - 1, cells);
   if (e.limit < 1) {
     if (interactive) return 0;
+    WMPushWindowArgs(n);
     ERRRaise(kWMErrNoConsoleRoom);
     if (n != 0) WMCloseWindow(n);
     return 0;
@@ -241,8 +242,9 @@ int WMConsoleReadLine(int window, char *buffer, int length) {
         return int(e.line.size());
       }
       case WMK_PANIC:
-        if (n != 0) WMCloseWindow(n);
+        WMPushWindowArgs(n);
         ERRRaise(kWMErrConsolePanic);
+        if (n != 0) WMCloseWindow(n);
         return endEmpty(buffer, 0);
       case WMK_CONSOLEEND:
         if (!interactive) return endEmpty(buffer, 0);

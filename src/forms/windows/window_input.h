@@ -113,6 +113,9 @@ bool WMInputActive();
 bool WMInputExhausted();
 int WMReadTerminalKey(WMInputRecord *record);
 int WMReadPlatformInput(WMInputRecord *record, int mode, int console);
+// The record of one message of the window system; its kind (WMI_IGNORED for
+// a message that is read past).
+int WMMapPlatformMessage(WMInputRecord *record, const MSG &message, int shift, int mode, int console);
 // One message for the language from the window system (GetMessage's result).
 int WMPumpMessage(MSG *message, int *shift);
 int WMTranslateKey(WMInputRecord *record, int mode);

@@ -156,94 +156,98 @@ int WMTranslateKey(WMInputRecord *r, int mode) {
   return key;
 }
 
+int WMMapPlatformMessage(WMInputRecord *r, const MSG &msg, int shift, int mode, int console) {
+  r->message = msg;
+  r->platform = msg.window;
+  r->shift = shift;
+  r->systemFlag = false;
+  r->kind = WMI_KEY;
+  const long lp = msg.lparam;
+  switch (msg.message) {
+    case WM_COMMAND:
+      r->kind = WMI_WINDOW;
+      r->key = WMK_MENUCOMMAND;
+      r->character = int(msg.wparam);
+      break;
+    case WM_TIMEOUT:
+      r->key = WMK_TIMEOUT;
+      r->character = kTimeoutCharacter;
+      break;
+    case WM_KEYDOWN:
+      if (RTBreakFlag()) {
+        r->key = r->character = WMK_BREAK;
+      } else {
+        WMTranslateKey(r, mode);
+      }
+      break;
+    case WM_SYSCOMMAND:
+      if (msg.wparam != kWMCloseCommand) {
+        ignore(r);
+        break;
+      }
+      r->kind = WMI_WINDOW;
+      r->key = WMK_SYSTEMCLOSE;
+      r->systemFlag = true;
+      break;
+    case kWMDesktopFocus: {
+      const int n = int(lp >> 16);
+      if (console || !WMIsWindowSelectable(n) || !(WMHasStatusLine(n) || WMHasMenu(n))) {
+        ignore(r);
+        break;
+      }
+      r->kind = WMI_WINDOW;
+      r->key = WMK_ACTIVATED;
+      r->character = n;
+      break;
+    }
+    case kWMFocusRequest: {
+      const int n = int(msg.wparam);
+      WND *pw = reinterpret_cast<WND *>(lp);
+      WND *focus = WS().focus;
+      if (console || !(WMHasStatusLine(n) || WMHasMenu(n)) || (focus && focus != pw && IsWithinWindow(focus, pw))) {
+        ignore(r);
+        break;
+      }
+      r->kind = WMI_WINDOW;
+      r->platform = pw;
+      r->key = pw == WSOutputPlatformWindow() ? WMK_ACTIVATED : WMK_SWITCHWINDOW;
+      r->character = n;
+      break;
+    }
+    case WM_RBUTTONDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_BUTTONUP:
+      r->kind = WMI_MOUSE;
+      r->mouseRow = int(lp >> 16);
+      r->mouseColumn = int(lp & 0xffff);
+      if (msg.message == WM_RBUTTONDOWN) {
+        r->key = WMK_RIGHTDOWN;
+        rightButtonDown = true;
+      } else if (msg.message == WM_LBUTTONDOWN) {
+        r->key = WMK_LEFTDOWN;
+        rightButtonDown = false;
+      } else if (msg.message == WM_MBUTTONDOWN) {
+        r->key = WMK_BUTTON4;
+      } else if (rightButtonDown) {
+        rightButtonDown = false;
+        ignore(r);
+      } else {
+        r->key = WMK_BUTTONUP;
+      }
+      break;
+    default:
+      ignore(r);
+      break;
+  }
+  return r->kind;
+}
+
 int WMReadPlatformInput(WMInputRecord *r, int mode, int console) {
   for (;;) {
     MSG msg{};
     int shift = 0;
     WMPumpMessage(&msg, &shift);
-    r->message = msg;
-    r->platform = msg.window;
-    r->shift = shift;
-    r->systemFlag = false;
-    r->kind = WMI_KEY;
-    const long lp = msg.lparam;
-    switch (msg.message) {
-      case WM_COMMAND:
-        r->kind = WMI_WINDOW;
-        r->key = WMK_MENUCOMMAND;
-        r->character = int(msg.wparam);
-        break;
-      case WM_TIMEOUT:
-        r->key = WMK_TIMEOUT;
-        r->character = kTimeoutCharacter;
-        break;
-      case WM_KEYDOWN:
-        if (RTBreakFlag()) {
-          r->key = r->character = WMK_BREAK;
-        } else {
-          WMTranslateKey(r, mode);
-        }
-        break;
-      case WM_SYSCOMMAND:
-        if (msg.wparam != kWMCloseCommand) {
-          ignore(r);
-          break;
-        }
-        r->kind = WMI_WINDOW;
-        r->key = WMK_SYSTEMCLOSE;
-        r->systemFlag = true;
-        break;
-      case kWMDesktopFocus: {
-        const int n = int(lp >> 16);
-        if (console || !WMIsWindowSelectable(n) || !(WMHasStatusLine(n) || WMHasMenu(n))) {
-          ignore(r);
-          break;
-        }
-        r->kind = WMI_WINDOW;
-        r->key = WMK_ACTIVATED;
-        r->character = n;
-        break;
-      }
-      case kWMFocusRequest: {
-        const int n = int(msg.wparam);
-        WND *pw = reinterpret_cast<WND *>(lp);
-        WND *focus = WS().focus;
-        if (console || !(WMHasStatusLine(n) || WMHasMenu(n)) || (focus && focus != pw && IsWithinWindow(focus, pw))) {
-          ignore(r);
-          break;
-        }
-        r->kind = WMI_WINDOW;
-        r->platform = pw;
-        r->key = pw == WSOutputPlatformWindow() ? WMK_ACTIVATED : WMK_SWITCHWINDOW;
-        r->character = n;
-        break;
-      }
-      case WM_RBUTTONDOWN:
-      case WM_LBUTTONDOWN:
-      case WM_MBUTTONDOWN:
-      case WM_BUTTONUP:
-        r->kind = WMI_MOUSE;
-        r->mouseRow = int(lp >> 16);
-        r->mouseColumn = int(lp & 0xffff);
-        if (msg.message == WM_RBUTTONDOWN) {
-          r->key = WMK_RIGHTDOWN;
-          rightButtonDown = true;
-        } else if (msg.message == WM_LBUTTONDOWN) {
-          r->key = WMK_LEFTDOWN;
-          rightButtonDown = false;
-        } else if (msg.message == WM_MBUTTONDOWN) {
-          r->key = WMK_BUTTON4;
-        } else if (rightButtonDown) {
-          rightButtonDown = false;
-          ignore(r);
-        } else {
-          r->key = WMK_BUTTONUP;
-        }
-        break;
-      default:
-        ignore(r);
-        break;
-    }
-    if (r->kind != WMI_IGNORED || RTBreakFlag()) return r->key;
+    if (WMMapPlatformMessage(r, msg, shift, mode, console) != WMI_IGNORED || RTBreakFlag()) return r->key;
   }
 }
