@@ -1,0 +1,70 @@
+// The console in window 0 through the real vakdbagent on a database made by
+// vakinit with "store backscreen yes": the session's console output (FIND's
+// "N selected.") goes into window 0's rows of the screen that the test hook
+// VAK_TEST_SCREEN writes, instead of the agent's standard output, and
+// scrolls after the last row.
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data_fixture.h"
+
+namespace {
+
+class AgentWindowConsoleTest : public DataAgentTest {
+ protected:
+  void SetUp() override {
+    DataAgentTest::SetUp();
+    writeFile(db_ + "/config.db", TempDir::read(db_ + "/config.db") + "store backscreen yes\n");
+  }
+  std::string screenPath() const { return db_ + "/screen.txt"; }
+  std::unique_ptr<ProtoClient> screenSession() {
+    auto c = start(environment(home_.c_str(), {"VAK_TEST_SCREEN=" + screenPath()}));
+    expectSessionStarted(*c);
+    return c;
+  }
+  static std::string golden(const std::string &name) {
+    return TempDir::read(std::string(VAK_TEST_SOURCE_DIR) + "/tests/e2e/golden/forms/" + name);
+  }
+  // The rows of the dump's virtual screen.
+  std::vector<std::string> virtualRows() const {
+    std::istringstream in(TempDir::read(screenPath()));
+    std::string line;
+    std::vector<std::string> rows;
+    bool inside = false;
+    while (std::getline(in, line)) {
+      if (line == "[virtual]") {
+        inside = true;
+        continue;
+      }
+      if (inside && line == "[owners]") break;
+      if (inside) rows.push_back(line);
+    }
+    return rows;
+  }
+};
+
+TEST_F(AgentWindowConsoleTest, ConsoleOutputAppearsInWindowZero) {
+  auto c = screenSession();
+  EXPECT_EQ(run(*c, "FIND Emp").code, 0);
+  EXPECT_EQ(run(*c, "FIND Emp WHERE dept = \"A\"").code, 0);
+  EXPECT_EQ(run(*c, "FIND Emp WHERE age > 100").code, 0);
+  EXPECT_EQ(TempDir::read(screenPath()), golden("console_find.txt"));
+  endSession(*c);
+  EXPECT_EQ(output().find("selected."), std::string::npos) << output();
+}
+
+TEST_F(AgentWindowConsoleTest, ConsoleOutputScrollsAfterTheLastRow) {
+  auto c = screenSession();
+  const int lines = 26;
+  for (int i = 0; i < lines; ++i) ASSERT_EQ(run(*c, i % 2 ? "FIND Emp" : "FIND Emp WHERE dept = \"A\"").code, 0);
+  const std::vector<std::string> rows = virtualRows();
+  ASSERT_EQ(rows.size(), 24u);
+  // Line k (0-based) ends with a newline: after 26 lines rows 1 to 23 hold
+  // lines 3 to 25 and the last row is blank.
+  for (int r = 0; r < 23; ++r) EXPECT_EQ(rows[size_t(r)], (r + 3) % 2 ? "3 selected." : "2 selected.") << r;
+  EXPECT_EQ(rows[23], "");
+  endSession(*c);
+}
+
+}  // namespace

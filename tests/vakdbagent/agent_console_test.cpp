@@ -1,0 +1,97 @@
+// Terminal input of the agent in window 0: the agent's hooks installed as
+// the program installs them, the window run time started as at a session's
+// start with "store backscreen" yes, and the keys of the test hook
+// VAK_TEST_KEYS read by CHNReadLine on the terminal channel.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "forms/windows/virtual_screen.h"
+#include "forms/windows/window_console.h"
+#include "forms/windows/window_start.h"
+#include "forms/windows/window_table.h"
+#include "runtime/io/text_channel.h"
+#include "runtime/start/options.h"
+#include "runtime/start/runtime_hooks.h"
+#include "temp_dir.h"
+#include "vakdbagent/agent_hooks.h"
+#include "vakdbagent/test_keys.h"
+#include "windows/tree/window_tree.h"
+
+namespace {
+
+class AgentConsoleTest : public testing::Test {
+ protected:
+  TempDir dir;
+  RuntimeHooks saved = RTHooks();
+
+  void TearDown() override {
+    VSVClearTestKeys();
+    WMResetForTests();
+    WMFreeScreen();
+    WSResetForTests();
+    CNFResetForTests();
+    RTHooks() = saved;
+  }
+  // Installs the hooks with keys from a file of that text (none: unset) and
+  // starts the window run time.
+  void start(const char *keys) {
+    std::string path = dir.file("keys.txt");
+    if (keys) dir.write("keys.txt", keys);
+    ScopedEnv env("VAK_TEST_KEYS", keys ? path.c_str() : nullptr);
+    CNFSetValue(OPT_STORE_BACKSCREEN, "yes");
+    VSVInstallHooks();
+    int16_t rows = 0, columns = 0;
+    ASSERT_EQ(FMStartWindowRuntime(10, &rows, &columns), 0);
+  }
+  static char *readTerminal(char *buffer, int room) {
+    TextChannel channel;
+    EXPECT_EQ(CHNOpen("/dev/tty", CHN_READ, &channel), 0);
+    return CHNReadLine(&channel, buffer, room);
+  }
+  static std::string windowRow(int row) {
+    const WMWindow *w = WMWindowAt(0);
+    std::string s;
+    for (int c = 0; c < w->width; ++c) s += char(w->cells[(row - 1) * w->width + c].character);
+    return s.substr(0, s.find_last_not_of(' ') + 1);
+  }
+};
+
+TEST_F(AgentConsoleTest, TheTerminalLineIsReadInWindowZeroEchoedAndKeptInTheHistory) {
+  start("text hello\nkey 286\nkey 417\nkey 286\n");
+  char buffer[100];
+  ASSERT_NE(readTerminal(buffer, sizeof buffer), nullptr);
+  EXPECT_STREQ(buffer, "hello");
+  EXPECT_EQ(windowRow(1), "hello");
+  EXPECT_STREQ(WMHistorySlot(0), "hello");
+  // UP brings it back.
+  ASSERT_NE(readTerminal(buffer, sizeof buffer), nullptr);
+  EXPECT_STREQ(buffer, "hello");
+  EXPECT_EQ(windowRow(2), "hello");
+  // After the last key: end of input at once, and window 0 stays.
+  EXPECT_EQ(readTerminal(buffer, sizeof buffer), nullptr);
+  EXPECT_NE(WMWindowAt(0), nullptr);
+}
+
+TEST_F(AgentConsoleTest, WithoutKeysTheTerminalGivesEndOfInputAtOnce) {
+  start(nullptr);
+  char buffer[100];
+  EXPECT_EQ(readTerminal(buffer, sizeof buffer), nullptr);
+  EXPECT_NE(WMWindowAt(0), nullptr);
+  EXPECT_EQ(windowRow(1), "");
+}
+
+TEST_F(AgentConsoleTest, TheTerminalOutputGoesIntoWindowZero) {
+  start(nullptr);
+  CHNPrintConsole("3 selected.\n");
+  TextChannel channel;
+  ASSERT_EQ(CHNOpen("/dev/tty", CHN_WRITE, &channel), 0);
+  ASSERT_EQ(CHNWriteLine(&channel, "a line\n"), 0);
+  EXPECT_EQ(windowRow(1), "3 selected.");
+  EXPECT_EQ(windowRow(2), "a line");
+  std::string screen;
+  for (int c = 1; c <= 11; ++c) screen += char(WMScreenCell(1, c)->character);
+  EXPECT_EQ(screen, "3 selected.");
+}
+
+}  // namespace
