@@ -3,7 +3,6 @@
 #include "interpreter/event_vars.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -13,6 +12,7 @@
 #include "interpreter/eval/eval_internal.h"
 #include "interpreter/interpreter_hooks.h"
 #include "interpreter/sys_vars.h"
+#include "runtime/terminal/key_names.h"
 #include "runtime/values/values.h"
 
 namespace {
@@ -39,36 +39,6 @@ enum : int {
   kFieldTag = 192, kMenuItemTag = 193, kReqTag = 195, kValTag = 196, kFormTag = 197, kMenuTag = 199,
   kFieldChanged = 201, kMenuItemChanged = 202,
 };
-
-// The transmit-key table: the agent's key names in name order.
-struct KeyRow {
-  int code;
-  const char *name;
-};
-struct KeyTable {
-  KeyRow rows[125];
-  char fNames[100][16];  // "F" and any int: the format check does not see f end at 100
-  KeyTable() {
-    const KeyRow head[] = {{442, "BUTTON1"}, {444, "BUTTON2"}, {443, "BUTTON3"}, {445, "BUTTON4"},
-                           {447, "BUTTON5"}, {446, "BUTTON6"}, {287, "CTLTAB"},  {288, "CTLTABBACK"},
-                           {425, "DOWN"},    {424, "END"},     {423, "ENTER"},   {283, "ESCAPE"}};
-    const KeyRow tail[] = {{416, "HOME"},    {441, "JUMPDOWN"}, {436, "JUMPLEFT"}, {438, "JUMPRIGHT"},
-                           {433, "JUMPUP"},  {420, "LEFT"},     {426, "PAGEDOWN"}, {418, "PAGEUP"},
-                           {286, "RETURN"},  {422, "RIGHT"},    {384, "TABBACK"},  {265, "TABFORWARD"},
-                           {417, "UP"}};
-    int n = 0;
-    for (const KeyRow &r : head) rows[n++] = r;
-    for (int f = 1; f <= 100; ++f) {
-      std::snprintf(fNames[f - 1], sizeof fNames[f - 1], "F%d", f);
-      rows[n++] = {f <= 10 ? 384 + f : 501 + f, fNames[f - 1]};
-    }
-    for (const KeyRow &r : tail) rows[n++] = r;
-  }
-};
-const KeyTable &keyTable() {
-  static const KeyTable table;
-  return table;
-}
 
 std::string bounded(const std::string &text, int bound) {
   std::string s = text.substr(0, size_t(bound));
@@ -138,11 +108,7 @@ void failed(const FailedField &f, int errorId, int tagId, int formId, int fieldI
 const char *XSEventTypeName(int index) { return index >= 0 && index < XS_EVENT_TYPES ? kEventTypeNames[index] : ""; }
 const char *XSEventName(int index) { return index >= 0 && index < XS_EVENT_NAMES ? kEventNames[index] : ""; }
 
-const char *XSTransmitKeyName(int code) {
-  for (const KeyRow &r : keyTable().rows)
-    if (r.code == code) return r.name;
-  return nullptr;
-}
+const char *XSTransmitKeyName(int code) { return KEYNameOfCode(KEYProgramView(), code); }
 
 int XSSetEventVariables(const EventInformation &e) {
   std::string typeName = XSEventTypeName(e.eventType);

@@ -4,6 +4,7 @@
 // control-flow words through the runner's actions.
 #include "parser_fixture.h"
 
+#include "dictionary/changes/change_log.h"
 #include "dictionary/directory/dir_table.h"
 #include "dictionary/dictionary_hooks.h"
 #include "compiler/nodes/compiler_flags.h"

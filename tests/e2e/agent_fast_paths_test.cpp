@@ -8,7 +8,8 @@
 // Grp holds 120 records whose keys group in the ways that could tell
 // hashed groups from sorted ones: an alpha field whose values differ only
 // in letter case, a varchar with and without trailing blanks, numbers with
-// decimals, and nulls among them.
+// decimals, and nulls among them; a longint with decimals and a date, with
+// nulls, for comparisons with number constants.
 // The programs Outer and Inner run conditions on both sides of a nested
 // call, so that the statement region and the pool are used again between
 // them.
@@ -36,7 +37,8 @@ class FastPathsAgentTest : public DataAgentTest {
       DictObject *grp = nullptr;
       ASSERT_EQ(DWEntitySet("Grp", root,
                             {DWField("k", "alpha   ", 6), DWField("t", "varchar ", 8),
-                             DWField("amt", "numeric ", 9, "no    ", 2), DWField("n", "int     ")},
+                             DWField("amt", "numeric ", 9, "no    ", 2), DWField("n", "int     "),
+                             DWField("big", "longint ", 0, "no    ", 2), DWField("day", "date    ")},
                             10, &grp),
                 0);
       const char *spellings[] = {"abc", "ABC", "Abc", "xyz", "XYZ", "mno"};
@@ -45,6 +47,11 @@ class FastPathsAgentTest : public DataAgentTest {
         std::map<std::string, std::string> values = {{"t", texts[i % 4]}, {"n", std::to_string(i % 9)}};
         if (i % 13 != 0) values["k"] = spellings[i % 6];
         if (i % 11 != 0) values["amt"] = std::to_string(i % 7) + (i % 2 ? ".25" : ".5");
+        char text[16];
+        std::snprintf(text, sizeof text, "%d.%02d", (i * 37) % 1000 / 100, (i * 37) % 100);
+        if (i % 5 != 0) values["big"] = text;
+        std::snprintf(text, sizeof text, "202401%02d", 1 + i % 28);
+        if (i % 7 != 0) values["day"] = text;
         ASSERT_EQ(DWAddRecord(grp, values), 0);
       }
     };
@@ -124,6 +131,17 @@ TEST_F(FastPathsAgentTest, EveryQueryGivesTheLinesOfTheSlowPaths) {
       "FIND Emp WHERE age > 44.999",
       "FIND Emp WHERE age = 45.0 OR age < 21",
       "LIST ALL Emp WHERE age * 1.5 > 100.25 ORDER BY name FORMAT name age",
+      // The number constant on either side, against int and longint fields
+      // with and without decimals and nulls, a numeric text and a date (which
+      // the general comparison takes), and against an aggregate.
+      "FIND Grp WHERE 4 < n",
+      "FIND Grp WHERE n <= 4.5 AND 2.5 <> n",
+      "FIND Grp WHERE big > 3.5 OR big = 1.11",
+      "FIND Grp WHERE big >= 2.255 AND NOT 7.4 < big",
+      "LIST ALL Grp WHERE big < 5 ORDER BY big, n FORMAT big n",
+      "FIND Grp WHERE amt > 3.25 OR amt = 0.5",
+      "FIND Grp WHERE day >= 20240115 AND 20240120.5 > day",
+      "SELECT n, COUNT(*) FROM Grp GROUP BY n HAVING SUM(big) > 20.5",
       // Conditions of AND, OR and NOT over comparisons of each type, with
       // constants and with fields.
       "FIND Emp WHERE age > 30 AND age < 40 AND dept <> \"B\"",

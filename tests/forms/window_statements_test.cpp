@@ -9,6 +9,8 @@
 #include "compiler/builders/expr_builders.h"
 #include "compiler/compiler_hooks.h"
 #include "compiler/dispatcher/dispatcher.h"
+#include "compiler/nodes/form_nodes.h"
+#include "compiler/nodes/node_access.h"
 #include "dictionary/formdefs/fd_windows.h"
 #include "forms/form_statements.h"
 #include "forms/windows/window_statements.h"
@@ -296,6 +298,77 @@ TEST_F(WindowStatementsTest, TheInteractiveProgramRefusesSomeCodesAndOpensCharac
   EXPECT_EQ(win(n).row, 4);
   EXPECT_EQ(win(n).column, 10);
   WMSetProgram(WMProgram::Agent);
+}
+
+// A window node as the compiler writes it: zeroed, the code, 511 after it.
+uint8_t *newNode(int size, int16_t code, TreePoolHandle *h) {
+  TreePool *pool = TRCurrentPool();
+  *h = TRAlloc(1, size, &pool->front1);
+  uint8_t *p = NDPeek(*h, size);
+  std::memset(p, 0, size_t(size));
+  BYTPut16LE(p, uint16_t(code));
+  BYTPut16LE(p + 2, TR_NULL_HANDLE);
+  return p;
+}
+
+TreePoolHandle windowNode(int16_t code, uint32_t window, int mode, int16_t value1 = 0, int16_t value2 = 0,
+                          TreePoolHandle operand = TR_NULL_HANDLE) {
+  using W = WindowNode;
+  const bool wide = code == WM_STMT_MOVE || code == WM_STMT_SIZE || code == WM_STMT_SCROLL;
+  TreePoolHandle h;
+  uint8_t *p = newNode(wide ? W::kWideSize : W::kSize, code, &h);
+  BYTPut32LE(p + W::kWindow, window);
+  BYTPut16LE(p + W::kOperand, operand);
+  BYTPut16LE(p + W::kMode, uint16_t(mode));
+  if (wide) {
+    BYTPut16LE(p + W::kValue1, uint16_t(value1));
+    BYTPut16LE(p + W::kValue2, uint16_t(value2));
+    BYTPut16LE(p + W::kHandle1, TR_NULL_HANDLE);
+    BYTPut16LE(p + W::kHandle2, TR_NULL_HANDLE);
+  }
+  return h;
+}
+
+int run(TreePoolHandle node) {
+  int window = -1;
+  return WMExecStatement(node, 0, &window);
+}
+
+TEST_F(WindowStatementsTest, TheCompiledWindowNodesReadIntoTheirRequests) {
+  int a = -1, b = -1;
+  ASSERT_EQ(exec(openOf("A", 601), &a), 0);
+  ASSERT_EQ(exec(openOf("B", 602), &b), 0);
+  // 225 with both values, then with the column missing (a position code),
+  // then with neither (the window stays).
+  ASSERT_EQ(run(windowNode(WM_STMT_MOVE, 601, 0, 2, 3)), 0);
+  EXPECT_EQ(win(a).row, 2);
+  EXPECT_EQ(win(a).column, 3);
+  ASSERT_EQ(run(windowNode(WM_STMT_MOVE, 601, 100, 12)), 0);
+  EXPECT_EQ(win(a).row, 19);
+  EXPECT_EQ(win(a).column, 51);
+  ASSERT_EQ(run(windowNode(WM_STMT_MOVE, 601, 10000, 4, 4)), 0);
+  EXPECT_EQ(win(a).row, 19);
+  // 224 with placement 10, 223 by the name operand.
+  ASSERT_EQ(run(windowNode(WM_STMT_ORDER, 602, 10)), 0);
+  EXPECT_EQ(WMState().zHead, a);
+  ASSERT_EQ(run(windowNode(WM_STMT_HIDE, 0, 0, 0, 0, text("b"))), 0);
+  EXPECT_FALSE(WMIsSlotShown(b));
+  EXPECT_EQ(run(windowNode(WM_STMT_HIDE, 0, 0, 0, 0, text("NONE"))), kWMErrNotOpen);
+  // 256: the attribute node's masks and colours.
+  using A = WindowAttrNode;
+  TreePoolHandle h;
+  uint8_t *p = newNode(A::kSize, WM_STMT_SET, &h);
+  BYTPut32LE(p + A::kWindow, 601);
+  BYTPut16LE(p + A::kOperand, TR_NULL_HANDLE);
+  BYTPut32LE(p + A::kSetMask, kWMSetBackground);
+  p[A::kBackground] = 5;
+  BYTPut16LE(p + A::kHeading, TR_NULL_HANDLE);
+  BYTPut16LE(p + A::kStatus, TR_NULL_HANDLE);
+  ASSERT_EQ(run(h), 0);
+  EXPECT_EQ(win(a).backgroundSlot, 5);
+  // 221 of the output window.
+  ASSERT_EQ(run(windowNode(WM_STMT_CLOSE, 601, 0)), 0);
+  EXPECT_EQ(WMWindowAt(a), nullptr);
 }
 
 // A definition's bytes, written by hand at their record offsets.

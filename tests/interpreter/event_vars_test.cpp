@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "compiler/builders/form_builders.h"
 #include "interpreter/event_vars.h"
 #include "interpreter/interpreter_hooks.h"
 #include "set_fixture.h"
 #include "interpreter/sys_vars.h"
+#include "runtime/terminal/key_names.h"
 #include "variable_refs.h"
 
 namespace {
@@ -166,6 +168,21 @@ TEST_F(EventVarsTest, TransmitKeyNames) {
   for (int code = 256; code < 700; ++code)
     if (XSTransmitKeyName(code)) ++named;
   EXPECT_EQ(named, 125);
+}
+
+// The event variables name every key as the compiler's key lists read it:
+// one table for both.
+TEST_F(EventVarsTest, TransmitKeyNamesEveryKeyAsTheCompilerDoes) {
+  const KeyNameRow *rows = KEYNames(KEY_VIEW_AGENT);
+  for (int i = 0; i < KEYNameCount(KEY_VIEW_AGENT); ++i) {
+    ASSERT_NE(XSTransmitKeyName(rows[i].code), nullptr) << rows[i].name;
+    EXPECT_STREQ(XSTransmitKeyName(rows[i].code), rows[i].name);
+    EXPECT_EQ(CMPKeyLookup(rows[i].name), i) << rows[i].name;
+    EventInformation e;
+    e.transmitKey = int16_t(rows[i].code);
+    XSSetEventVariables(e);
+    EXPECT_EQ(cell(106, 10), pad(std::string(rows[i].name).substr(0, 10), 10)) << rows[i].name;
+  }
 }
 
 TEST_F(EventVarsTest, AcceleratorSwapsEventAndKeyNames) {

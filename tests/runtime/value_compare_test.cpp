@@ -213,3 +213,63 @@ TEST_F(CompareTest, ObjectOperandIsNeverTrue) {
   EXPECT_EQ(Compare(VAL_OP_EQUAL, obj, Int32(1)).truth, 0);
   EXPECT_EQ(Compare(VAL_OP_NOT_EQUAL, obj, Int32(1)).truth, 0);
 }
+
+// A number constant converted once (VALRoundedNumber) and compared with
+// VALCompareWithNumber gives what VALCompare gives the same pair, with the
+// constant on either side: truth, state, type and status, for ints, longints
+// and doubles of several scales, nulls, rounding edges and large values.
+// Dates, texts, numeric texts and constants that are not doubles are left
+// to VALCompare.
+TEST_F(CompareTest, ANumberConvertedOnceComparesAsTheValueComparison) {
+  const Val constants[] = {Dbl(900), Dbl(45.5, 1), Dbl(44.999, 3), Dbl(2.255, 3), Dbl(-0.5, 1),
+                           Dbl(0), Dbl(1e15), Dbl(123456789012345.6, 1), Dbl(-3.25, 2), Dbl(7.4, 1)};
+  const Val values[] = {Int16(900), Int16(899), Int16(-1), Int16(455, 1), Int16(-5, 1), Int16(0),
+                        Int32(4500, 2), Int32(4499, 2), Int32(225, 2), Int32(226, 2), Int32(-325, 2),
+                        Int32(2147483647), Int16(-32768, 4), Dbl(45.5, 1), Dbl(45.49999, 5), Dbl(2.255, 3),
+                        Dbl(2.2549, 2), Dbl(1e15), Dbl(-0.5, 0), Dbl(-0.5, 1), Null(VAL_INT),
+                        Null(VAL_LONGINT), Null(VAL_DOUBLE)};
+  const int ops[] = {VAL_OP_LESS, VAL_OP_GREATER, VAL_OP_LESS_EQUAL, VAL_OP_GREATER_EQUAL, VAL_OP_EQUAL,
+                     VAL_OP_NOT_EQUAL};
+  // A status left by an earlier conversion, which both clear (recorded
+  // without being raised).
+  VALSetStrictConversion(0);
+  for (const Val &constant : constants) {
+    Val c = constant;
+    double number = 0;
+    ASSERT_TRUE(VALRoundedNumber(c.p(), &number));
+    for (const Val &value : values) {
+      for (int op : ops) {
+        for (bool numberLeft : {false, true}) {
+          Val v = value;
+          SCOPED_TRACE(std::to_string(c.dbl()) + " " + std::to_string(op) + " " + std::to_string(v.d.type) + "/" +
+                       std::to_string(v.d.scale) + (numberLeft ? " left" : " right"));
+          uint8_t general[2] = {0xEE, 0xEE}, once[2] = {0xEE, 0xEE};
+          ValueDescriptor g{0, 0, 0, 0, general}, o{0, 0, 0, 0, once};
+          VALSetError(5502);
+          VALCompare(op, &g, numberLeft ? c.p() : v.p(), numberLeft ? v.p() : c.p());
+          const int16_t generalError = VALLastError();
+          VALSetError(5502);
+          ASSERT_TRUE(VALCompareWithNumber(op, &o, v.p(), number, numberLeft));
+          EXPECT_EQ(VALLastOverflow(), 0);
+          EXPECT_EQ(BYTGet16LE(once), BYTGet16LE(general));
+          EXPECT_EQ(o.state, g.state);
+          EXPECT_EQ(o.type, g.type);
+          EXPECT_EQ(o.length, g.length);
+          EXPECT_EQ(VALLastError(), generalError);
+        }
+      }
+    }
+  }
+  VALSetStrictConversion(1);
+  // What the general comparison keeps for itself.
+  Val c = Dbl(20240115);
+  double number = 0;
+  ASSERT_TRUE(VALRoundedNumber(c.p(), &number));
+  uint8_t truth[2];
+  ValueDescriptor r{0, 0, 0, 0, truth};
+  for (Val v : {Date(20240115), Text("12"), Packed({0x12, 0x3C}, 0)})
+    EXPECT_FALSE(VALCompareWithNumber(VAL_OP_EQUAL, &r, v.p(), number, false));
+  Val i = Int16(3);
+  EXPECT_FALSE(VALCompareWithNumber(VAL_OP_LIKE, &r, i.p(), number, false));
+  for (Val k : {Int16(3), Date(20240115), Text("3"), Null(VAL_DOUBLE)}) EXPECT_FALSE(VALRoundedNumber(k.p(), &number));
+}

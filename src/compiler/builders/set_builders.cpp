@@ -28,7 +28,7 @@ constexpr int kArgText = 2;
 // option word they name no option.
 constexpr int32_t kFixedWord = 31, kDelimitedWord = 32;
 
-enum class Kind { None, Switch, Text, OnOff, Number, Session, ServerMode, ValueWord, BlockFactor, Unknown };
+enum class Kind { None, Switch, Text, OnOff, Number, Session, ServerMode, ValueWord, BlockFactor, FormSwitch, Unknown };
 
 // The builder's reading of the option table.
 Kind kindOf(int option) {
@@ -44,6 +44,7 @@ Kind kindOf(int option) {
     case SETKIND_NUMBER: return Kind::Number;
     case SETKIND_ON_OFF: return Kind::OnOff;
     case SETKIND_VALUE_WORD: return Kind::ValueWord;
+    case SETKIND_FORM_SWITCH: return Kind::FormSwitch;
   }
   return Kind::Unknown;
 }
@@ -104,6 +105,14 @@ TreePoolHandle onOffNode(int option, bool on) {
   TreePoolHandle data = TRAllocCopy(&digit, 1);
   if (data == TR_NULL_HANDLE) return TR_NULL_HANDLE;
   return node(option, TR_NULL_HANDLE, data, 1);
+}
+
+// The forms and window SET options run as statement 110 or 231.
+TreePoolHandle formSwitchNode(int option, TreePoolHandle h) {
+  if (h == TR_NULL_HANDLE) return h;
+  int16_t code = option >= SETOPT_WINDOW_FIRST ? XS_WINDOW_CONSOLE : XS_FORM_SET;
+  if (uint8_t *p = NDFetch(h, SetOptionNode::kSize)) BYTPut16LE(p + SetOptionNode::kCode, uint16_t(code));
+  return h;
 }
 
 bool optionPass() { return CMPFlags().parseOnly; }
@@ -189,6 +198,12 @@ TreePoolHandle CMPSetNode(int option, TreePoolHandle value) {
       int on = onOff(c);
       if (on < 0) return fail(EC_SET_NOT_ON_OFF, c, value);
       return onOffNode(option, on == 1);
+    }
+    case Kind::FormSwitch: {
+      if (!c.isConstant || !c.isText) return formSwitchNode(option, node(option, value, TR_NULL_HANDLE, 0));
+      int on = onOff(c);
+      if (on < 0) return fail(EC_SET_NOT_ON_OFF, c, value);
+      return formSwitchNode(option, onOffNode(option, on == 1));
     }
     case Kind::Number: {
       if (!c.isConstant || c.isText) return node(option, value, TR_NULL_HANDLE, 0);

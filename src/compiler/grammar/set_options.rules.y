@@ -90,6 +90,7 @@ set_option_word
   | BREAK { $$ = SETOPT_BREAKABLE; }
   | XREF { $$ = SETOPT_XREF; }
   | DEPENDENCY { $$ = SETOPT_DEPENDENCY; }
+  | CURSOR { $$ = SETOPT_CURSOR; }
   ;
 
 /* A word the grammar looks up as an option word, kept before the value's

@@ -6,14 +6,6 @@
 #include "runtime/values/bytes.h"
 #include "runtime/errors/errors.h"
 
-int NDRoom(TreePoolHandle handle) { return TRPageRoom(handle); }
-
-uint8_t *NDPeek(TreePoolHandle handle, int size) {
-  int room = TRPageRoom(handle);
-  if (room < 0 || size < 0 || size > room) return nullptr;
-  return TRCurrentPool()->pageTable[TRHandlePage(handle)] + TRHandleOffset(handle);
-}
-
 int16_t NDReportBad(TreePoolHandle handle) {
   int16_t code = handle == ND_NULL ? EC_EMPTY_POOL_REFERENCE : EC_NODE_OUTSIDE_PAGE;
   if (code == EC_EMPTY_POOL_REFERENCE)
@@ -27,13 +19,6 @@ uint8_t *NDFetch(TreePoolHandle handle, int size) {
   uint8_t *p = NDPeek(handle, size);
   if (p == nullptr) NDReportBad(handle);
   return p;
-}
-
-int16_t NDWord(TreePoolHandle handle, int offset, int16_t *error) {
-  uint8_t *p = offset >= 0 ? NDPeek(handle, offset + 2) : nullptr;
-  int16_t code = p != nullptr ? 0 : NDReportBad(handle);
-  if (error != nullptr) *error = code;
-  return p != nullptr ? BYTGet16LE(p + offset) : 0;
 }
 
 int16_t NDArrayWord(TreePoolHandle array, int index, int16_t *out) {

@@ -19,16 +19,22 @@
 #include <string>
 
 #include "runtime/errors/errors.h"
+#include "runtime/values/bytes.h"
 #include "runtime/memory/tree_pool.h"
 
 constexpr TreePoolHandle ND_NULL = TR_NULL_HANDLE;
 
 // The node's bytes when `size` bytes from the handle lie inside its page;
-// null otherwise. Raises nothing (the dumper's access).
-uint8_t *NDPeek(TreePoolHandle handle, int size);
+// null otherwise. Raises nothing (the dumper's access). Inlined: the
+// evaluator checks its nodes with it at every record.
+inline uint8_t *NDPeek(TreePoolHandle handle, int size) {
+  int room = TRPageRoom(handle);
+  if (room < 0 || size < 0 || size > room) return nullptr;
+  return TRCurrentPool()->pageTable[TRHandlePage(handle)] + TRHandleOffset(handle);
+}
 // The bytes from the handle to its page's end; -1 when the handle names no
 // place in the pool. Raises nothing.
-int NDRoom(TreePoolHandle handle);
+inline int NDRoom(TreePoolHandle handle) { return TRPageRoom(handle); }
 // Reports a node that cannot be read: raises 5010 for the null handle, 5013
 // for any other, and gives that code.
 int16_t NDReportBad(TreePoolHandle handle);
@@ -37,7 +43,12 @@ uint8_t *NDFetch(TreePoolHandle handle, int size);
 
 // The 16-bit word at byte offset of a node; 0 after a failure reported by
 // NDFetch (*error, when given, receives 0 or the code).
-int16_t NDWord(TreePoolHandle handle, int offset, int16_t *error = nullptr);
+inline int16_t NDWord(TreePoolHandle handle, int offset, int16_t *error = nullptr) {
+  uint8_t *p = offset >= 0 ? NDPeek(handle, offset + 2) : nullptr;
+  int16_t code = p != nullptr ? 0 : NDReportBad(handle);
+  if (error != nullptr) *error = code;
+  return p != nullptr ? BYTGet16LE(p + offset) : 0;
+}
 // Element index of a per-item array of words or bytes (the arrays of a
 // set header); 0 or the code of NDFetch.
 int16_t NDArrayWord(TreePoolHandle array, int index, int16_t *out);

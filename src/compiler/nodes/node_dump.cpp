@@ -11,12 +11,14 @@
 #include "compiler/nodes/dml_nodes.h"
 #include "compiler/nodes/expr_layout.h"
 #include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/form_nodes.h"
 #include "compiler/nodes/node_access.h"
 #include "runtime/memory/pointer_table.h"
 #include "compiler/nodes/report_nodes.h"
 #include "compiler/nodes/retrieval_nodes.h"
 #include "compiler/nodes/session_nodes.h"
 #include "compiler/nodes/set_nodes.h"
+#include "compiler/nodes/set_option_nodes.h"
 #include "compiler/nodes/stmt_codes.h"
 #include "compiler/nodes/stmt_head.h"
 #include "runtime/values/values.h"
@@ -707,11 +709,104 @@ class Dumper {
           line(depth, t + " name=" + quoted(n.name));
         break;
       }
+      case XS_SET:
+      case XS_FORM_SET:
+      case XS_WINDOW_CONSOLE: {
+        SetOptionNode n;
+        if (!load(h, p, depth, role, n)) break;
+        line(depth, t + " size=" + num(SetOptionNode::kSize) + " expression=" + NDHandleText(n.expression) +
+                        " option=" + num(n.option) + " value=" + dataText(n.value, n.length) +
+                        " length=" + num(n.length));
+        expr(n.expression, d, "expression: ");
+        break;
+      }
       default:
+        if (const FormLayout *l = FNStatementLayout(code)) {
+          next = formNode(*l, h, depth, role, t);
+          break;
+        }
         line(depth, t);
         break;
     }
     return next;
+  }
+
+  // A node of the form statements' layouts: its size and every field in
+  // order, then what its handles lead to. Gives its next node.
+  TreePoolHandle formNode(const FormLayout &l, TreePoolHandle h, int depth, const std::string &role,
+                          const std::string &head) {
+    const uint8_t *p = NDPeek(h, l.size);
+    if (p == nullptr) {
+      outside(h, depth, role);
+      return TR_NULL_HANDLE;
+    }
+    std::string t = head + " size=" + num(l.size);
+    std::vector<std::pair<const FormField *, TreePoolHandle>> kids;
+    TreePoolHandle next = TR_NULL_HANDLE;
+    for (int i = 0; i < l.count; ++i) {
+      const FormField &f = l.fields[i];
+      const uint8_t *q = p + f.offset;
+      t += std::string(" ") + f.name + "=";
+      switch (f.type) {
+        case FF_WORD: t += num(BYTGet16LE(q)); break;
+        case FF_BYTE: t += num(int8_t(*q)); break;
+        case FF_LONG: t += num(long(BYTGet32LE(q))); break;
+        case FF_HANDLE: {
+          TreePoolHandle k = BYTGetU16LE(q);
+          t += NDHandleText(k);
+          if (f.child != FC_NONE && k != TR_NULL_HANDLE) kids.push_back({&f, k});
+          if (f.offset == StmtNode::kNext && std::string(f.name) == "next") next = k;
+          break;
+        }
+        case FF_UNSET: {
+          bool zero = true;
+          for (int b = 0; b < f.width; ++b) zero = zero && q[b] == 0;
+          if (zero) {
+            t += "-";
+          } else {
+            for (int b = 0; b < f.width; ++b) t += (b ? "," : "") + num(q[b]);
+          }
+          break;
+        }
+      }
+    }
+    line(depth, t);
+    for (const auto &[f, k] : kids) {
+      std::string r = std::string(f->name) + ": ";
+      switch (f->child) {
+        case FC_EXPRESSION: expression(k, depth + 1, r); break;
+        case FC_STATEMENT: statementChain(k, depth + 1, r); break;
+        case FC_FORM_REFS: formChain(FNFormRefLayout(), k, FormRefNode::kLink, depth + 1, r); break;
+        case FC_KEY_ITEMS: formChain(FNKeyItemLayout(), k, KeyItemNode::kPrevious, depth + 1, r); break;
+        case FC_KEY_CODES: keyCodes(k, BYTGet16LE(p + KeyListNode::kCount), depth + 1, r); break;
+        case FC_COLUMNS: columns(k, depth + 1, r); break;
+        case FC_NONE: break;
+      }
+    }
+    return next;
+  }
+
+  // A chain of sub-nodes of one layout, linked through the word at link.
+  void formChain(const FormLayout &l, TreePoolHandle h, int link, int depth, const std::string &role) {
+    std::unordered_set<TreePoolHandle> seen;
+    std::string r = role;
+    while (h != TR_NULL_HANDLE && !cut_) {
+      if (!seen.insert(h).second) return problem(depth, "loop in the " + std::string(l.name) + " chain at " + NDHandleText(h));
+      if (!enter(h, depth)) return;
+      formNode(l, h, depth, r, r + l.name + " " + NDHandleText(h));
+      leave();
+      const uint8_t *p = NDPeek(h, l.size);
+      h = p ? BYTGetU16LE(p + link) : TR_NULL_HANDLE;
+      r.clear();
+    }
+  }
+
+  void keyCodes(TreePoolHandle h, int count, int depth, const std::string &role) {
+    const uint8_t *p = count > 0 ? NDPeek(h, 2 * count) : nullptr;
+    if (p == nullptr) return problem(depth, role + "key list " + NDHandleText(h) + " reaches past its page");
+    std::string t = role + "keys";
+    for (int i = 0; i < count; ++i) t += (i ? "," : " ") + num(BYTGet16LE(p + 2 * i));
+    line(depth, t);
   }
 
   void keyRange(TreePoolHandle h, int depth) {

@@ -7,8 +7,9 @@
 using namespace ndcodec;
 
 bool SetOptionNode::decode(const uint8_t *p, int room, SetOptionNode &out) {
-  if (room < kSize || g16(p, kCode) != XS_SET) return false;
-  out.code = XS_SET;
+  int16_t code = room < kSize ? 0 : g16(p, kCode);
+  if (code != XS_SET && code != XS_FORM_SET && code != XS_WINDOW_CONSOLE) return false;
+  out.code = code;
   out.expression = gu16(p, kExpression);
   out.option = g16(p, kOption);
   out.value = gu16(p, kValue);

@@ -7,6 +7,8 @@
 //   and text options) or of a 2-byte integer (numeric options), 511 when an
 //   expression is given or the option takes no value | 8 length of a text
 //   value (options 66, 78, 88, 89, 90)
+// The forms and window SET options (150 to 156, 240 to 243) have the same
+// layout under the codes 110 and 231.
 // SET OUTPUT to a document (options 65, 73), 10 bytes:
 //   0 code 40 | 2 511 | 4 option | 6 handle of the document's path (text
 //   with its NUL) | 8 the document's directory number
@@ -26,7 +28,7 @@ struct SetOptionNode {
   int16_t length = 0;  // the directory number for options 65 and 73
 
   int size() const { return kSize; }
-  static bool decode(const uint8_t *p, int room, SetOptionNode &out);
+  static bool decode(const uint8_t *p, int room, SetOptionNode &out);  // codes 40, 110, 231
   void encode(uint8_t *p) const;
 };
 

@@ -84,9 +84,18 @@ constexpr SetOptionSpec kOptions[] = {
     {SETOPT_SERVERSETS, nullptr, OO, 0, 0},
     {SETOPT_NULLSLAST, nullptr, OO, 0, 0},
     {SETOPT_JAVATRACE, nullptr, OO, 0, 0},
+    {SETOPT_FORM_MESSAGES, nullptr, SETKIND_FORM_SWITCH, 0, 0},
+    {SETOPT_FORM_SAVE, nullptr, SETKIND_FORM_SWITCH, 0, 0},
+    {SETOPT_FORM_IN, nullptr, SETKIND_FORM_SWITCH, 0, 0},
+    {SETOPT_FORM_FUNCTIONKEYS, nullptr, SETKIND_FORM_SWITCH, 0, 0},
+    {SETOPT_CURSOR, nullptr, SETKIND_FORM_SWITCH, 0, 0},
+    {SETOPT_WINDOW_IN, nullptr, SETKIND_FORM_SWITCH, 0, 0},
+    {SETOPT_WINDOW_OUTPUT, nullptr, SETKIND_FORM_SWITCH, 0, 0},
+    {SETOPT_WINDOW_OUTPUT_ACTIVATE, nullptr, SETKIND_FORM_SWITCH, 0, 0},
+    {SETOPT_WINDOW_IN_ACTIVATE, nullptr, SETKIND_FORM_SWITCH, 0, 0},
 };
 
-constexpr int kLastOption = SETOPT_JAVATRACE;
+constexpr int kLastOption = SETOPT_WINDOW_LAST;
 
 // The rows by number (null: no option); a number with two rows does not
 // compile.

@@ -14,6 +14,9 @@
 //   number       a 16-bit constant or an expression, in [low, high]
 //   on/off       "on" or "off" as "1" or "0", or an expression
 //   value word   an on/off word or an expression, always left to run time
+//   form switch  the forms and window SET options: on/off as for on/off,
+//                in a node whose code is 110 (150 to 156) or 231 (240 to
+//                243), run by the form and window run time
 // The executor reads none, text and number as they are and every other
 // kind as on/off.
 #pragma once
@@ -95,6 +98,19 @@ enum : int16_t {
   SETOPT_SERVERSETS = 134,
   SETOPT_NULLSLAST = 135,
   SETOPT_JAVATRACE = 136,
+  SETOPT_FORM_FIRST = 150,  // 150 to 156: the forms SET options (statement 110)
+  SETOPT_FORM_MESSAGES = 150,
+  SETOPT_FORM_SAVE = 151,
+  SETOPT_FORM_IN = 152,
+  SETOPT_FORM_FUNCTIONKEYS = 153,
+  SETOPT_CURSOR = 154,
+  SETOPT_FORM_LAST = 156,
+  SETOPT_WINDOW_FIRST = 240,  // 240 to 243: the window SET options (statement 231)
+  SETOPT_WINDOW_IN = 240,
+  SETOPT_WINDOW_OUTPUT = 241,
+  SETOPT_WINDOW_OUTPUT_ACTIVATE = 242,
+  SETOPT_WINDOW_IN_ACTIVATE = 243,
+  SETOPT_WINDOW_LAST = 243,
 };
 
 // The word of SET TRANSACTION DEFAULTTYPE that names update transactions.
@@ -110,6 +126,7 @@ enum SetOptionKind : uint8_t {
   SETKIND_NUMBER,
   SETKIND_ON_OFF,
   SETKIND_VALUE_WORD,
+  SETKIND_FORM_SWITCH,
 };
 
 struct SetOptionSpec {

@@ -168,6 +168,7 @@ constexpr CodeRow kCodes[] = {
     {XS_SCREEN_RESET, "WINDOW-230", 1, false},
     {XS_WINDOW_CONSOLE, "WINDOW-231", 1, false},
     {XS_WINDOW_OPEN, "WINDOW-232", 1, false},
+    {XS_FORM_CLEARSCREEN_LIST, "FORM-238", 0, false},
     {XS_WINDOW_SIZE, "WINDOW-245", 1, false},
     {XS_WINDOW_SCROLL, "WINDOW-246", 1, false},
     {XS_WINDOW_RESOLVE, "WINDOW-248", 1, false},

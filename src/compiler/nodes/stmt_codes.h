@@ -168,6 +168,7 @@ enum XSCode : int16_t {
   XS_SCREEN_RESET = 230,  // SCREEN RESET
   XS_WINDOW_CONSOLE = 231,  // console input and output options of a window
   XS_WINDOW_OPEN = 232,  // WINDOW OPEN (by definition id)
+  XS_FORM_CLEARSCREEN_LIST = 238,  // the form node of variant 12 (no statement form builds it)
   XS_WINDOW_SIZE = 245,  // WINDOW SIZE
   XS_WINDOW_SCROLL = 246,  // WINDOW SCROLL
   XS_WINDOW_RESOLVE = 248,  // resolve a window for the caller

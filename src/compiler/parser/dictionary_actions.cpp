@@ -54,21 +54,6 @@ int raiseNamed(int16_t code, const DictObject *object) {
   return PRS_FAILED;
 }
 
-// Statements are compiled to run later, not run: COMPILE, and a client's
-// compile request, whose statements are saved. A dictionary command, which
-// runs as it is parsed, cannot be compiled.
-bool compilingOnly() {
-  const CompilerHooks &h = CMPHooks();
-  return CMPFlags().compileMode || (h.isBatchedReply && h.isBatchedReply());
-}
-
-// 0 when definitions may be changed now; else the code to raise.
-int16_t definitionGate(int16_t compileCode, int16_t disabledCode) {
-  if (compilingOnly() && compileCode) return compileCode;
-  if (DIRCompilingDisabled()) return disabledCode;
-  return 0;
-}
-
 // The directory a command names, or the object's own when none is named.
 DictObject *directoryOf(DictObject *named, DictObject *object) {
   if (named) return named;
@@ -83,6 +68,21 @@ bool isDirectory(const DictObject *o) { return o && o->kind == DD_KIND_DIRECTORY
 int result() { return PRSHalted() ? PRS_FAILED : PRS_PARSED; }
 
 }  // namespace
+
+// Statements are compiled to run later, not run: COMPILE, and a client's
+// compile request, whose statements are saved. A dictionary command, which
+// runs as it is parsed, cannot be compiled.
+bool PRSCompilingOnly() {
+  const CompilerHooks &h = CMPHooks();
+  return CMPFlags().compileMode || (h.isBatchedReply && h.isBatchedReply());
+}
+
+// 0 when definitions may be changed now; else the code to raise.
+int16_t PRSDefinitionGate(int16_t compileCode, int16_t disabledCode) {
+  if (PRSCompilingOnly() && compileCode) return compileCode;
+  if (DIRCompilingDisabled()) return disabledCode;
+  return 0;
+}
 
 void PRSBeginDictionaryCommand() { options() = CommandOptions(); }
 
@@ -121,7 +121,7 @@ DictObject *PRSNamedObject(const char *name) {
 
 int PRSCreateObject(int kind, const char *name, DictObject *named) {
   if (CMPFlags().parseOnly) return PRS_PARSED;
-  if (int16_t gate = definitionGate(PRS_ERR_COMPILE_CREATE, PRS_ERR_NO_DEFINITIONS)) return raise(gate);
+  if (int16_t gate = PRSDefinitionGate(PRS_ERR_COMPILE_CREATE, PRS_ERR_NO_DEFINITIONS)) return raise(gate);
   // Definition queries need a user; the statement gate would refuse them.
   if (TRCurrentContext()->group == kNoUserGroup) return raise(EC_NOT_LOGGED_ON);
   DictObject *directory = directoryOf(named, nullptr);
@@ -164,7 +164,7 @@ int PRSCreateObject(int kind, const char *name, DictObject *named) {
 
 int PRSEraseObject(int kind, DictObject *x, DictObject *named) {
   if (CMPFlags().parseOnly) return PRS_PARSED;
-  if (int16_t gate = definitionGate(PRS_ERR_COMPILE_ERASE, PRS_ERR_NO_DEFINITIONS)) return raise(gate);
+  if (int16_t gate = PRSDefinitionGate(PRS_ERR_COMPILE_ERASE, PRS_ERR_NO_DEFINITIONS)) return raise(gate);
   if (!x) return PRS_FAILED;
   DictObject *directory = directoryOf(named, x);
   if (!directory) return raiseNamed(PRS_ERR_NOT_OPEN_DIRECTORY, named);
@@ -188,7 +188,7 @@ int PRSEraseObject(int kind, DictObject *x, DictObject *named) {
 
 int PRSRenameObject(int kind, DictObject *x, const char *newName, DictObject *named) {
   if (CMPFlags().parseOnly) return PRS_PARSED;
-  if (int16_t gate = definitionGate(PRS_ERR_COMPILE_RENAME, PRS_ERR_NO_RENAME)) return raise(gate);
+  if (int16_t gate = PRSDefinitionGate(PRS_ERR_COMPILE_RENAME, PRS_ERR_NO_RENAME)) return raise(gate);
   if (!x) return PRS_FAILED;
   DictObject *directory = directoryOf(named, x);
   if (!directory) return raiseNamed(PRS_ERR_NOT_OPEN_DIRECTORY, named);
@@ -200,7 +200,7 @@ int PRSRenameObject(int kind, DictObject *x, const char *newName, DictObject *na
 
 int PRSAccessDirectory(DictObject *link, int mode) {
   if (CMPFlags().parseOnly) return PRS_PARSED;
-  if (compilingOnly()) return raise(PRS_ERR_COMPILE_ACCESS);
+  if (PRSCompilingOnly()) return raise(PRS_ERR_COMPILE_ACCESS);
   if (!link || link->kind != DD_KIND_DIRECTORY_LINK) return raiseNamed(PRS_ERR_NOT_DIRECTORY, link);
   if (DIREntryOf(link) == DIRSessionEntry()) return raiseNamed(PRS_ERR_SESSION_DIRECTORY, link);
   int16_t fileNumber = 0;
@@ -212,7 +212,7 @@ int PRSAccessDirectory(DictObject *link, int mode) {
 
 int PRSReleaseDirectory(DictObject *directory) {
   if (CMPFlags().parseOnly) return PRS_PARSED;
-  if (compilingOnly()) return raise(PRS_ERR_COMPILE_RELEASE);
+  if (PRSCompilingOnly()) return raise(PRS_ERR_COMPILE_RELEASE);
   if (!isDirectory(directory)) return raiseNamed(PRS_ERR_NOT_OPEN_DIRECTORY, directory);
   int16_t code = DIRClose(directory);
   if (code) return raise(code);
@@ -221,7 +221,7 @@ int PRSReleaseDirectory(DictObject *directory) {
 
 int PRSChangeIndex(DictObject *field, bool on, const char *kindWord) {
   if (CMPFlags().parseOnly) return PRS_PARSED;
-  if (int16_t gate = definitionGate(0, PRS_ERR_NO_DEFINITIONS)) return raise(gate);
+  if (int16_t gate = PRSDefinitionGate(0, PRS_ERR_NO_DEFINITIONS)) return raise(gate);
   if (!field) return PRS_FAILED;
   DefinitionState &def = DIRDefinition();
   def.compileMode = CMPFlags().compileMode;

@@ -24,6 +24,13 @@ enum : int16_t {
   PRS_ERR_FIELD_OWNER = 7883,
 };
 
+// Statements are compiled to run later, not run: COMPILE, and a client's
+// compile request. A statement that acts as it is parsed cannot be compiled.
+bool PRSCompilingOnly();
+// 0 when definitions may be changed now; else the code to raise:
+// compileCode while compiling (when not 0), disabledCode when "multiuser
+// create" is not yes.
+int16_t PRSDefinitionGate(int16_t compileCode, int16_t disabledCode);
 // Starts a command: the options of the last one are forgotten.
 void PRSBeginDictionaryCommand();
 // The owner named by CREATE or ERASE FIELD (an entity set, relationship of

@@ -30,7 +30,7 @@ int16_t objectCode(int kind) {
     case DD_KIND_DISPLAY: return PRS_ERR_AT_DISPLAY;
     case DD_KIND_WINDOW: return PRS_ERR_AT_WINDOW;
     case DD_KIND_MENU: return PRS_ERR_AT_MENU;
-    default: return PRS_ERR_AT_OBJECT;
+    default: return EC_OBJECT_MISPLACED;
   }
 }
 

@@ -86,7 +86,6 @@ enum : int16_t {
   FD_ERR_NO_FORM = 7207,       // no form of that name, or no name
   FD_ERR_NO_RECORD = 7208,     // no record for the id, or an index failed (argument 6)
   FD_ERR_NO_SIZE = 7213,       // no size could be determined
-  FD_ERR_NOT_FORM = 4054,      // a record of another kind under the name
   FD_ERR_TWO_IDS = 7869,       // two records of one object and member, or of one name with two ids
   FD_ERR_NO_NODE_ROOM = 9999,  // no room in the tree pool for a node
 };

@@ -192,7 +192,7 @@ int16_t FDFormInfo(const char *name, const int32_t *id, int16_t *rows, int16_t *
   int16_t most[2] = {0, 0};
   bool sized = false;
   for (; rc == 0; rc = scan.next(&d)) {
-    if (d.kind() != kFormKind && d.kind() != kDisplayKind) return FD_ERR_NOT_FORM;
+    if (d.kind() != kFormKind && d.kind() != kDisplayKind) return EC_NOT_FORM_OR_DISPLAY;
     if (d.longFormat()) {
       if (d.kind() == kDisplayKind && d.member() != 0) continue;
       *rows = d.word(DR_HEIGHT);

@@ -1,6 +1,8 @@
 // The table of decoded expression nodes (see decoded_nodes.h).
 #include "interpreter/eval/decoded_nodes.h"
 
+#include <cstring>
+
 #include "runtime/values/bytes.h"
 #include "runtime/start/fast_paths.h"
 #include "compiler/nodes/expr_nodes.h"
@@ -11,10 +13,7 @@ namespace {
 // One entry per possible handle.
 constexpr int kHandles = 1 << 16;
 
-DecodedNode *table() {
-  static auto *entries = new DecodedNode[kHandles];
-  return entries;
-}
+bool numberConstant(TreePoolHandle node, DecodedNode *d);
 
 bool isComparison(int16_t kind) {
   return (kind >= EK_LESS && kind <= EK_NOT_EQUAL) || kind == EK_EQUAL_STAR || kind == EK_STAR_EQUAL;
@@ -52,19 +51,36 @@ void decode(TreePoolHandle node, DecodedNode *d) {
   d->left = TreePoolHandle(BYTGet16LE(d->bytes + BinaryNode::kLeft));
   if (binary) d->right = TreePoolHandle(BYTGet16LE(d->bytes + BinaryNode::kRight));
   d->form = kind == EK_AND ? EvForm::And : kind == EK_OR ? EvForm::Or : kind == EK_NOT ? EvForm::Not : EvForm::Compare;
+  if (kind >= EK_LESS && kind <= EK_NOT_EQUAL) {
+    if (!numberConstant(d->right, d)) d->numberLeft = numberConstant(d->left, d);
+  }
+}
+
+// A number constant as an operand of a comparison: converted and rounded
+// here, once, instead of at every record; d becomes CompareNumber.
+bool numberConstant(TreePoolHandle node, DecodedNode *d) {
+  ConstNode c;
+  int n = 0;
+  uint8_t *p = NDPeek(node, ConstNode::kSize);
+  if (!p || !ConstNode::decode(p, NDRoom(node), c) || c.kind != EK_CONST || c.hostVariable(&n) != 0) return false;
+  auto *data = const_cast<uint8_t *>(NDConstData(c));
+  ValueDescriptor v{c.type, VAL_STATE_VALUE, c.decimals, c.length, data};
+  if (!data || !VALRoundedNumber(&v, &d->number)) return false;
+  d->numberNode = p;
+  d->numberData = data;
+  std::memcpy(d->numberBytes, data, sizeof d->numberBytes);
+  d->form = EvForm::CompareNumber;
+  return true;
 }
 
 }  // namespace
 
-const DecodedNode *EVDecoded(TreePoolHandle node) {
-  if (!RTFastPaths()) return nullptr;
-  DecodedNode *d = &table()[node];
-  uint32_t now = TRGeneration();
-  // A node rewritten in place (the binder turns an unreadable field into
-  // null, for one) is decoded again.
-  if (d->generation != now || (d->bytes && int16_t(BYTGet16LE(d->bytes)) != d->kind)) {
-    decode(node, d);
-    d->generation = now;
-  }
+DecodedNode *evDecodedTable = nullptr;
+
+const DecodedNode *evDecodeNode(TreePoolHandle node) {
+  if (!evDecodedTable) evDecodedTable = new DecodedNode[kHandles];
+  DecodedNode *d = &evDecodedTable[node];
+  decode(node, d);
+  d->generation = TRGeneration();
   return d->form == EvForm::General ? nullptr : d;
 }

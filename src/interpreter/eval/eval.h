@@ -16,6 +16,7 @@
 
 #include "runtime/errors/errors.h"
 #include "runtime/memory/tree_pool.h"
+#include "runtime/values/bytes.h"
 #include "runtime/values/values.h"
 
 enum : int16_t {
@@ -115,7 +116,14 @@ int16_t EVSetExpression(TreePoolHandle node, ValueDescriptor *result);
 
 // The truth value a condition wrote (0 unless its state is 1, or 3 for the
 // int16 answer of an outer-join equality, and its int16 is not 0).
-int16_t EVTruth(const ValueDescriptor *value);
+// Inlined: every condition of every record asks.
+inline int16_t EVTruth(const ValueDescriptor *value) {
+  // An outer-join equality over a null-extended item answers true in the
+  // special state.
+  bool special = value->state == VAL_STATE_SPECIAL && value->type == VAL_INT;
+  if ((value->state != VAL_STATE_VALUE && !special) || !value->data) return 0;
+  return BYTGet16LE(value->data) != 0 ? 1 : 0;
+}
 
 // Binds and evaluates an operand node into value (its data in a scratch
 // area of the evaluator, valid until the next call); 0, or the error code

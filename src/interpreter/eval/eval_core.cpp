@@ -265,14 +265,6 @@ void EVTextOf(const ValueDescriptor *value, int16_t *length, const uint8_t **tex
   *text = scratch;
 }
 
-int16_t EVTruth(const ValueDescriptor *value) {
-  // An outer-join equality over a null-extended item answers true in the
-  // special state.
-  bool special = value->state == VAL_STATE_SPECIAL && value->type == VAL_INT;
-  if ((value->state != VAL_STATE_VALUE && !special) || !value->data) return 0;
-  return BYTGet16LE(value->data) != 0 ? 1 : 0;
-}
-
 void EVSetAggregateMode(int16_t mode) { aggregateMode = mode; }
 int16_t EVAggregateMode() { return aggregateMode; }
 void EVSetAssignMode(int16_t mode) { assignMode = mode; }

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "compiler/nodes/node_access.h"
 #include "runtime/memory/tree_pool.h"
 #include "runtime/values/values.h"
 
@@ -18,8 +19,12 @@ struct DecodedNode;
 void EVEvalDecodedOperator(const DecodedNode &node, ValueDescriptor *result);
 // The bytes of the result buffer the node's 16-bit slot names, when the
 // buffer holds at least length bytes; null (nothing to write through) when
-// the slot holds 511 or names no such place.
-uint8_t *EVResultBuffer(TreePoolHandle slot, int length);
+// the slot holds 511 or names no such place. Inlined: aggregates ask at
+// every member.
+inline uint8_t *EVResultBuffer(TreePoolHandle slot, int length) {
+  if (slot == TR_NULL_HANDLE) return nullptr;
+  return NDPeek(slot, length < 1 ? 1 : length);
+}
 // Variables held in the set table (kinds 4, 9 and 14): the node's cached
 // entry, found or made at its first evaluation; kind 9 one element by its
 // subscript.

@@ -212,11 +212,6 @@ void memberPosition(int16_t kind, TreePoolHandle node, ValueDescriptor *r) {
 
 }  // namespace
 
-uint8_t *EVResultBuffer(TreePoolHandle slot, int length) {
-  if (slot == TR_NULL_HANDLE) return nullptr;
-  return NDPeek(slot, length < 1 ? 1 : length);
-}
-
 void EVEvalOperator(int16_t kind, TreePoolHandle node, ValueDescriptor *r) {
   if (kind == EV_KIND_SET_NULL) return EVSetNullTarget(node, r);
   if (kind == EK_TARGET_VALUE) return EVInputNode(node, r);
@@ -243,6 +238,25 @@ void EVEvalOperator(int16_t kind, TreePoolHandle node, ValueDescriptor *r) {
 }
 
 void EVEvalDecodedOperator(const DecodedNode &d, ValueDescriptor *r) {
+  if (d.form == EvForm::CompareNumber && BYTGet16LE(d.numberNode) == EK_CONST &&
+      std::memcmp(d.numberData, d.numberBytes, sizeof d.numberBytes) == 0) {
+    // The constant's value was converted when the node was decoded; the
+    // other operand is evaluated as always.
+    Temp a;
+    EVEvalNode(d.numberLeft ? d.right : d.left, &a.v);
+    r->state = VAL_STATE_VALUE;
+    if (VALCompareWithNumber(d.kind, r, &a.v, d.number, d.numberLeft)) {
+      r->type = VAL_INT;
+      r->length = 2;
+      return;
+    }
+    Temp b;
+    EVEvalNode(d.numberLeft ? d.left : d.right, &b.v);
+    VALCompare(d.kind, r, d.numberLeft ? &b.v : &a.v, d.numberLeft ? &a.v : &b.v);
+    r->type = VAL_INT;
+    r->length = 2;
+    return;
+  }
   Temp a;
   EVEvalNode(d.left, &a.v);
   r->state = VAL_STATE_VALUE;

@@ -121,11 +121,6 @@ uint8_t *recordBuffer(int length, uint8_t *word, bool document) {
 
 }  // namespace
 
-uint8_t *XSBytes(TreePoolHandle handle, int size) {
-  if (handle == TR_NULL_HANDLE || handle == 0) return nullptr;
-  return NDPeek(handle, size);
-}
-
 namespace {
 
 // The views loaded in this pool generation, by root handle: a set run loads

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "compiler/nodes/node_access.h"
 #include "compiler/nodes/set_nodes.h"
 #include "storage/records/record_store.h"
 #include "interpreter/sets/set_eval.h"
@@ -33,8 +34,12 @@ enum : int {
   XS_SETSCAN_INDEX = 32,
 };
 
-// The bytes of a handle, null for 511, 0 and places that hold no node.
-uint8_t *XSBytes(TreePoolHandle handle, int size);
+// The bytes of a handle, null for 511, 0 and places that hold no node
+// (inlined: a set run asks at every member).
+inline uint8_t *XSBytes(TreePoolHandle handle, int size) {
+  if (handle == TR_NULL_HANDLE || handle == 0) return nullptr;
+  return NDPeek(handle, size);
+}
 
 // What a run reads per member, resolved once when it is prepared and kept
 // in the statement region (member-buffer word 12): per item the header's

@@ -40,6 +40,10 @@ int16_t raiseWith(const std::string &name, int16_t rc) {
 }
 
 int16_t openFile(SortState *s, int i, int mode, TextChannel *c) {
+  // A work file written again is removed and made anew rather than cut to
+  // nothing: the file system writes a file that was cut to nothing out to
+  // disk when it is closed, so each merge pass waited for its disk writes.
+  if (mode == CHN_WRITE) CHNDelete(s->names[i].c_str());
   int16_t rc = CHNOpen(s->names[i].c_str(), mode, c);
   if (rc != 0) return raiseWith(s->names[i], rc);
   return 0;

@@ -166,6 +166,8 @@ enum ErrorCode : int16_t {
   EC_NO_PROGRAM_CONTEXT = 4301,      // no memory for a program context, or 100 programs nested
   EC_OPEN_ON = 4358,                 // an ON without ENDON at the end of a procedure
   EC_BAD_LABEL_NAME = 4380,          // a name too long for a label, or a procedure name followed by ":"
+  EC_NOT_FORM_OR_DISPLAY = 4054,     // a menu, or another kind, where a form or a display is asked for
+  EC_OBJECT_MISPLACED = 4056,        // an object of a kind the statement cannot take there
   EC_NAME_NOT_COMPILED = 4442,       // a name operand that cannot be compiled
   EC_HEADER_MISPLACED = 4482,        // a procedure header inside an open procedure or after statements
   EC_TOO_MANY_ARGUMENTS = 4488,      // more arguments than "maximum parameters" allows

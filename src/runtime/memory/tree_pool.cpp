@@ -10,9 +10,7 @@
 #include "runtime/memory/tree_pool.h"
 #include "runtime/memory/tree_pool_internal.h"
 
-static TreePool currentPool = {nullptr, 3, 0, TreePoolHandle(127 << 9), 127};
-
-TreePool *TRCurrentPool() { return &currentPool; }
+TreePool trCurrentPool = {nullptr, 3, 0, TreePoolHandle(127 << 9), 127};
 
 // Starts at 1, so that a decoded entry of generation 0 is never current.
 uint32_t trGeneration = 1;
@@ -23,14 +21,6 @@ static void raisePoolError(int16_t code) {
     ERRRaise(EC_POOL_FULL);
   else
     ERRRaise(EC_NO_POOL_MEMORY);
-}
-
-int TRPageSize(uint8_t *const *pageTable, int page) {
-  if (pageTable == nullptr || pageTable[page] == nullptr) return 0;
-  if (page == 0 || page == TR_PAGES - 1) return TR_PAGE_SIZE;
-  int16_t size;
-  std::memcpy(&size, pageTable[page], sizeof size);
-  return size;
 }
 
 uint8_t *TRNewPage(int page, int size) {
@@ -60,21 +50,11 @@ void TRFreePageTable(uint8_t **pageTable) {
 void *TRHandleToPtr(TreePoolHandle handle) {
   int page = TRHandlePage(handle);
   if (handle == TR_NULL_HANDLE || (handle & 511) == 511 || page >= TR_PAGES ||
-      currentPool.pageTable == nullptr || currentPool.pageTable[page] == nullptr) {
+      trCurrentPool.pageTable == nullptr || trCurrentPool.pageTable[page] == nullptr) {
     ERRRaise(EC_EMPTY_POOL_REFERENCE);
     return nullptr;
   }
-  return currentPool.pageTable[page] + TRHandleOffset(handle);
-}
-
-int TRPageRoom(TreePoolHandle handle) {
-  int page = TRHandlePage(handle);
-  if ((handle & 511) == 511 || currentPool.pageTable == nullptr) return -1;
-  int size = TRPageSize(currentPool.pageTable, page);
-  int offset = TRHandleOffset(handle);
-  int first = page == 0 ? TR_STATEMENT_START : page == TR_PAGES - 1 ? 0 : TR_PAGE_HEADER;
-  if (size == 0 || offset < first || offset >= size) return -1;
-  return size - offset;
+  return trCurrentPool.pageTable[page] + TRHandleOffset(handle);
 }
 
 TreePoolHandle TRMakeHandle(int page, int offset) {
@@ -85,15 +65,15 @@ TreePoolHandle TRMakeHandle(int page, int offset) {
 
 int16_t TRAllocPage(int page, int size, int *sizeOut, int front) {
   if (page < 0 || page >= TR_PAGES) return EC_POOL_FULL;
-  if (front == 1 && page >= TRHandlePage(currentPool.front2)) return EC_POOL_FULL;
-  if (front == 2 && page <= TRHandlePage(currentPool.front1)) return EC_POOL_FULL;
+  if (front == 1 && page >= TRHandlePage(trCurrentPool.front2)) return EC_POOL_FULL;
+  if (front == 2 && page <= TRHandlePage(trCurrentPool.front1)) return EC_POOL_FULL;
   if (size < TR_PAGE_SIZE) size = TR_PAGE_SIZE;
   // Pages 0 and 127 carry no size word and are always 4088 bytes.
   if ((page == 0 || page == TR_PAGES - 1) && size > TR_PAGE_SIZE) return EC_POOL_FULL;
   if (size > INT16_MAX) return EC_NO_POOL_MEMORY;
-  if (currentPool.pageTable == nullptr) return EC_NO_POOL_MEMORY;
-  uint8_t *&slot = currentPool.pageTable[page];
-  if (slot != nullptr && TRPageSize(currentPool.pageTable, page) != size) {
+  if (trCurrentPool.pageTable == nullptr) return EC_NO_POOL_MEMORY;
+  uint8_t *&slot = trCurrentPool.pageTable[page];
+  if (slot != nullptr && TRPageSize(trCurrentPool.pageTable, page) != size) {
     MEMFree(slot);
     slot = nullptr;
   }
@@ -103,8 +83,8 @@ int16_t TRAllocPage(int page, int size, int *sizeOut, int front) {
     if (slot == nullptr) return EC_NO_POOL_MEMORY;
   }
   if (sizeOut != nullptr) *sizeOut = size;
-  if (front == 1 && page > currentPool.front1High) currentPool.front1High = int16_t(page);
-  if (front == 2 && page < currentPool.front2Low) currentPool.front2Low = int16_t(page);
+  if (front == 1 && page > trCurrentPool.front1High) trCurrentPool.front1High = int16_t(page);
+  if (front == 2 && page < trCurrentPool.front2Low) trCurrentPool.front2Low = int16_t(page);
   return 0;
 }
 
@@ -121,7 +101,7 @@ TreePoolHandle TRAlloc(int front, int32_t length, TreePoolHandle *frontHandle) {
   // A front standing on a page that does not exist yet (page 127 before
   // compiler start-up made it, or a front set to a page not yet loaded) gets
   // that page first.
-  if (part != 511 && (currentPool.pageTable == nullptr || currentPool.pageTable[page] == nullptr)) {
+  if (part != 511 && (trCurrentPool.pageTable == nullptr || trCurrentPool.pageTable[page] == nullptr)) {
     int16_t code = TRAllocPage(page, TR_PAGE_SIZE, nullptr, front);
     if (code != 0) {
       raisePoolError(code);
@@ -150,14 +130,14 @@ TreePoolHandle TRAlloc(int front, int32_t length, TreePoolHandle *frontHandle) {
   // Pages 0, 1, 2 and 127 outlive the statement reset and a page of the same
   // size is taken over as it is, so the object may hold an earlier
   // statement's bytes: what is handed out is always zeros.
-  std::memset(currentPool.pageTable[page] + TRHandleOffset(result), 0, size_t(n));
+  std::memset(trCurrentPool.pageTable[page] + TRHandleOffset(result), 0, size_t(n));
   return result;
 }
 
 TreePoolHandle TRAllocCopy(const void *data, int32_t length) {
-  TreePoolHandle h = TRAlloc(1, length, &currentPool.front1);
+  TreePoolHandle h = TRAlloc(1, length, &trCurrentPool.front1);
   if (h != TR_NULL_HANDLE && data != nullptr && length > 0)
-    std::memcpy(currentPool.pageTable[TRHandlePage(h)] + TRHandleOffset(h), data, size_t(length));
+    std::memcpy(trCurrentPool.pageTable[TRHandlePage(h)] + TRHandleOffset(h), data, size_t(length));
   return h;
 }
 
@@ -169,9 +149,9 @@ TreePoolHandle TRAllocDesc(int kind, const void *data, int32_t length, int aux) 
   desc[2] = uint8_t(aux);
   BYTPut32LE(desc + 4, uint32_t(length));
   BYTPut32LE(desc + 8, dataHandle);
-  TreePoolHandle h = TRAlloc(1, sizeof desc, &currentPool.front1);
+  TreePoolHandle h = TRAlloc(1, sizeof desc, &trCurrentPool.front1);
   if (h == TR_NULL_HANDLE) return TR_NULL_HANDLE;
-  uint8_t *p = currentPool.pageTable[TRHandlePage(h)] + TRHandleOffset(h);
+  uint8_t *p = trCurrentPool.pageTable[TRHandlePage(h)] + TRHandleOffset(h);
   // Byte 3 is left as it was.
   std::memcpy(p, desc, 3);
   std::memcpy(p + 4, desc + 4, 8);
@@ -182,22 +162,22 @@ TreePoolHandle TRAllocText(const char *text, int32_t length, int aux) {
   return TRAllocDesc(1, text, length, aux);
 }
 
-TreePoolHandle TRGetFront(int front) { return front == 2 ? currentPool.front2 : currentPool.front1; }
+TreePoolHandle TRGetFront(int front) { return front == 2 ? trCurrentPool.front2 : trCurrentPool.front1; }
 
 void TRSetFront(int front, TreePoolHandle position) {
   if (position != TRGetFront(front)) TRNewGeneration();
   if (front == 2)
-    currentPool.front2 = position;
+    trCurrentPool.front2 = position;
   else
-    currentPool.front1 = position;
+    trCurrentPool.front1 = position;
 }
 
 void TRResetFronts() {
   TRNewGeneration();
-  currentPool.front1 = TRMakeHandle(0, TR_STATEMENT_START);
-  currentPool.front1High = 0;
-  currentPool.front2 = TRMakeHandle(TR_PAGES - 1, 0);
-  currentPool.front2Low = TR_PAGES - 1;
+  trCurrentPool.front1 = TRMakeHandle(0, TR_STATEMENT_START);
+  trCurrentPool.front1High = 0;
+  trCurrentPool.front2 = TRMakeHandle(TR_PAGES - 1, 0);
+  trCurrentPool.front2Low = TR_PAGES - 1;
 }
 
 int16_t TRInitPool() {
@@ -217,10 +197,10 @@ int16_t TRInitPool() {
   // else the current one; pushed snapshots belong to their savers.
   uint8_t **own = TRStackBottomTable();
   TRResetStack();
-  if (own == nullptr) own = currentPool.pageTable;
+  if (own == nullptr) own = trCurrentPool.pageTable;
   TRSetCurrentContext(nullptr);
   TRFreePageTable(own);
-  currentPool.pageTable = table;
+  trCurrentPool.pageTable = table;
   TRNewGeneration();
   auto *ctx = new (table[0]) StmtContext(previous);
   ctx->spare = 0;
@@ -231,15 +211,15 @@ int16_t TRInitPool() {
 
 void TRFreeUnusedPages() {
   TRNewGeneration();
-  if (currentPool.pageTable != nullptr) {
-    int top1 = TRHandlePage(currentPool.front1);
-    if (currentPool.front1High > top1) top1 = currentPool.front1High;
-    int low2 = TRHandlePage(currentPool.front2);
-    if (currentPool.front2Low < low2) low2 = currentPool.front2Low;
+  if (trCurrentPool.pageTable != nullptr) {
+    int top1 = TRHandlePage(trCurrentPool.front1);
+    if (trCurrentPool.front1High > top1) top1 = trCurrentPool.front1High;
+    int low2 = TRHandlePage(trCurrentPool.front2);
+    if (trCurrentPool.front2Low < low2) low2 = trCurrentPool.front2Low;
     auto freePage = [](int p) {
       if (p >= 3 && p <= TR_PAGES - 2) {
-        MEMFree(currentPool.pageTable[p]);
-        currentPool.pageTable[p] = nullptr;
+        MEMFree(trCurrentPool.pageTable[p]);
+        trCurrentPool.pageTable[p] = nullptr;
       }
     };
     for (int p = 3; p <= top1 && p <= TR_PAGES - 2; ++p) freePage(p);

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 // Page number shifted left by 9, or-ed with the byte offset in the page / 8.
@@ -51,7 +52,10 @@ static_assert(sizeof(TreePoolDescriptor) == 12 && offsetof(TreePoolDescriptor, l
                   offsetof(TreePoolDescriptor, data) == 8,
               "TreePoolDescriptor layout differs from its stored form");
 
-TreePool *TRCurrentPool();
+// The current pool itself: TRCurrentPool and the bounds checks below read
+// it in every per-record loop, so they are defined here and inlined.
+extern TreePool trCurrentPool;
+inline TreePool *TRCurrentPool() { return &trCurrentPool; }
 
 // The pool's generation: a number that changes whenever a handle may come
 // to name other bytes than before (a front set back or reset, a page made,
@@ -71,7 +75,7 @@ void *TRHandleToPtr(TreePoolHandle handle);
 // nothing) when the handle names no place an object can take: the null
 // handle or offset part 511, an absent page, a place inside page 0's
 // StmtContext or a page's size word, or past the page's end.
-int TRPageRoom(TreePoolHandle handle);
+inline int TRPageRoom(TreePoolHandle handle);
 // The handle of a place: the offset rounded up to 8; above 4080 the offset part is 511.
 TreePoolHandle TRMakeHandle(int page, int offset);
 
@@ -137,3 +141,23 @@ TreePoolSnapshot *TRSnapshotDecode(const uint8_t *bytes, size_t size);
 // A zeroed page of the snapshot's recorded size for page (stored in its page
 // table, replacing an earlier one); null when the page's size is 0.
 uint8_t *TRSnapshotAllocPage(TreePoolSnapshot *snapshot, int page);
+
+// The size of a page of a page table: 4088 for pages 0 and 127, the size
+// word for the others, 0 when absent.
+inline int TRPageSize(uint8_t *const *pageTable, int page) {
+  if (pageTable == nullptr || pageTable[page] == nullptr) return 0;
+  if (page == 0 || page == TR_PAGES - 1) return TR_PAGE_SIZE;
+  int16_t size;
+  std::memcpy(&size, pageTable[page], sizeof size);
+  return size;
+}
+
+inline int TRPageRoom(TreePoolHandle handle) {
+  int page = TRHandlePage(handle);
+  if ((handle & 511) == 511 || trCurrentPool.pageTable == nullptr) return -1;
+  int size = TRPageSize(trCurrentPool.pageTable, page);
+  int offset = TRHandleOffset(handle);
+  int first = page == 0 ? TR_STATEMENT_START : page == TR_PAGES - 1 ? 0 : TR_PAGE_HEADER;
+  if (size == 0 || offset < first || offset >= size) return -1;
+  return size - offset;
+}

@@ -2,9 +2,6 @@
 #pragma once
 #include <cstdint>
 
-// The size of a page of a page table: 4088 for pages 0 and 127, the size
-// word for the others, 0 when absent.
-int TRPageSize(uint8_t *const *pageTable, int page);
 // A zeroed page of size bytes with its size word set (pages 1 to 126); null
 // when memory runs out.
 uint8_t *TRNewPage(int page, int size);

@@ -3,7 +3,9 @@
 
 #include <cstdlib>
 
-bool RTFastPaths() {
-  static const bool on = std::getenv("VAKSLOWPATHS") == nullptr;
-  return on;
+int8_t rtFastPathsState = -1;
+
+bool rtAskFastPaths() {
+  rtFastPathsState = std::getenv("VAKSLOWPATHS") == nullptr ? 1 : 0;
+  return rtFastPathsState == 1;
 }

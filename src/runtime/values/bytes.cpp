@@ -3,20 +3,6 @@
 
 #include <cstring>
 
-uint16_t BYTGetU16LE(const uint8_t *p) { return uint16_t(p[0] | (p[1] << 8)); }
-int16_t BYTGet16LE(const uint8_t *p) { return int16_t(BYTGetU16LE(p)); }
-uint32_t BYTGetU32LE(const uint8_t *p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-int32_t BYTGet32LE(const uint8_t *p) { return int32_t(BYTGetU32LE(p)); }
-void BYTPut16LE(uint8_t *p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-void BYTPut32LE(uint8_t *p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-
 uint16_t BYTGetU16BE(const uint8_t *p) { return uint16_t((p[0] << 8) | p[1]); }
 int16_t BYTGet16BE(const uint8_t *p) { return int16_t(BYTGetU16BE(p)); }
 uint32_t BYTGetU32BE(const uint8_t *p) {
@@ -42,15 +28,6 @@ static double bitsDouble(uint64_t bits) {
   return v;
 }
 
-double BYTGetDoubleLE(const uint8_t *p) {
-  uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = (bits << 8) | p[i];
-  return bitsDouble(bits);
-}
-void BYTPutDoubleLE(uint8_t *p, double v) {
-  uint64_t bits = doubleBits(v);
-  for (int i = 0; i < 8; ++i) p[i] = uint8_t(bits >> (8 * i));
-}
 double BYTGetDoubleBE(const uint8_t *p) {
   uint64_t bits = 0;
   for (int i = 0; i < 8; ++i) bits = (bits << 8) | p[i];

@@ -138,6 +138,52 @@ static int compareNumbers(const ValueDescriptor *left, const ValueDescriptor *ri
   return a < b ? -1 : a > b ? 1 : 0;
 }
 
+// The truth of a comparison of op 40 to 45 with this ordering.
+static int plainTruth(int op, int ordering) {
+  switch (op) {
+    case VAL_OP_LESS: return ordering < 0;
+    case VAL_OP_GREATER: return ordering > 0;
+    case VAL_OP_LESS_EQUAL: return ordering <= 0;
+    case VAL_OP_GREATER_EQUAL: return ordering >= 0;
+    case VAL_OP_EQUAL: return ordering == 0;
+    default: return ordering != 0;
+  }
+}
+
+bool VALRoundedNumber(const ValueDescriptor *value, double *rounded) {
+  if (value->state != VAL_STATE_VALUE || value->type != VAL_DOUBLE || value->length != 8 || !value->data) return false;
+  *rounded = roundToScaleOnce(BYTGetDoubleLE(value->data), value->scale);
+  return true;
+}
+
+bool VALCompareWithNumber(int op, ValueDescriptor *result, const ValueDescriptor *value, double number,
+                          bool numberLeft) {
+  if (op < VAL_OP_LESS || op > VAL_OP_NOT_EQUAL) return false;
+  double a = 0;
+  const bool isNull = value->state > VAL_STATE_VALUE;
+  if (!isNull) {
+    // What valToDouble gives these without a status to keep (the other
+    // side is a double: VALCompare's same-type integer order never applies).
+    const uint8_t base = valBaseType(value->type);
+    if ((base == VAL_INT || base == VAL_LONGINT) && value->scale >= 0 && value->scale <= VAL_MAX_SCALE) {
+      const double stored = base == VAL_INT ? BYTGet16LE(value->data) : BYTGet32LE(value->data);
+      // A whole number at scale 0 rounds to itself.
+      a = value->scale == 0 ? stored : roundToScale(stored / VALScalePower(value->scale), value->scale);
+    } else if (base == VAL_DOUBLE) {
+      a = roundToScale(BYTGetDoubleLE(value->data), value->scale);
+    } else {
+      return false;
+    }
+  }
+  VALClearStatus();
+  setTruth(result, 0);
+  // A null or special value against a plain comparison is false.
+  if (isNull) return true;
+  const double l = numberLeft ? number : a, r = numberLeft ? a : number;
+  setTruth(result, plainTruth(op, l < r ? -1 : l > r ? 1 : 0));
+  return true;
+}
+
 int VALCompare(int op, ValueDescriptor *result, const ValueDescriptor *left, const ValueDescriptor *right) {
   VALClearStatus();
   setTruth(result, 0);
@@ -169,12 +215,12 @@ int VALCompare(int op, ValueDescriptor *result, const ValueDescriptor *left, con
 
   int truth = 0;
   switch (op) {
-    case VAL_OP_LESS: truth = ordering < 0; break;
-    case VAL_OP_GREATER: truth = ordering > 0; break;
-    case VAL_OP_LESS_EQUAL: truth = ordering <= 0; break;
-    case VAL_OP_GREATER_EQUAL: truth = ordering >= 0; break;
-    case VAL_OP_EQUAL: truth = ordering == 0; break;
-    case VAL_OP_NOT_EQUAL: truth = ordering != 0; break;
+    case VAL_OP_LESS:
+    case VAL_OP_GREATER:
+    case VAL_OP_LESS_EQUAL:
+    case VAL_OP_GREATER_EQUAL:
+    case VAL_OP_EQUAL:
+    case VAL_OP_NOT_EQUAL: truth = plainTruth(op, ordering); break;
     case VAL_OP_OUTER_LEFT:
     case VAL_OP_OUTER_RIGHT:
       truth = ordering == 0;

@@ -129,6 +129,17 @@ const char *VALFieldTypeName(int fieldType);
 // result (type int, state 1, int16 0 or 1) and returns the ordering: negative,
 // 0 or positive as left is lower, equal or higher.
 int VALCompare(int op, ValueDescriptor *result, const ValueDescriptor *left, const ValueDescriptor *right);
+// A number constant converted for comparisons once (the constant side of
+// a comparison in a loop): a double value (not a date) as VALCompare rounds
+// it to its decimals; false for any other value.
+bool VALRoundedNumber(const ValueDescriptor *value, double *rounded);
+// VALCompare of op 40 to 45 between value and a double constant that
+// VALRoundedNumber gave as number (on the left when numberLeft): the same
+// truth, result and status, without converting the constant again. False,
+// with nothing done, for a value whose comparison this does not cover (a
+// text, a date, a numeric text, an object): VALCompare decides those.
+bool VALCompareWithNumber(int op, ValueDescriptor *result, const ValueDescriptor *value, double number,
+                          bool numberLeft);
 // The ordering VALCompare gives for a pair of plain keys (both values; int
 // or longint of one type and scale, or two texts), without touching the
 // conversion status: true and *order set, or false for any other pair.

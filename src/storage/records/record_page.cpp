@@ -7,20 +7,9 @@
 #include "runtime/values/bytes.h"
 #include "runtime/errors/errors.h"
 
-int16_t RPOwner(const uint8_t *page) { return BYTGet16LE(page + RP_OWNER); }
-int32_t RPPrev(const uint8_t *page) { return BYTGet32LE(page + RP_PREV); }
-int32_t RPNext(const uint8_t *page) { return BYTGet32LE(page + RP_NEXT); }
-int16_t RPLow(const uint8_t *page) { return BYTGet16LE(page + RP_LOW); }
-int16_t RPDirSize(const uint8_t *page) { return BYTGet16LE(page + RP_DIR_SIZE); }
-int16_t RPSlotCount(const uint8_t *page) { return BYTGet16LE(page + RP_SLOTS); }
 void RPSetPrev(uint8_t *page, int32_t block) { BYTPut32LE(page + RP_PREV, uint32_t(block)); }
 void RPSetNext(uint8_t *page, int32_t block) { BYTPut32LE(page + RP_NEXT, uint32_t(block)); }
 void RPSetLow(uint8_t *page, int16_t low) { BYTPut16LE(page + RP_LOW, uint16_t(low)); }
-
-RecordSlot RPSlot(const uint8_t *page, int slot) {
-  const uint8_t *p = page + RP_DIR + RP_SLOT_SIZE * slot;
-  return RecordSlot{BYTGet16LE(p), BYTGet16LE(p + 2), p[4]};
-}
 
 void RPSetSlot(uint8_t *page, int slot, const RecordSlot &entry) {
   uint8_t *p = page + RP_DIR + RP_SLOT_SIZE * slot;
@@ -28,9 +17,6 @@ void RPSetSlot(uint8_t *page, int slot, const RecordSlot &entry) {
   BYTPut16LE(p + 2, uint16_t(entry.length));
   p[4] = entry.flags;
 }
-
-uint8_t *RPFragment(uint8_t *page, const RecordSlot &entry) { return page + RP_DIR + entry.offset; }
-const uint8_t *RPFragment(const uint8_t *page, const RecordSlot &entry) { return page + RP_DIR + entry.offset; }
 
 int RPFreeForNewSlot(const uint8_t *page) { return RPLow(page) - (RPDirSize(page) + RP_SLOT_SIZE); }
 

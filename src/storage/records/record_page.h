@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 
+#include "runtime/values/bytes.h"
 #include "storage/records/record_address.h"
 
 enum : int {
@@ -34,20 +35,27 @@ struct RecordSlot {
   uint8_t flags;   // RP_FIRST, RP_CONTINUED
 };
 
-int16_t RPOwner(const uint8_t *page);
-int32_t RPPrev(const uint8_t *page);
-int32_t RPNext(const uint8_t *page);
-int16_t RPLow(const uint8_t *page);
-int16_t RPDirSize(const uint8_t *page);
-int16_t RPSlotCount(const uint8_t *page);
+// The readers of a page's header and slots are inlined: a scan reads them
+// at every record.
+inline int16_t RPOwner(const uint8_t *page) { return BYTGet16LE(page + RP_OWNER); }
+inline int32_t RPPrev(const uint8_t *page) { return BYTGet32LE(page + RP_PREV); }
+inline int32_t RPNext(const uint8_t *page) { return BYTGet32LE(page + RP_NEXT); }
+inline int16_t RPLow(const uint8_t *page) { return BYTGet16LE(page + RP_LOW); }
+inline int16_t RPDirSize(const uint8_t *page) { return BYTGet16LE(page + RP_DIR_SIZE); }
+inline int16_t RPSlotCount(const uint8_t *page) { return BYTGet16LE(page + RP_SLOTS); }
 void RPSetPrev(uint8_t *page, int32_t block);
 void RPSetNext(uint8_t *page, int32_t block);
 void RPSetLow(uint8_t *page, int16_t low);
-RecordSlot RPSlot(const uint8_t *page, int slot);
+inline RecordSlot RPSlot(const uint8_t *page, int slot) {
+  const uint8_t *p = page + RP_DIR + RP_SLOT_SIZE * slot;
+  return RecordSlot{BYTGet16LE(p), BYTGet16LE(p + 2), p[4]};
+}
 void RPSetSlot(uint8_t *page, int slot, const RecordSlot &entry);
 // The bytes of a fragment (link included) at its offset.
-uint8_t *RPFragment(uint8_t *page, const RecordSlot &entry);
-const uint8_t *RPFragment(const uint8_t *page, const RecordSlot &entry);
+inline uint8_t *RPFragment(uint8_t *page, const RecordSlot &entry) { return page + RP_DIR + entry.offset; }
+inline const uint8_t *RPFragment(const uint8_t *page, const RecordSlot &entry) {
+  return page + RP_DIR + entry.offset;
+}
 // Free space of the page for a new record: low mark - (directory size + 6).
 int RPFreeForNewSlot(const uint8_t *page);
 // True when no slot holds a fragment.
