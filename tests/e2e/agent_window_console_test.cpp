@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "data_fixture.h"
+#include "create_fixture.h"
 
 namespace {
+
+std::string golden(const std::string &name) {
+  return TempDir::read(std::string(VAK_TEST_SOURCE_DIR) + "/tests/e2e/golden/forms/" + name);
+}
 
 class AgentWindowConsoleTest : public DataAgentTest {
  protected:
@@ -22,9 +26,6 @@ class AgentWindowConsoleTest : public DataAgentTest {
     auto c = start(environment(home_.c_str(), {"VAK_TEST_SCREEN=" + screenPath()}));
     expectSessionStarted(*c);
     return c;
-  }
-  static std::string golden(const std::string &name) {
-    return TempDir::read(std::string(VAK_TEST_SOURCE_DIR) + "/tests/e2e/golden/forms/" + name);
   }
   // The rows of the dump's virtual screen.
   std::vector<std::string> virtualRows() const {
@@ -64,6 +65,32 @@ TEST_F(AgentWindowConsoleTest, ConsoleOutputScrollsAfterTheLastRow) {
   // lines 3 to 25 and the last row is blank.
   for (int r = 0; r < 23; ++r) EXPECT_EQ(rows[size_t(r)], (r + 3) % 2 ? "3 selected." : "2 selected.") << r;
   EXPECT_EQ(rows[23], "");
+  endSession(*c);
+}
+
+// With a window W1 defined (the definition sets of vakinit's database).
+class AgentWindowOutputTest : public CreateTest {
+ protected:
+  void SetUp() override {
+    CreateTest::SetUp();
+    writeFile(db_ + "/config.db", TempDir::read(db_ + "/config.db") + "store backscreen yes\n");
+  }
+  std::string screenPath() const { return db_ + "/screen.txt"; }
+};
+
+TEST_F(AgentWindowOutputTest, WithOutputInTheCurrentWindowConsoleOutputGoesIntoItAndBackAfterwards) {
+  auto c = session({"VAK_TEST_SCREEN=" + screenPath()});
+  for (const std::string &command :
+       {"ADD windows LET UniqueWinDirName = \"" + key("W1") + "\" WinHght = 6 WinWdth = 30 WinBorder = \"yes\"",
+        std::string("CREATE WINDOW W1 IN VAK"), std::string("ENDTRANSACTION")})
+    ASSERT_EQ(run(*c, command).code, 0) << command;
+  ASSERT_EQ(run(*c, "WINDOW OPEN W1 AT 5 10 SIZE 6 30").code, 0);
+  ASSERT_EQ(run(*c, "FIND windows").code, 0);
+  ASSERT_EQ(run(*c, "WINDOW SET OUTPUT 1").code, 0);
+  ASSERT_EQ(run(*c, "FIND windows").code, 0);
+  ASSERT_EQ(run(*c, "WINDOW SET OUTPUT 0").code, 0);
+  ASSERT_EQ(run(*c, "FIND windows").code, 0);
+  EXPECT_EQ(TempDir::read(screenPath()), golden("console_output_window.txt"));
   endSession(*c);
 }
 
