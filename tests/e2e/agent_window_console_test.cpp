@@ -3,6 +3,7 @@
 // "N selected.") goes into window 0's rows of the screen that the test hook
 // VAK_TEST_SCREEN writes, instead of the agent's standard output, and
 // scrolls after the last row.
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,11 +16,16 @@ std::string golden(const std::string &name) {
   return TempDir::read(std::string(VAK_TEST_SOURCE_DIR) + "/tests/e2e/golden/forms/" + name);
 }
 
+// Turns "store backscreen" on in a database's config.db.
+void storeBackscreen(const std::string &db) {
+  std::ofstream(db + "/config.db", std::ios::app) << "store backscreen yes\n";
+}
+
 class AgentWindowConsoleTest : public DataAgentTest {
  protected:
   void SetUp() override {
     DataAgentTest::SetUp();
-    writeFile(db_ + "/config.db", TempDir::read(db_ + "/config.db") + "store backscreen yes\n");
+    storeBackscreen(db_);
   }
   std::string screenPath() const { return db_ + "/screen.txt"; }
   std::unique_ptr<ProtoClient> screenSession() {
@@ -73,7 +79,7 @@ class AgentWindowOutputTest : public CreateTest {
  protected:
   void SetUp() override {
     CreateTest::SetUp();
-    writeFile(db_ + "/config.db", TempDir::read(db_ + "/config.db") + "store backscreen yes\n");
+    storeBackscreen(db_);
   }
   std::string screenPath() const { return db_ + "/screen.txt"; }
 };

@@ -16,7 +16,11 @@
 #include "temp_dir.h"
 #include "vakdbagent/agent_hooks.h"
 #include "vakdbagent/test_keys.h"
+#include "runtime/io/null_terminal.h"
+#include "windows/messages/window_messages.h"
+#include "windows/messages/window_queue.h"
 #include "windows/tree/window_tree.h"
+#include "windows/window_state.h"
 
 namespace {
 
@@ -92,6 +96,58 @@ TEST_F(AgentConsoleTest, TheTerminalOutputGoesIntoWindowZero) {
   std::string screen;
   for (int c = 1; c <= 11; ++c) screen += char(WMScreenCell(1, c)->character);
   EXPECT_EQ(screen, "3 selected.");
+}
+
+// The events of the file in order, to whichever reader asks first: the
+// window system gets every kind, the null terminal only keys.
+TEST_F(AgentConsoleTest, TheKeysFileFeedsBothReadersInFileOrder) {
+  start("key 417\nclick 3 4\ndouble 5 6\ncommand 77\nclose\nbogus line\ntext ab\n");
+  WindowSystemState &s = WS();
+  s.inputRead = s.inputWrite = s.inputCount = 0;
+  s.postRead = s.postWrite = s.postCount = 0;
+  EXPECT_EQ(TRMNullReadKey(), 417);
+  EXPECT_EQ(TRMNullReadKey(), 1);  // a click is next: no key, and it stays
+  ASSERT_TRUE(WSAskInputProvider());
+  ASSERT_EQ(s.inputCount, 2);
+  EXPECT_EQ(s.input[0].event, WM_LBUTTONDOWN);
+  EXPECT_EQ(s.input[0].x, 3);
+  EXPECT_EQ(s.input[0].y, 2);
+  EXPECT_EQ(s.input[1].event, WM_BUTTONUP);
+  ASSERT_TRUE(WSAskInputProvider());
+  ASSERT_TRUE(WSAskInputProvider());
+  EXPECT_EQ(s.inputCount, 6);
+  EXPECT_EQ(s.input[4].x, 5);
+  EXPECT_EQ(s.input[4].y, 4);
+  WND *output = WMWindowAt(0)->platform;
+  ASSERT_TRUE(WSAskInputProvider());
+  ASSERT_TRUE(WSAskInputProvider());
+  ASSERT_EQ(s.postCount, 2);
+  EXPECT_EQ(s.post[0].window, output);
+  EXPECT_EQ(s.post[0].message, WM_COMMAND);
+  EXPECT_EQ(s.post[0].wparam, 77);
+  EXPECT_EQ(s.post[1].message, WM_SYSCOMMAND);
+  EXPECT_EQ(s.post[1].wparam, 61536);
+  ASSERT_TRUE(WSAskInputProvider());
+  EXPECT_EQ(s.input[6].event, WM_KEYDOWN);
+  EXPECT_EQ(s.input[6].x, 'a');
+  EXPECT_EQ(TRMNullReadKey(), 'b');
+  EXPECT_FALSE(WSAskInputProvider());
+  EXPECT_EQ(TRMNullReadKey(), 1);
+}
+
+// GetMessage asks the provider before it gives up.
+TEST_F(AgentConsoleTest, GetMessageTakesTheProvidersEventBeforeItGivesUp) {
+  start("key 65\n");
+  WND *w = nullptr;
+  int message = 0;
+  long wparam = 0, lparam = 0;
+  GetMessage(&w, &message, &wparam, &lparam);
+  while (message != WM_KEYDOWN && message != WM_TIMEOUT) GetMessage(&w, &message, &wparam, &lparam);
+  EXPECT_EQ(message, WM_KEYDOWN);
+  EXPECT_EQ(wparam, 65);
+  GetMessage(&w, &message, &wparam, &lparam);
+  while (message != WM_KEYDOWN && message != WM_TIMEOUT) GetMessage(&w, &message, &wparam, &lparam);
+  EXPECT_EQ(message, WM_TIMEOUT);
 }
 
 }  // namespace
