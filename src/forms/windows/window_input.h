@@ -129,7 +129,7 @@ int WMFocusSwitchState();
 // keyboard time-out in seconds (-1 none).
 void WMSetCursorSwitch(bool on);
 void WMSetKeyboardTimeout(int seconds);
-// Clears the focus switch, the double click, the right-button memory and the
+// Clears the focus switch, the double click and the
 // wait's flags (the run time's start and tests).
 void WMResetInput();
 // The window system's clock in ticks of 55 ms; a test sets its own (null:
