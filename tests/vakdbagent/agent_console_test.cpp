@@ -4,11 +4,13 @@
 // VAK_TEST_KEYS read by CHNReadLine on the terminal channel.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "forms/windows/virtual_screen.h"
 #include "forms/windows/window_console.h"
 #include "forms/windows/window_start.h"
+#include "forms/windows/window_statements.h"
 #include "forms/windows/window_table.h"
 #include "runtime/io/text_channel.h"
 #include "runtime/start/options.h"
@@ -148,6 +150,35 @@ TEST_F(AgentConsoleTest, GetMessageTakesTheProvidersEventBeforeItGivesUp) {
   GetMessage(&w, &message, &wparam, &lparam);
   while (message != WM_KEYDOWN && message != WM_TIMEOUT) GetMessage(&w, &message, &wparam, &lparam);
   EXPECT_EQ(message, WM_TIMEOUT);
+}
+
+// Options 240 and 241 read and write the console in the current window.
+TEST_F(AgentConsoleTest, TheConsoleOptionsUseTheCurrentWindow) {
+  start("text hi\nkey 286\n");
+  WindowRecord r{};
+  r.definitionId = 200;
+  std::strcpy(r.name, "W1");
+  r.nameLength = 2;
+  r.row = 5;
+  r.column = 10;
+  r.height = 4;
+  r.width = 20;
+  r.fillCharacter = ' ';
+  r.twipRow = r.twipColumn = r.twipHeight = r.twipWidth = kTwipNotGiven;
+  int n = -1;
+  ASSERT_EQ(WMOpenWindow(r, &n), 0);
+  ASSERT_EQ(WMState().current, n);
+  ASSERT_EQ(WMSetOption(WM_OPTION_CONSOLE_INPUT, "1"), 0);
+  ASSERT_EQ(WMSetOption(WM_OPTION_CONSOLE_OUTPUT, "1"), 0);
+  CHNPrintConsole("out ");
+  char buffer[100];
+  ASSERT_NE(readTerminal(buffer, sizeof buffer), nullptr);
+  EXPECT_STREQ(buffer, "hi");
+  const WMWindow *w = WMWindowAt(n);
+  std::string row;
+  for (int c = 0; c < 6; ++c) row += char(w->cells[c].character);
+  EXPECT_EQ(row, "out hi");
+  EXPECT_EQ(windowRow(1), "");
 }
 
 }  // namespace
