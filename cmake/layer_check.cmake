@@ -1,6 +1,6 @@
 # The library order: runtime < storage < dictionary < compiler <
-# interpreter < sqlgateway < windows < forms < the programs (vakdbagent,
-# vakinit, vakrun). A library includes only its own headers and those of
+# interpreter < sqlgateway < windows < forms < the programs (their shared
+# start-up, vakdbagent, vakinit, vakrun). A library includes only its own headers and those of
 # lower layers; a call that must go up goes through a hooks table.
 #
 # Included from the top CMakeLists.txt (after enable_testing()) it adds two
@@ -16,8 +16,8 @@
 # generated files) are not checked.
 
 set(VAK_LAYERS runtime storage dictionary compiler interpreter sqlgateway windows forms
-               vakdbagent vakinit vakrun)
-set(VAK_PROGRAM_RANK 8)  # the three programs stand together on top
+               startup vakdbagent vakinit vakrun)
+set(VAK_PROGRAM_RANK 8)  # the programs' shared start-up and the three programs stand together on top
 
 function(vak_layer_rank layer out)
   list(FIND VAK_LAYERS ${layer} r)

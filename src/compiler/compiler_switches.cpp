@@ -6,4 +6,8 @@ CompilerSwitches &CMPSwitches() {
   return switches;
 }
 
-void CMPResetSwitches() { CMPSwitches() = CompilerSwitches(); }
+void CMPResetSwitches() {
+  bool updatableCheck = CMPSwitches().updatableCheck;
+  CMPSwitches() = CompilerSwitches();
+  CMPSwitches().updatableCheck = updatableCheck;
+}

@@ -5,7 +5,8 @@
 // interpreting (108), 1 to 3, both 2 at session start; option 111 (off)
 // leaves statements of code 67 out of a code file; option 104 (off) makes
 // a re-declared named set check its members; the SERVERSETS switch (off);
-// option 113 (off) lists fields through their stored edit masks.
+// option 113 (off) lists fields through their stored edit masks; and the
+// target check of vakrun.
 #pragma once
 #include <cstdint>
 
@@ -30,6 +31,9 @@ struct CompilerSwitches {
   bool option101 = false, option109 = false, option110 = false;
   // SET BLOCKFACTOR (option 132): rows per server fetch, 1 to 100.
   int16_t blockFactor = 20;
+  // Not a SET switch: vakrun refuses a stored set as target of ADD and
+  // CHANGE (GSCheckUpdatable); kept when the switches are reset.
+  bool updatableCheck = false;
 };
 
 CompilerSwitches &CMPSwitches();

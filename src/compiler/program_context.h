@@ -76,6 +76,7 @@ struct RunnerState {
   ProgramContext *current = nullptr;  // null between client commands
   std::string pending;                // read as the next statement before any further source line
   bool halt = false;                  // the break console "HALT" runs
+  bool consoleEndsAtEnd = false;      // vakrun: the end of console input ends the console's run
   bool skipping = false;              // the runner skips source (no echo, no capture)
   int64_t statementTimes[2] = {};     // process times when the statement began (accounting)
   // PARSE of a program: the program that issued it (its call of the queued

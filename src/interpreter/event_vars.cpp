@@ -11,6 +11,7 @@
 #include "interpreter/eval/eval.h"
 #include "interpreter/eval/eval_internal.h"
 #include "interpreter/interpreter_hooks.h"
+#include "runtime/terminal/key_names.h"
 #include "interpreter/sys_vars.h"
 #include "runtime/terminal/key_names.h"
 #include "runtime/values/values.h"

@@ -63,7 +63,7 @@ struct EventInformation {
 // Fills the event variables and records; the event type index.
 int XSSetEventVariables(const EventInformation &info);
 // The name of a key code in the running program's view of the key-name
-// table (the agent's: 125 rows), or null.
+// table, or null.
 const char *XSTransmitKeyName(int code);
 // The text of event type index and event index ("" outside the tables).
 const char *XSEventTypeName(int index);

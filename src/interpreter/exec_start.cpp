@@ -51,6 +51,11 @@ void loadEditor() {
 
 }  // namespace
 
+std::string XSEditorVariableText() {
+  std::string text;
+  return XSVariableText(kEditorId, &text) ? text : std::string();
+}
+
 void XSWorkFileName(const char *base, char *out) {
   char name[64];
   std::snprintf(name, sizeof name, "%s.%ldp", base, long(getpid()));

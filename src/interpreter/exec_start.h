@@ -4,6 +4,7 @@
 // (code 55) and the constant bit-field tables of the statement builders.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "runtime/memory/tree_pool.h"
 
@@ -28,6 +29,9 @@ int16_t XSStartup();
 // Code 55: the output and trace channels on the node's name, the settings
 // to their defaults, `$Editor`.
 void XSSetOutputFile(TreePoolHandle node);
+
+// The text `$Editor` holds now: empty when it holds none.
+std::string XSEditorVariableText();
 
 // Bit fields: three 2-bit fields in a byte and three 4-bit fields in a word.
 struct FieldMasks {

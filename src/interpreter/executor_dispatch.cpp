@@ -1,6 +1,7 @@
 // The statement executor's dispatch (see executor_dispatch.h).
 #include "interpreter/executor_dispatch.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "interpreter/frames/frames.h"
 #include "interpreter/interpreter_hooks.h"
 #include "compiler/nodes/node_access.h"
+#include "compiler/nodes/session_nodes.h"
 #include "compiler/nodes/stmt_codes.h"
 #include "interpreter/os_command.h"
 #include "interpreter/output/output_list.h"
@@ -33,6 +35,7 @@
 #include "interpreter/sets/value_lists.h"
 #include "interpreter/user_statements.h"
 #include "interpreter/value_texts.h"
+#include "runtime/memory/stmt_context.h"
 
 namespace {
 
@@ -75,6 +78,33 @@ int16_t createWorkFile(TreePoolHandle node, TreePoolHandle *) {
   return XS_GROUP1;
 }
 
+// PAUSE (code 41): vakrun's pager without "q"; the agent passes it over.
+int16_t pauseStatement(TreePoolHandle, TreePoolHandle *) {
+  if (XSHooks().consolePause) XSHooks().consolePause(XS_PAUSE_RETURN_ONLY);
+  return XS_GROUP1;
+}
+
+// The editor statements of vakrun (the agent passes both over): code 54 on
+// the file name at word 4, EDIT (68) on the program's path. The statement's
+// status is the editor's.
+int16_t editorStatement(TreePoolHandle node, TreePoolHandle *) {
+  if (!XSHooks().runEditor) return XS_GROUP1;
+  std::string path;
+  int directory = 0;
+  if (NDWord(node, 0) == XS_EDIT) {
+    EditNode edit;
+    if (NDLoad(node, edit) != 0) return XS_GROUP1;
+    path = edit.path;
+    directory = edit.directory;
+  } else {
+    const uint8_t *p = NDPeek(node, kOperand1 + 1);
+    if (!p) return XS_GROUP1;
+    int room = std::min(NDRoom(node) - kOperand1, kPathRoom);
+    path.assign(reinterpret_cast<const char *>(p + kOperand1), strnlen(reinterpret_cast<const char *>(p + kOperand1), size_t(room)));
+  }
+  TRCurrentContext()->errorCode = XSHooks().runEditor(path.c_str(), directory);
+  return XS_GROUP1;
+}
 
 constexpr XSDispatchGroup N = XS_GROUP_NOTHING, E = XS_GROUP_ERROR;
 
@@ -122,7 +152,7 @@ constexpr XSDispatchRow kRows[] = {
     {XS_SOURCE_READ, nullptr, N},
     {XS_INPUT, nullptr, N},
     {XS_SET, XSSetOption, N},
-    {XS_END_MARKER, nullptr, N},
+    {XS_END_MARKER, pauseStatement, N},
     {XS_READ_DEFINITION, XSReadDefinition, E},
     {XS_VALUES_TO_TEXTS, XSValuesToTexts, N},
     {XS_WRITE_PAGE, XSWritePage, E},
@@ -134,7 +164,7 @@ constexpr XSDispatchRow kRows[] = {
     {XS_PREVIOUS, XSSetPosition, E},
     {XS_TOP, XSSetPosition, E},
     {XS_BOTTOM, XSSetPosition, E},
-    {XS_RUN_EDITOR, nullptr, N},
+    {XS_RUN_EDITOR, editorStatement, N},
     // Transaction control runs 55 to 58 before the executor; reaching it
     // they end the walk.
     {XS_OUTPUT_FILE, nullptr, N},
@@ -146,7 +176,7 @@ constexpr XSDispatchRow kRows[] = {
     {XS_OPEN_QUERY, XSHeldMemberStatement, N},
     {XS_CLOSE_QUERY, XSReleaseHeldStatement, N},
     {XS_PRINT, nullptr, N},
-    {XS_EDIT, nullptr, N},
+    {XS_EDIT, editorStatement, N},
     {XS_WINDOW_WORK, XSEvaluateParameters, XS_WALK_ON},
     {XS_SYSTEM, XSOSCommand, N},
     // The gateway's pass-through and server sets: no server statement runs

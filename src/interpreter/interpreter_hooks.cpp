@@ -50,6 +50,8 @@ WindowState XSWindowState() {
   if (XSHooks().windowState) XSHooks().windowState(&w);
   return w;
 }
+bool XSPagerQuits() { return XSHooks().consolePause && XSHooks().consolePause(XS_PAUSE_OR_QUIT) == 1; }
+
 bool XSIsWindowOpen(const char *text, int length) {
   return XSHooks().isWindowOpen ? XSHooks().isWindowOpen(text, length) : false;
 }

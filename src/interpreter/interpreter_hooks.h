@@ -21,6 +21,9 @@ struct WindowState {
   }
 };
 
+// The pager's modes: Return or "q", Return only.
+enum : int { XS_PAUSE_OR_QUIT = 1, XS_PAUSE_RETURN_ONLY = 2 };
+
 struct InterpreterHooks {
   // Server transactions: begin (all: on every connection), commit, rollback; error codes.
   int16_t (*sqlBeginTransaction)(int all) = nullptr;
@@ -93,6 +96,14 @@ struct InterpreterHooks {
   bool (*isWindowOpen)(const char *text, int length) = nullptr;
   // The editor that `$Editor` names. Unset: "vi".
   const char *(*editor)() = nullptr;
+  // vakrun's console pager (mode 1 offers "q", mode 2 only Return): 1 when
+  // the user answered q. Unset (the agent): no pager; its callers keep the
+  // agent's output (the newline after a failed statement, "!!VQUIT!!").
+  int (*consolePause)(int mode) = nullptr;
+  // vakrun's editor statement (codes 54 and 68) on a file path (with its
+  // prefix) of a directory; the statement's status. Unset: both codes are
+  // passed over.
+  int16_t (*runEditor)(const char *path, int directory) = nullptr;
   // The agent's part of a fatal exit, before the process ends (an unfinished
   // file transfer given up). Unset: nothing.
   void (*fatalExit)() = nullptr;
@@ -118,6 +129,9 @@ int XSSqlIsConnected(const char *text, int length);
 int32_t XSSqlLastStatus(const char **message, int *length);
 int16_t XSJavaCallStatic(uint16_t node, ValueDescriptor *out);
 bool XSWindowScreenActive();
+// The pager of a paged output or report: with vakrun's pager its answer
+// (true: the user answered q); without one false.
+bool XSPagerQuits();
 void XSScreenSize(int16_t *rows, int16_t *columns);
 WindowState XSWindowState();
 bool XSIsWindowOpen(const char *text, int length);

@@ -29,24 +29,6 @@ constexpr size_t kTextMax = 256;
 constexpr int32_t kGraphicsId = 135;  // `$Graphics`, a varchar of 256
 constexpr int kTextScratch = 32;
 
-// The value of `$Graphics`, or false when it has none.
-bool graphicsCommand(std::string *out) {
-  int16_t rc = 0;
-  SetEntry *e = XSVarFind(kGraphicsId, &rc);
-  const uint8_t *place = e ? XSVarElement(e, 0) : nullptr;
-  if (!place || place[0] != VAL_STATE_VALUE) return false;
-  if ((e->valueType & ~VAL_NOCOLLATE_BIT) == VAL_VARCHAR || (e->valueType & ~VAL_NOCOLLATE_BIT) == VAL_VARALPHA) {
-    int n = BYTGet16LE(place + 1);
-    if (n < 0) n = 0;
-    if (n > e->elementLength) n = e->elementLength;
-    out->assign(reinterpret_cast<const char *>(place + 3), size_t(n));
-  } else {
-    out->assign(reinterpret_cast<const char *>(place + 1), size_t(e->elementLength > 0 ? e->elementLength : 0));
-    while (!out->empty() && out->back() == ' ') out->pop_back();
-  }
-  return true;
-}
-
 // Sleeps the seconds, again after a signal cut the pause short, unless a
 // break was asked for.
 void pause(int seconds) {
@@ -162,7 +144,7 @@ int16_t XSOSCommand(TreePoolHandle handle, TreePoolHandle *) {
   EVTextOf(&v, &length, &text, scratch);
   std::string value(reinterpret_cast<const char *>(text), size_t(length > 0 ? length : 0));
   std::string graphics;
-  bool haveGraphics = kind == XS_SYSTEM_GRAPH && graphicsCommand(&graphics);
+  bool haveGraphics = kind == XS_SYSTEM_GRAPH && XSVariableText(kGraphicsId, &graphics);
   std::string command = XSCommandText(kind, background, value, haveGraphics ? &graphics : nullptr);
   bool screen = XSWindowScreenActive();
   if (screen) screenBeforeCommand(node.kind);

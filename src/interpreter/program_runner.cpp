@@ -28,6 +28,7 @@
 #include "runtime/errors/errors.h"
 #include "interpreter/executor_dispatch.h"
 #include "interpreter/frames/frames.h"
+#include "interpreter/interpreter_hooks.h"
 #include "compiler/lexer/lexer.h"
 #include "compiler/names/local_names.h"
 #include "compiler/nodes/compiler_flags.h"
@@ -285,6 +286,15 @@ void markStatement(int token) {
   f.changeOrDelete = (token == TOKEN_CHANGE || token == TOKEN_DELETE) && (mode == 2 || mode == 3);
   f.noArrayFetch = token == TOKEN_LET || token == TOKEN_IF || token == TOKEN_WHILE || token == TOKEN_OUTPUT ||
                    token == TOKEN_ELSEIF;
+}
+
+// vakrun's pause after a statement that counted an error: the pager, whose
+// prompt begins with the newline; true when the user answered q (the
+// statement loop ends). The agent has no pager. A compilation lists its
+// errors without pausing.
+bool pauseAfterFailure() {
+  if (!XSHooks().consolePause || compilingOrChecking()) return false;
+  return XSHooks().consolePause(XS_PAUSE_OR_QUIT) == 1;
 }
 
 // The clean-up of a statement queued by PARSE.
@@ -625,6 +635,7 @@ int16_t RTStatementLoop(int lineMax, int16_t compilingProcedure, int16_t checkin
       // The statement failed already: nothing more is done for it.
       RTNoteStatementFailure(TRCurrentContext()->errorCode, ERRLastMessage());
       if (XSHangupPending()) XSFatalExit();
+      if (pauseAfterFailure()) break;
       continue;
     }
     if (call) {
@@ -682,8 +693,10 @@ int16_t RTStatementLoop(int lineMax, int16_t compilingProcedure, int16_t checkin
     }
     // A failure that an ON handler took is the program's own business.
     const bool handled = handlersArmed && ctx->onHandlers && !ctx->onHandlers->armed;
-    if (stmt->severity >= RT_FAILED_SEVERITY && !stmt->retryFlag && !handled)
+    if (stmt->severity >= RT_FAILED_SEVERITY && !stmt->retryFlag && !handled) {
       RTNoteStatementFailure(stmt->errorCode, ERRLastMessage());
+      if (pauseAfterFailure()) leaving = true;
+    }
     if (stmt->severity == 0 && stmt->errorCode != 0) stmt->severity = severityBefore;
     g.severityBefore = 0;
     if (!ctx->console && ctx->source->kind != CHN_MEMFILE && stmt->retryFlag && RTBreakFlag() == 0) {

@@ -268,7 +268,7 @@ int16_t XSApplyOption(int option, bool on, int16_t number, const char *text, int
     case SETOPT_STATEMENT_TX: XSTransactions().statementTransactions = on; return 0;
     case SETOPT_KEY_TIMEOUT:
       if (!inRange(number, option, EC_SET_RANGE)) return EC_SET_RANGE;
-      TRMNullSetTimeout(number);
+      TRMTerminal().setTimeout(number);
       return 0;
     case SETOPT_XML: s.xmlOutput = true; s.xmlStyle = XS_XML_FULL; return 0;
     case SETOPT_XML_HEADER: s.xmlHeader = on; return 0;

@@ -16,6 +16,8 @@ namespace {
 volatile sig_atomic_t breakEnabled = 1;
 volatile sig_atomic_t alarmPending = 0;
 volatile sig_atomic_t quitPending = 0;
+volatile sig_atomic_t quitAsks = 0;
+volatile sig_atomic_t quitAsked = 0;
 bool ignoredAtStart[3] = {};
 constexpr int kBreakSignals[3] = {SIGINT, SIGQUIT, SIGHUP};
 // The terminal of standard error, which the quit key opens again for
@@ -100,6 +102,10 @@ void RTOnSignal(int signal) {
     return;
   }
   if (!breakEnabled && signal != SIGHUP) return;
+  if (signal == SIGQUIT && quitAsks && quitTerminal[0] != 0) {
+    quitAsked = 1;
+    return;
+  }
   if (signal == SIGINT || signal == SIGQUIT) RTSetBreakFlag(1);
   // A plain store of one byte: safe in the handler.
   if (SysVarCell *cell = EVSysCell(SV_BREAK_FLAG)) {
@@ -115,3 +121,8 @@ void RTPollQuit() {
   quitPending = 0;
   reopenQuitTerminal();
 }
+
+void RTSetQuitAsks(bool on) { quitAsks = on ? 1 : 0; }
+bool RTQuitAsked() { return quitAsked != 0; }
+void RTClearQuitAsked() { quitAsked = 0; }
+const char *RTQuitTerminal() { return quitTerminal; }

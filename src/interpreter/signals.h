@@ -23,6 +23,14 @@ int16_t RTBreakEnabled();
 void RTOnSignal(int signal);
 // The terminal reopened after a quit key (see above); nothing otherwise.
 void RTPollQuit();
+// vakrun: the quit key, while breaks are enabled and standard error is a
+// terminal, asks whether to go on instead of breaking: the handler only
+// notes it (RTQuitAsked), and the question is put where breaks are polled.
+void RTSetQuitAsks(bool on);
+bool RTQuitAsked();
+void RTClearQuitAsked();
+// The terminal of standard error noted at start-up ("" none).
+const char *RTQuitTerminal();
 // Set by SIGALRM.
 int16_t RTAlarmPending();
 void RTClearAlarm();

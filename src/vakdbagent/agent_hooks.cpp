@@ -1,6 +1,8 @@
 // VSVInstallHooks (see agent_hooks.h).
 #include "vakdbagent/agent_hooks.h"
 
+#include "startup/shared_hooks.h"
+
 #include <cstring>
 #include <string>
 
@@ -33,8 +35,6 @@
 #include "storage/storage_engine.h"
 #include "windows/window_services.h"
 
-static void stopStorage() { EIOTerm(); }
-
 // What a captured write left after its last line feed: it goes on with the
 // next write and is sent as a line when the command ends.
 static std::string pendingLine;
@@ -61,33 +61,14 @@ void VSVFlushCapturedLine() {
   pendingLine.clear();
 }
 
-// The "shell commands" setting: 0 no session, 1 sessions of group 0, 2
-// every session with a group (255 is a session without one).
-static bool shellCommandAllowed() {
-  constexpr uint8_t kNoGroup = 255;
-  uint8_t group = TRCurrentContext()->group;
-  switch (CNFNumber(OPT_SHELL_COMMANDS)) {
-    case 1: return group == 0;
-    case 2: return group != kNoGroup;
-    default: return false;
-  }
-}
-
-static TextChannel *sessionOutput() { return &RTOutputChannel(); }
 
 void VSVInstallHooks() {
+  VSVInstallSharedHooks();
   WINInstallRuntimeHooks();
   VSVInstallMessageLog();
   RuntimeHooks &h = RTHooks();
   h.terminalCaptured = VSVIsTerminalCaptured;
   h.putOutputLine = putCapturedLine;
-  h.rtInitCompiled = RTInitCompiled;
-  h.rtCheckPendingTransfer = RTCheckPendingTransfer;
-  h.cgOpenWorkFile = CGOpenWorkFile;
-  h.eioTerm = stopStorage;
-  h.shellCommandAllowed = shellCommandAllowed;
-  CMPHooks().outputChannel = sessionOutput;
-  CMPHooks().executeStatement = XSExecuteStatement;
   CMPHooks().isBatchedReply = VSVIsBatchedReply;
   CMPHooks().isParameterMode = VSVIsParameterMode;
   CMPHooks().paramsToTreePool = VSVParamsToTreePool;
@@ -109,13 +90,6 @@ void VSVInstallHooks() {
   XSHooks().isEndOfData = VSVIsEndOfData;
   XSHooks().setEndOfData = VSVSetEndOfData;
   XSHooks().setCursorId = VSVSetCursorId;
-  XSInstallLowerHooks();
-  CMPHooks().runFormStatement = FMRunCodeStatement;
-  DDHooks().runFormStatement = FMRunCodeStatement;
-  WMInstallWindowHooks();
-  WMInstallLowerHooks();
   VSVLoadTestKeys();
-  EIOInstallCollatingTableReader();
-  SQLInstallHooks();
   JDBInstallBackEnd();
 }

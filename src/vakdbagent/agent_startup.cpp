@@ -41,11 +41,6 @@ void VSVInitDefaults() {
   VSVRequestState().finalStatusSent = 0;
 }
 
-int VSVExitStatus(int16_t result) {
-  int status = result & 0xFF;
-  return result != 0 && status == 0 ? 1 : status;
-}
-
 static bool clientConnectionOnDescriptor0() {
   struct stat st {};
   return ::fstat(kVSVClientSocket, &st) == 0 && S_ISSOCK(st.st_mode);

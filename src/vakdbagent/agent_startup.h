@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "vakdbagent/dictionary_header.h"
+#include "startup/dictionary_header.h"
 
 struct VSVStartupValues {
   char sessionKind[2] = "3";
@@ -33,6 +33,3 @@ enum : int16_t {
 // session's result.
 int16_t VSVMain();
 
-// The exit status for a result: its low 8 bits, except that a failure whose
-// low 8 bits are 0 exits with 1 (a failure never exits as success).
-int VSVExitStatus(int16_t result);

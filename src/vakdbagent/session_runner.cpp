@@ -1,5 +1,7 @@
-// VSVRunSession and VSVExecInit (see session_runner.h).
+// VSVRunSession (see session_runner.h).
 #include "vakdbagent/session_runner.h"
+
+#include "startup/session_init.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,47 +52,10 @@
 #include "storage/storage_engine.h"
 #include "vakdbagent/work_files.h"
 
-static int16_t initFailure(int16_t rc) {
-  std::fprintf(stderr, "VAK EXEC Initialization Failure, RC=%d.\n", rc);
-  return rc;
-}
-
-int16_t VSVExecInit(const char *, const uint8_t *sessionKey) {
-  XFSetSessionKey(sessionKey);
-  RCCipherInit(reinterpret_cast<const char *>(sessionKey));
-  RTIgnoreSignals();
-  RTSetBreakFlag(0);
-  UTBufSetLimits(CNFNumber(OPT_MAXIMUM_PARAMETERS), CNFNumber(OPT_PARAMETER_SIZE));
-  int16_t rc = EIOInit();
-  if (rc == 0) rc = EVInitSysVars();
-  if (rc != 0) return initFailure(rc);
-  VALReadCollatingTable();
-  if ((rc = UTBufInit()) != 0) return initFailure(rc);
-  SQLInitDefaults();
-  BTSetPageUsage();
-  rc = XSStartup();
-  if (rc != 0) return initFailure(rc);
-  for (const char *name : {"IMAGEPATH", "CLIPPATH"})
-    if (!std::getenv(name)) setenv(name, ".", 1);
-  // The JDBC module and the dialect files are code the agent loads: they
-  // come from the installation, never from the database folder, which
-  // clients write to through file transfers.
-  if (!std::getenv("SQLCPI") && std::getenv("VAK")) setenv("SQLCPI", std::getenv("VAK"), 1);
-  rc = SQLInit();
-  if (rc != 0) return initFailure(rc);
-  return 0;
-}
-
 // Runs a Document of the dictionary when it holds one of that name.
 static void runDocumentIfHeld(const char *name) {
   int16_t code = 0;
   if (DDLookupName(name, 0, nullptr, DD_LOOKUP_FIND, DD_KIND_DOCUMENT, &code)) VSVRunCommand(name);
-}
-
-// Raises a start step's code and hands it back.
-static int16_t raised(int16_t rc) {
-  ERRRaise(rc);
-  return rc;
 }
 
 static void serveRequests() {
@@ -135,24 +100,8 @@ int16_t VSVRunSession(const char *sessionKind, const char *terminalName, const c
   if (!values.compilingDisabled) RTSInitCompiler();
   RTSStart(values.runtimeMode, sessionKind, terminalName);
 
-  int16_t directories = int16_t(CNFNumber(OPT_DIRECTORIES));
-  int16_t descriptors = int16_t(CNFNumber(OPT_DESCRIPTORS));
-  UTBufSetLimits(int16_t(CNFNumber(OPT_MAXIMUM_PARAMETERS)), int16_t(CNFNumber(OPT_PARAMETER_SIZE)));
-
-  rc = CMPStartup(1024, terminalName, int(std::strlen(terminalName)) + 1);
-  if (rc != 0) return raised(rc);
-  // The pool's record starts from the session's user.
-  TRCurrentContext()->user = OBJSessionUser().user;
-  TRCurrentContext()->group = OBJSessionUser().group;
-  DIRApplyMultiUserCreate(values.multiUserCreate == 1);
-  rc = DIRStartup(directories, descriptors, 2);
-  if (rc != 0) return raised(rc);
-  rc = DEPOpen();
-  if (rc != 0) return raised(rc);
-  rc = DIRSessionInit();
-  if (rc != 0) return raised(rc);
-  rc = XSInitFieldMasks();
-  if (rc != 0) return raised(rc);
+  rc = VSVStartDictionary(terminalName, values.multiUserCreate == 1);
+  if (rc != 0) return rc;
 
   RTSetRunDepth(0);
   PRSInitPrompts();
@@ -164,18 +113,6 @@ int16_t VSVRunSession(const char *sessionKind, const char *terminalName, const c
   }
   runDocumentIfHeld("servbye");
 
-  RTSetEndOfSessionMark(1);
-  if (!values.compilingDisabled) RTCallNode(90, "", 0, 0, nullptr, 0, 0, "");
-  RTSetEndOfSessionMark(0);
-  CallMessage endOfSession;
-  endOfSession.code = CM_END_SESSION;
-  CallMessage answer;
-  RTCallMessage(endOfSession, answer);
-  // The end-of-run clean-up (the external-function program among it) runs
-  // at every end of the session, whether the end-of-session call ran or not.
-  XSCleanup();
-  CMPEndSession();
-  DIRShutdown();
-  EIOTerm();
+  VSVEndSession(!values.compilingDisabled);
   return 0;
 }

@@ -8,6 +8,3 @@
 // step that failed.
 int16_t VSVRunSession(const char *sessionKind, const char *terminalName, const char *profileName,
                       const uint8_t *sessionKey);
-// Run-time initialisation; 0, or the failing step's code after
-// "VAK EXEC Initialization Failure, RC=%d." on standard error.
-int16_t VSVExecInit(const char *sessionKind, const uint8_t *sessionKey);

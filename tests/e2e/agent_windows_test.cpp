@@ -107,6 +107,28 @@ TEST_F(AgentWindowStatementsTest, AWindowOfTheCharacterKindOwnsItsCellsWithoutAF
   endSession(*c);
 }
 
+// The window line of the dump for window 1.
+std::string windowLine(const std::string &dump) {
+  const size_t at = dump.find("window 1 ");
+  return at == std::string::npos ? std::string() : dump.substr(at, dump.find('\n', at) - at);
+}
+
+TEST_F(AgentWindowStatementsTest, NameOperandsPositionCodesAndAttributesFromStatementText) {
+  auto c = windowSession();
+  ASSERT_EQ(run(*c, "WINDOW OPEN W1 AT 1 1").code, 0);
+  ASSERT_EQ(run(*c, "WINDOW MOVE ('w1') AT 5 6").code, 0);
+  EXPECT_EQ(windowLine(screen()), "window 1 name=W1 tag=0 row=5 col=6 height=6 width=30 shown=1 framed=1 current=1");
+  ASSERT_EQ(run(*c, "WINDOW MOVE W1 AT CENTRE").code, 0);
+  EXPECT_EQ(windowLine(screen()), "window 1 name=W1 tag=0 row=10 col=26 height=6 width=30 shown=1 framed=1 current=1");
+  ASSERT_EQ(run(*c, "WINDOW SET (HEADINGS 'Renamed') W1").code, 0);
+  EXPECT_NE(screen().find("Renamed"), std::string::npos);
+  EXPECT_EQ(screen().find("First"), std::string::npos);
+  EXPECT_EQ(run(*c, "WINDOW MOVE ('NOSUCH') AT 5 6").code, 3806);
+  ASSERT_EQ(run(*c, "WINDOW CLOSE ('W1')").code, 0);
+  EXPECT_EQ(line(*c, "OUTPUT $iswinopen('W1')"), "0");
+  endSession(*c);
+}
+
 TEST_F(AgentWindowStatementsTest, TheRefusalsComeBackWithTheirCodesAndMessages) {
   auto c = windowSession("maximum open windows 3\n");
   Outcome o = run(*c, "WINDOW CLOSE");

@@ -81,6 +81,8 @@ TEST(ProgramUsage, HelpAndUnknownSwitches) {
     EXPECT_NE(shown.find("VAK"), std::string::npos);
     EXPECT_NE(shown.find("Exit status"), std::string::npos);
     EXPECT_EQ(other, "");
+    // vakrun runs sessions now; its usage no longer says it does not.
+    EXPECT_EQ(shown.find("does not run sessions"), std::string::npos) << shown;
     if (!c.usageOnOut) {
       EXPECT_NE(r.err.find("unknown switch " + c.args[0]), std::string::npos) << r.err;
     }

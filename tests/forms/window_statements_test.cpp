@@ -360,12 +360,19 @@ TEST_F(WindowStatementsTest, TheCompiledWindowNodesReadIntoTheirRequests) {
   uint8_t *p = newNode(A::kSize, WM_STMT_SET, &h);
   BYTPut32LE(p + A::kWindow, 601);
   BYTPut16LE(p + A::kOperand, TR_NULL_HANDLE);
-  BYTPut32LE(p + A::kSetMask, kWMSetBackground);
+  BYTPut32LE(p + A::kSetMask, kWMSetBackground | kWMSetNavigation);
   p[A::kBackground] = 5;
+  p[A::kQuote] = 3;
   BYTPut16LE(p + A::kHeading, TR_NULL_HANDLE);
   BYTPut16LE(p + A::kStatus, TR_NULL_HANDLE);
   ASSERT_EQ(run(h), 0);
   EXPECT_EQ(win(a).backgroundSlot, 5);
+  EXPECT_EQ(win(a).navigationMode, 3);
+  // 255 reads as the 256 node it is copied into.
+  BYTPut16LE(p, uint16_t(WM_STMT_SET_SHORT));
+  p[A::kBackground] = 6;
+  ASSERT_EQ(run(h), 0);
+  EXPECT_EQ(win(a).backgroundSlot, 6);
   // 221 of the output window.
   ASSERT_EQ(run(windowNode(WM_STMT_CLOSE, 601, 0)), 0);
   EXPECT_EQ(WMWindowAt(a), nullptr);

@@ -94,6 +94,8 @@ class AgentWiringTest : public ::testing::Test {
 // Not wired yet, no layer fills them: closing the least recently used
 // database file, the unpinned work-block read, the definition compiler's
 // system override and the broken set file. Whoever fills one takes it off this list.
+// vakrun's own: the console pager and the editor statement, which the agent
+// has not (it passes PAUSE and the editor codes over).
 const std::set<size_t> kRuntimeLeftEmpty = {
     SLOT(RuntimeHooks, eioSetLockPath),     SLOT(RuntimeHooks, dirPath),
     SLOT(RuntimeHooks, currentPrompt),      SLOT(RuntimeHooks, fmCacheReleaseAll),
@@ -117,7 +119,8 @@ const std::set<size_t> kDictionaryLeftEmpty = {
     SLOT(DictionaryHooks, setFileBroken),
 };
 const std::set<size_t> kInterpreterLeftEmpty = {
-    SLOT(InterpreterHooks, sqlConnection),
+    SLOT(InterpreterHooks, sqlConnection),   SLOT(InterpreterHooks, consolePause),
+    SLOT(InterpreterHooks, runEditor),
 };
 const std::set<size_t> kWindowsLeftEmpty = {
     SLOT(WindowHooks, CTLFieldInactive),      SLOT(WindowHooks, CTLFieldStyleBits),

@@ -9,7 +9,7 @@
 
 #include "vakdbagent/banner.h"
 #include "runtime/values/bytes.h"
-#include "vakdbagent/dictionary_header.h"
+#include "startup/dictionary_header.h"
 #include "stderr_capture.h"
 #include "temp_dir.h"
 

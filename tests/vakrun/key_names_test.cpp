@@ -2,6 +2,8 @@
 // flags and the lookup.
 #include "runtime/terminal/key_names.h"
 
+#include "interpreter/event_vars.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -160,6 +162,19 @@ TEST(KeyNames, NameOfCodeFollowsTheView) {
   EXPECT_STREQ(KEYNameOfCode(KEY_VIEW_AGENT, 394), "F10");
   EXPECT_EQ(KEYNameOfCode(KEY_VIEW_AGENT, 0), nullptr);
   EXPECT_EQ(KEYNameOfCode(KEY_VIEW_AGENT, 65), nullptr);
+}
+
+// $TransmitKey takes its names from the running program's view.
+TEST(KeyNames, TransmitKeyNamesEveryKeyAsTheTable) {
+  for (KeyNameView view : {KEY_VIEW_AGENT, KEY_VIEW_VAKRUN}) {
+    KEYSetProgramView(view);
+    int named = 0;
+    for (int code = 1; code < 700; ++code)
+      if (XSTransmitKeyName(code)) ++named;
+    EXPECT_EQ(named, KEYNameCount(view));
+    for (const KeyNameRow *r = KEYNames(view); r->code != 0; ++r) EXPECT_STREQ(XSTransmitKeyName(r->code), r->name);
+  }
+  KEYSetProgramView(KEY_VIEW_AGENT);
 }
 
 }  // namespace

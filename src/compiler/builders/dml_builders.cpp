@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "compiler/builders/expr_builders.h"
+#include "compiler/compiler_hooks.h"
+#include "compiler/compiler_switches.h"
+#include "compiler/nodes/compiler_flags.h"
 #include "compiler/builders/set_contexts.h"
 #include "compiler/builders/set_descriptors.h"
 #include "runtime/values/bytes.h"
@@ -117,7 +120,32 @@ bool loadEval(TreePoolHandle setEval, SetSpecHeader *header, std::vector<int16_t
   return NDLoad(TreePoolHandle(NDWord(setEval, SetStmtHead::kHeader)), *header) == 0;
 }
 
+// vakrun's check over the sets a CHANGE names (its set item records, a
+// stored set as itself, not as its members).
+int16_t checkChangeTargets(const SetSpecContext *context) {
+  if (!CMPSwitches().updatableCheck) return 0;
+  std::vector<int16_t> kinds;
+  SetItemRecord item;
+  for (TreePoolHandle h = context->firstItem; h != TR_NULL_HANDLE && GSGetItem(h, item); h = item.next) {
+    const DictObject *named = item.named ? item.named : item.resolved;
+    if (named) kinds.push_back(int16_t(named->kind));
+  }
+  return GSCheckUpdatable(kinds.data(), int(kinds.size()));
+}
+
 }  // namespace
+
+int16_t GSCheckUpdatable(const int16_t *kinds, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (kinds[i] != DD_KIND_SET) continue;
+    const CompilerHooks &h = CMPHooks();
+    bool compiledOnly = CMPFlags().compileMode || (h.isBatchedReply && h.isBatchedReply());
+    int16_t code = compiledOnly ? GS_ERR_SET_TARGET_COMPILED : GS_ERR_SET_TARGET;
+    ERRRaise(code);
+    return code;
+  }
+  return 0;
+}
 
 TreePoolHandle GSBuildAdd(TreePoolHandle count, TreePoolHandle targetItem, TreePoolHandle sourceEval,
                           TreePoolHandle chain, int promptMode, TreePoolHandle columns, TreePoolHandle promptList,
@@ -170,6 +198,7 @@ TreePoolHandle GSBuildChange(TreePoolHandle count, TreePoolHandle setEval, TreeP
   SetSpecHeader header;
   std::vector<int16_t> kept;
   if (!context || setEval == TR_NULL_HANDLE || !loadEval(setEval, &header, &kept)) return TR_NULL_HANDLE;
+  if (checkChangeTargets(context) != 0) return TR_NULL_HANDLE;
   bool skipDefaults = false;
   if (sourceFlag && promptList != TR_NULL_HANDLE)
     chain = joinChains(promptList, chain);

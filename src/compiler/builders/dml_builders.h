@@ -32,6 +32,8 @@ enum : int16_t {
   GS_ERR_RECORD_LIST_SHORT = 7024,
   GS_ERR_DOCUMENT_FIELD = 7039,    // CHANGE of a document's field
   GS_ERR_SOURCE_AMBIGUOUS = 7041,
+  GS_ERR_SET_TARGET_COMPILED = 7016,  // a stored set as target, only compiled
+  GS_ERR_SET_TARGET = 7017,           // the same in a statement to be run
 };
 
 // GSFillAssignments modes.
@@ -135,3 +137,9 @@ TreePoolHandle GSCopyRecordIds(DescriptorSlot *structure, int count);
 // a form in field order, through the field lists; 0 or the code of the
 // failing read (not raised).
 int16_t GSFieldsOf(DictObject *owner, std::vector<DictObject *> *fields);
+
+// vakrun's check of the targets of ADD and CHANGE (on where its start-up
+// turns CMPSwitches().updatableCheck on): a stored set (kind 8) among the
+// kinds gives 7016 when the statement is only compiled (COMPILE, a batched
+// compile request) and 7017 otherwise, both raised; no stored set gives 0.
+int16_t GSCheckUpdatable(const int16_t *kinds, int count);

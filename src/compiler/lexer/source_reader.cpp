@@ -142,7 +142,7 @@ int readLine(LexerState &s, bool takePending = true) {
   s.line[0] = 0;
   if (!readSourceLine(s, ctx)) {
     s.line[0] = 0;
-    if (!ctx->console || r.halt) return PRS_END_OF_TEXT;
+    if (!ctx->console || r.halt || r.consoleEndsAtEnd) return PRS_END_OF_TEXT;
     // The console starts again from its path. A memory file cannot get new
     // lines: opening it again would give empty lines for ever.
     if (ctx->source->kind == CHN_MEMFILE) return PRS_END_OF_TEXT;

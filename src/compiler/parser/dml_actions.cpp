@@ -10,6 +10,7 @@
 #include "compiler/builders/local_sets.h"
 #include "compiler/builders/output_columns.h"
 #include "compiler/builders/set_contexts.h"
+#include "compiler/compiler_switches.h"
 #include "runtime/values/bytes.h"
 #include "dictionary/dict_objects.h"
 #include "runtime/errors/errors.h"
@@ -106,6 +107,10 @@ TreePoolHandle PRSAddTarget(DictObject *set, TreePoolHandle bindings, const char
     PRSRoleMode(PRS_ROLE_NONE);
     ERRRaise(PRS_ERR_ADD_ROLES);
     return TR_NULL_HANDLE;
+  }
+  if (CMPSwitches().updatableCheck) {
+    const int16_t kind = int16_t(set->kind);
+    if (GSCheckUpdatable(&kind, 1) != 0) return TR_NULL_HANDLE;
   }
   if (set->kind != DD_KIND_ENTITY_SET && set->kind != DD_KIND_RELATIONSHIP_FILE) {
     raiseNamed(EC_NOT_A_DATA_SET, set->name);

@@ -54,7 +54,7 @@ void flushRun(std::string &run, int row, int column, int owner) {
 }  // namespace
 
 void WMSetScreenTerminal(const TerminalOps *ops) { screen().terminal = ops; }
-const TerminalOps &WMScreenTerminal() { return screen().terminal ? *screen().terminal : TRMNullTable(); }
+const TerminalOps &WMScreenTerminal() { return screen().terminal ? *screen().terminal : TRMTerminal(); }
 
 int WMInitScreen(int height, int width, int blankCharacter, int blankAttribute, int blankBackground,
                  int blankForeground) {

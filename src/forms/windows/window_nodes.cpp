@@ -82,6 +82,7 @@ void decodeAttributes(const uint8_t *p, WindowRequest &r) {
   r.background = p[A::kBackground];
   r.foreground = p[A::kForeground];
   r.border = p[A::kBorder];
+  r.navigation = p[A::kQuote];  // the mode of the set bit 0x400
   r.title = operand(handle(p, A::kHeading));
   r.status = operand(handle(p, A::kStatus));
 }
@@ -136,7 +137,8 @@ int WMExecStatement(TreePoolHandle node, int, int *window) {
       }
       return WMSetOption(option.option, text.c_str());
     }
-    case WM_STMT_SET_SHORT:
+    case WM_STMT_SET_SHORT:  // the Part copies it into a fresh 256 node: the
+                             // node is only read here, so it is read as one
     case WM_STMT_SET: {
       const uint8_t *p = NDFetch(node, WindowAttrNode::kSize);
       if (!p) return kWMErrStatement;

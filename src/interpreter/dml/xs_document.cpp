@@ -17,6 +17,7 @@
 #include "compiler/nodes/retrieval_nodes.h"
 #include "compiler/nodes/set_nodes.h"
 #include "interpreter/output/line_layout.h"
+#include "interpreter/interpreter_hooks.h"
 #include "interpreter/output/xml_rows.h"
 #include "interpreter/output_settings.h"
 #include "interpreter/sets/set_eval.h"
@@ -35,6 +36,14 @@ constexpr int kItemsPerContext = 20;
 int ceilDiv(int a, int b) { return b > 0 ? (a + b - 1) / b : 1; }
 
 void write(const char *text) { CHNWriteLineFlush(&RTOutputChannel(), text); }
+
+// The end of a page: vakrun's pager (true: the user answered q and the
+// output ends), the agent's pause line.
+bool pageBreak() {
+  if (XSHooks().consolePause) return XSPagerQuits();
+  write(kPause);
+  return false;
+}
 
 void writeHeadings(const char *heading) {
   write("\n");
@@ -198,7 +207,7 @@ int16_t XSDocumentOutput(TreePoolHandle node, TreePoolHandle *) {
         if (lines < 1) lines = 1;
         if (lines > spareLines) {
           spare(spareLines);
-          write(kPause);
+          if (pageBreak()) break;
           if (set.headings) writeHeadings(heading);
           spareLines = c - lines;
         } else {
@@ -208,7 +217,7 @@ int16_t XSDocumentOutput(TreePoolHandle node, TreePoolHandle *) {
       if (!xml) write(line);
       if (!xml && set.pagePause && !set.outputTrim && ++onPage == page.rowsPerPage) {
         spare(spareLines);
-        write(kPause);
+        if (pageBreak()) break;
         if (set.headings) writeHeadings(heading);
         onPage = 0;
       }

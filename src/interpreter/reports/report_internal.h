@@ -26,6 +26,7 @@ enum : int16_t {
   RPT_ERR_NO_BODY = 6509,
   RPT_ERR_SPLIT_FULL = 6510,
   RPT_ERR_NO_MEMORY = 6511,
+  RPT_ERR_PAUSE_QUIT = 6512,  // vakrun: the user answered q at the pager
 };
 
 // Thrown by a fatal report error after it was raised; caught by the run.

@@ -3,6 +3,8 @@
 // result set, the XML envelope and the pause line.
 #include "interpreter/reports/reports.h"
 
+#include <unistd.h>
+
 #include <cstring>
 
 #include "runtime/os/break_flag.h"
@@ -10,6 +12,7 @@
 #include "runtime/errors/errors.h"
 #include "interpreter/eval/eval.h"
 #include "interpreter/executor_dispatch.h"
+#include "interpreter/interpreter_hooks.h"
 #include "compiler/nodes/node_access.h"
 #include "compiler/nodes/retrieval_nodes.h"
 #include "interpreter/output_settings.h"
@@ -20,6 +23,12 @@
 #include "runtime/io/text_channel.h"
 
 namespace {
+
+// Whether the report's output channel is a terminal.
+bool outputIsTerminal() {
+  const TextChannel &out = RTOutputChannel();
+  return out.stream && isatty(fileno(out.stream)) == 1;
+}
 
 ReportState *current = nullptr;
 
@@ -80,6 +89,8 @@ void openOutput(ReportState &r) {
   r.leftMargin = values[5];
   r.spacing = values[6];
   r.pause = values[7];
+  // vakrun pauses only a report that goes to the terminal.
+  if (XSHooks().consolePause && !outputIsTerminal()) r.pause = 0;
   r.format = values[8];
   bool pageLinesGiven = n.settings[ReportNode::PAGE_LINES] != TR_NULL_HANDLE;
   bool topGiven = n.settings[ReportNode::TOP_MARGIN] != TR_NULL_HANDLE && r.topMargin >= 0;
@@ -377,7 +388,12 @@ void RPTWrite(const std::string &text) { CHNWriteLineFlush(&RTOutputChannel(), t
 
 void RPTPause() {
   ReportState &r = *current;
-  if (r.pause > 0 && r.page != 1 && (r.page - 1) % r.pause == 0) RPTWrite("!!VQUIT!!\n");
+  if (r.pause <= 0 || r.page == 1 || (r.page - 1) % r.pause != 0) return;
+  if (!XSHooks().consolePause) {
+    RPTWrite("!!VQUIT!!\n");
+    return;
+  }
+  if (XSPagerQuits()) RPTFail(RPT_ERR_PAUSE_QUIT, true);
 }
 
 void RPTRestartAllSuppression() {

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
 
 #include "runtime/memory/allocator.h"
 #include "runtime/values/bytes.h"
@@ -222,6 +223,23 @@ uint8_t *XSVarPlace(int32_t id, uint8_t type, int16_t length, int16_t decimals) 
     return nullptr;
   }
   return XSVarElement(e, 0);
+}
+
+bool XSVariableText(int32_t id, std::string *out) {
+  int16_t rc = 0;
+  SetEntry *e = XSVarFind(id, &rc);
+  const uint8_t *place = e ? XSVarElement(e, 0) : nullptr;
+  if (!place || place[0] != VAL_STATE_VALUE) return false;
+  if ((e->valueType & ~VAL_NOCOLLATE_BIT) == VAL_VARCHAR || (e->valueType & ~VAL_NOCOLLATE_BIT) == VAL_VARALPHA) {
+    int n = BYTGet16LE(place + 1);
+    if (n < 0) n = 0;
+    if (n > e->elementLength) n = e->elementLength;
+    out->assign(reinterpret_cast<const char *>(place + 3), size_t(n));
+  } else {
+    out->assign(reinterpret_cast<const char *>(place + 1), size_t(e->elementLength > 0 ? e->elementLength : 0));
+    while (!out->empty() && out->back() == ' ') out->pop_back();
+  }
+  return true;
 }
 
 void XSSetPurge(int mode, int directory) {

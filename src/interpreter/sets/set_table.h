@@ -14,6 +14,7 @@
 // boundary.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "runtime/errors/errors.h"
 #include "runtime/memory/tree_pool.h"
@@ -95,6 +96,9 @@ uint8_t *XSVarElement(const SetEntry *entry, int index);
 // there: the state byte of element 0 (value behind it), or null after
 // raising the error of its creation.
 uint8_t *XSVarPlace(int32_t id, uint8_t type, int16_t length, int16_t decimals);
+// The text of the variable of the id (a varchar's or varalpha's text, a
+// fixed text without its trailing blanks); false when it holds none.
+bool XSVariableText(int32_t id, std::string *out);
 
 // Mode 4: drops the variables of the directory; mode 2: the variables of
 // every directory but 0; both keep those of directory 1 with sequence

@@ -6,6 +6,8 @@ static int rows = 24;
 static bool redrawNeeded = false;
 static int keyTimeout = -1;
 static int (*keySource)() = nullptr;
+static int cursorMode = 1;
+static const TerminalOps *installed = nullptr;
 
 int TRMNullOpen() {
   columns = 80;
@@ -30,6 +32,18 @@ int TRMNullWriteText(int, int, const char *, int, int, int, int count) { return 
 void TRMNullBeginUpdate() {}
 void TRMNullEndUpdate() {}
 
+int TRMNullSetTermMode(int mode) { return mode; }
+int TRMNullGetTermMode() { return 1; }
+int TRMNullClearScreen(int, int, int, int) { return 0; }
+void TRMNullRestoreCursor() {}
+void TRMNullSetCursorPos(int, int) {}
+void TRMNullRequestInputFlush() {}
+void TRMNullFlushInput() {}
+int TRMNullReadKeyMode(int) { return TRMNullReadKey(); }
+int TRMNullWriteTextAt(int, int, int, int, const char *, int, int, int background) { return background; }
+int TRMNullCursorMode() { return cursorMode; }
+void TRMNullSetOutputArea(int, int) {}
+
 int TRMNullColumns() { return columns; }
 int TRMNullRows() { return rows; }
 bool TRMNullRedrawNeeded() { return redrawNeeded; }
@@ -38,6 +52,13 @@ const TerminalOps &TRMNullTable() {
   static const TerminalOps ops = {TRMNullOpen,        TRMNullBell,       TRMNullRefreshRegion, TRMNullSetCursorMode,
                                   TRMNullSyncCursor,  TRMNullPlaceCursor, TRMNullSetRedraw,     TRMNullSetTimeout,
                                   TRMNullArmTimer,    TRMNullReadKey,    TRMNullWriteText,     TRMNullBeginUpdate,
-                                  TRMNullEndUpdate,   TRMNullColumns,    TRMNullRows};
+                                  TRMNullEndUpdate,   TRMNullColumns,    TRMNullRows,          TRMNullSetTermMode,
+                                  TRMNullGetTermMode, TRMNullClearScreen, TRMNullRestoreCursor, TRMNullSetCursorPos,
+                                  TRMNullRequestInputFlush, TRMNullFlushInput, TRMNullReadKeyMode, TRMNullWriteTextAt,
+                                  TRMNullCursorMode,  TRMNullSetOutputArea};
   return ops;
 }
+
+const TerminalOps &TRMTerminal() { return installed ? *installed : TRMNullTable(); }
+
+void TRMSetTerminal(const TerminalOps *ops) { installed = ops; }

@@ -3,7 +3,9 @@
 // screen of 80 columns by 24 rows that draws nothing and reads keys only from
 // a key source that a test installs (none in a real installation). The
 // operations are also collected in a table, the place where a real terminal
-// driver stands in a program that has one.
+// driver stands in a program that has one: the installed terminal
+// (TRMTerminal) is the null terminal until a program installs its driver
+// (vakrun does at start).
 #pragma once
 
 int TRMNullOpen();
@@ -30,6 +32,26 @@ int TRMNullWriteText(int row, int column, const char *text, int length, int attr
 void TRMNullBeginUpdate();
 void TRMNullEndUpdate();
 
+// The driver's operations, which the null terminal fills with ones that do
+// nothing: the terminal mode (1 line, 2 screen) and its switch, the screen
+// clear, the cursor put back to visible at the end, the pending cursor
+// position, the input flush (asked for the next key read, or now), the key
+// read by mode (2 keys, else bytes), the text write with cookie flags,
+// attributes and colours, the cursor mode in force and the current output
+// area.
+int TRMNullSetTermMode(int mode);
+int TRMNullGetTermMode();
+int TRMNullClearScreen(int window, int fill, int background, int border);
+void TRMNullRestoreCursor();
+void TRMNullSetCursorPos(int row, int column);
+void TRMNullRequestInputFlush();
+void TRMNullFlushInput();
+int TRMNullReadKeyMode(int mode);
+int TRMNullWriteTextAt(int cookieFlags, int attributes, int row, int column, const char *text, int length,
+                       int foreground, int background);
+int TRMNullCursorMode();
+void TRMNullSetOutputArea(int rows, int columns);
+
 // The null terminal's state: the screen size and the redraw-needed flag.
 int TRMNullColumns();
 int TRMNullRows();
@@ -53,5 +75,23 @@ struct TerminalOps {
   // The terminal's screen size.
   int (*columns)();
   int (*rows)();
+  // The driver's operations (see above).
+  int (*setTermMode)(int mode);
+  int (*getTermMode)();
+  int (*clearScreen)(int window, int fill, int background, int border);
+  void (*restoreCursor)();
+  void (*setCursorPos)(int row, int column);
+  void (*requestInputFlush)();
+  void (*flushInput)();
+  int (*readKeyMode)(int mode);
+  int (*writeTextAt)(int cookieFlags, int attributes, int row, int column, const char *text, int length,
+                     int foreground, int background);
+  int (*cursorMode)();
+  void (*setOutputArea)(int rows, int columns);
 };
 const TerminalOps &TRMNullTable();
+
+// The installed terminal: the null terminal's table unless a program set
+// its own (null: the null terminal again).
+const TerminalOps &TRMTerminal();
+void TRMSetTerminal(const TerminalOps *ops);

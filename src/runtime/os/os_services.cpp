@@ -2,6 +2,8 @@
 // work-path names and the mathematical functions.
 #include "runtime/os/os_services.h"
 
+#include <unistd.h>
+
 #include <sys/stat.h>
 #include <sys/times.h>
 
@@ -41,6 +43,8 @@ int16_t OSErrnoToCode() {
   std::fprintf(stderr, "Open failed with unknown error code (%d).\n", e);
   return EC_OPEN_FAILED;
 }
+
+int16_t OSUnlinkFile(const char *path) { return unlink(path) == 0 ? 0 : OSErrnoToCode(); }
 
 void OSFopenMode(int mode, char *out) {
   static const char *const modes[4] = {"r", "w", "r+", "a"};

@@ -23,6 +23,8 @@ size_t OSReadBytes(FILE *stream, void *buffer, size_t n);
 // The error code for the current errno: 1015 no such file, 1500 + errno for
 // 1..34, otherwise a line on standard error and 1007.
 int16_t OSErrnoToCode();
+// Removes the file: 0, or the code of the system error (OSErrnoToCode).
+int16_t OSUnlinkFile(const char *path);
 // The stdio mode for an open mode (bit 0x80 ignored): 0 "r", 1 "w", 2 "r+",
 // 3 "a", anything else "". out holds at least 3 characters and a NUL.
 void OSFopenMode(int mode, char *out);

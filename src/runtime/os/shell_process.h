@@ -11,6 +11,8 @@
 #include <signal.h>
 #include <sys/types.h>
 
+#include <string>
+
 // Exit statuses of a child that could not run the command.
 enum : int { OS_SHELL_ID_FAILED = 126, OS_SHELL_NOT_RUN = 127 };
 
@@ -39,3 +41,5 @@ int OSWaitChild(pid_t pid);
 // signal number for a child ended by a signal (its exit-code bits are 0
 // then, which would read as success).
 int OSExitCode(int waitStatus);
+// A text as one word of the shell: in single quotes, a quote inside as '\''.
+std::string OSShellQuoted(const std::string &text);

@@ -1,0 +1,41 @@
+// RUNInstallHooks (see run_hooks.h).
+#include "vakrun/run_hooks.h"
+
+#include "compiler/compiler_switches.h"
+#include "forms/windows/window_table.h"
+#include "interpreter/interpreter_hooks.h"
+#include "interpreter/signals.h"
+#include "runtime/io/null_terminal.h"
+#include "runtime/os/break_flag.h"
+#include "runtime/terminal/key_names.h"
+#include "startup/shared_hooks.h"
+#include "vakrun/console_pause.h"
+#include "vakrun/editor.h"
+#include "vakrun/quit_question.h"
+#include "vakrun/terminal/terminal_driver.h"
+
+namespace {
+
+void terminalAtFatalEnd() {
+  TRMSetTermMode(TRM_LINE_MODE);
+  TRMRestoreCursor();
+}
+
+}  // namespace
+
+void RUNInstallHooks() {
+  VSVInstallSharedHooks();
+  TRMSetTerminal(&TRMDriverTable());
+  KEYSetProgramView(KEY_VIEW_VAKRUN);
+  // The language windows in their interactive variant: runs go to the
+  // terminal driver.
+  WMSetProgram(WMProgram::Interactive);
+  InterpreterHooks &hooks = XSHooks();
+  hooks.consolePause = RUNConsolePause;
+  hooks.runEditor = XSRunEditor;
+  hooks.fatalExit = terminalAtFatalEnd;
+  RTSetQuitAsks(true);
+  RTSetBreakPoll(RUNPollQuit);
+  // vakrun's compiler refuses a stored set as target of ADD and CHANGE.
+  CMPSwitches().updatableCheck = true;
+}
