@@ -26,6 +26,7 @@
 #include "vakdbagent/procedure_store.h"
 #include "runtime/start/runtime_hooks.h"
 #include "vakdbagent/agent_log.h"
+#include "vakdbagent/test_keys.h"
 #include "runtime/io/server_log.h"
 #include "interpreter/set_option.h"
 #include "sqlgateway/sql_gateway.h"
@@ -89,5 +90,6 @@ void VSVInstallHooks() {
   XSHooks().isEndOfData = VSVIsEndOfData;
   XSHooks().setEndOfData = VSVSetEndOfData;
   XSHooks().setCursorId = VSVSetCursorId;
+  VSVLoadTestKeys();
   JDBInstallBackEnd();
 }

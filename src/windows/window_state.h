@@ -160,6 +160,8 @@ bool WSTakeMessage(MSG (&slots)[N], int &read, int &count, MSG &out) {
 }
 
 WindowSystemState &WS();
+// Asks the input provider (window_queue.h) for an event; false without one.
+bool WSAskInputProvider();
 const TerminalOps &WSTerm();
 
 // Whether a window record is live (the outline record counts as live).

@@ -5,6 +5,8 @@
 // builders of window records.
 #pragma once
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,8 @@ class FormsWindowTest : public WindowTest {
     WMSetScreenTerminal(&terminal);
   }
   void TearDown() override {
+    scriptedKeys().clear();
+    onKeyRead() = nullptr;
     WMResetForTests();
     WMFreeScreen();
     WMSetProgram(WMProgram::Agent);
@@ -83,6 +87,27 @@ class FormsWindowTest : public WindowTest {
     return s;
   }
   static int ownerAt(int row, int column) { return WMScreenCell(row, column)->owner; }
+  // Keys the recording terminal reads from now on, in order; then the key
+  // code 1 (no key). onKeyRead runs before each read.
+  static std::deque<int> &scriptedKeys() {
+    static std::deque<int> keys;
+    return keys;
+  }
+  static std::function<void()> &onKeyRead() {
+    static std::function<void()> f;
+    return f;
+  }
+  static int nextScriptedKey() {
+    if (onKeyRead()) onKeyRead()();
+    if (scriptedKeys().empty()) return 1;
+    const int k = scriptedKeys().front();
+    scriptedKeys().pop_front();
+    return k;
+  }
+  void scriptKeys(std::vector<int> keys) {
+    scriptedKeys().assign(keys.begin(), keys.end());
+    terminal.readKey = nextScriptedKey;
+  }
   // Gives a language window's platform window the recording procedure.
   static void recordPaints(int number) {
     WMWindow *w = WMWindowAt(number);

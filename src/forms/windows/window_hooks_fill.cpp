@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "forms/windows/window_input.h"
 #include "forms/windows/window_start.h"
 #include "forms/windows/window_table.h"
 #include "windows/formwin/window_formwin.h"
@@ -139,7 +140,7 @@ void WMInstallWindowHooks() {
   h.WMWindowExtent = WMWindowExtent;
   h.WMPrepareWindow = WMPrepareWindow;
   h.WMLinkWindow = WMLinkWindow;
-  h.WMTakeBreak = [] { return false; };
+  h.WMTakeBreak = WMTakeBreak;
   h.WMClearWindow = WMClearWindow;
   h.FMReleaseWindowForms = FMReleaseWindowForms;
 }

@@ -2,6 +2,7 @@
 // screen and its size, the repaints around an operating-system command, the
 // current window's system variables, the form input mark and "$iswinopen";
 // and the dictionary's question whether the output window is framed.
+#include "forms/windows/window_console.h"
 #include "forms/windows/window_start.h"
 #include "forms/windows/window_table.h"
 #include "dictionary/dictionary_hooks.h"
@@ -37,4 +38,5 @@ void WMInstallLowerHooks() {
   h.setFormInput = WMSetFormInput;
   h.isWindowOpen = WMIsWindowOpen;
   DDHooks().outputFramed = WMOutputIsFramed;
+  WMInstallConsoleHooks();
 }

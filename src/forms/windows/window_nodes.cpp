@@ -128,6 +128,12 @@ int WMExecStatement(TreePoolHandle node, int, int *window) {
       if (option.value != TR_NULL_HANDLE && option.length > 0) {
         if (const uint8_t *t = NDFetch(option.value, option.length))
           text.assign(reinterpret_cast<const char *>(t), size_t(option.length));
+      } else if (option.expression != TR_NULL_HANDLE) {
+        // An operand that is no text constant (a number, a variable) is
+        // evaluated; a number's text comes right-aligned.
+        text = WMEvalText(option.expression);
+        const size_t first = text.find_first_not_of(' ');
+        text.erase(0, first == std::string::npos ? text.size() : first);
       }
       return WMSetOption(option.option, text.c_str());
     }

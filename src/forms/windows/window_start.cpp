@@ -2,6 +2,8 @@
 #include <cstring>
 #include <new>
 
+#include "forms/windows/window_console.h"
+#include "forms/windows/window_input.h"
 #include "forms/windows/window_start.h"
 #include "forms/windows/window_table.h"
 #include "runtime/errors/errors.h"
@@ -18,7 +20,6 @@
 
 namespace {
 
-constexpr int kHistoryLines = 20, kHistoryLineBytes = 8000;
 constexpr int kDoubleClickTick = 55;
 constexpr char kBackgroundName[] = "BACKSCREEN";
 constexpr int kBlankAttribute = 128, kBlankBackground = 1, kBlankForeground = 8;
@@ -49,9 +50,9 @@ int WMInit(int maxWindows, int fillCharacter, int textAttribute, int backgroundC
   WMManager &m = WMState();
   m.storeBackscreen = CNFYes(OPT_STORE_BACKSCREEN);
   m.started = false;
-  m.history = static_cast<char *>(MEMTryAlloc(size_t(kHistoryLines) * kHistoryLineBytes));
+  m.history = static_cast<char *>(MEMTryAlloc(size_t(kWMHistoryLines) * kWMHistoryLineBytes));
   if (!m.history) return kWMErrNoMemory;
-  std::memset(m.history, 0, size_t(kHistoryLines) * kHistoryLineBytes);
+  std::memset(m.history, 0, size_t(kWMHistoryLines) * kWMHistoryLineBytes);
   m.output = m.current = m.zHead = m.zTail = -1;
   m.backgroundPosition = 3;
   m.gap = 2;
@@ -80,6 +81,7 @@ int WMInit(int maxWindows, int fillCharacter, int textAttribute, int backgroundC
   if (rc == 0 && number >= 0) rc = WMShowWindow(number, kPlaceBack);
   if (rc != 0) return rc;
   m.doubleClick = CNFNumber(OPT_MOUSE_DOUBLE_CLICK) / kDoubleClickTick;
+  WMResetInput();
   m.started = true;
   return 0;
 }

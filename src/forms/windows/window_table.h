@@ -136,6 +136,7 @@ struct WMManager {
   int doubleClick = 0;
   std::string newline = "\n";
   char *history = nullptr;            // the console history line buffers (MEMTryAlloc)
+  int historyNext = 0;                // the history slot the next stored line takes
   WindowState live;                   // the current-window variables
 };
 WMManager &WMState();

@@ -1,10 +1,11 @@
-// The null terminal: fixed 80 by 24 screen, no device, no keys.
+// The null terminal: fixed 80 by 24 screen, no device, keys only from a key source.
 #include "runtime/io/null_terminal.h"
 
 static int columns = 80;
 static int rows = 24;
 static bool redrawNeeded = false;
 static int keyTimeout = -1;
+static int (*keySource)() = nullptr;
 static int cursorMode = 1;
 static const TerminalOps *installed = nullptr;
 
@@ -25,7 +26,8 @@ int TRMNullSetTimeout(int seconds) {
 }
 int TRMNullTimeout() { return keyTimeout; }
 int TRMNullArmTimer(int mode) { return mode; }
-int TRMNullReadKey() { return 1; }
+int TRMNullReadKey() { return keySource ? keySource() : 1; }
+void TRMNullSetKeySource(int (*source)()) { keySource = source; }
 int TRMNullWriteText(int, int, const char *, int, int, int, int count) { return count; }
 void TRMNullBeginUpdate() {}
 void TRMNullEndUpdate() {}
@@ -37,7 +39,7 @@ void TRMNullRestoreCursor() {}
 void TRMNullSetCursorPos(int, int) {}
 void TRMNullRequestInputFlush() {}
 void TRMNullFlushInput() {}
-int TRMNullReadKeyMode(int) { return 1; }
+int TRMNullReadKeyMode(int) { return TRMNullReadKey(); }
 int TRMNullWriteTextAt(int, int, int, int, const char *, int, int, int background) { return background; }
 int TRMNullCursorMode() { return cursorMode; }
 void TRMNullSetOutputArea(int, int) {}

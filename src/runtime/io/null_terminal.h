@@ -1,6 +1,7 @@
 // The null terminal: the agent runs without a terminal, so the operations the
 // forms, windows and line editor use to drive one form a layer with a fixed
-// screen of 80 columns by 24 rows that draws nothing and reads no keys. The
+// screen of 80 columns by 24 rows that draws nothing and reads keys only from
+// a key source that a test installs (none in a real installation). The
 // operations are also collected in a table, the place where a real terminal
 // driver stands in a program that has one: the installed terminal
 // (TRMTerminal) is the null terminal until a program installs its driver
@@ -22,8 +23,10 @@ int TRMNullSetTimeout(int seconds);
 int TRMNullTimeout();
 // 1 arm, 2 disarm; result its argument.
 int TRMNullArmTimer(int mode);
-// Result the key code 1.
+// The next key of the key source, or the key code 1 (no key).
 int TRMNullReadKey();
+// The key source (null: none): the next key, or 1 when it has none.
+void TRMNullSetKeySource(int (*source)());
 // Result its last argument.
 int TRMNullWriteText(int row, int column, const char *text, int length, int attributes, int colours, int count);
 void TRMNullBeginUpdate();

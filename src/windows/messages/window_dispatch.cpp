@@ -133,6 +133,7 @@ int DispatchMessages() {
       if (m.message == WM_QUIT || m.message == WM_ENDMODAL) return 0;
     }
     if (s.inputCount > 0 || s.postCount > 0) return 1;
+    if (WSAskInputProvider()) continue;
     PollMouse();
     if (s.inputCount == 0) return -1;
   }
@@ -285,6 +286,7 @@ int GetMessage(WND **window, int *message, long *wparam, long *lparam) {
       if (s.inputCount > 0) break;
     }
     if (s.inputCount > 0 || s.postCount > 0) continue;
+    if (WSAskInputProvider()) continue;
     PollMouse();
     if (s.inputCount == 0) {
       if (WSTerm().setTimeout) WSTerm().setTimeout(TIMEOUT_NONE);

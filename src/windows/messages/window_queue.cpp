@@ -139,6 +139,14 @@ void PushInputEvent(int event, int x, int y) {
   ++s.inputCount;
 }
 
+namespace {
+bool (*inputProvider)() = nullptr;
+}  // namespace
+
+void WSSetInputProvider(bool (*provider)()) { inputProvider = provider; }
+
+bool WSAskInputProvider() { return inputProvider && inputProvider(); }
+
 void PollMouse() {
   WindowSystemState &s = WS();
   int code = WSTerm().readKey ? WSTerm().readKey() : 0;

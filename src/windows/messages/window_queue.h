@@ -22,6 +22,11 @@ void PurgeWindowMessages(WND *window);
 // its deferred paints; PurgeWindowMessages also takes the focus and caret.
 void WSDropQueuedMessages(WND *window);
 void PushInputEvent(int event, int x, int y);
+// The input provider (null: none): asked for the next event whenever the
+// input ring and the message ring are both empty, before GetMessage and
+// DispatchMessages give up; it queues an input event or posts a message and
+// answers true, or answers false when it has nothing.
+void WSSetInputProvider(bool (*provider)());
 void PollMouse();
 WND *WindowFromPoint(int x, int y);
 // The window that receives keys (40 and 49).
