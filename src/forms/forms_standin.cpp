@@ -1,6 +1,9 @@
 // STAND-IN for the forms run time (see forms_standin.h).
 #include "forms/forms_standin.h"
 
+#include "forms/buffers/buffer_tables.h"
+#include "forms/statements/form_exec.h"
+
 #include "runtime/io/null_terminal.h"
 #include "runtime/values/bytes.h"
 #include "interpreter/statement_trace.h"
@@ -15,6 +18,7 @@ static bool started = false;
 // is not looked at: a missing description leaves a screen of 1 by 1.
 void FMStartup() {
   TRMTerminal().open();
+  FMInitBuffers();
   started = true;
 }
 bool FMIsStarted() { return started; }
@@ -33,7 +37,7 @@ int16_t FMRunCodeStatement(TreePoolHandle statement) {
   if (codes.size() >= kKeptCodes) codes.erase(codes.begin());
   codes.push_back(code);
   RTTestNoteStatement("forms", code);
-  if (code != XS_FORM_STARTUP) return 0;
+  if (code != XS_FORM_STARTUP) return FMExecFormStatement(statement);
   uint8_t *p = NDFetch(statement, StartupNode::kNameSize);
   if (p == nullptr) return EC_NODE_OUTSIDE_PAGE;
   const TerminalOps &terminal = TRMTerminal();

@@ -42,8 +42,12 @@ void FMFreeBuffer(int window);
 void FMReleaseWindowForms(int window);
 // The window the language statements write to (the output window).
 int FMOutputWindow();
-// Whether a window is framed (Escape is then its one exit key).
+// Whether a window is framed (Escape is then its one exit key), and an
+// overlapped framed one (a menu's window).
 bool FMWindowFramed(int window);
+bool FMWindowOverlappedFramed(int window);
+// Sets window property 1 (messages) or 2 (function keys) of a window.
+int16_t FMSetWindowProperty(int window, int property, bool on);
 
 // Releases cached definitions: mode 2 in the live buffer, other modes in
 // every buffer of the current table; the first error stops it.

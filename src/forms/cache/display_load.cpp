@@ -7,6 +7,7 @@
 #include "compiler/nodes/node_access.h"
 #include "dictionary/formdefs/fd_definitions.h"
 #include "forms/cache/definition_cache.h"
+#include "forms/statements/executor_statement.h"
 #include "interpreter/definition_records.h"
 #include "runtime/memory/allocator.h"
 #include "runtime/values/bytes.h"
@@ -32,7 +33,7 @@ int16_t readRecords(uint32_t object, std::vector<Record> &out) {
   TreePoolHandle statement = TRAllocCopy(node, kReadNode);
   if (statement == TR_NULL_HANDLE) return FM_ERR_MEMORY;
   TreePoolHandle chain = TR_NULL_HANDLE;
-  if (int16_t rc = XSReadDefinition(statement, &chain)) return rc;
+  if (int16_t rc = FMRunExecutorStatement(statement, true, &chain)) return rc;
   if (chain == TR_NULL_HANDLE) return FD_ERR_NO_RECORD;
   for (TreePoolHandle at = chain; at != TR_NULL_HANDLE;) {
     const uint8_t *item = NDPeek(at, kChainNode);

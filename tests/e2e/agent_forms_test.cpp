@@ -1,0 +1,151 @@
+// The form statements through the real vakdbagent on a database made by
+// vakinit: forms and displays created from definition records, opened,
+// reported as text (compared with goldens in tests/e2e/golden/forms/),
+// closed, saved and restored, and the errors of the form and menu
+// statements.
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "create_fixture.h"
+
+namespace {
+
+class AgentFormsTest : public CreateTest {
+ protected:
+  std::string statementsPath() const { return db_ + "/statements.log"; }
+  std::unique_ptr<ProtoClient> tracedSession() {
+    auto c = start(environment(home_.c_str(), {"VAK_TEST_STATEMENTS=" + statementsPath()}));
+    expectSessionStarted(*c);
+    return c;
+  }
+  // The definition reads (statement 42) the session's forms run time made.
+  int definitionReads() const {
+    const std::string log = TempDir::read(statementsPath());
+    int n = 0;
+    for (size_t at = log.find("executor 42\n"); at != std::string::npos; at = log.find("executor 42\n", at + 1)) ++n;
+    return n;
+  }
+  static std::string goldenPath(const std::string &name) {
+    return std::string(VAK_TEST_SOURCE_DIR) + "/tests/e2e/golden/forms/" + name;
+  }
+  // The lines against their golden (VAK_UPDATE_GOLDEN=1 rewrites it).
+  static void expectLines(const std::vector<std::string> &lines, const std::string &name) {
+    std::string text;
+    for (const std::string &l : lines) text += l + "\n";
+    if (std::getenv("VAK_UPDATE_GOLDEN")) {
+      writeFile(goldenPath(name), text);
+      return;
+    }
+    EXPECT_EQ(text, TempDir::read(goldenPath(name))) << name;
+  }
+  static std::string formField(const char *form, int sn, const char *name, int row, int col, int length,
+                               const char *control, const std::string &extra = "") {
+    return "ADD formfields LET SN = " + std::to_string(sn) + " FFSDirName = \"" + key(form) + "\" fieldname = \"" +
+           name + "\" length = " + std::to_string(length) + " row = " + std::to_string(row) +
+           " col = " + std::to_string(col) + " DataType = \"A\" CtlLetter = \"" + control + "\" " + extra;
+  }
+  // A form of a prompt and a field of width 10 with the fill character
+  // given, and a second prompt and field of width 8.
+  void makeForm(ProtoClient &c, const char *form, const char *first, const char *second, const char *fill) {
+    const std::string f(form);
+    EXPECT_EQ(codes(c, {"ADD forms LET UniqueFormDirName = \"" + key(form) + "\"",
+                        formField(form, 1, (f + "p1").c_str(), 1, 1, 5, "P", "FFText3 = \"Name:\""),
+                        formField(form, 2, first, 1, 7, 10, "V"),
+                        formField(form, 3, (f + "p2").c_str(), 2, 1, 5, "P", "FFText3 = \"City:\""),
+                        formField(form, 4, second, 2, 7, 8, "V", std::string("FillChar = \"") + fill + "\""),
+                        "CREATE FORM " + f + " IN VAK"}),
+              (std::vector<int>{0, 0, 0, 0, 0, 0}))
+        << serverLog();
+  }
+  void makeF1(ProtoClient &c) { makeForm(c, "F1", "name", "city", "_"); }
+};
+
+TEST_F(AgentFormsTest, OpenLetAndReportShowTheFieldsValues) {
+  auto c = tracedSession();
+  makeF1(*c);
+  ASSERT_EQ(run(*c, "FORM OPEN F1 1").code, 0) << serverLog();
+  ASSERT_EQ(run(*c, "LET name = 'Ann'").code, 0);
+  Outcome o = run(*c, "FORM REPORT");
+  EXPECT_EQ(o.code, 0);
+  expectLines(o.lines, "report_f1.txt");
+  EXPECT_EQ(run(*c, "FORM DISPLAY").code, 0);
+  EXPECT_EQ(run(*c, "FORM IN").code, 0);
+  EXPECT_EQ(run(*c, "FORM REPORT").lines, o.lines) << "display and input change nothing";
+  const int reads = definitionReads();
+  EXPECT_EQ(reads, 1);
+  // A second open in mode 1 keeps the values and reads no definition.
+  ASSERT_EQ(run(*c, "FORM OPEN F1 1").code, 0);
+  EXPECT_EQ(run(*c, "FORM REPORT").lines, o.lines);
+  EXPECT_EQ(definitionReads(), reads);
+  // Mode 2 resets the fields to their defaults and stores them.
+  ASSERT_EQ(run(*c, "FORM OPEN F1").code, 0);
+  expectLines(run(*c, "FORM REPORT").lines, "report_f1_reset.txt");
+  const std::vector<std::string> stored = run(*c, "OUTPUT name").lines;
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].find("Ann"), std::string::npos) << stored[0];
+  // Close, and open again: the cached definition serves.
+  EXPECT_EQ(run(*c, "FORM CLOSE").code, 0);
+  EXPECT_EQ(run(*c, "FORM REPORT").code, 3504);
+  EXPECT_EQ(run(*c, "FORM CLOSE").code, 3504);
+  ASSERT_EQ(run(*c, "FORM OPEN F1 1").code, 0);
+  EXPECT_EQ(definitionReads(), reads);
+  endSession(*c);
+}
+
+TEST_F(AgentFormsTest, ADisplayShowsItsFormsAtTheirPlacesWithTheirRepetitions) {
+  auto c = session();
+  makeF1(*c);
+  EXPECT_EQ(codes(*c, {"ADD displays LET UniqueDispDirName = \"" + key("D1") + "\"",
+                       "ADD displayforms LET DFSDirName = \"" + key("D1") +
+                           "\" FormName = \"F1\" OrderNum = 1 row = 2 col = 3 Arrange = \"C\" RepDown = 2 "
+                           "RepAcross = 1",
+                       "CREATE DISPLAY D1 IN VAK"}),
+            (std::vector<int>{0, 0, 0}))
+      << serverLog();
+  ASSERT_EQ(run(*c, "FORM OPEN D1 1").code, 0) << serverLog();
+  expectLines(run(*c, "FORM REPORT").lines, "report_d1.txt");
+  EXPECT_EQ(run(*c, "FORM CLOSE F1").code, 3507);
+  EXPECT_EQ(run(*c, "FORM CLOSE").code, 0);
+  endSession(*c);
+}
+
+TEST_F(AgentFormsTest, SaveOpenAndRestoreBringTheFirstFormBack) {
+  auto c = session();
+  makeF1(*c);
+  makeForm(*c, "F2", "who", "town", ".");
+  EXPECT_EQ(run(*c, "FORM RESTORE").code, 3514);
+  ASSERT_EQ(run(*c, "FORM OPEN F1 1").code, 0);
+  ASSERT_EQ(run(*c, "LET name = 'Ann'").code, 0);
+  const std::vector<std::string> first = run(*c, "FORM REPORT").lines;
+  ASSERT_EQ(run(*c, "FORM SAVE").code, 0);
+  ASSERT_EQ(run(*c, "FORM OPEN F2 1").code, 0);
+  ASSERT_EQ(run(*c, "LET who = 'Bo'").code, 0);
+  expectLines(run(*c, "FORM REPORT").lines, "report_f2.txt");
+  ASSERT_EQ(run(*c, "FORM RESTORE").code, 0);
+  EXPECT_EQ(run(*c, "FORM REPORT").lines, first);
+  EXPECT_EQ(run(*c, "FORM RESTORE").code, 3514);
+  endSession(*c);
+}
+
+TEST_F(AgentFormsTest, MenuAndListStatementErrors) {
+  auto c = session();
+  EXPECT_EQ(codes(*c, {"ADD menus LET UniqueMenuDirName = \"" + key("M1") + "\" MnuVal60 = 3 MnuText = \"Main\"",
+                       "ADD formfields LET SN = 1 FFSDirName = \"" + key("M1") +
+                           "\" fieldname = \"quit\" length = 8 row = 1 col = 1 DataType = \"A\" CtlLetter = \"M\"",
+                       "CREATE MENU M1 IN VAK"}),
+            (std::vector<int>{0, 0, 0}))
+      << serverLog();
+  struct Case {
+    const char *statement;
+    int code;
+  } cases[] = {
+      {"MENU CLOSE", 3550},
+      {"MENU OPEN M1", 3551},
+  };
+  for (const Case &k : cases) EXPECT_EQ(run(*c, k.statement).code, k.code) << k.statement;
+  endSession(*c);
+}
+
+}  // namespace
