@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 struct BenchArgs {
   int records = 100000;
   unsigned seed = 0;
@@ -39,4 +42,20 @@ inline std::string BenchMakeFolder(const std::string &parent, const char *name) 
     return "";
   }
   return std::filesystem::absolute(buf.data()).string();
+}
+
+// Runs the real vakinit of the build folder bin on folder/db with a key,
+// its output into folder/vakinit.out; true when it ended with status 0.
+inline bool BenchRunVakinit(const std::string &bin, const std::string &folder, const char *key) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    std::string program = bin + "/vakinit", db = folder + "/db";
+    std::freopen("/dev/null", "r", stdin);
+    std::freopen((folder + "/vakinit.out").c_str(), "w", stdout);
+    ::dup2(1, 2);
+    ::execl(program.c_str(), program.c_str(), db.c_str(), key, static_cast<char *>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

@@ -3,8 +3,6 @@
 // each session (vakclient's session code), every phase a statement of the
 // language sent as a command (opcode 26); the sets, the relationship and
 // the Documents defined through the definition sets, as a client does.
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -14,6 +12,7 @@
 #include <sstream>
 
 #include "sqlgateway/client/cli_library.h"
+#include "bench_args.h"
 #include "client_session.h"
 #include "runtime/values/host_types.h"
 #include "langbench.h"
@@ -136,18 +135,7 @@ class OurEngine : public Engine {
     return false;
   }
   bool vakinit() {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      std::string program = std::string(kBin) + "/vakinit", db = folder_ + "/db";
-      std::freopen("/dev/null", "r", stdin);
-      std::freopen((folder_ + "/vakinit.out").c_str(), "w", stdout);
-      ::dup2(1, 2);
-      ::execl(program.c_str(), program.c_str(), db.c_str(), "langbench-key", static_cast<char *>(nullptr));
-      ::_exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-      return complain("vakinit failed");
+    if (!BenchRunVakinit(kBin, folder_, "langbench-key")) return complain("vakinit failed");
     return true;
   }
   bool start(ClientSession &s) {

@@ -52,4 +52,7 @@ WindowState XSWindowState() {
 }
 bool XSPagerQuits() { return XSHooks().consolePause && XSHooks().consolePause(XS_PAUSE_OR_QUIT) == 1; }
 
+bool XSIsWindowOpen(const char *text, int length) {
+  return XSHooks().isWindowOpen ? XSHooks().isWindowOpen(text, length) : false;
+}
 const char *XSEditorName() { return XSHooks().editor ? XSHooks().editor() : "vi"; }

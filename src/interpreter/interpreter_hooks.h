@@ -91,6 +91,9 @@ struct InterpreterHooks {
   // Unset: no form input.
   bool (*formInputActive)() = nullptr;
   void (*setFormInput)(bool active) = nullptr;
+  // "$iswinopen": whether an open language window has the name (text of
+  // length characters, compared without case). Unset: no window is open.
+  bool (*isWindowOpen)(const char *text, int length) = nullptr;
   // The editor that `$Editor` names. Unset: "vi".
   const char *(*editor)() = nullptr;
   // vakrun's console pager (mode 1 offers "q", mode 2 only Return): 1 when
@@ -131,4 +134,5 @@ bool XSWindowScreenActive();
 bool XSPagerQuits();
 void XSScreenSize(int16_t *rows, int16_t *columns);
 WindowState XSWindowState();
+bool XSIsWindowOpen(const char *text, int length);
 const char *XSEditorName();

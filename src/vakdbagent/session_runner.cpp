@@ -22,7 +22,8 @@
 #include "dictionary/objects/object_cache.h"
 #include "dictionary/users/session_init.h"
 #include "runtime/errors/errors.h"
-#include "forms/forms_standin.h"
+#include "forms/form_statements.h"
+#include "forms/windows/screen_dump.h"
 #include "interpreter/call_node.h"
 #include "interpreter/exec_start.h"
 #include "interpreter/dml/xs_cursor.h"
@@ -68,6 +69,7 @@ static void serveRequests() {
     // A client found gone gets no reply: the session ends as at opcode 2.
     if (VSVClientLost()) break;
     if (VSVIsOutputMode()) VSVEndOutput();
+    WMWriteTestScreen();
     VSVSendReply();
   }
   // What the lost client's command left of a break does not reach "servbye".

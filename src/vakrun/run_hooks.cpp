@@ -2,6 +2,7 @@
 #include "vakrun/run_hooks.h"
 
 #include "compiler/compiler_switches.h"
+#include "forms/windows/window_table.h"
 #include "interpreter/interpreter_hooks.h"
 #include "interpreter/signals.h"
 #include "runtime/io/null_terminal.h"
@@ -26,6 +27,9 @@ void RUNInstallHooks() {
   VSVInstallSharedHooks();
   TRMSetTerminal(&TRMDriverTable());
   KEYSetProgramView(KEY_VIEW_VAKRUN);
+  // The language windows in their interactive variant: runs go to the
+  // terminal driver.
+  WMSetProgram(WMProgram::Interactive);
   InterpreterHooks &hooks = XSHooks();
   hooks.consolePause = RUNConsolePause;
   hooks.runEditor = XSRunEditor;

@@ -78,7 +78,8 @@ struct Sent {
   const char *codes;
 };
 
-// Statements that name no dictionary object.
+// Statements that name no dictionary object (the window statements name
+// W1 by an expression; it is defined, and the first opens it).
 const Sent kStatements[] = {
     {"CLEARSCREEN", "forms 109"},
     {"CURSOR 2 3", "forms 116"},
@@ -103,6 +104,7 @@ const Sent kStatements[] = {
 
 TEST_F(AgentFormStatementsTest, EachStatementReachesTheFormStatementHookWithItsCode) {
   auto c = formSession();
+  formObjects(*c);  // the window statements run: W1 is defined
   for (const Sent &s : kStatements) {
     EXPECT_EQ(run(*c, s.statement).code, 0) << s.statement << " " << lastErrorText(*c);
     EXPECT_EQ(formCodes(), s.codes) << s.statement;
@@ -152,6 +154,7 @@ TEST_F(AgentFormStatementsTest, CompiledStatementsReachTheHookWithTheSameCodes) 
   }
   documents({{"PFORMS", lines}});
   auto c = formSession();
+  formObjects(*c);
   EXPECT_EQ(run(*c, "PFORMS").code, 0) << lastErrorText(*c);
   EXPECT_EQ(formCodes(), expected);
   EXPECT_EQ(run(*c, "COMPILE PFORMS").code, 0) << lastErrorText(*c);

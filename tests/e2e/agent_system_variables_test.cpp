@@ -2,7 +2,8 @@
 // by vakinit, as a fresh session's OUTPUT shows each at its display length
 // (trailing blanks are not sent: a null value and a blank text both arrive
 // as an empty line), and the values that a program, an error and the SQL
-// gateway's status change.
+// gateway's status change. The background window "BACKSCREEN" is the
+// current window from the session's start.
 #include <unistd.h>
 
 #include <ctime>
@@ -36,8 +37,8 @@ TEST_F(AgentSystemVariablesTest, FreshSessionShowsEveryVariable) {
       {"$VGroupId", zero12},     {"$DBName", ""},              {"$DBMode", ""},
       {"$InTransaction", "0"},   {"$Graphics", ""},            {"$CursorScreenRow", ""},
       {"$CursorScreenCol", ""},  {"$ScreenHeight", right("24", 8)}, {"$ScreenWidth", right("80", 8)},
-      {"$WindowHeight", zero8},  {"$WindowWidth", zero8},      {"$WindowRow", zero8},
-      {"$WindowCol", zero8},     {"$CurrentWindow", ""},       {"$FormExit", ""},
+      {"$WindowHeight", right("24", 8)}, {"$WindowWidth", right("80", 8)}, {"$WindowRow", right("1", 8)},
+      {"$WindowCol", right("1", 8)}, {"$CurrentWindow", "BACKSCREEN"},       {"$FormExit", ""},
       {"$ReqError", ""},         {"$ReqFormNum", ""},          {"$ReqFieldNum", ""},
       {"$ReqSubscript", ""},     {"$RealMem", ""},             {"$ExtMem", ""},
       {"$MouseClick", ""},       {"$MouseWindow", ""},         {"$MouseWindowNum", ""},
@@ -56,7 +57,7 @@ TEST_F(AgentSystemVariablesTest, FreshSessionShowsEveryVariable) {
       {"$ValFieldNum", ""},      {"$ValSubscript", ""},        {"$EventTag", ""},
       {"$FieldTag", ""},         {"$MenuItemTag", ""},         {"$SQLErrMsg", ""},
       {"$ReqTag", ""},           {"$ValTag", ""},              {"$FormTag", ""},
-      {"$DisplayTag", ""},       {"$MenuTag", ""},             {"$WindowTag", ""},
+      {"$DisplayTag", ""},       {"$MenuTag", ""},             {"$WindowTag", "0"},
       {"$FieldChanged", ""},     {"$MenuItemChanged", ""},     {"$LastErrMessage", "*"},
       {"$DBCharSet", right("2", 8)}, {"$DeadlockReason", zero8}, {"$ObjErrCode", ""},
       {"$ObjErrParameter", ""},  {"$ObjException", ""},        {"$ObjErrObjectType", ""},

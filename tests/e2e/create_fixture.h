@@ -43,9 +43,10 @@ class CreateTest : public DocumentAgentTest {
   using Status = DataStatus;
   static Status statusOf(const Outcome &o) { return DataStatusOf(o); }
   bool joinsMade_ = false;
-  // A session whose join relationships have their conditions.
-  std::unique_ptr<ProtoClient> session() {
-    auto c = start();
+  // A session whose join relationships have their conditions (with further
+  // environment variables when given).
+  std::unique_ptr<ProtoClient> session(const std::vector<std::string> &env = {}) {
+    auto c = env.empty() ? start() : start(environment(home_.c_str(), env));
     expectSessionStarted(*c);
     if (!joinsMade_) return c;
     for (const MKTJoinRow &join : MKTJoinRelationships())

@@ -85,11 +85,9 @@ class AgentWiringTest : public ::testing::Test {
 // compiler's parse, expression and directory-error services (the lexer's
 // start), the dictionary lock and change log (the dictionary lock), the
 // program dependencies (while a program compiles).
-// Answered by the form and window run time, which the agent does not hold
-// yet: the cache release and capture file, the twip settings, the console
-// window, the window screen and current window, the output window's
-// framing, form input; the window
-// system's own table (WindowHooks) waits for it whole.
+// Answered by the parts of the form run time not built yet: the cache
+// release and capture file, the twip settings, the console window; of the
+// window system's own table, the controls bound to fields and the menus.
 // Answered by gateway services not built yet: the server-set resolution
 // and field registration of the compiler, CONNECT and DISCONNECT, the
 // stored-procedure call of code 95, and the reset of scan positions.
@@ -100,8 +98,7 @@ class AgentWiringTest : public ::testing::Test {
 // has not (it passes PAUSE and the editor codes over).
 const std::set<size_t> kRuntimeLeftEmpty = {
     SLOT(RuntimeHooks, eioSetLockPath),     SLOT(RuntimeHooks, dirPath),
-    SLOT(RuntimeHooks, currentPrompt),      SLOT(RuntimeHooks, fmCacheReleaseAll),
-    SLOT(RuntimeHooks, fmCloseCaptureFile), SLOT(RuntimeHooks, loadTwipSettings),
+    SLOT(RuntimeHooks, currentPrompt),
     SLOT(RuntimeHooks, consoleWindowShown), SLOT(RuntimeHooks, consoleOutputSuppressed),
     SLOT(RuntimeHooks, consoleWrite),       SLOT(RuntimeHooks, consoleReadLine),
     SLOT(RuntimeHooks, closeLruFile),       SLOT(RuntimeHooks, workBlockRead),
@@ -117,16 +114,21 @@ const std::set<size_t> kDictionaryLeftEmpty = {
     SLOT(DictionaryHooks, logChange),       SLOT(DictionaryHooks, parseCommand),
     SLOT(DictionaryHooks, storeExpression), SLOT(DictionaryHooks, directoryError),
     SLOT(DictionaryHooks, depBeginProgram), SLOT(DictionaryHooks, depNoteId),
-    SLOT(DictionaryHooks, depFlush),        SLOT(DictionaryHooks, outputFramed),
-    SLOT(DictionaryHooks, takeSystemOverride), SLOT(DictionaryHooks, setFileBroken),
+    SLOT(DictionaryHooks, depFlush),        SLOT(DictionaryHooks, takeSystemOverride),
+    SLOT(DictionaryHooks, setFileBroken),
 };
 const std::set<size_t> kInterpreterLeftEmpty = {
-    SLOT(InterpreterHooks, sqlConnection),   SLOT(InterpreterHooks, windowScreen),
-    SLOT(InterpreterHooks, screenSize),      SLOT(InterpreterHooks, redrawWindows),
-    SLOT(InterpreterHooks, setCursor),       SLOT(InterpreterHooks, resetDisplay),
-    SLOT(InterpreterHooks, repaintScreen),   SLOT(InterpreterHooks, windowState),
-    SLOT(InterpreterHooks, formInputActive), SLOT(InterpreterHooks, setFormInput),
-    SLOT(InterpreterHooks, consolePause),    SLOT(InterpreterHooks, runEditor),
+    SLOT(InterpreterHooks, sqlConnection),   SLOT(InterpreterHooks, consolePause),
+    SLOT(InterpreterHooks, runEditor),
+};
+const std::set<size_t> kWindowsLeftEmpty = {
+    SLOT(WindowHooks, CTLFieldInactive),      SLOT(WindowHooks, CTLFieldStyleBits),
+    SLOT(WindowHooks, CTLStyleBitsFromFlags), SLOT(WindowHooks, CTLKeepsCaret),
+    SLOT(WindowHooks, CTLRestoreCaret),       SLOT(WindowHooks, CTLGetKeptCaret),
+    SLOT(WindowHooks, CTLSetKeptCaret),       SLOT(WindowHooks, CTLIsListField),
+    SLOT(WindowHooks, CTLFieldEditOption),    SLOT(WindowHooks, CTLFieldColour),
+    SLOT(WindowHooks, MNUCmdExit),            SLOT(WindowHooks, MNUSetItemText),
+    SLOT(WindowHooks, CTLShowWithParent),
 };
 const std::set<size_t> kStatementLeftEmpty = {
     SLOT(XSStatementHooks, resetScanPosition),
@@ -139,6 +141,7 @@ TEST_F(AgentWiringTest, EveryHookTheAgentNeedsIsFilled) {
   expectFilled("dictionary", DDHooks(), kDictionaryLeftEmpty);
   expectFilled("interpreter", XSHooks(), kInterpreterLeftEmpty);
   expectFilled("statements", XSStatementHook(), kStatementLeftEmpty);
+  expectFilled("windows", WSHooks(), kWindowsLeftEmpty);
   expectFilled("multi-user executor", MUExecutor(), {});
 }
 

@@ -76,6 +76,8 @@ int16_t FMCreateBuffer(int window) {
   FMInitBufferStorage(b, t.maxForms);
   b->state = FMNewRuntimeState(window != 0 && FMWindowFramed(window), t.current == FM_TABLE_MENUS).release();
   tableOf(t.current)[window] = b;
+  // The buffers go with their window.
+  if (window != 0) FMWatchWindowClose(window);
   return 0;
 }
 

@@ -46,6 +46,8 @@ int FMOutputWindow();
 // overlapped framed one (a menu's window).
 bool FMWindowFramed(int window);
 bool FMWindowOverlappedFramed(int window);
+// Makes FMReleaseWindowForms the window's close callback.
+void FMWatchWindowClose(int window);
 // Sets window property 1 (messages) or 2 (function keys) of a window.
 int16_t FMSetWindowProperty(int window, int property, bool on);
 

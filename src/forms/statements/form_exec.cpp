@@ -10,6 +10,7 @@
 #include "compiler/nodes/stmt_codes.h"
 #include "dictionary/formdefs/fd_definitions.h"
 #include "forms/buffers/buffer_tables.h"
+#include "forms/form_statements.h"
 #include "forms/cache/definition_cache.h"
 #include "forms/cache/display_load.h"
 #include "forms/capture/capture_file.h"
@@ -17,7 +18,10 @@
 #include "forms/values/field_values.h"
 #include "forms/values/form_report.h"
 #include "forms/values/key_lists.h"
+#include "forms/windows/window_table.h"
 #include "interpreter/set_option.h"
+#include "runtime/io/null_terminal.h"
+#include "storage/files/buffer_cache.h"
 #include "runtime/errors/errors.h"
 #include "runtime/memory/allocator.h"
 #include "runtime/values/bytes.h"
@@ -137,6 +141,22 @@ int16_t closeStatement(TreePoolHandle statement) {
 
 void reregister(UICacheEntry *) {}
 
+// Display and input at a terminal: an open display that fits the screen;
+// before input the clean cached blocks of a read transaction are dropped.
+int16_t interactiveDisplay(TreePoolHandle statement, int16_t code) {
+  FormBuffer *b = live();
+  if (!b || !b->open) return FM_ERR_NO_FORM;
+  const TerminalOps &t = TRMTerminal();
+  const int rows = t.rows ? t.rows() : 24, columns = t.columns ? t.columns() : 80;
+  if (b->extentRow > rows || b->extentColumn > columns) return FM_ERR_TOO_LARGE;
+  bool input = code == XS_FORM_IN;
+  if (!input)
+    if (const uint8_t *p = NDFetch(statement, FormDisplayNode::kSize))
+      input = BYTGetU16LE(p + FormDisplayNode::kInput) != TR_NULL_HANDLE;
+  if (input) BIODiscardCache(1);
+  return inputLoop ? inputLoop(statement, code) : int16_t(0);
+}
+
 int16_t run(int16_t code, TreePoolHandle statement) {
   FormBuffer *b = live();
   switch (code) {
@@ -145,9 +165,9 @@ int16_t run(int16_t code, TreePoolHandle statement) {
       return openWithRetry(statement);
     case XS_FORM_DISPLAY:
     case XS_FORM_IN:
-      if (!inputLoop) return 0;
-      if (!b || !b->open) return FM_ERR_NO_FORM;
-      return inputLoop(statement, code);
+      // The agent has no user at a terminal: the buffer is selected, no more.
+      if (WMCurrentProgram() != WMProgram::Interactive) return 0;
+      return interactiveDisplay(statement, code);
     case XS_FORM_CLOSE_CAPTURE:
       FMCloseCaptureFile();
       return 0;
@@ -194,7 +214,7 @@ int16_t run(int16_t code, TreePoolHandle statement) {
     case XS_DYNAMIC_LIST:
       return FM_ERR_STATEMENT;
     default:
-      return 0;
+      return FMRunStandInStatement(code);
   }
 }
 

@@ -132,8 +132,23 @@ void binary(int16_t kind, const ValueDescriptor &a, TreePoolHandle node, ValueDe
   unsupported(kind, r);
 }
 
+// "$iswinopen": the operand as text of at most 18 characters names an open
+// language window.
+bool windowOpen(const ValueDescriptor &a) {
+  if (a.state != VAL_STATE_VALUE) return false;
+  constexpr int kNameLimit = 18;
+  alignas(8) uint8_t scratch[24];
+  int16_t length = 0;
+  const uint8_t *text = nullptr;
+  EVTextOf(&a, &length, &text, scratch);
+  if (!text) return false;
+  return XSIsWindowOpen(reinterpret_cast<const char *>(text), length > kNameLimit ? kNameLimit : length);
+}
+
 void unary(int16_t kind, const ValueDescriptor &a, ValueDescriptor *r) {
   switch (kind) {
+    case EK_ISWINOPEN:
+      return fixedText(windowOpen(a) ? "1" : "0", r);
     case EK_NOT:
       return truth(r, !EVTruth(&a));
     case EK_IS_NULL:

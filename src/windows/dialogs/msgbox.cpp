@@ -292,10 +292,10 @@ int MessageBox(const char *text, const char *caption, int type, int defaultButto
   if (kind == MB_OKEXIT && exitOnError != 1) count = 1;
   int button = defaultButton;
   if (kind == MB_OK || (kind == MB_OKEXIT && count == 1) || button < 1 || button > count) button = 1;
-  if (headless() || boxRunning) {
-    reportLine(caption, text);
-    return set.results[kind == MB_OKEXIT ? 0 : button - 1];
-  }
+  // The agent reaches no user: its line goes to the run-time message
+  // output also when the box runs on the screen cells.
+  reportLine(caption, text);
+  if (headless() || boxRunning) return set.results[kind == MB_OKEXIT ? 0 : button - 1];
   std::string copy = text;
   std::replace(copy.begin(), copy.end(), '\r', '\n');
   const int earlierMode = OSTermMode();

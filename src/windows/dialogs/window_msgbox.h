@@ -27,9 +27,10 @@ enum MessageBoxResult : int {
 
 // Shows the box and returns the chosen button's result (-1 for type 0). The
 // text is converted and wrapped in a copy; a null caption shows as empty.
-// Without screen cells, or while another box runs, nothing is shown: one
-// line "caption: text" goes to the run-time message output and the default
-// button's result is returned.
+// One line "caption: text" goes to the run-time message output first (the
+// agent reaches no user). Without screen cells, or while another box runs,
+// nothing is shown and the default button's result is returned; a box whose
+// input runs out ends with its default button.
 int MessageBox(const char *text, const char *caption, int type, int defaultButton);
 // Lays the template out for the text (wrapped in place) and the buttons and
 // runs the box; returns the chosen result.

@@ -80,6 +80,20 @@ static bool pressMayFocus(WND *w) {
   return !s.captureTop || (!s.captureExclusive && IsWithinWindow(w, s.captureTop));
 }
 
+void WSDeliverPostedMessages() {
+  WindowSystemState &s = WS();
+  // A message a delivered one posts waits for the next delivery, so that
+  // two windows posting to each other cannot hold the statement.
+  const int posts = s.postCount;
+  for (int i = 0; i < posts; ++i) {
+    MSG m;
+    if (!takePost(m)) break;
+    if (m.removed || m.message == WM_QUIT || m.message == WM_ENDMODAL) continue;
+    SendMessage(m.window, m.message, m.wparam, m.lparam);
+  }
+  FlushDeferredPaints();
+}
+
 int DispatchMessages() {
   WindowSystemState &s = WS();
   for (;;) {

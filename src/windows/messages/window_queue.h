@@ -13,6 +13,9 @@ long WSSystemRequest(WND *window, int message, long wparam, long lparam, bool *h
 int GetMessage(WND **window, int *message, long *wparam, long *lparam);
 int PeekMessage(MSG *found, WND *window, int first, int last, int flags);
 int DispatchMessages();
+// Delivers the posted messages queued now and the deferred paints; reads no
+// input (a quit or end-modal message is dropped).
+void WSDeliverPostedMessages();
 void FlushDeferredPaints();
 void PurgeWindowMessages(WND *window);
 // Drops the queued messages of a window and its descendants (the posts) and

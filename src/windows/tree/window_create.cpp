@@ -17,6 +17,7 @@
 #include "windows/tree/window_tree.h"
 
 WND *GetDesktopWindow() { return WS().desktop; }
+bool IsWindow(const WND *window) { return window && WSIsLive(window); }
 WND *GetFocus() { return WS().focus; }
 
 void *WSCalloc(size_t count, size_t size) {

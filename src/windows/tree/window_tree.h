@@ -30,6 +30,8 @@ long WSCallParentClassProc(int windowClass, WND *window, int message, long wpara
 WND *CreateWindow(int windowClass, const char *title, int x, int y, int height, int width, void *createData, WND *parent,
                   WNDPROC wndProc, uint32_t style);
 WND *GetDesktopWindow();
+// Whether a window record is live (not destroyed).
+bool IsWindow(const WND *window);
 WND *GetFocus();
 // Sends WM_DESTROY (the window and all under it are freed).
 void DestroyWindow(WND *window);

@@ -1,0 +1,8 @@
+// STAND-IN for the form and menu statements whose work belongs to parts of
+// the forms run time not built yet: field attributes and their changes,
+// navigation and the cursor, the key table and attached event code, list
+// controls, colours and the clear of the output window, and the menu items'
+// states. They do nothing until their issues replace them one by one.
+#include "forms/form_statements.h"
+
+int16_t FMRunStandInStatement(int16_t) { return 0; }

@@ -1,0 +1,113 @@
+// The buffers of the language windows (created on first use, each window's
+// own, freed when the window closes) and the display and input statements
+// of the interactive program on the recording terminal.
+#include <gtest/gtest.h>
+
+#include "compiler/nodes/stmt_codes.h"
+#include "forms/buffers/buffer_tables.h"
+#include "forms/fields/field_table.h"
+#include "forms/statements/form_exec.h"
+#include "forms_window_fixture.h"
+#include "runtime/start/options.h"
+#include "runtime/values/bytes.h"
+
+namespace {
+
+class FormBuffersTest : public FormsWindowTest {
+ protected:
+  void SetUp() override {
+    FormsWindowTest::SetUp();
+    startRuntime();
+    ASSERT_EQ(FMInitBuffers(), 0);
+  }
+  void TearDown() override {
+    FMSetInputLoopHook(nullptr);
+    FMFreeBuffers();
+    FormsWindowTest::TearDown();
+  }
+  // A 12-byte form-in node or a 20-byte form-display node.
+  static TreePoolHandle node(int16_t code) {
+    uint8_t n[20] = {};
+    BYTPut16LE(n, uint16_t(code));
+    BYTPut16LE(n + 2, TR_NULL_HANDLE);
+    BYTPut16LE(n + 14, TR_NULL_HANDLE);
+    return TRAllocCopy(n, code == XS_FORM_IN ? 12 : 20);
+  }
+  static int calls;
+  static int16_t countCall(TreePoolHandle, int) { return ++calls, int16_t(0); }
+};
+int FormBuffersTest::calls = 0;
+
+TEST_F(FormBuffersTest, EachWindowHasItsOwnBuffersAndTheyGoWithTheWindow) {
+  const int w1 = open("W1", 501, 2, 2, 6, 20);
+  ASSERT_GT(w1, 0);
+  EXPECT_EQ(FMBufferOf(FM_TABLE_FORMS, w1), nullptr) << "created on first use";
+  ASSERT_EQ(FMSelectBuffer(w1), 0);
+  FormBuffer *forms1 = FMBufferOf(FM_TABLE_FORMS, w1);
+  ASSERT_NE(forms1, nullptr);
+  EXPECT_EQ(FMLive(), forms1->state);
+  FMLive()->current = 3;
+  ASSERT_EQ(FMSelectTable(FM_TABLE_MENUS), 0);
+  FormBuffer *menus1 = FMBufferOf(FM_TABLE_MENUS, w1);
+  ASSERT_NE(menus1, nullptr);
+  EXPECT_TRUE(menus1->state->menu);
+  ASSERT_EQ(FMSelectTable(FM_TABLE_FORMS), 0);
+  ASSERT_EQ(FMSelectBuffer(0), 0);
+  FormBuffer *forms0 = FMBufferOf(FM_TABLE_FORMS, 0);
+  ASSERT_NE(forms0, forms1);
+  FMLive()->current = 7;
+  ASSERT_EQ(FMSelectBuffer(w1), 0);
+  EXPECT_EQ(FMLive()->current, 3) << "each window keeps its current field";
+  ASSERT_EQ(FMSelectBuffer(0), 0);
+  EXPECT_EQ(FMLive()->current, 7);
+  // The close of the window frees both its buffers.
+  ASSERT_EQ(WMCloseWindow(w1), 0);
+  EXPECT_EQ(FMBufferOf(FM_TABLE_FORMS, w1), nullptr);
+  EXPECT_EQ(FMBufferOf(FM_TABLE_MENUS, w1), nullptr);
+  EXPECT_NE(FMBufferOf(FM_TABLE_FORMS, 0), nullptr);
+}
+
+TEST_F(FormBuffersTest, InteractiveDisplayNeedsAnOpenDisplayThatFitsTheScreen) {
+  WMSetProgram(WMProgram::Interactive);
+  FMSetInputLoopHook(countCall);
+  calls = 0;
+  FormBuffer *b = FMTables().live;
+  ASSERT_NE(b, nullptr);
+  struct Case {
+    bool open;
+    int16_t rows, columns;
+    int16_t code;
+    int16_t result;
+    int calls;
+  } cases[] = {
+      {false, 0, 0, XS_FORM_IN, FM_ERR_NO_FORM, 0},
+      {false, 0, 0, XS_FORM_DISPLAY, FM_ERR_NO_FORM, 0},
+      {true, 25, 10, XS_FORM_IN, FM_ERR_TOO_LARGE, 0},
+      {true, 10, 81, XS_FORM_DISPLAY, FM_ERR_TOO_LARGE, 0},
+      {true, 24, 80, XS_FORM_IN, 0, 1},
+      {true, 24, 80, XS_FORM_DISPLAY, 0, 1},
+  };
+  for (const Case &c : cases) {
+    calls = 0;
+    b->open = c.open;
+    b->extentRow = c.rows;
+    b->extentColumn = c.columns;
+    TRCurrentContext()->errorCode = 0;
+    FMExecFormStatement(node(c.code));
+    EXPECT_EQ(TRCurrentContext()->errorCode, c.result) << c.code << " " << c.rows << "x" << c.columns;
+    EXPECT_EQ(calls, c.calls);
+  }
+  b->open = 0;
+}
+
+TEST_F(FormBuffersTest, TheAgentsDisplayAndInputOnlySelectTheBuffer) {
+  FMSetInputLoopHook(countCall);
+  calls = 0;
+  TRCurrentContext()->errorCode = 0;
+  FMExecFormStatement(node(XS_FORM_IN));
+  FMExecFormStatement(node(XS_FORM_DISPLAY));
+  EXPECT_EQ(TRCurrentContext()->errorCode, 0);
+  EXPECT_EQ(calls, 0);
+}
+
+}  // namespace
