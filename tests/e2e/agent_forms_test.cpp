@@ -3,6 +3,8 @@
 // reported as text (compared with goldens in tests/e2e/golden/forms/),
 // closed, saved and restored, and the errors of the form and menu
 // statements.
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -145,6 +147,97 @@ TEST_F(AgentFormsTest, MenuAndListStatementErrors) {
       {"MENU OPEN M1", 3551},
   };
   for (const Case &k : cases) EXPECT_EQ(run(*c, k.statement).code, k.code) << k.statement;
+  endSession(*c);
+}
+
+}  // namespace
+
+namespace {
+
+class AgentFormsLimitsTest : public AgentFormsTest {
+ protected:
+  void SetUp() override {
+    AgentFormsTest::SetUp();
+    writeFile(db_ + "/config.db", TempDir::read(db_ + "/config.db") + "maximum forms 2\n");
+  }
+  void makeDisplay(ProtoClient &c, const char *display, const std::vector<const char *> &forms) {
+    std::vector<std::string> commands{"ADD displays LET UniqueDispDirName = \"" + key(display) + "\""};
+    int order = 1, row = 1;
+    for (const char *form : forms) {
+      commands.push_back("ADD displayforms LET DFSDirName = \"" + key(display) + "\" FormName = \"" + form +
+                         "\" OrderNum = " + std::to_string(order++) + " row = " + std::to_string(row) +
+                         " col = 1 Arrange = \"R\" RepDown = 1 RepAcross = 1");
+      row += 2;
+    }
+    commands.push_back(std::string("CREATE DISPLAY ") + display + " IN VAK");
+    EXPECT_EQ(codes(c, commands), std::vector<int>(commands.size(), 0)) << serverLog();
+  }
+};
+
+TEST_F(AgentFormsLimitsTest, ADisplayMayHoldMaximumFormsComponentsAndNoMore) {
+  auto c = session();
+  makeF1(*c);
+  makeForm(*c, "F2", "who", "town", ".");
+  makeForm(*c, "F3", "what", "where", ".");
+  makeDisplay(*c, "D2", {"F1", "F2"});
+  makeDisplay(*c, "D3", {"F1", "F2", "F3"});
+  EXPECT_EQ(run(*c, "FORM OPEN D3 1").code, 3512);
+  ASSERT_EQ(run(*c, "FORM OPEN D2 1").code, 0);
+  expectLines(run(*c, "FORM REPORT").lines, "report_d2.txt");
+  // F3 pushed out holds one slot: D2's two components find one free.
+  ASSERT_EQ(run(*c, "FORM OPEN F3 1").code, 0);
+  ASSERT_EQ(run(*c, "FORM SAVE").code, 0);
+  EXPECT_EQ(run(*c, "FORM OPEN D2 1").code, 3517);
+  ASSERT_EQ(run(*c, "FORM OPEN F1 1").code, 0);
+  ASSERT_EQ(run(*c, "FORM RESTORE").code, 0);
+  endSession(*c);
+}
+
+TEST_F(AgentFormsTest, TheReleaseAfterAnEraseMakesTheNextOpenReadTheDefinitionAgain) {
+  auto c = tracedSession();
+  makeF1(*c);
+  EXPECT_EQ(codes(*c, {"ADD displays LET UniqueDispDirName = \"" + key("D1") + "\"",
+                       "ADD displayforms LET DFSDirName = \"" + key("D1") +
+                           "\" FormName = \"F1\" OrderNum = 1 row = 1 col = 1 Arrange = \"R\" RepDown = 1 "
+                           "RepAcross = 1",
+                       "CREATE DISPLAY D1 IN VAK"}),
+            (std::vector<int>{0, 0, 0}));
+  ASSERT_EQ(run(*c, "FORM OPEN D1 1").code, 0);
+  ASSERT_EQ(run(*c, "FORM CLOSE").code, 0);
+  ASSERT_EQ(run(*c, "FORM OPEN F1 1").code, 0);
+  EXPECT_EQ(definitionReads(), 1) << "the component cached for D1 serves F1";
+  ASSERT_EQ(run(*c, "FORM CLOSE").code, 0);
+  ASSERT_EQ(run(*c, "FORM OPEN D1 1").code, 0);
+  ASSERT_EQ(run(*c, "FORM CLOSE").code, 0);
+  ASSERT_EQ(run(*c, "ERASE DISPLAY D1").code, 0) << serverLog();
+  ASSERT_EQ(run(*c, "FORM OPEN F1 1").code, 0);
+  EXPECT_EQ(definitionReads(), 2) << "the erase released D1's entries";
+  endSession(*c);
+}
+
+TEST_F(AgentFormsTest, CaptureOnOpensTheKeysFileOwnerOnly) {
+  auto c = session();
+  ASSERT_EQ(run(*c, "FORM SET SAVE ON").code, 0) << serverLog();
+  struct stat st {};
+  const std::string path = db_ + "/vfmkeys";
+  ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(run(*c, "FORM SET SAVE OFF").code, 0);
+  endSession(*c);
+}
+
+TEST_F(AgentFormsTest, AMenuNeedsAnOverlappedFramedWindow) {
+  auto c = session();
+  EXPECT_EQ(codes(*c, {"ADD menus LET UniqueMenuDirName = \"" + key("M1") + "\" MnuVal60 = 3 MnuText = \"Main\"",
+                       "ADD formfields LET SN = 1 FFSDirName = \"" + key("M1") +
+                           "\" fieldname = \"quit\" length = 8 row = 1 col = 1 DataType = \"A\" CtlLetter = \"M\"",
+                       "CREATE MENU M1 IN VAK"}),
+            (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(codes(*c, {"ADD windows LET UniqueWinDirName = \"" + key("CW") + "\" WinHght = 6 WinWdth = 30",
+                       "CREATE WINDOW CW IN VAK", "ENDTRANSACTION"}),
+            (std::vector<int>{0, 0, 0}));
+  ASSERT_EQ(run(*c, "WINDOW OPEN CW AT 3 5").code, 0) << serverLog();
+  EXPECT_EQ(run(*c, "MENU OPEN M1").code, 3552);
   endSession(*c);
 }
 
