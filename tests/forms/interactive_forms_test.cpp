@@ -3,10 +3,17 @@
 // of the interactive program on the recording terminal.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "compiler/nodes/stmt_codes.h"
 #include "forms/buffers/buffer_tables.h"
 #include "forms/fields/field_table.h"
+#include "compiler/nodes/form_nodes.h"
+#include "compiler/nodes/set_option_nodes.h"
 #include "forms/statements/form_exec.h"
+#include "forms/values/key_lists.h"
+#include "windows/paint/window_paint.h"
 #include "forms_window_fixture.h"
 #include "runtime/start/options.h"
 #include "runtime/values/bytes.h"
@@ -108,6 +115,67 @@ TEST_F(FormBuffersTest, TheAgentsDisplayAndInputOnlySelectTheBuffer) {
   FMExecFormStatement(node(XS_FORM_DISPLAY));
   EXPECT_EQ(TRCurrentContext()->errorCode, 0);
   EXPECT_EQ(calls, 0);
+}
+
+// A key-list node of kind and mode over the keys.
+TreePoolHandle keyNode(int kind, int mode, const std::vector<int16_t> &keys) {
+  std::vector<uint8_t> list(keys.size() * 2 + 2);
+  for (size_t i = 0; i < keys.size(); ++i) BYTPut16LE(list.data() + 2 * i, uint16_t(keys[i]));
+  uint8_t n[KeyListNode::kSize] = {};
+  BYTPut16LE(n, XS_FORM_KEYS);
+  BYTPut16LE(n + 2, TR_NULL_HANDLE);
+  BYTPut16LE(n + KeyListNode::kCount, uint16_t(keys.size()));
+  BYTPut16LE(n + KeyListNode::kOperand, uint16_t(int16_t(mode)));
+  BYTPut16LE(n + KeyListNode::kList, TRAllocCopy(list.data(), int32_t(list.size())));
+  n[KeyListNode::kKind] = uint8_t(kind);
+  return TRAllocCopy(n, KeyListNode::kSize);
+}
+
+// A forms SET option node with its value text.
+TreePoolHandle setNode(int16_t option, const char *value) {
+  SetOptionNode o;
+  o.code = XS_FORM_SET;
+  o.option = option;
+  o.value = TRAllocCopy(value, int32_t(std::strlen(value)));
+  o.length = int16_t(std::strlen(value));
+  uint8_t n[SetOptionNode::kSize] = {};
+  o.encode(n);
+  return TRAllocCopy(n, SetOptionNode::kSize);
+}
+
+TEST_F(FormBuffersTest, KeyListStatementsChangeTheLiveBuffersLists) {
+  FMExecFormStatement(keyNode(FM_KEY_LIST_EXIT, FM_KEY_MODE_REPLACE, {283, 300}));
+  FMExecFormStatement(keyNode(FM_KEY_LIST_TRANSMIT, FM_KEY_MODE_APPEND, {290}));
+  FMExecFormStatement(keyNode(6, FM_KEY_MODE_REPLACE, {1, 2}));  // another kind: nothing
+  const FormRuntimeState *s = FMLive();
+  EXPECT_EQ(std::vector<int16_t>(s->exitKeys.keys, s->exitKeys.keys + s->exitKeys.count),
+            (std::vector<int16_t>{283, 300}));
+  EXPECT_EQ(std::vector<int16_t>(s->transmit.keys, s->transmit.keys + s->transmit.count),
+            (std::vector<int16_t>{FM_KEY_TRANSMIT_FRESH, 290}));
+  TRCurrentContext()->errorCode = 0;
+  std::vector<int16_t> many(101, 7);
+  for (size_t i = 0; i < many.size(); ++i) many[i] = int16_t(400 + i);
+  FMExecFormStatement(keyNode(FM_KEY_LIST_EXIT, FM_KEY_MODE_REPLACE, many));
+  EXPECT_EQ(TRCurrentContext()->errorCode, FM_ERR_KEY_LIST_LONG);
+  EXPECT_EQ(FMLive()->exitKeys.count, 100);
+}
+
+TEST_F(FormBuffersTest, TheListStatement168IsRefusedAndTheColourModeSet) {
+  uint8_t n[24] = {};
+  BYTPut16LE(n, XS_DYNAMIC_LIST);
+  TRCurrentContext()->errorCode = 0;
+  FMExecFormStatement(TRAllocCopy(n, sizeof n));
+  EXPECT_EQ(TRCurrentContext()->errorCode, FM_ERR_STATEMENT);
+  const bool before = WSColourMode();
+  FMExecFormStatement(setNode(155, "1"));
+  EXPECT_TRUE(WSColourMode());
+  FMExecFormStatement(setNode(155, "0"));
+  EXPECT_FALSE(WSColourMode());
+  WSSetColourMode(before);
+  FMExecFormStatement(setNode(154, "0"));
+  EXPECT_FALSE(FMCursorShown());
+  FMExecFormStatement(setNode(154, "1"));
+  EXPECT_TRUE(FMCursorShown());
 }
 
 }  // namespace

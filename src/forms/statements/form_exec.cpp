@@ -21,6 +21,8 @@
 #include "forms/windows/window_table.h"
 #include "interpreter/set_option.h"
 #include "runtime/io/null_terminal.h"
+#include "runtime/os/term_mode.h"
+#include "windows/paint/window_paint.h"
 #include "storage/files/buffer_cache.h"
 #include "runtime/errors/errors.h"
 #include "runtime/memory/allocator.h"
@@ -91,8 +93,16 @@ int16_t setOption(TreePoolHandle statement) {
     case kSetKeys: return int16_t(FMSetWindowProperty(window, kPropertyKeys, on));
     case kSetSave: FMSetCapture(on); return 0;
     case kSetInput: FMSetPlayback(on); return 0;
-    case kSetCursor: return 0;
-    case kSetColour: return 0;
+    case kSetCursor: {
+      FMCursorShown() = on;
+      const TerminalOps &t = TRMTerminal();
+      if (t.setCursorMode) t.setCursorMode(on ? 1 : 0);
+      return 0;
+    }
+    case kSetColour:
+      WSSetColourMode(text == "1");
+      OSClearScreenCells();
+      return 0;
     case kSetOther: {
       TreePoolHandle out = TR_NULL_HANDLE;
       return XSSetOption(statement, &out);
@@ -221,6 +231,11 @@ int16_t run(int16_t code, TreePoolHandle statement) {
 }  // namespace
 
 void FMSetInputLoopHook(FMInputLoopHook hook) { inputLoop = hook; }
+
+bool &FMCursorShown() {
+  static bool shown = true;  // shown after the run-time start
+  return shown;
+}
 
 int16_t FMExecFormStatement(TreePoolHandle statement) {
   int16_t code = NDWord(statement, 0);

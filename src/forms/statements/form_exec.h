@@ -15,6 +15,9 @@ int16_t FMOpenForm(TreePoolHandle statement);
 // Closes the open display of the live buffer; a given id other than the
 // current display's gives 3507.
 int16_t FMCloseForm(uint32_t id);
+// The cursor-shown flag of SET option 154 (true after the start), read by
+// the window input.
+bool &FMCursorShown();
 // The interactive program's display and input of codes 102 and 104 (null
 // in the agent): called after the checks with the statement.
 using FMInputLoopHook = int16_t (*)(TreePoolHandle statement, int code);
