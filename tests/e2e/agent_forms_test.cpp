@@ -62,6 +62,32 @@ class AgentFormsTest : public CreateTest {
         << serverLog();
   }
   void makeF1(ProtoClient &c) { makeForm(c, "F1", "name", "city", "_"); }
+  // A form placed on a display.
+  struct Placed {
+    const char *form;
+    int row, column, down;
+    const char *arrange;
+  };
+  void makeDisplay(ProtoClient &c, const char *display, const std::vector<Placed> &forms) {
+    std::vector<std::string> commands{"ADD displays LET UniqueDispDirName = \"" + key(display) + "\""};
+    int order = 1;
+    for (const Placed &p : forms)
+      commands.push_back("ADD displayforms LET DFSDirName = \"" + key(display) + "\" FormName = \"" + p.form +
+                         "\" OrderNum = " + std::to_string(order++) + " row = " + std::to_string(p.row) +
+                         " col = " + std::to_string(p.column) + " Arrange = \"" + p.arrange +
+                         "\" RepDown = " + std::to_string(p.down) + " RepAcross = 1");
+    commands.push_back(std::string("CREATE DISPLAY ") + display + " IN VAK");
+    EXPECT_EQ(codes(c, commands), std::vector<int>(commands.size(), 0)) << serverLog();
+  }
+  // The menu M1 of one item.
+  void makeM1(ProtoClient &c) {
+    EXPECT_EQ(codes(c, {"ADD menus LET UniqueMenuDirName = \"" + key("M1") + "\" MnuVal60 = 3 MnuText = \"Main\"",
+                        "ADD formfields LET SN = 1 FFSDirName = \"" + key("M1") +
+                            "\" fieldname = \"quit\" length = 8 row = 1 col = 1 DataType = \"A\" CtlLetter = \"M\"",
+                        "CREATE MENU M1 IN VAK"}),
+              (std::vector<int>{0, 0, 0}))
+        << serverLog();
+  }
 };
 
 TEST_F(AgentFormsTest, OpenLetAndReportShowTheFieldsValues) {
@@ -99,13 +125,7 @@ TEST_F(AgentFormsTest, OpenLetAndReportShowTheFieldsValues) {
 TEST_F(AgentFormsTest, ADisplayShowsItsFormsAtTheirPlacesWithTheirRepetitions) {
   auto c = session();
   makeF1(*c);
-  EXPECT_EQ(codes(*c, {"ADD displays LET UniqueDispDirName = \"" + key("D1") + "\"",
-                       "ADD displayforms LET DFSDirName = \"" + key("D1") +
-                           "\" FormName = \"F1\" OrderNum = 1 row = 2 col = 3 Arrange = \"C\" RepDown = 2 "
-                           "RepAcross = 1",
-                       "CREATE DISPLAY D1 IN VAK"}),
-            (std::vector<int>{0, 0, 0}))
-      << serverLog();
+  makeDisplay(*c, "D1", {{"F1", 2, 3, 2, "C"}});
   ASSERT_EQ(run(*c, "FORM OPEN D1 1").code, 0) << serverLog();
   expectLines(run(*c, "FORM REPORT").lines, "report_d1.txt");
   EXPECT_EQ(run(*c, "FORM CLOSE F1").code, 3507);
@@ -133,12 +153,7 @@ TEST_F(AgentFormsTest, SaveOpenAndRestoreBringTheFirstFormBack) {
 
 TEST_F(AgentFormsTest, MenuAndListStatementErrors) {
   auto c = session();
-  EXPECT_EQ(codes(*c, {"ADD menus LET UniqueMenuDirName = \"" + key("M1") + "\" MnuVal60 = 3 MnuText = \"Main\"",
-                       "ADD formfields LET SN = 1 FFSDirName = \"" + key("M1") +
-                           "\" fieldname = \"quit\" length = 8 row = 1 col = 1 DataType = \"A\" CtlLetter = \"M\"",
-                       "CREATE MENU M1 IN VAK"}),
-            (std::vector<int>{0, 0, 0}))
-      << serverLog();
+  makeM1(*c);
   struct Case {
     const char *statement;
     int code;
@@ -160,18 +175,6 @@ class AgentFormsLimitsTest : public AgentFormsTest {
     AgentFormsTest::SetUp();
     writeFile(db_ + "/config.db", TempDir::read(db_ + "/config.db") + "maximum forms 2\n");
   }
-  void makeDisplay(ProtoClient &c, const char *display, const std::vector<const char *> &forms) {
-    std::vector<std::string> commands{"ADD displays LET UniqueDispDirName = \"" + key(display) + "\""};
-    int order = 1, row = 1;
-    for (const char *form : forms) {
-      commands.push_back("ADD displayforms LET DFSDirName = \"" + key(display) + "\" FormName = \"" + form +
-                         "\" OrderNum = " + std::to_string(order++) + " row = " + std::to_string(row) +
-                         " col = 1 Arrange = \"R\" RepDown = 1 RepAcross = 1");
-      row += 2;
-    }
-    commands.push_back(std::string("CREATE DISPLAY ") + display + " IN VAK");
-    EXPECT_EQ(codes(c, commands), std::vector<int>(commands.size(), 0)) << serverLog();
-  }
 };
 
 TEST_F(AgentFormsLimitsTest, ADisplayMayHoldMaximumFormsComponentsAndNoMore) {
@@ -179,8 +182,8 @@ TEST_F(AgentFormsLimitsTest, ADisplayMayHoldMaximumFormsComponentsAndNoMore) {
   makeF1(*c);
   makeForm(*c, "F2", "who", "town", ".");
   makeForm(*c, "F3", "what", "where", ".");
-  makeDisplay(*c, "D2", {"F1", "F2"});
-  makeDisplay(*c, "D3", {"F1", "F2", "F3"});
+  makeDisplay(*c, "D2", {{"F1", 1, 1, 1, "R"}, {"F2", 3, 1, 1, "R"}});
+  makeDisplay(*c, "D3", {{"F1", 1, 1, 1, "R"}, {"F2", 3, 1, 1, "R"}, {"F3", 5, 1, 1, "R"}});
   EXPECT_EQ(run(*c, "FORM OPEN D3 1").code, 3512);
   ASSERT_EQ(run(*c, "FORM OPEN D2 1").code, 0);
   expectLines(run(*c, "FORM REPORT").lines, "report_d2.txt");
@@ -196,12 +199,7 @@ TEST_F(AgentFormsLimitsTest, ADisplayMayHoldMaximumFormsComponentsAndNoMore) {
 TEST_F(AgentFormsTest, TheReleaseAfterAnEraseMakesTheNextOpenReadTheDefinitionAgain) {
   auto c = tracedSession();
   makeF1(*c);
-  EXPECT_EQ(codes(*c, {"ADD displays LET UniqueDispDirName = \"" + key("D1") + "\"",
-                       "ADD displayforms LET DFSDirName = \"" + key("D1") +
-                           "\" FormName = \"F1\" OrderNum = 1 row = 1 col = 1 Arrange = \"R\" RepDown = 1 "
-                           "RepAcross = 1",
-                       "CREATE DISPLAY D1 IN VAK"}),
-            (std::vector<int>{0, 0, 0}));
+  makeDisplay(*c, "D1", {{"F1", 1, 1, 1, "R"}});
   ASSERT_EQ(run(*c, "FORM OPEN D1 1").code, 0);
   ASSERT_EQ(run(*c, "FORM CLOSE").code, 0);
   ASSERT_EQ(run(*c, "FORM OPEN F1 1").code, 0);
@@ -228,11 +226,7 @@ TEST_F(AgentFormsTest, CaptureOnOpensTheKeysFileOwnerOnly) {
 
 TEST_F(AgentFormsTest, AMenuNeedsAnOverlappedFramedWindow) {
   auto c = session();
-  EXPECT_EQ(codes(*c, {"ADD menus LET UniqueMenuDirName = \"" + key("M1") + "\" MnuVal60 = 3 MnuText = \"Main\"",
-                       "ADD formfields LET SN = 1 FFSDirName = \"" + key("M1") +
-                           "\" fieldname = \"quit\" length = 8 row = 1 col = 1 DataType = \"A\" CtlLetter = \"M\"",
-                       "CREATE MENU M1 IN VAK"}),
-            (std::vector<int>{0, 0, 0}));
+  makeM1(*c);
   EXPECT_EQ(codes(*c, {"ADD windows LET UniqueWinDirName = \"" + key("CW") + "\" WinHght = 6 WinWdth = 30",
                        "CREATE WINDOW CW IN VAK", "ENDTRANSACTION"}),
             (std::vector<int>{0, 0, 0}));

@@ -5,25 +5,15 @@
 
 #include <memory>
 
+#include "form_buffer_fixture.h"
 #include "forms/cache/definition_cache.h"
 #include "forms/fields/field_table.h"
 #include "runtime/errors/language_file.h"
 
 namespace {
 
-class DefinitionCacheTest : public ::testing::Test {
+class DefinitionCacheTest : public FormBufferTest {
  protected:
-  void SetUp() override {
-    FMInitBufferStorage(&buffer_, 5);
-    state_ = FMNewRuntimeState(false, false);
-    buffer_.state = state_.get();
-    saved_ = FMLive();
-    FMLive() = state_.get();
-  }
-  void TearDown() override {
-    FMFreeBufferStorage(&buffer_);
-    FMLive() = saved_;
-  }
   // Takes a slot for an entry of the object with that many fields, owned by owner.
   UICacheEntry *take(uint32_t object, int fields, uint32_t owner) {
     buffer_.currentDisplay = owner;
@@ -46,9 +36,6 @@ class DefinitionCacheTest : public ::testing::Test {
     EXPECT_EQ(buffer_.nextFreeUnit, next);
     for (int u = 0; u <= buffer_.bufHWM; ++u) EXPECT_NE(buffer_.units[size_t(u)], nullptr) << "unit " << u;
   }
-  FormBuffer buffer_;
-  std::unique_ptr<FormRuntimeState> state_;
-  FormRuntimeState *saved_ = nullptr;
 };
 
 TEST_F(DefinitionCacheTest, FiveFieldsTakeOneUnitAndSixTwo) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "form_buffer_fixture.h"
 #include "forms/cache/definition_cache.h"
 #include "forms/fields/field_table.h"
 #include "runtime/values/bytes.h"
@@ -11,20 +12,8 @@
 
 namespace {
 
-class FieldTableTest : public ::testing::Test {
+class FieldTableTest : public FormBufferTest {
  protected:
-  void SetUp() override {
-    FMInitBufferStorage(&buffer_, 5);
-    state_ = FMNewRuntimeState(false, false);
-    buffer_.state = state_.get();
-    saved_ = FMLive();
-    FMLive() = state_.get();
-  }
-  void TearDown() override {
-    FMCloseInstance(true);
-    FMFreeBufferStorage(&buffer_);
-    FMLive() = saved_;
-  }
   // An entry of one value field of width 4 at row 1, column 1.
   UICacheEntry *oneField(uint32_t id, int down, int across, char layout) {
     UICacheEntry *e = nullptr;
@@ -48,9 +37,6 @@ class FieldTableTest : public ::testing::Test {
     FMAllocValues(&buffer_, e);
     return e;
   }
-  FormBuffer buffer_;
-  std::unique_ptr<FormRuntimeState> state_;
-  FormRuntimeState *saved_ = nullptr;
 };
 
 TEST_F(FieldTableTest, TheTableGrowsInStepsOfFifty) {
