@@ -12,7 +12,9 @@
 #include "compiler/nodes/form_nodes.h"
 #include "compiler/nodes/set_option_nodes.h"
 #include "forms/statements/form_exec.h"
+#include "forms/cache/definition_cache.h"
 #include "forms/values/key_lists.h"
+#include "runtime/memory/allocator.h"
 #include "windows/paint/window_paint.h"
 #include "forms_window_fixture.h"
 #include "runtime/start/options.h"
@@ -176,6 +178,51 @@ TEST_F(FormBuffersTest, TheListStatement168IsRefusedAndTheColourModeSet) {
   EXPECT_FALSE(FMCursorShown());
   FMExecFormStatement(setNode(154, "1"));
   EXPECT_TRUE(FMCursorShown());
+}
+
+// An open that allocates twice (a fail count injected before it), and the
+// number of opens run.
+int opens = 0;
+int16_t allocatingOpen(TreePoolHandle statement) {
+  return FMUnderRecoveryPoint(statement, [](TreePoolHandle) {
+    ++opens;
+    for (int i = 0; i < 2; ++i) MEMFree(MEMAlloc(64));
+    return int16_t(0);
+  });
+}
+
+TEST_F(FormBuffersTest, AnOpenShortOfMemoryIsRetriedOnceAfterReleasingBothTables) {
+  MEMSetRuntimeReady(1);
+  // Cached definitions in window 0's form and menu buffers.
+  auto cache = [](int table) {
+    FMSelectTable(table);
+    UICacheEntry *e = nullptr;
+    ASSERT_EQ(FMTakeSlot(FMTables().live, 11, 3, &e), 0);
+    e->state = FM_STATE_CACHED;
+  };
+  struct Case {
+    int failures;
+    int16_t result;
+    int opens;
+  } cases[] = {{0, 0, 1}, {1, 0, 2}, {2, FM_ERR_MEMORY, 2}};
+  for (const Case &c : cases) {
+    cache(FM_TABLE_MENUS);
+    cache(FM_TABLE_FORMS);
+    opens = 0;
+    MEMTestFailNext(c.failures);
+    EXPECT_EQ(FMOpenWithRetry(TR_NULL_HANDLE, allocatingOpen), c.result) << c.failures;
+    MEMTestFailNext(0);
+    EXPECT_EQ(opens, c.opens) << c.failures;
+    const bool released = c.failures > 0;
+    EXPECT_EQ(FMBufferOf(FM_TABLE_FORMS, 0)->lastUsed, released ? -1 : 0) << c.failures;
+    EXPECT_EQ(FMBufferOf(FM_TABLE_MENUS, 0)->lastUsed, released ? -1 : 0) << c.failures;
+    EXPECT_EQ(FMTables().current, FM_TABLE_FORMS) << "the table current before";
+    FMCacheRelease(0, FM_EVICT_UNPINNED, 0, 0);
+    FMSelectTable(FM_TABLE_MENUS);
+    FMCacheRelease(0, FM_EVICT_UNPINNED, 0, 0);
+    FMSelectTable(FM_TABLE_FORMS);
+  }
+  MEMSetRuntimeReady(0);
 }
 
 }  // namespace

@@ -27,8 +27,9 @@ void freeUnit(DefinitionUnit *u) {
 // The unit at index exists (invariant 1: allocated in order).
 void ensureUnit(FormBuffer *b, int index) {
   while (b->bufHWM < index) {
-    ++b->bufHWM;
-    b->units[size_t(b->bufHWM)] = newUnit();
+    // Allocated first: a shortage that unwinds leaves invariant 1 whole.
+    DefinitionUnit *u = newUnit();
+    b->units[size_t(++b->bufHWM)] = u;
   }
 }
 
@@ -281,6 +282,7 @@ void FMInitValues(FormBuffer *b, UICacheEntry *e) {
 
 void FMAllocValues(FormBuffer *b, UICacheEntry *e) {
   MEMFree(e->values);
+  e->values = nullptr;  // a shortage below unwinds with no stale pointer left
   e->valueLength = uint32_t(e->recordLength) * uint32_t(std::max<int16_t>(e->occurrences, 1)) * 2 + 1;
   e->values = static_cast<uint8_t *>(MEMAlloc(e->valueLength));
   std::memset(e->values, ' ', e->valueLength);

@@ -118,15 +118,19 @@ void releaseUnpinned() {
   FMCloseInstance(false);
 }
 
-int16_t openWithRetry(TreePoolHandle statement) {
-  int16_t rc = FMOpenForm(statement);
+int16_t openWithRetry(TreePoolHandle statement) { return FMOpenWithRetry(statement, FMOpenForm); }
+
+}  // namespace
+
+int16_t FMOpenWithRetry(TreePoolHandle statement, int16_t (*open)(TreePoolHandle)) {
+  int16_t rc = open(statement);
   if (rc == FM_ERR_MEMORY) {
     releaseUnpinned();
     FMSelectTable(FM_TABLE_OTHER);
     releaseUnpinned();
     FMSelectTable(FM_TABLE_OTHER);
     FMCloseInstance(false);
-    rc = FMOpenForm(statement);
+    rc = open(statement);
     if (rc == FM_ERR_MEMORY) {
       releaseUnpinned();
       FMSelectTable(FM_TABLE_OTHER);
@@ -141,6 +145,8 @@ int16_t openWithRetry(TreePoolHandle statement) {
   }
   return rc;
 }
+
+namespace {
 
 int16_t closeStatement(TreePoolHandle statement) {
   FormBuffer *b = live();
@@ -267,16 +273,38 @@ int16_t FMCloseForm(uint32_t id) {
   return 0;
 }
 
-int16_t FMOpenForm(TreePoolHandle statement) {
+namespace {
+int16_t openBody(TreePoolHandle statement);
+}  // namespace
+
+int16_t FMUnderRecoveryPoint(TreePoolHandle statement, int16_t (*body)(TreePoolHandle)) {
+  // Invariant: every allocation below lands in a structure of the buffers
+  // (slots, units, value and text areas) before the next one can fail, so
+  // the unwind leaks nothing and leaves the cache whole.
+  MEMSetRecoveryMode(1);
+  int16_t rc = 0;
+  try {
+    rc = body(statement);
+  } catch (const MEMRecoveryUnwind &) {
+    rc = FM_ERR_MEMORY;
+  }
+  MEMSetRecoveryMode(0);
+  return rc;
+}
+
+int16_t FMOpenForm(TreePoolHandle statement) { return FMUnderRecoveryPoint(statement, openBody); }
+
+namespace {
+
+int16_t openBody(TreePoolHandle statement) {
   FormBuffer *b = live();
   if (!b) return FM_ERR_MEMORY;
   const uint8_t *node = NDFetch(statement, FormOpenNode::kSize);
   if (!node) return FM_ERR_MEMORY;
   const int32_t id = int32_t(BYTGetU32LE(node + FormOpenNode::kObject));
   const int mode = node[FormOpenNode::kMode];
-  MEMSetRecoveryMode(1);
   int16_t rc = 0;
-  try {
+  {
     FDRuntimeForm form;
     rc = FDLoadForm(&form, &id);
     if (rc == 0) {
@@ -317,9 +345,8 @@ int16_t FMOpenForm(TreePoolHandle statement) {
         }
       }
     }
-  } catch (const MEMRecoveryUnwind &) {
-    rc = FM_ERR_MEMORY;
   }
-  MEMSetRecoveryMode(0);
   return rc;
 }
+
+}  // namespace

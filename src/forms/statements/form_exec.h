@@ -12,6 +12,14 @@
 int16_t FMExecFormStatement(TreePoolHandle statement);
 // The open of the form or display the node names (codes 101 and 123).
 int16_t FMOpenForm(TreePoolHandle statement);
+// Runs the body under the open's recovery point: an allocation that fails
+// below unwinds to it and the result is 3506.
+int16_t FMUnderRecoveryPoint(TreePoolHandle statement, int16_t (*body)(TreePoolHandle));
+// The open with its retry: on 3506 the unpinned definitions of both tables
+// are released and the open runs once more (a second 3506 releases again
+// and stays); 3501 releases the current table's definitions; a definition
+// not found clears the current display and gives 3516.
+int16_t FMOpenWithRetry(TreePoolHandle statement, int16_t (*open)(TreePoolHandle));
 // Closes the open display of the live buffer; a given id other than the
 // current display's gives 3507.
 int16_t FMCloseForm(uint32_t id);
