@@ -13,6 +13,7 @@
 #include "compiler/nodes/set_option_nodes.h"
 #include "forms/statements/form_exec.h"
 #include "forms/cache/definition_cache.h"
+#include "forms/values/field_values.h"
 #include "forms/values/key_lists.h"
 #include "runtime/memory/allocator.h"
 #include "windows/paint/window_paint.h"
@@ -223,6 +224,51 @@ TEST_F(FormBuffersTest, AnOpenShortOfMemoryIsRetriedOnceAfterReleasingBothTables
     FMSelectTable(FM_TABLE_FORMS);
   }
   MEMSetRuntimeReady(0);
+}
+
+TEST_F(FormBuffersTest, AVanishedDefinitionGives3516AndAChangedOneReleasesTheTable) {
+  FormBuffer *b = FMTables().live;
+  UICacheEntry *e = nullptr;
+  b->currentDisplay = 11;
+  ASSERT_EQ(FMTakeSlot(b, 11, 3, &e), 0);
+  e->state = FM_STATE_CACHED;
+  for (int16_t missing : {int16_t(7207), int16_t(7208)}) {
+    static int16_t answer;
+    answer = missing;
+    b->currentDisplay = 11;
+    EXPECT_EQ(FMOpenWithRetry(TR_NULL_HANDLE, [](TreePoolHandle) { return answer; }), FM_ERR_NOT_FOUND);
+    EXPECT_EQ(b->currentDisplay, 0u);
+    EXPECT_EQ(b->lastUsed, 0) << "the cache stays";
+  }
+  EXPECT_EQ(FMOpenWithRetry(TR_NULL_HANDLE, [](TreePoolHandle) { return int16_t(FM_ERR_FIELD_COUNT); }),
+            FM_ERR_FIELD_COUNT);
+  EXPECT_EQ(b->lastUsed, -1) << "every cached definition of the table is released";
+}
+
+TEST_F(FormBuffersTest, TwoFieldsShareABindingOrRaise3556) {
+  UICacheEntry one, other;
+  FieldDefinition a, b;
+  a.entry = b.entry = &one;
+  a.variable = b.variable = 700;
+  FieldInstance x, y;
+  x.definition = &a;
+  y.definition = &b;
+  EXPECT_EQ(FMSameFieldBinding(&x, &y), 1);
+  y.occurrence = 2;
+  EXPECT_EQ(FMSameFieldBinding(&x, &y), 0) << "another occurrence of a bound field";
+  EXPECT_EQ(FMSameFieldBinding(&x, nullptr), 0);
+  // Menu items: a radio field of the same entry holds them, anything else raises.
+  b.controlKind = 5;
+  a.controlKind = 4;
+  EXPECT_EQ(FMSameFieldBinding(&x, &y), 1);
+  b.entry = &other;
+  b.label = {"Yes  ", 5};
+  b.text4 = {"No", 2};
+  TRCurrentContext()->errorCode = 0;
+  EXPECT_EQ(FMSameFieldBinding(&x, &y), 0);
+  EXPECT_EQ(TRCurrentContext()->errorCode, FM_ERR_RADIO_BINDING);
+  EXPECT_NE(std::string(ERRLastMessage()).find("The fields Yes and No of one group"), std::string::npos)
+      << ERRLastMessage();
 }
 
 }  // namespace
