@@ -235,4 +235,17 @@ TEST_F(AgentFormsTest, AMenuNeedsAnOverlappedFramedWindow) {
   endSession(*c);
 }
 
+TEST_F(AgentFormsTest, AFieldWhoseVariableIsNullShowsItsDefaultText) {
+  auto c = session();
+  EXPECT_EQ(codes(*c, {"ADD forms LET UniqueFormDirName = \"" + key("F5") + "\"",
+                       formField("F5", 1, "place", 1, 1, 8, "V", "FFText3 = \"Paris\""),
+                       formField("F5", 2, "note", 2, 1, 6, "V"), "CREATE FORM F5 IN VAK"}),
+            (std::vector<int>{0, 0, 0, 0}))
+      << serverLog();
+  ASSERT_EQ(run(*c, "FORM OPEN F5 1").code, 0);
+  ASSERT_EQ(run(*c, "LET note = 'hi'").code, 0);
+  EXPECT_EQ(run(*c, "FORM REPORT").lines, (std::vector<std::string>{"Paris", "hi"}));
+  endSession(*c);
+}
+
 }  // namespace
