@@ -7,6 +7,8 @@
 #include "form_buffer_fixture.h"
 #include "forms/cache/definition_cache.h"
 #include "forms/fields/field_table.h"
+#include "forms/values/form_report.h"
+#include "runtime/errors/language_file.h"
 #include "runtime/values/bytes.h"
 #include "runtime/values/collate.h"
 
@@ -113,6 +115,42 @@ TEST(FormRuntimeStateTest, AFreshStateHasItsKeys) {
   auto framed = FMNewRuntimeState(true, false);
   ASSERT_EQ(framed->exitKeys.count, 1);
   EXPECT_EQ(framed->exitKeys.keys[0], FM_KEY_ESCAPE);
+}
+
+TEST_F(FieldTableTest, TheReportShowsFillScrollMarksAndNeedsAnExtent) {
+  std::vector<std::string> rows;
+  EXPECT_EQ(FMReportRows(&buffer_, rows), FM_ERR_NO_EXTENT);
+  UICacheEntry *e = oneField(11, 1, 1, 'R');
+  FieldDefinition *d = FMFieldOf(&buffer_, *e, 0);
+  d->record[CFR_FILL] = '_';
+  FMLayoutFields(&buffer_, {e}, 0, 0);
+  buffer_.extentRow = FMLive()->extentRow;
+  buffer_.extentColumn = FMLive()->extentColumn;
+  FieldInstance &f = *FMLive()->table[0];
+  std::string value;
+  f.value = reinterpret_cast<uint8_t *>(value.data());
+  struct Case {
+    std::string value;
+    int16_t scroll;
+    std::string row;
+  } cases[] = {{"ab  ", 0, "ab__"}, {"    ", 0, "____"}, {"abcdef", 0, "abc>"}, {"abcdef", 2, "<def"},
+               {"abcdefg", 1, "<cd>"}};
+  for (const Case &c : cases) {
+    value = c.value;
+    f.value = reinterpret_cast<uint8_t *>(value.data());
+    f.valueLength = int16_t(value.size());
+    f.scroll = c.scroll;
+    ASSERT_EQ(FMReportRows(&buffer_, rows), 0);
+    ASSERT_EQ(rows.size(), 1u);
+    // The scroll marks are the language file's (default "<" and ">").
+    std::string expected = c.row;
+    for (char &ch : expected) {
+      if (ch == '<') ch = LNGMaskCharacters()[5];
+      if (ch == '>') ch = LNGMaskCharacters()[6];
+    }
+    expected.erase(expected.find_last_not_of(' ') + 1);
+    EXPECT_EQ(rows[0], expected) << c.value << " from " << c.scroll;
+  }
 }
 
 }  // namespace
