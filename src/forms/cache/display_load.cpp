@@ -6,6 +6,7 @@
 
 #include "compiler/nodes/node_access.h"
 #include "dictionary/formdefs/fd_definitions.h"
+#include "forms/buffers/buffer_tables.h"
 #include "forms/cache/definition_cache.h"
 #include "forms/statements/executor_statement.h"
 #include "interpreter/definition_records.h"
@@ -17,6 +18,7 @@ namespace {
 constexpr int kChainRecord = 0, kChainNext = 2, kChainNode = 4;
 constexpr int kReadCode = 42, kReadNode = 8;
 constexpr uint8_t kNotEnterable = 1;
+constexpr uint8_t kValueKindMask = 0x0f;
 constexpr uint16_t kNameLengthMask = 0x7fff;
 
 struct Record {
@@ -79,6 +81,12 @@ bool buildField(const Record &r, bool extended, char *&area, FieldDefinition *d)
     *texts[i] = textAt(area, t, std::max(lengths[i], 0));
     t += std::max(lengths[i], 0);
   }
+  // The picture's mask letters become the language file's (kinds 1 to 3
+  // by the value kind, any other 4).
+  const int valueKind = all[CFR_KIND] & kValueKindMask;
+  FMLocaliseMask(const_cast<char *>(d->picture.text), d->picture.length,
+                 valueKind >= FM_MASK_TEXT && valueKind <= FM_MASK_DATE ? valueKind : FM_MASK_OTHER,
+                 FMWindowFramed(FMOutputWindow()));
   d->variable = int32_t(BYTGet32LE(all + CFR_ID));
   d->controlKind = extended ? int16_t(BYTGet16LE(all + CFR_CONTROL)) : int16_t((all[CFR_FLAGS1] & kNotEnterable) ? 1 : 2);
   d->tabIndex = int16_t(BYTGet16LE(all + CFR_SEQUENCE));
