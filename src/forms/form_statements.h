@@ -8,7 +8,8 @@
 
 #include "runtime/memory/tree_pool.h"
 
-// Sizes the form-buffer tables and sets the run-time-ready flag.
+// Opens the installed terminal, creates the buffer tables and sets the
+// run-time-ready flag.
 void FMStartup();
 // Whether FMStartup has run.
 bool FMIsStarted();
@@ -24,5 +25,6 @@ std::vector<int16_t> &FMRunCodes();
 // Delivers the window messages posted while a statement ran (paints and the
 // like; no input is read).
 void FMDeliverWindowMessages();
-// The stand-in's answer to every other form and menu statement (0).
+// The stand-in's answer to the form and menu statements whose parts are not
+// built yet (0).
 int16_t FMRunStandInStatement(int16_t code);

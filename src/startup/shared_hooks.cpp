@@ -4,6 +4,9 @@
 #include "compiler/compiler_hooks.h"
 #include "compiler/dispatcher/dispatcher.h"
 #include "dictionary/dictionary_hooks.h"
+#include "forms/buffers/buffer_tables.h"
+#include "forms/capture/capture_file.h"
+#include "forms/fields/twip_settings.h"
 #include "forms/form_statements.h"
 #include "forms/windows/window_start.h"
 #include "interpreter/compiled/run_time.h"
@@ -44,6 +47,9 @@ void VSVInstallSharedHooks() {
   h.cgOpenWorkFile = CGOpenWorkFile;
   h.eioTerm = stopStorage;
   h.shellCommandAllowed = shellCommandAllowed;
+  h.fmCacheReleaseAll = FMCacheReleaseAll;
+  h.fmCloseCaptureFile = FMCloseCaptureFile;
+  h.loadTwipSettings = FMLoadTwipSettings;
   CMPHooks().outputChannel = sessionOutput;
   CMPHooks().executeStatement = XSExecuteStatement;
   CMPHooks().runFormStatement = FMRunCodeStatement;

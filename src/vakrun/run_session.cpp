@@ -15,6 +15,7 @@
 #include "dictionary/objects/object_cache.h"
 #include "dictionary/users/session_init.h"
 #include "dictionary/users/user_login.h"
+#include "forms/capture/capture_file.h"
 #include "forms/form_statements.h"
 #include "interpreter/call_node.h"
 #include "interpreter/compiled/run_time.h"
@@ -86,6 +87,11 @@ int16_t RUNSession(const char *startupRecord, const char *terminalName, const ch
   int16_t rc = VSVExecInit(sessionMode, key);
   if (rc != 0) return raised(rc);
   FMStartup();
+  // A capture file that cannot be opened is told on the console.
+  FMSetCaptureReporter([](const char *line) {
+    CHNPrintConsole(line);
+    CHNPrintConsole("\n");
+  });
   // The painter's in-memory sets are sized from these two texts.
   RUNStartupValues &values = RUNStartup();
   values.maximumFormFields = CNFValue(OPT_MAXIMUM_FORM_FIELDS) ? CNFValue(OPT_MAXIMUM_FORM_FIELDS) : "";

@@ -76,19 +76,22 @@ class AgentFormStatementsTest : public CreateTest {
 struct Sent {
   const char *statement;
   const char *codes;
+  int result = 0;  // the status the statement answers
 };
 
-// Statements that name no dictionary object (the window statements name
+// Statements that name no dictionary object but F1, which the sessions
+// define, opened so that the statements over an open form find it (the window statements name
 // W1 by an expression; it is defined, and the first opens it).
 const Sent kStatements[] = {
     {"CLEARSCREEN", "forms 109"},
     {"CURSOR 2 3", "forms 116"},
     {"SCREEN RESET", "forms 230"},
     {"FORM SET BORDER 2", "forms 108"},
-    {"FORM CLOSE", "forms 119"},
+    {"FORM OPEN F1", "forms 101"},
     {"FORM REPORT PAGESIZE 10", "forms 111"},
     {"FORM SAVE", "forms 163"},
     {"FORM RESTORE", "forms 164"},
+    {"FORM CLOSE", "forms 119"},
     {"FORM SET SCROLL F5 (1)", "forms 162"},
     {"FORM SCROLL (1, 2, ) DOWN", "forms 161"},
     {"FORM SET (33 NOT 36) (1, 2, )", "forms 124"},
@@ -106,7 +109,7 @@ TEST_F(AgentFormStatementsTest, EachStatementReachesTheFormStatementHookWithItsC
   auto c = formSession();
   formObjects(*c);  // the window statements run: W1 is defined
   for (const Sent &s : kStatements) {
-    EXPECT_EQ(run(*c, s.statement).code, 0) << s.statement << " " << lastErrorText(*c);
+    EXPECT_EQ(run(*c, s.statement).code, s.result) << s.statement << " " << lastErrorText(*c);
     EXPECT_EQ(formCodes(), s.codes) << s.statement;
   }
   endSession(*c);
@@ -118,14 +121,16 @@ TEST_F(AgentFormStatementsTest, StatementsOverFormsMenusAndWindowsReachTheHook) 
   auto c = formSession();
   formObjects(*c);
   const Sent sent[] = {
-      {"FORM OPEN F1", "forms 101"},     {"MENU OPEN M1", "forms 270"},
+      // A menu needs an overlapped framed window: on the background window
+      // the open is refused and the close finds no menu.
+      {"FORM OPEN F1", "forms 101"},     {"MENU OPEN M1", "forms 270", 3551},
       {"WINDOW OPEN W1 AT 2 3 FOR F1", "forms 232"}, {"WINDOW MOVE W1 AT TOP RIGHT", "forms 225"},
       {"WINDOW SET (76) W1", "forms 256"}, {"FORM CLOSE F1", "forms 119"},
-      {"MENU CLOSE M1", "forms 274"},       {"FORM SET LIST name LIST 'a;b'", "forms 166"},
+      {"MENU CLOSE M1", "forms 274", 3550},       {"FORM SET LIST name LIST 'a;b'", "forms 166"},
       {"FORM SET LIST name[2] LIST 'c'", "forms 167"},
   };
   for (const Sent &s : sent) {
-    EXPECT_EQ(run(*c, s.statement).code, 0) << s.statement << " " << lastErrorText(*c);
+    EXPECT_EQ(run(*c, s.statement).code, s.result) << s.statement << " " << lastErrorText(*c);
     EXPECT_EQ(formCodes(), s.codes) << s.statement;
   }
   struct Refused {

@@ -98,8 +98,7 @@ class AgentWiringTest : public ::testing::Test {
 // has not (it passes PAUSE and the editor codes over).
 const std::set<size_t> kRuntimeLeftEmpty = {
     SLOT(RuntimeHooks, eioSetLockPath),     SLOT(RuntimeHooks, dirPath),
-    SLOT(RuntimeHooks, currentPrompt),      SLOT(RuntimeHooks, fmCacheReleaseAll),
-    SLOT(RuntimeHooks, fmCloseCaptureFile), SLOT(RuntimeHooks, loadTwipSettings),
+    SLOT(RuntimeHooks, currentPrompt),
     SLOT(RuntimeHooks, consoleWindowShown), SLOT(RuntimeHooks, consoleOutputSuppressed),
     SLOT(RuntimeHooks, consoleWrite),       SLOT(RuntimeHooks, consoleReadLine),
     SLOT(RuntimeHooks, closeLruFile),       SLOT(RuntimeHooks, workBlockRead),

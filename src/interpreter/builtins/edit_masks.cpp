@@ -323,7 +323,7 @@ int16_t MSKFormatNumeric(const uint8_t *text, int significant, const uint8_t *ma
     work = static_cast<uint8_t *>(MEMAlloc(size_t(maskLength) * 2 + size_t(significant) + 2));
   } catch (const MEMRecoveryUnwind &) {
     *count = plainCopy(text, fieldLength, significant, target);
-    return MSK_ERR_NO_MEMORY;
+    return EC_FORMS_NO_MEMORY;
   }
   uint8_t *working = work;
   uint8_t *output = work + maskLength;

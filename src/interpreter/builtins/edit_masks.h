@@ -16,7 +16,6 @@
 
 enum : int16_t {
   MSK_ERR_DIGITS_LEFT = 5507,  // the number does not fit the mask
-  MSK_ERR_NO_MEMORY = 3506,    // MSKFormatNumeric could not get its work area
   MSK_ERR_POOL_FULL = 511,
 };
 

@@ -160,6 +160,7 @@ enum ErrorCode : int16_t {
   EC_COMMIT_LEFT_TO_RECOVERY = 8847,   // a decided commit's copy-back failed: the recovery completes it
   // Codes that more than one module of the compiler, the interpreter and
   // the gateway raise
+  EC_FORMS_NO_MEMORY = 3506,           // no memory to format a field or to open a form
   EC_OPEN_WHILE = 4022,              // a WHILE without ENDWHILE at the end of a procedure
   EC_OPEN_IF = 4023,                 // an IF or CASE without ENDIF at the end of a procedure
   EC_TREE_POOL_FULL = 4044,          // the tree pool is full

@@ -1,0 +1,16 @@
+// Statements the form run time builds on the fly and runs through the
+// statement executor: 42 (read the compiled records of an object), 46
+// (register a form's record buffer) and 47 (evaluate subscripts).
+#pragma once
+#include <cstdint>
+
+#include "runtime/memory/tree_pool.h"
+
+
+// Runs the statement through the executor. With keep, *out receives the
+// handle the statement left (its result tree); the statement context is
+// as before afterwards. 5003 when the executor failed.
+int16_t FMRunExecutorStatement(TreePoolHandle statement, bool keep, TreePoolHandle *out);
+// The statement-region front kept across sub-statements.
+void FMSaveFront();
+void FMRestoreFront();

@@ -1,0 +1,251 @@
+// The form statements through the real vakdbagent on a database made by
+// vakinit: forms and displays created from definition records, opened,
+// reported as text (compared with goldens in tests/e2e/golden/forms/),
+// closed, saved and restored, and the errors of the form and menu
+// statements.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "create_fixture.h"
+
+namespace {
+
+class AgentFormsTest : public CreateTest {
+ protected:
+  std::string statementsPath() const { return db_ + "/statements.log"; }
+  std::unique_ptr<ProtoClient> tracedSession() {
+    auto c = start(environment(home_.c_str(), {"VAK_TEST_STATEMENTS=" + statementsPath()}));
+    expectSessionStarted(*c);
+    return c;
+  }
+  // The definition reads (statement 42) the session's forms run time made.
+  int definitionReads() const {
+    const std::string log = TempDir::read(statementsPath());
+    int n = 0;
+    for (size_t at = log.find("executor 42\n"); at != std::string::npos; at = log.find("executor 42\n", at + 1)) ++n;
+    return n;
+  }
+  static std::string goldenPath(const std::string &name) {
+    return std::string(VAK_TEST_SOURCE_DIR) + "/tests/e2e/golden/forms/" + name;
+  }
+  // The lines against their golden (VAK_UPDATE_GOLDEN=1 rewrites it).
+  static void expectLines(const std::vector<std::string> &lines, const std::string &name) {
+    std::string text;
+    for (const std::string &l : lines) text += l + "\n";
+    if (std::getenv("VAK_UPDATE_GOLDEN")) {
+      writeFile(goldenPath(name), text);
+      return;
+    }
+    EXPECT_EQ(text, TempDir::read(goldenPath(name))) << name;
+  }
+  static std::string formField(const char *form, int sn, const char *name, int row, int col, int length,
+                               const char *control, const std::string &extra = "") {
+    return "ADD formfields LET SN = " + std::to_string(sn) + " FFSDirName = \"" + key(form) + "\" fieldname = \"" +
+           name + "\" length = " + std::to_string(length) + " row = " + std::to_string(row) +
+           " col = " + std::to_string(col) + " DataType = \"A\" CtlLetter = \"" + control + "\" " + extra;
+  }
+  // A form of a prompt and a field of width 10 with the fill character
+  // given, and a second prompt and field of width 8.
+  void makeForm(ProtoClient &c, const char *form, const char *first, const char *second, const char *fill) {
+    const std::string f(form);
+    EXPECT_EQ(codes(c, {"ADD forms LET UniqueFormDirName = \"" + key(form) + "\"",
+                        formField(form, 1, (f + "p1").c_str(), 1, 1, 5, "P", "FFText3 = \"Name:\""),
+                        formField(form, 2, first, 1, 7, 10, "V"),
+                        formField(form, 3, (f + "p2").c_str(), 2, 1, 5, "P", "FFText3 = \"City:\""),
+                        formField(form, 4, second, 2, 7, 8, "V", std::string("FillChar = \"") + fill + "\""),
+                        "CREATE FORM " + f + " IN VAK"}),
+              (std::vector<int>{0, 0, 0, 0, 0, 0}))
+        << serverLog();
+  }
+  void makeF1(ProtoClient &c) { makeForm(c, "F1", "name", "city", "_"); }
+  // A form placed on a display.
+  struct Placed {
+    const char *form;
+    int row, column, down;
+    const char *arrange;
+  };
+  void makeDisplay(ProtoClient &c, const char *display, const std::vector<Placed> &forms) {
+    std::vector<std::string> commands{"ADD displays LET UniqueDispDirName = \"" + key(display) + "\""};
+    int order = 1;
+    for (const Placed &p : forms)
+      commands.push_back("ADD displayforms LET DFSDirName = \"" + key(display) + "\" FormName = \"" + p.form +
+                         "\" OrderNum = " + std::to_string(order++) + " row = " + std::to_string(p.row) +
+                         " col = " + std::to_string(p.column) + " Arrange = \"" + p.arrange +
+                         "\" RepDown = " + std::to_string(p.down) + " RepAcross = 1");
+    commands.push_back(std::string("CREATE DISPLAY ") + display + " IN VAK");
+    EXPECT_EQ(codes(c, commands), std::vector<int>(commands.size(), 0)) << serverLog();
+  }
+  // The menu M1 of one item.
+  void makeM1(ProtoClient &c) {
+    EXPECT_EQ(codes(c, {"ADD menus LET UniqueMenuDirName = \"" + key("M1") + "\" MnuVal60 = 3 MnuText = \"Main\"",
+                        "ADD formfields LET SN = 1 FFSDirName = \"" + key("M1") +
+                            "\" fieldname = \"quit\" length = 8 row = 1 col = 1 DataType = \"A\" CtlLetter = \"M\"",
+                        "CREATE MENU M1 IN VAK"}),
+              (std::vector<int>{0, 0, 0}))
+        << serverLog();
+  }
+};
+
+TEST_F(AgentFormsTest, OpenLetAndReportShowTheFieldsValues) {
+  auto c = tracedSession();
+  makeF1(*c);
+  ASSERT_EQ(run(*c, "FORM OPEN F1 1").code, 0) << serverLog();
+  ASSERT_EQ(run(*c, "LET name = 'Ann'").code, 0);
+  Outcome o = run(*c, "FORM REPORT");
+  EXPECT_EQ(o.code, 0);
+  expectLines(o.lines, "report_f1.txt");
+  EXPECT_EQ(run(*c, "FORM DISPLAY").code, 0);
+  EXPECT_EQ(run(*c, "FORM IN").code, 0);
+  EXPECT_EQ(run(*c, "FORM REPORT").lines, o.lines) << "display and input change nothing";
+  const int reads = definitionReads();
+  EXPECT_EQ(reads, 1);
+  // A second open in mode 1 keeps the values and reads no definition.
+  ASSERT_EQ(run(*c, "FORM OPEN F1 1").code, 0);
+  EXPECT_EQ(run(*c, "FORM REPORT").lines, o.lines);
+  EXPECT_EQ(definitionReads(), reads);
+  // Mode 2 resets the fields to their defaults and stores them.
+  ASSERT_EQ(run(*c, "FORM OPEN F1").code, 0);
+  expectLines(run(*c, "FORM REPORT").lines, "report_f1_reset.txt");
+  const std::vector<std::string> stored = run(*c, "OUTPUT name").lines;
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].find("Ann"), std::string::npos) << stored[0];
+  // Close, and open again: the cached definition serves.
+  EXPECT_EQ(run(*c, "FORM CLOSE").code, 0);
+  EXPECT_EQ(run(*c, "FORM REPORT").code, 3504);
+  EXPECT_EQ(run(*c, "FORM CLOSE").code, 3504);
+  ASSERT_EQ(run(*c, "FORM OPEN F1 1").code, 0);
+  EXPECT_EQ(definitionReads(), reads);
+  endSession(*c);
+}
+
+TEST_F(AgentFormsTest, ADisplayShowsItsFormsAtTheirPlacesWithTheirRepetitions) {
+  auto c = session();
+  makeF1(*c);
+  makeDisplay(*c, "D1", {{"F1", 2, 3, 2, "C"}});
+  ASSERT_EQ(run(*c, "FORM OPEN D1 1").code, 0) << serverLog();
+  expectLines(run(*c, "FORM REPORT").lines, "report_d1.txt");
+  EXPECT_EQ(run(*c, "FORM CLOSE F1").code, 3507);
+  EXPECT_EQ(run(*c, "FORM CLOSE").code, 0);
+  endSession(*c);
+}
+
+TEST_F(AgentFormsTest, SaveOpenAndRestoreBringTheFirstFormBack) {
+  auto c = session();
+  makeF1(*c);
+  makeForm(*c, "F2", "who", "town", ".");
+  EXPECT_EQ(run(*c, "FORM RESTORE").code, 3514);
+  ASSERT_EQ(run(*c, "FORM OPEN F1 1").code, 0);
+  ASSERT_EQ(run(*c, "LET name = 'Ann'").code, 0);
+  const std::vector<std::string> first = run(*c, "FORM REPORT").lines;
+  ASSERT_EQ(run(*c, "FORM SAVE").code, 0);
+  ASSERT_EQ(run(*c, "FORM OPEN F2 1").code, 0);
+  ASSERT_EQ(run(*c, "LET who = 'Bo'").code, 0);
+  expectLines(run(*c, "FORM REPORT").lines, "report_f2.txt");
+  ASSERT_EQ(run(*c, "FORM RESTORE").code, 0);
+  EXPECT_EQ(run(*c, "FORM REPORT").lines, first);
+  EXPECT_EQ(run(*c, "FORM RESTORE").code, 3514);
+  endSession(*c);
+}
+
+TEST_F(AgentFormsTest, MenuAndListStatementErrors) {
+  auto c = session();
+  makeM1(*c);
+  struct Case {
+    const char *statement;
+    int code;
+  } cases[] = {
+      {"MENU CLOSE", 3550},
+      {"MENU OPEN M1", 3551},
+  };
+  for (const Case &k : cases) EXPECT_EQ(run(*c, k.statement).code, k.code) << k.statement;
+  endSession(*c);
+}
+
+}  // namespace
+
+namespace {
+
+class AgentFormsLimitsTest : public AgentFormsTest {
+ protected:
+  void SetUp() override {
+    AgentFormsTest::SetUp();
+    writeFile(db_ + "/config.db", TempDir::read(db_ + "/config.db") + "maximum forms 2\n");
+  }
+};
+
+TEST_F(AgentFormsLimitsTest, ADisplayMayHoldMaximumFormsComponentsAndNoMore) {
+  auto c = session();
+  makeF1(*c);
+  makeForm(*c, "F2", "who", "town", ".");
+  makeForm(*c, "F3", "what", "where", ".");
+  makeDisplay(*c, "D2", {{"F1", 1, 1, 1, "R"}, {"F2", 3, 1, 1, "R"}});
+  makeDisplay(*c, "D3", {{"F1", 1, 1, 1, "R"}, {"F2", 3, 1, 1, "R"}, {"F3", 5, 1, 1, "R"}});
+  EXPECT_EQ(run(*c, "FORM OPEN D3 1").code, 3512);
+  ASSERT_EQ(run(*c, "FORM OPEN D2 1").code, 0);
+  expectLines(run(*c, "FORM REPORT").lines, "report_d2.txt");
+  // F3 pushed out holds one slot: D2's two components find one free.
+  ASSERT_EQ(run(*c, "FORM OPEN F3 1").code, 0);
+  ASSERT_EQ(run(*c, "FORM SAVE").code, 0);
+  EXPECT_EQ(run(*c, "FORM OPEN D2 1").code, 3517);
+  ASSERT_EQ(run(*c, "FORM OPEN F1 1").code, 0);
+  ASSERT_EQ(run(*c, "FORM RESTORE").code, 0);
+  endSession(*c);
+}
+
+TEST_F(AgentFormsTest, TheReleaseAfterAnEraseMakesTheNextOpenReadTheDefinitionAgain) {
+  auto c = tracedSession();
+  makeF1(*c);
+  makeDisplay(*c, "D1", {{"F1", 1, 1, 1, "R"}});
+  ASSERT_EQ(run(*c, "FORM OPEN D1 1").code, 0);
+  ASSERT_EQ(run(*c, "FORM CLOSE").code, 0);
+  ASSERT_EQ(run(*c, "FORM OPEN F1 1").code, 0);
+  EXPECT_EQ(definitionReads(), 1) << "the component cached for D1 serves F1";
+  ASSERT_EQ(run(*c, "FORM CLOSE").code, 0);
+  ASSERT_EQ(run(*c, "FORM OPEN D1 1").code, 0);
+  ASSERT_EQ(run(*c, "FORM CLOSE").code, 0);
+  ASSERT_EQ(run(*c, "ERASE DISPLAY D1").code, 0) << serverLog();
+  ASSERT_EQ(run(*c, "FORM OPEN F1 1").code, 0);
+  EXPECT_EQ(definitionReads(), 2) << "the erase released D1's entries";
+  endSession(*c);
+}
+
+TEST_F(AgentFormsTest, CaptureOnOpensTheKeysFileOwnerOnly) {
+  auto c = session();
+  ASSERT_EQ(run(*c, "FORM SET SAVE ON").code, 0) << serverLog();
+  struct stat st {};
+  const std::string path = db_ + "/vfmkeys";
+  ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(run(*c, "FORM SET SAVE OFF").code, 0);
+  endSession(*c);
+}
+
+TEST_F(AgentFormsTest, AMenuNeedsAnOverlappedFramedWindow) {
+  auto c = session();
+  makeM1(*c);
+  EXPECT_EQ(codes(*c, {"ADD windows LET UniqueWinDirName = \"" + key("CW") + "\" WinHght = 6 WinWdth = 30",
+                       "CREATE WINDOW CW IN VAK", "ENDTRANSACTION"}),
+            (std::vector<int>{0, 0, 0}));
+  ASSERT_EQ(run(*c, "WINDOW OPEN CW AT 3 5").code, 0) << serverLog();
+  EXPECT_EQ(run(*c, "MENU OPEN M1").code, 3552);
+  endSession(*c);
+}
+
+TEST_F(AgentFormsTest, AFieldWhoseVariableIsNullShowsItsDefaultText) {
+  auto c = session();
+  EXPECT_EQ(codes(*c, {"ADD forms LET UniqueFormDirName = \"" + key("F5") + "\"",
+                       formField("F5", 1, "place", 1, 1, 8, "V", "FFText3 = \"Paris\""),
+                       formField("F5", 2, "note", 2, 1, 6, "V"), "CREATE FORM F5 IN VAK"}),
+            (std::vector<int>{0, 0, 0, 0}))
+      << serverLog();
+  ASSERT_EQ(run(*c, "FORM OPEN F5 1").code, 0);
+  ASSERT_EQ(run(*c, "LET note = 'hi'").code, 0);
+  EXPECT_EQ(run(*c, "FORM REPORT").lines, (std::vector<std::string>{"Paris", "hi"}));
+  endSession(*c);
+}
+
+}  // namespace

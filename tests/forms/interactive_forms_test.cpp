@@ -1,0 +1,275 @@
+// The buffers of the language windows (created on first use, each window's
+// own, freed when the window closes) and the display and input statements
+// of the interactive program on the recording terminal.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "compiler/nodes/stmt_codes.h"
+#include "forms/buffers/buffer_tables.h"
+#include "forms/fields/field_table.h"
+#include "compiler/nodes/form_nodes.h"
+#include "compiler/nodes/set_option_nodes.h"
+#include "forms/statements/form_exec.h"
+#include "forms/cache/definition_cache.h"
+#include "forms/values/field_values.h"
+#include "forms/values/key_lists.h"
+#include "runtime/memory/allocator.h"
+#include "windows/paint/window_paint.h"
+#include "forms_window_fixture.h"
+#include "runtime/start/options.h"
+#include "runtime/values/bytes.h"
+#include "runtime/errors/errors.h"
+
+namespace {
+
+class FormBuffersTest : public FormsWindowTest {
+ protected:
+  void SetUp() override {
+    FormsWindowTest::SetUp();
+    startRuntime();
+    ASSERT_EQ(FMInitBuffers(), 0);
+  }
+  void TearDown() override {
+    FMSetInputLoopHook(nullptr);
+    FMFreeBuffers();
+    FormsWindowTest::TearDown();
+  }
+  // A 12-byte form-in node or a 20-byte form-display node.
+  static TreePoolHandle node(int16_t code) {
+    uint8_t n[20] = {};
+    BYTPut16LE(n, uint16_t(code));
+    BYTPut16LE(n + 2, TR_NULL_HANDLE);
+    BYTPut16LE(n + 14, TR_NULL_HANDLE);
+    return TRAllocCopy(n, code == XS_FORM_IN ? 12 : 20);
+  }
+  static int calls;
+  static int16_t countCall(TreePoolHandle, int) { return ++calls, int16_t(0); }
+};
+int FormBuffersTest::calls = 0;
+
+TEST_F(FormBuffersTest, EachWindowHasItsOwnBuffersAndTheyGoWithTheWindow) {
+  const int w1 = open("W1", 501, 2, 2, 6, 20);
+  ASSERT_GT(w1, 0);
+  EXPECT_EQ(FMBufferOf(FM_TABLE_FORMS, w1), nullptr) << "created on first use";
+  ASSERT_EQ(FMSelectBuffer(w1), 0);
+  FormBuffer *forms1 = FMBufferOf(FM_TABLE_FORMS, w1);
+  ASSERT_NE(forms1, nullptr);
+  EXPECT_EQ(FMLive(), forms1->state);
+  FMLive()->current = 3;
+  ASSERT_EQ(FMSelectTable(FM_TABLE_MENUS), 0);
+  FormBuffer *menus1 = FMBufferOf(FM_TABLE_MENUS, w1);
+  ASSERT_NE(menus1, nullptr);
+  EXPECT_TRUE(menus1->state->menu);
+  ASSERT_EQ(FMSelectTable(FM_TABLE_FORMS), 0);
+  ASSERT_EQ(FMSelectBuffer(0), 0);
+  FormBuffer *forms0 = FMBufferOf(FM_TABLE_FORMS, 0);
+  ASSERT_NE(forms0, forms1);
+  FMLive()->current = 7;
+  ASSERT_EQ(FMSelectBuffer(w1), 0);
+  EXPECT_EQ(FMLive()->current, 3) << "each window keeps its current field";
+  ASSERT_EQ(FMSelectBuffer(0), 0);
+  EXPECT_EQ(FMLive()->current, 7);
+  // The close of the window frees both its buffers.
+  ASSERT_EQ(WMCloseWindow(w1), 0);
+  EXPECT_EQ(FMBufferOf(FM_TABLE_FORMS, w1), nullptr);
+  EXPECT_EQ(FMBufferOf(FM_TABLE_MENUS, w1), nullptr);
+  EXPECT_NE(FMBufferOf(FM_TABLE_FORMS, 0), nullptr);
+}
+
+TEST_F(FormBuffersTest, InteractiveDisplayNeedsAnOpenDisplayThatFitsTheScreen) {
+  WMSetProgram(WMProgram::Interactive);
+  FMSetInputLoopHook(countCall);
+  calls = 0;
+  FormBuffer *b = FMTables().live;
+  ASSERT_NE(b, nullptr);
+  struct Case {
+    bool open;
+    int16_t rows, columns;
+    int16_t code;
+    int16_t result;
+    int calls;
+  } cases[] = {
+      {false, 0, 0, XS_FORM_IN, FM_ERR_NO_FORM, 0},
+      {false, 0, 0, XS_FORM_DISPLAY, FM_ERR_NO_FORM, 0},
+      {true, 25, 10, XS_FORM_IN, FM_ERR_TOO_LARGE, 0},
+      {true, 10, 81, XS_FORM_DISPLAY, FM_ERR_TOO_LARGE, 0},
+      {true, 24, 80, XS_FORM_IN, 0, 1},
+      {true, 24, 80, XS_FORM_DISPLAY, 0, 1},
+  };
+  for (const Case &c : cases) {
+    calls = 0;
+    b->open = c.open;
+    b->extentRow = c.rows;
+    b->extentColumn = c.columns;
+    TRCurrentContext()->errorCode = 0;
+    FMExecFormStatement(node(c.code));
+    EXPECT_EQ(TRCurrentContext()->errorCode, c.result) << c.code << " " << c.rows << "x" << c.columns;
+    EXPECT_EQ(calls, c.calls);
+  }
+  b->open = 0;
+}
+
+TEST_F(FormBuffersTest, TheAgentsDisplayAndInputOnlySelectTheBuffer) {
+  FMSetInputLoopHook(countCall);
+  calls = 0;
+  TRCurrentContext()->errorCode = 0;
+  FMExecFormStatement(node(XS_FORM_IN));
+  FMExecFormStatement(node(XS_FORM_DISPLAY));
+  EXPECT_EQ(TRCurrentContext()->errorCode, 0);
+  EXPECT_EQ(calls, 0);
+}
+
+// A key-list node of kind and mode over the keys.
+TreePoolHandle keyNode(int kind, int mode, const std::vector<int16_t> &keys) {
+  std::vector<uint8_t> list(keys.size() * 2 + 2);
+  for (size_t i = 0; i < keys.size(); ++i) BYTPut16LE(list.data() + 2 * i, uint16_t(keys[i]));
+  uint8_t n[KeyListNode::kSize] = {};
+  BYTPut16LE(n, XS_FORM_KEYS);
+  BYTPut16LE(n + 2, TR_NULL_HANDLE);
+  BYTPut16LE(n + KeyListNode::kCount, uint16_t(keys.size()));
+  BYTPut16LE(n + KeyListNode::kOperand, uint16_t(int16_t(mode)));
+  BYTPut16LE(n + KeyListNode::kList, TRAllocCopy(list.data(), int32_t(list.size())));
+  n[KeyListNode::kKind] = uint8_t(kind);
+  return TRAllocCopy(n, KeyListNode::kSize);
+}
+
+// A forms SET option node with its value text.
+TreePoolHandle setNode(int16_t option, const char *value) {
+  SetOptionNode o;
+  o.code = XS_FORM_SET;
+  o.option = option;
+  o.value = TRAllocCopy(value, int32_t(std::strlen(value)));
+  o.length = int16_t(std::strlen(value));
+  uint8_t n[SetOptionNode::kSize] = {};
+  o.encode(n);
+  return TRAllocCopy(n, SetOptionNode::kSize);
+}
+
+TEST_F(FormBuffersTest, KeyListStatementsChangeTheLiveBuffersLists) {
+  FMExecFormStatement(keyNode(FM_KEY_LIST_EXIT, FM_KEY_MODE_REPLACE, {283, 300}));
+  FMExecFormStatement(keyNode(FM_KEY_LIST_TRANSMIT, FM_KEY_MODE_APPEND, {290}));
+  FMExecFormStatement(keyNode(6, FM_KEY_MODE_REPLACE, {1, 2}));  // another kind: nothing
+  const FormRuntimeState *s = FMLive();
+  EXPECT_EQ(std::vector<int16_t>(s->exitKeys.keys, s->exitKeys.keys + s->exitKeys.count),
+            (std::vector<int16_t>{283, 300}));
+  EXPECT_EQ(std::vector<int16_t>(s->transmit.keys, s->transmit.keys + s->transmit.count),
+            (std::vector<int16_t>{FM_KEY_TRANSMIT_FRESH, 290}));
+  TRCurrentContext()->errorCode = 0;
+  std::vector<int16_t> many(101, 7);
+  for (size_t i = 0; i < many.size(); ++i) many[i] = int16_t(400 + i);
+  FMExecFormStatement(keyNode(FM_KEY_LIST_EXIT, FM_KEY_MODE_REPLACE, many));
+  EXPECT_EQ(TRCurrentContext()->errorCode, FM_ERR_KEY_LIST_LONG);
+  EXPECT_EQ(FMLive()->exitKeys.count, 100);
+}
+
+TEST_F(FormBuffersTest, TheListStatement168IsRefusedAndTheColourModeSet) {
+  uint8_t n[24] = {};
+  BYTPut16LE(n, XS_DYNAMIC_LIST);
+  TRCurrentContext()->errorCode = 0;
+  FMExecFormStatement(TRAllocCopy(n, sizeof n));
+  EXPECT_EQ(TRCurrentContext()->errorCode, FM_ERR_STATEMENT);
+  const bool before = WSColourMode();
+  FMExecFormStatement(setNode(155, "1"));
+  EXPECT_TRUE(WSColourMode());
+  FMExecFormStatement(setNode(155, "0"));
+  EXPECT_FALSE(WSColourMode());
+  WSSetColourMode(before);
+  FMExecFormStatement(setNode(154, "0"));
+  EXPECT_FALSE(FMCursorShown());
+  FMExecFormStatement(setNode(154, "1"));
+  EXPECT_TRUE(FMCursorShown());
+}
+
+// An open that allocates twice (a fail count injected before it), and the
+// number of opens run.
+int opens = 0;
+int16_t allocatingOpen(TreePoolHandle statement) {
+  return FMUnderRecoveryPoint(statement, [](TreePoolHandle) {
+    ++opens;
+    for (int i = 0; i < 2; ++i) MEMFree(MEMAlloc(64));
+    return int16_t(0);
+  });
+}
+
+TEST_F(FormBuffersTest, AnOpenShortOfMemoryIsRetriedOnceAfterReleasingBothTables) {
+  MEMSetRuntimeReady(1);
+  // Cached definitions in window 0's form and menu buffers.
+  auto cache = [](int table) {
+    FMSelectTable(table);
+    UICacheEntry *e = nullptr;
+    ASSERT_EQ(FMTakeSlot(FMTables().live, 11, 3, &e), 0);
+    e->state = FM_STATE_CACHED;
+  };
+  struct Case {
+    int failures;
+    int16_t result;
+    int opens;
+  } cases[] = {{0, 0, 1}, {1, 0, 2}, {2, EC_FORMS_NO_MEMORY, 2}};
+  for (const Case &c : cases) {
+    cache(FM_TABLE_MENUS);
+    cache(FM_TABLE_FORMS);
+    opens = 0;
+    MEMTestFailNext(c.failures);
+    EXPECT_EQ(FMOpenWithRetry(TR_NULL_HANDLE, allocatingOpen), c.result) << c.failures;
+    MEMTestFailNext(0);
+    EXPECT_EQ(opens, c.opens) << c.failures;
+    const bool released = c.failures > 0;
+    EXPECT_EQ(FMBufferOf(FM_TABLE_FORMS, 0)->lastUsed, released ? -1 : 0) << c.failures;
+    EXPECT_EQ(FMBufferOf(FM_TABLE_MENUS, 0)->lastUsed, released ? -1 : 0) << c.failures;
+    EXPECT_EQ(FMTables().current, FM_TABLE_FORMS) << "the table current before";
+    FMCacheRelease(0, FM_EVICT_UNPINNED, 0, 0);
+    FMSelectTable(FM_TABLE_MENUS);
+    FMCacheRelease(0, FM_EVICT_UNPINNED, 0, 0);
+    FMSelectTable(FM_TABLE_FORMS);
+  }
+  MEMSetRuntimeReady(0);
+}
+
+TEST_F(FormBuffersTest, AVanishedDefinitionGives3516AndAChangedOneReleasesTheTable) {
+  FormBuffer *b = FMTables().live;
+  UICacheEntry *e = nullptr;
+  b->currentDisplay = 11;
+  ASSERT_EQ(FMTakeSlot(b, 11, 3, &e), 0);
+  e->state = FM_STATE_CACHED;
+  for (int16_t missing : {int16_t(7207), int16_t(7208)}) {
+    static int16_t answer;
+    answer = missing;
+    b->currentDisplay = 11;
+    EXPECT_EQ(FMOpenWithRetry(TR_NULL_HANDLE, [](TreePoolHandle) { return answer; }), FM_ERR_NOT_FOUND);
+    EXPECT_EQ(b->currentDisplay, 0u);
+    EXPECT_EQ(b->lastUsed, 0) << "the cache stays";
+  }
+  EXPECT_EQ(FMOpenWithRetry(TR_NULL_HANDLE, [](TreePoolHandle) { return int16_t(FM_ERR_FIELD_COUNT); }),
+            FM_ERR_FIELD_COUNT);
+  EXPECT_EQ(b->lastUsed, -1) << "every cached definition of the table is released";
+}
+
+TEST_F(FormBuffersTest, TwoFieldsShareABindingOrRaise3556) {
+  UICacheEntry one, other;
+  FieldDefinition a, b;
+  a.entry = b.entry = &one;
+  a.variable = b.variable = 700;
+  FieldInstance x, y;
+  x.definition = &a;
+  y.definition = &b;
+  EXPECT_EQ(FMSameFieldBinding(&x, &y), 1);
+  y.occurrence = 2;
+  EXPECT_EQ(FMSameFieldBinding(&x, &y), 0) << "another occurrence of a bound field";
+  EXPECT_EQ(FMSameFieldBinding(&x, nullptr), 0);
+  // Menu items: a radio field of the same entry holds them, anything else raises.
+  b.controlKind = 5;
+  a.controlKind = 4;
+  EXPECT_EQ(FMSameFieldBinding(&x, &y), 1);
+  b.entry = &other;
+  b.label = {"Yes  ", 5};
+  b.text4 = {"No", 2};
+  TRCurrentContext()->errorCode = 0;
+  EXPECT_EQ(FMSameFieldBinding(&x, &y), 0);
+  EXPECT_EQ(TRCurrentContext()->errorCode, FM_ERR_RADIO_BINDING);
+  EXPECT_NE(std::string(ERRLastMessage()).find("The fields Yes and No of one group"), std::string::npos)
+      << ERRLastMessage();
+}
+
+}  // namespace
