@@ -234,23 +234,20 @@ TEST_F(DisplayMasks, DateValueToDisplayAndBack) {
 }
 
 TEST_F(DisplayMasks, PlaceholderOnlyStorageKeepsTheTypedCharacters) {
-  TestField t(MSK_KIND_TEXT, "(\?\?\?) \?\?\?-\?\?\?\?");
-  t.f.placeholderOnly = true;
-  t.f.framed = true;
-  t.setValue("5551234567");
-  MSKValueToDisplay(t.f);
-  EXPECT_EQ(t.shown(), "(555) 123-4567");
-  MSKDisplayToValue(t.f);
-  EXPECT_EQ(t.valueText(), "5551234567");
-
-  TestField part(MSK_KIND_TEXT, "(\?\?\?) \?\?\?-\?\?\?\?");
-  part.f.placeholderOnly = true;
-  part.f.framed = true;
-  part.setValue("5551");
-  MSKValueToDisplay(part.f);
-  EXPECT_EQ(part.shown(), "(555) 1\?\?-\?\?\?\?");
-  MSKDisplayToValue(part.f);
-  EXPECT_EQ(part.valueText(), "5551");
+  struct Case {
+    const char *value, *shown;
+  } cases[] = {{"5551234567", "(555) 123-4567"}, {"5551", "(555) 1\?\?-\?\?\?\?"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.value);
+    TestField t(MSK_KIND_TEXT, "(\?\?\?) \?\?\?-\?\?\?\?");
+    t.f.placeholderOnly = true;
+    t.f.framed = true;
+    t.setValue(c.value);
+    MSKValueToDisplay(t.f);
+    EXPECT_EQ(t.shown(), c.shown);
+    MSKDisplayToValue(t.f);
+    EXPECT_EQ(t.valueText(), c.value);
+  }
 }
 
 TEST_F(DisplayMasks, TextEntryStepsToTheNextPlaceholder) {

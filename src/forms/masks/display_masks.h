@@ -11,8 +11,8 @@
 // localised to the loaded language's letters when the form is loaded.
 //
 // Invariants the routines rely on:
-//   1. display holds at least max(pictureLength, visibleLength) bytes and
-//      value at least maxLength bytes.
+//   1. display holds at least max(pictureLength, visibleLength, maxLength)
+//      bytes and value at least maxLength bytes.
 //   2. In a numeric display the digits, signs and separators stand right-
 //      aligned: the displayed part is [W - displayLength, W).
 //   3. The numeric state is the one of the field last prepared by
@@ -85,6 +85,8 @@ struct MaskField {
   NumericEntryState numeric;
   DateLayout date;
 };
+
+inline bool MSKIsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 // The loaded language's mask character (MSK_*), and its month abbreviations
 // (36 characters, three per month) rebuilt from the language file's names.

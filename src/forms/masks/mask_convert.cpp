@@ -11,8 +11,6 @@
 
 namespace {
 
-bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-
 bool Interactive() { return WMCurrentProgram() == WMProgram::Interactive; }
 
 // The interactive program types the value's digits into the picture.
@@ -33,7 +31,7 @@ void EnterNumber(MaskField &f) {
     if (c == '.' || c == point) {
       afterPoint = true;
       if (f.numeric.calculator) enter(point);
-    } else if (IsDigit(c)) {
+    } else if (MSKIsDigit(c)) {
       if (!afterPoint && !started && c == '0') continue;
       started = true;
       if (afterPoint) decimals++;
@@ -135,7 +133,7 @@ void MSKDisplayToValue(MaskField &f) {
     for (int i = 0; i < w && count < n; ++i) {
       uint8_t c = f.display[i];
       if (f.numeric.credit && i >= w - 2) break;
-      if (IsDigit(c) || c == '-' || c == point) f.value[count++] = c == point ? '.' : c;
+      if (MSKIsDigit(c) || c == '-' || c == point) f.value[count++] = c == point ? '.' : c;
     }
     f.valueLength = count;
     return;

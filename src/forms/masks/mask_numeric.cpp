@@ -9,8 +9,6 @@
 
 namespace {
 
-bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-
 int First(const MaskField &f) { return f.numeric.width - f.displayLength; }
 
 // The last integer position of the display.
@@ -240,7 +238,7 @@ int MSKEnterNumericChar(MaskField &f, uint8_t c, uint8_t *display, int width) {
     f.empty = false;
     return 0;
   }
-  if (!IsDigit(c) || s.digits == s.maxDigits) return Refuse();
+  if (!MSKIsDigit(c) || s.digits == s.maxDigits) return Refuse();
   StartDigits(f);
   f.empty = false;
   if (c == '0' && !s.nonZeroSeen) return 0;
@@ -266,7 +264,7 @@ int MSKEnterCalculatorChar(MaskField &f, uint8_t c, uint8_t *display, int width,
     return 0;
   }
   if (c == '+' || c == '-') return MSKEnterNumericChar(f, c, display, width);
-  if (!IsDigit(c)) return Refuse();
+  if (!MSKIsDigit(c)) return Refuse();
   if (s.pointTyped) {
     if (s.decimals == s.maxDecimals) return Refuse();
     display[s.point + 1 + s.decimals] = c;

@@ -10,7 +10,6 @@
 
 namespace {
 
-bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 bool IsDateSeparator(uint8_t c) { return c == '/' || c == '-' || c == '.'; }
 
 int FindPlaceholder(const MaskField &f, int from, int limit) {
@@ -25,7 +24,7 @@ int TwoDigits(const uint8_t *d) { return (d[0] - '0') * 10 + (d[1] - '0'); }
 // A complete month or day part out of its range sends the entry back.
 bool PartRefused(const uint8_t *display, int at, int position, int high) {
   if (at < 0 || position != at + 2) return false;
-  if (!IsDigit(display[at]) || !IsDigit(display[at + 1])) return true;
+  if (!MSKIsDigit(display[at]) || !MSKIsDigit(display[at + 1])) return true;
   int n = TwoDigits(display + at);
   return n < 1 || n > high;
 }
@@ -106,7 +105,7 @@ bool MSKDateParts(MaskField &f, uint8_t out[8]) {
     std::memcpy(out, d + l.yearAt, 4);
   } else if (l.yearAt >= 0) {
     std::memcpy(out + 2, d + l.yearAt, 2);
-    if (IsDigit(out[2]) && IsDigit(out[3])) {
+    if (MSKIsDigit(out[2]) && MSKIsDigit(out[3])) {
       unsigned century = 19;
       if (WMCurrentProgram() == WMProgram::Agent) {
         century = unsigned(CNFNumber(OPT_DEFAULT_CENTURY));
@@ -122,7 +121,7 @@ bool MSKDateParts(MaskField &f, uint8_t out[8]) {
   if (l.monthAt >= 0) std::memcpy(out + 4, d + l.monthAt, 2);
   if (l.dayAt >= 0) std::memcpy(out + 6, d + l.dayAt, 2);
   for (int i = 0; i < 8; ++i)
-    if (!IsDigit(out[i])) {
+    if (!MSKIsDigit(out[i])) {
       f.invalid = true;
       return false;
     }

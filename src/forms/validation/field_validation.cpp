@@ -10,8 +10,6 @@
 
 namespace {
 
-bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-
 bool IsPoint(uint8_t c) { return c == '.' || c == MSKChar(MSK_POINT); }
 
 // Character classes: with a collating table a letter is a character whose
@@ -66,9 +64,9 @@ bool MatchElement(const uint8_t *rules, int length, int *at, uint8_t c) {
   switch (p) {
     case '?': return true;
     case 'A': return IsLetter(c);
-    case 'X': return IsLetter(c) || IsDigit(c);
-    case '9': return IsDigit(c);
-    case 'Z': return IsDigit(c) || c == ' ';
+    case 'X': return IsLetter(c) || MSKIsDigit(c);
+    case '9': return MSKIsDigit(c);
+    case 'Z': return MSKIsDigit(c) || c == ' ';
     default: return SameCharacter(c, p);
   }
 }
@@ -109,7 +107,7 @@ bool FMIsNumericText(const uint8_t *text, int length) {
   while (i < length && text[i] == ' ') i++;
   if (i < length && (text[i] == '+' || text[i] == '-')) i++;
   bool points = false, any = false;
-  for (; i < length && (IsDigit(text[i]) || IsPoint(text[i])); ++i) {
+  for (; i < length && (MSKIsDigit(text[i]) || IsPoint(text[i])); ++i) {
     if (IsPoint(text[i])) {
       if (points) return false;
       points = true;
@@ -142,7 +140,7 @@ double FMReadRuleNumber(const uint8_t *text, int length) {
     } else if (IsPoint(c) && !point) {
       point = true;
       scale = 1;
-    } else if (IsDigit(c)) {
+    } else if (MSKIsDigit(c)) {
       if (point) {
         scale /= 10;
         number += (c - '0') * scale;
@@ -191,7 +189,7 @@ int16_t FMValidateValue(const ValidationField &f) {
   if (f.kind == MSK_KIND_DATE) {
     int32_t date = 0;
     for (int i = 0; i < f.valueLength; ++i) {
-      if (f.value[i] == '_' || !IsDigit(f.value[i])) return FM_INVALID_DATA;
+      if (f.value[i] == '_' || !MSKIsDigit(f.value[i])) return FM_INVALID_DATA;
       date = date * 10 + (f.value[i] - '0');
     }
     if (f.valueLength != 8 || !EVIsValidDate(date)) return FM_INVALID_DATA;
