@@ -345,3 +345,60 @@ TEST_F(DisplayMasks, MonthAbbreviationsComeFromTheMonthNames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FieldJustify, ByKindAndJustificationCode) {
+  struct Case {
+    uint8_t kind, justification;
+    bool framed;
+    const char *text, *result;
+    int length;
+  } cases[] = {
+      {MSK_KIND_NUMERIC, 1, false, "12.5    ", "    12.5", 4},
+      {MSK_KIND_NUMERIC, 1, true, "  -7    ", "      -7", 2},
+      {MSK_KIND_TEXT, FM_JUSTIFY_NONE, false, "  ab    ", "  ab    ", 8},
+      {MSK_KIND_TEXT, FM_JUSTIFY_LEFT, false, "  ab    ", "ab      ", 8},
+      {MSK_KIND_TEXT, FM_JUSTIFY_RIGHT, false, "  ab    ", "      ab", 8},
+      {MSK_KIND_TEXT, 4, false, "ab      ", "   ab   ", 8},
+      {MSK_KIND_TEXT, FM_JUSTIFY_RIGHT, true, "  ab    ", "  ab    ", 8},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    MaskField f;
+    f.kind = c.kind;
+    f.justification = c.justification;
+    f.framed = c.framed;
+    std::string text = c.text;
+    int length = int(text.size());
+    FMJustifyText(f, reinterpret_cast<uint8_t *>(text.data()), &length);
+    EXPECT_EQ(text, c.result);
+    EXPECT_EQ(length, c.length);
+  }
+}
+
+TEST(FieldJustify, WordWrappedFieldIsReflowedIntoItsLines) {
+  MaskField f;
+  f.kind = MSK_KIND_TEXT;
+  f.justification = FM_JUSTIFY_WRAP;
+  f.width = 10;
+  f.height = 3;
+  f.maxLength = 30;
+  std::string text = "hello world";
+  text.resize(30, '#');  // beyond the length: blank-filled first
+  int length = 11;
+  FMJustifyText(f, reinterpret_cast<uint8_t *>(text.data()), &length);
+  EXPECT_EQ(text, "hello     world               ");
+  EXPECT_EQ(length, 15);
+  length = 15;
+  EXPECT_EQ(FMReflowText(f, reinterpret_cast<uint8_t *>(text.data()), &length), 2);
+  // A field whose maximum length is not its size is not re-flowed.
+  f.maxLength = 40;
+  std::string other = "hello world";
+  other.resize(30, ' ');
+  length = 30;
+  FMJustifyText(f, reinterpret_cast<uint8_t *>(other.data()), &length);
+  EXPECT_EQ(other.substr(0, 11), "hello world");
+}
+
+}  // namespace

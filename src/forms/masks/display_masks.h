@@ -39,6 +39,9 @@ enum : uint8_t { MSK_STATE_PICTURE_BUILT = 0x01, MSK_STATE_MASK_BUILT = 0x02 };
 
 enum : int16_t { MSK_FIELD_ERR_NO_MEMORY = 3506 };
 
+// Justification codes of a field definition; any other code centres.
+enum : uint8_t { FM_JUSTIFY_NONE = 1, FM_JUSTIFY_LEFT = 2, FM_JUSTIFY_RIGHT = 3, FM_JUSTIFY_WRAP = 5 };
+
 // The numeric mask state of the field being edited.
 struct NumericEntryState {
   int width = 0;           // W, the visible length
@@ -81,6 +84,8 @@ struct MaskField {
   uint8_t *display = nullptr;
   int displayLength = 0;
   int visibleLength = 0;  // width x height
+  int width = 0, height = 0;
+  uint8_t justification = 1;  // FM_JUSTIFY_*
   int cursor = 0;         // entry position in the display
   NumericEntryState numeric;
   DateLayout date;
@@ -112,6 +117,15 @@ int MSKEnterNumericChar(MaskField &field, uint8_t c, uint8_t *display, int width
 int MSKEnterCalculatorChar(MaskField &field, uint8_t c, uint8_t *display, int width, int *position);
 int MSKDeleteNumericDigit(MaskField &field);
 int MSKDeleteCalculatorDigit(MaskField &field);
+
+// Blank-fills text (*length characters, room for width x height) to the
+// field's size and word-wraps it into its lines; *length becomes the wrapped
+// length. Returns the number of lines the text takes.
+int FMReflowText(const MaskField &field, uint8_t *text, int *length);
+// Justifies a display text of *length characters: numbers to the right
+// (*length then counts the characters after the last blank); outside
+// framed windows other fields by their justification code.
+void FMJustifyText(const MaskField &field, uint8_t *text, int *length);
 
 // Conversions between the value buffer and the display under the picture.
 // MSKValueToDisplay returns 0, or 3506 when the numeric formatter had no
