@@ -37,7 +37,6 @@ enum MaskFieldKind : uint8_t { MSK_KIND_TEXT = 1, MSK_KIND_NUMERIC = 2, MSK_KIND
 // The field's state-byte bits that say how its display text was built.
 enum : uint8_t { MSK_STATE_PICTURE_BUILT = 0x01, MSK_STATE_MASK_BUILT = 0x02 };
 
-
 // Justification codes of a field definition; any other code centres.
 enum : uint8_t { FM_JUSTIFY_NONE = 1, FM_JUSTIFY_LEFT = 2, FM_JUSTIFY_RIGHT = 3, FM_JUSTIFY_WRAP = 5 };
 
