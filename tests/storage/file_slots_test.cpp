@@ -2,6 +2,12 @@
 // counts, least-recently-used closing, running out of descriptors, closing
 // by name, deleting and flushing.
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "runtime/io/text_channel.h"
 
 #include "storage_fixture.h"
 
@@ -173,6 +179,38 @@ TEST_F(SlotTest, OutOfDescriptorsClosesTheLeastRecentlyUsedSlot) {
   EXPECT_EQ(err, 1524);  // EMFILE
   EXPECT_FALSE(a->flags & XF_IN_USE);
   EXPECT_EQ(slotsInUse(), 2);
+}
+
+// A text file opened when the process has no descriptor left: the least
+// recently used database file nobody holds is closed and the open goes on.
+TEST_F(SlotTest, ATextFileOpenedOutOfDescriptorsClosesAnUnheldDatabaseFile) {
+  start(10);
+  XFILE *a = open(makeFile("a"));
+  XFILE *b = open(makeFile("b"));
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  XFClose(a);  // nobody holds it; its descriptor stays open
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+  int lowest = dup(0);
+  ASSERT_GE(lowest, 0);
+  ::close(lowest);
+  struct rlimit low = old;
+  low.rlim_cur = rlim_t(lowest + 4);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> held;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) held.push_back(fd);
+  TextChannel channel{};
+  int16_t rc = CHNOpen(path("out.txt").c_str(), CHN_WRITE, &channel);
+  bool aOpen = a->flags & XF_IN_USE, bOpen = b->flags & XF_IN_USE;
+  for (int fd : held) ::close(fd);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
+  EXPECT_EQ(rc, 0);
+  EXPECT_FALSE(aOpen);  // closed to make room
+  EXPECT_TRUE(bOpen);   // held, kept
+  if (rc == 0) {
+    EXPECT_EQ(CHNClose(&channel), 0);
+  }
 }
 
 TEST_F(SlotTest, CreateClosesUnreferencedSlotsWhenOutOfDescriptors) {

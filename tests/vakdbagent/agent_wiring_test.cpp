@@ -81,7 +81,8 @@ class AgentWiringTest : public ::testing::Test {
 // the agent needs and nobody fills is not listed here: the test fails on it.
 //
 // Filled by their own layer when it starts or works (not by the wiring):
-// the lock path and area paths (storage start), the prompt and the
+// the lock path and area paths (storage start), closing the least
+// recently used database file (the slot table's start), the prompt and the
 // compiler's parse, expression and directory-error services (the lexer's
 // start), the dictionary lock and change log (the dictionary lock), the
 // program dependencies (while a program compiles).
@@ -91,8 +92,7 @@ class AgentWiringTest : public ::testing::Test {
 // Answered by gateway services not built yet: the server-set resolution
 // and field registration of the compiler, CONNECT and DISCONNECT, the
 // stored-procedure call of code 95, and the reset of scan positions.
-// Not wired yet, no layer fills them: closing the least recently used
-// database file, the unpinned work-block read, the definition compiler's
+// Not wired yet, no layer fills them: the unpinned work-block read, the definition compiler's
 // system override and the broken set file. Whoever fills one takes it off this list.
 // vakrun's own: the console pager and the editor statement, which the agent
 // has not (it passes PAUSE and the editor codes over).

@@ -17,6 +17,7 @@
 #include "runtime/os/file_io.h"
 #include "storage/files/file_stats.h"
 #include "runtime/os/os_services.h"
+#include "runtime/start/runtime_hooks.h"
 
 static std::vector<XFILE> slots;
 static uint32_t closeCounter = 0;
@@ -31,10 +32,14 @@ int16_t XFInitSlots(int count) {
     return EC_NO_CACHE_MEMORY;
   }
   for (int i = 0; i < count; ++i) slots[size_t(i)].slot = int16_t(i);
+  // A text channel that meets too many open files asks for a slot nobody
+  // holds to be closed, as the database files' own opens do.
+  RTHooks().closeLruFile = [] { return XFCloseLRU() != 0; };
   return 0;
 }
 
 void XFFreeSlots() {
+  RTHooks().closeLruFile = nullptr;
   slots.clear();
   slots.shrink_to_fit();
 }
