@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "dictionary/definitions/creators.h"
-#include "dictionary/formdefs/form_specs.h"
+#include "dictionary/formdefs/form_values.h"
 #include "dictionary/dict_types.h"
 
 // Each returns 0 or the code of a failing descriptor read; a field that is

@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "dictionary/dict_types.h"
-#include "dictionary/formdefs/form_specs.h"
+#include "dictionary/formdefs/form_values.h"
 
 enum : int {
   CF_FORM_HEADER = 40,
