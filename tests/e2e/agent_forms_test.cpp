@@ -249,3 +249,42 @@ TEST_F(AgentFormsTest, AFieldWhoseVariableIsNullShowsItsDefaultText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AgentFormsTest, OpenAndCloseTakeTheFormNameFromAnExpression) {
+  auto c = session();
+  makeF1(*c);
+  makeForm(*c, "F2", "who", "town", ".");
+  ASSERT_EQ(run(*c, "LET city = 'F2'").code, 0);
+  ASSERT_EQ(run(*c, "FORM OPEN (city) 1").code, 0) << lastErrorText(*c);
+  const std::vector<std::string> byExpression = run(*c, "FORM REPORT").lines;
+  EXPECT_EQ(run(*c, "FORM CLOSE ('F1')").code, 3507) << "another form than the open one";
+  ASSERT_EQ(run(*c, "FORM CLOSE (city)").code, 0) << lastErrorText(*c);
+  EXPECT_EQ(run(*c, "FORM REPORT").code, 3504);
+  ASSERT_EQ(run(*c, "FORM OPEN F2 1").code, 0);
+  EXPECT_EQ(run(*c, "FORM REPORT").lines, byExpression);
+  EXPECT_EQ(run(*c, "FORM OPEN ('F' + '9') 1").code, 3516);
+  EXPECT_EQ(lastErrorText(*c), "The definition of the form or display was not found.");
+  endSession(*c);
+}
+
+TEST_F(AgentFormsTest, AReportWithoutExtentAndTheDynamicListAreRefused) {
+  auto c = session();
+  makeF1(*c);
+  // A form whose one field has no place: its display reaches no row.
+  EXPECT_EQ(codes(*c, {"ADD forms LET UniqueFormDirName = \"" + key("F0") + "\"",
+                       "ADD formfields LET SN = 1 FFSDirName = \"" + key("F0") +
+                           "\" fieldname = \"nowhere\" length = 4 DataType = \"A\" CtlLetter = \"V\"",
+                       "CREATE FORM F0 IN VAK"}),
+            (std::vector<int>{0, 0, 0}))
+      << serverLog();
+  ASSERT_EQ(run(*c, "FORM OPEN F0 1").code, 0);
+  EXPECT_EQ(run(*c, "FORM REPORT").code, 3529);
+  EXPECT_EQ(lastErrorText(*c), "The display has no extent to report.");
+  EXPECT_EQ(run(*c, "FORM SET DYNAMICLIST name FROM forms FORMAT UniqueFormDirName").code, 3532);
+  EXPECT_EQ(lastErrorText(*c), "This list statement is not available.");
+  endSession(*c);
+}
+
+}  // namespace

@@ -18,6 +18,8 @@
 #include "forms/values/field_values.h"
 #include "forms/values/form_report.h"
 #include "forms/values/key_lists.h"
+#include "forms/statements/executor_statement.h"
+#include "forms/windows/window_statements.h"
 #include "forms/windows/window_table.h"
 #include "interpreter/set_option.h"
 #include "runtime/io/null_terminal.h"
@@ -47,6 +49,18 @@ constexpr int kOpenModeReset = 2;  // FORM OPEN without bit 0 of its options
 constexpr int kPropertyMessages = 1, kPropertyKeys = 2;
 
 FormBuffer *live() { return FMTables().live; }
+
+// The name an open or close gives by a parenthesised expression (the
+// first expression of the node's form reference); empty without one.
+bool nameExpression(const uint8_t *node, std::string *name) {
+  const TreePoolHandle reference = BYTGetU16LE(node + FormOpenNode::kOperand);
+  const uint8_t *r = reference != TR_NULL_HANDLE ? NDFetch(reference, FormRefNode::kSize) : nullptr;
+  if (!r) return false;
+  const TreePoolHandle expression = BYTGetU16LE(r + FormRefNode::kFirst);
+  if (expression == TR_NULL_HANDLE) return false;
+  *name = WMEvalText(expression);
+  return true;
+}
 
 int16_t mapMenuCode(int16_t code) {
   switch (code) {
@@ -151,8 +165,15 @@ namespace {
 int16_t closeStatement(TreePoolHandle statement) {
   FormBuffer *b = live();
   if (!b || !b->open) return FMTables().current == FM_TABLE_MENUS ? FM_ERR_NO_MENU : FM_ERR_NO_FORM;
-  const uint32_t id = BYTGetU32LE(NDFetch(statement, FormOpenNode::kSize) + FormOpenNode::kObject);
-  return FMCloseForm(id);
+  const uint8_t *node = NDFetch(statement, FormOpenNode::kSize);
+  if (!node) return 0;
+  int32_t id = int32_t(BYTGetU32LE(node + FormOpenNode::kObject));
+  std::string name;
+  if (id == 0 && nameExpression(node, &name)) {
+    if (int16_t rc = FDFormId(name.c_str(), &id)) return rc;
+    FMSaveFront();
+  }
+  return FMCloseForm(uint32_t(id));
 }
 
 void reregister(UICacheEntry *) {}
@@ -301,12 +322,15 @@ int16_t openBody(TreePoolHandle statement) {
   if (!b) return EC_FORMS_NO_MEMORY;
   const uint8_t *node = NDFetch(statement, FormOpenNode::kSize);
   if (!node) return EC_FORMS_NO_MEMORY;
-  const int32_t id = int32_t(BYTGetU32LE(node + FormOpenNode::kObject));
+  int32_t id = int32_t(BYTGetU32LE(node + FormOpenNode::kObject));
   const int mode = node[FormOpenNode::kMode];
   int16_t rc = 0;
   {
+    // Without an object id the name comes from the statement's expression.
     FDRuntimeForm form;
-    rc = FDLoadForm(&form, &id);
+    const bool byName = id == 0 && nameExpression(node, &form.name);
+    rc = FDLoadForm(&form, byName ? nullptr : &id);
+    if (rc == 0 && byName) id = form.id;
     if (rc == 0) {
       const int maxForms = FMTables().maxForms;
       std::vector<FMComponent> components = FMComponentsOf(form.first, maxForms);
