@@ -6,11 +6,16 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "create_fixture.h"
+#include "dictionary/definitions/fd_records.h"
+#include "dictionary/formdefs/fd_definitions.h"
+#include "interpreter/definition_records.h"
+#include "storage/records/record_store.h"
 
 namespace {
 
@@ -284,6 +289,97 @@ TEST_F(AgentFormsTest, AReportWithoutExtentAndTheDynamicListAreRefused) {
   EXPECT_EQ(lastErrorText(*c), "The display has no extent to report.");
   EXPECT_EQ(run(*c, "FORM SET DYNAMICLIST name FROM forms FORMAT UniqueFormDirName").code, 3532);
   EXPECT_EQ(lastErrorText(*c), "This list statement is not available.");
+  endSession(*c);
+}
+
+}  // namespace
+
+namespace {
+
+// Definitions changed behind a running agent: the test process removes a
+// form's definition records, or drops the last of its compiled field
+// records (its header still counts it), while the agent serves.
+class AgentFormsBehindTest : public AgentFormsTest {
+ protected:
+  void SetUp() override {
+    AgentFormsTest::SetUp();
+    writeFile(db_ + "/config.db", TempDir::read(db_ + "/config.db") + "multiuser create yes\n");
+  }
+  int32_t idOf(const char *name) {
+    int32_t id = 0;
+    writeDictionary([&](DictObject *root) {
+      int16_t code = 0;
+      DictObject *o = DIRFindByName(name, root, &code);
+      ASSERT_NE(o, nullptr) << name;
+      id = o->id;
+    });
+    return id;
+  }
+  void removeDefinition(const char *name) {
+    const int32_t id = idOf(name);
+    writeDictionary([&](DictObject *) {
+      ASSERT_EQ(FDDeleteDefinition(name, int(std::strlen(name)), id), 0);
+    });
+  }
+  void dropLastFieldRecord(const char *name) {
+    const int32_t id = idOf(name);
+    writeDictionary([&](DictObject *) {
+      std::vector<std::vector<uint8_t>> records;
+      FDRecords r;
+      ASSERT_EQ(FDOpenById(0, id, &r), 0);
+      BTKey low = FDKeyOf(r.first), high = FDKeyOf(r.last);
+      BTCursor cursor;
+      constexpr int kRange = 210;
+      for (int16_t rc = BTFind(&r.index, low, kRange, &high, &cursor); rc == 0;
+           rc = BTFindNext(&r.index, kRange, &high, &cursor)) {
+        std::vector<uint8_t> record(XS_DEFINITION_RECORD_ROOM);
+        int length = int(record.size());
+        ASSERT_EQ(EIORead(&r.file, cursor.entry.address, record.data(), &length), 0);
+        record.resize(size_t(length));
+        records.push_back(record);
+      }
+      ASSERT_EQ(FDCloseById(false, &r), 0);
+      ASSERT_GE(records.size(), 3u);
+      const std::vector<uint8_t> header = records.front();
+      records.erase(records.begin());
+      records.pop_back();
+      ASSERT_EQ(FDDeleteCompiled(id), 0);
+      ASSERT_EQ(FDStoreCompiled(id, header.data(), int(header.size()), records), 0);
+    });
+  }
+};
+
+TEST_F(AgentFormsBehindTest, AVanishedDefinitionGives3516AndAChangedFieldCount3501) {
+  {
+    auto setup = session();
+    makeF1(*setup);
+    makeForm(*setup, "F2", "who", "town", ".");
+    makeForm(*setup, "F3", "what", "where", ".");
+    endSession(*setup);
+  }
+  // Behind the running agent (before it reads a definition, so that no
+  // block of the definitions file is in its cache): F1's records go, and
+  // F3 loses a field record.
+  auto c = tracedSession();
+  removeDefinition("F1");
+  dropLastFieldRecord("F3");
+  ASSERT_EQ(run(*c, "FORM OPEN F2 1").code, 0) << lastErrorText(*c);
+  ASSERT_EQ(run(*c, "FORM CLOSE").code, 0);
+  ASSERT_EQ(definitionReads(), 1);
+  // The open of F1 fails and leaves no display current.
+  EXPECT_EQ(run(*c, "FORM OPEN F1 1").code, 3516);
+  EXPECT_EQ(lastErrorText(*c), "The definition of the form or display was not found.");
+  EXPECT_EQ(run(*c, "FORM REPORT").code, 3504);
+  ASSERT_EQ(run(*c, "FORM OPEN F2 1").code, 0);
+  EXPECT_EQ(definitionReads(), 1) << "F2 is still cached";
+  ASSERT_EQ(run(*c, "FORM CLOSE").code, 0);
+  // The count mismatch of F3 releases the table's cached definitions: F2
+  // is read again.
+  EXPECT_EQ(run(*c, "FORM OPEN F3 1").code, 3501);
+  EXPECT_EQ(lastErrorText(*c), "The field count of a form definition does not match its fields; the cached definitions are released.");
+  EXPECT_EQ(definitionReads(), 2);
+  ASSERT_EQ(run(*c, "FORM OPEN F2 1").code, 0);
+  EXPECT_EQ(definitionReads(), 3);
   endSession(*c);
 }
 
