@@ -125,7 +125,10 @@ TEST_F(AgentFormStatementsTest, StatementsOverFormsMenusAndWindowsReachTheHook) 
       // the open is refused and the close finds no menu.
       {"FORM OPEN F1", "forms 101"},     {"MENU OPEN M1", "forms 270", 3551},
       {"WINDOW OPEN W1 AT 2 3 FOR F1", "forms 232"}, {"WINDOW MOVE W1 AT TOP RIGHT", "forms 225"},
-      {"WINDOW SET (76) W1", "forms 256"}, {"FORM CLOSE F1", "forms 119"},
+      {"WINDOW SET (76) W1", "forms 256"},
+      // The statement runs on the buffer of the output window W1, where no
+      // form is open.
+      {"FORM CLOSE F1", "forms 119", 3504},
       {"MENU CLOSE M1", "forms 274", 3550},       {"FORM SET LIST name LIST 'a;b'", "forms 166"},
       {"FORM SET LIST name[2] LIST 'c'", "forms 167"},
   };

@@ -240,6 +240,33 @@ TEST_F(AgentFormsTest, AMenuNeedsAnOverlappedFramedWindow) {
   endSession(*c);
 }
 
+TEST_F(AgentFormsTest, AFormInAFramedWindowGoesWithTheWindow) {
+  auto c = session();
+  makeF1(*c);
+  EXPECT_EQ(codes(*c, {"ADD windows LET UniqueWinDirName = \"" + key("FW") +
+                           "\" WinHght = 8 WinWdth = 40 WinBorder = \"yes\" WdgClass = 1 WinModeB = 1",
+                       "CREATE WINDOW FW IN VAK", "ENDTRANSACTION"}),
+            (std::vector<int>{0, 0, 0}));
+  ASSERT_EQ(run(*c, "FORM OPEN F1 1").code, 0);
+  ASSERT_EQ(run(*c, "LET name = 'Ann'").code, 0);
+  const std::vector<std::string> background = run(*c, "FORM REPORT").lines;
+  ASSERT_EQ(run(*c, "WINDOW OPEN FW AT 3 5").code, 0) << serverLog();
+  // The framed window has a buffer of its own: nothing is open in it.
+  EXPECT_EQ(run(*c, "FORM REPORT").code, 3504);
+  ASSERT_EQ(run(*c, "FORM OPEN F1 1").code, 0) << lastErrorText(*c);
+  ASSERT_EQ(run(*c, "LET name = 'Bo'").code, 0);
+  const std::vector<std::string> framed = run(*c, "FORM REPORT").lines;
+  ASSERT_FALSE(framed.empty());
+  EXPECT_NE(framed, background);
+  // The close of the window closes its form and frees its buffers; the
+  // background window's form is as it was.
+  ASSERT_EQ(run(*c, "WINDOW CLOSE FW").code, 0);
+  EXPECT_EQ(run(*c, "FORM REPORT").lines, background);
+  ASSERT_EQ(run(*c, "WINDOW OPEN FW AT 3 5").code, 0);
+  EXPECT_EQ(run(*c, "FORM REPORT").code, 3504) << "a fresh buffer";
+  endSession(*c);
+}
+
 TEST_F(AgentFormsTest, AFieldWhoseVariableIsNullShowsItsDefaultText) {
   auto c = session();
   EXPECT_EQ(codes(*c, {"ADD forms LET UniqueFormDirName = \"" + key("F5") + "\"",

@@ -9,6 +9,7 @@
 #include "compiler/nodes/stmt_codes.h"
 #include "forms/buffers/buffer_tables.h"
 #include "forms/fields/field_table.h"
+#include "forms/fields/twip_settings.h"
 #include "compiler/nodes/form_nodes.h"
 #include "compiler/nodes/set_option_nodes.h"
 #include "forms/statements/form_exec.h"
@@ -28,6 +29,7 @@ class FormBuffersTest : public FormsWindowTest {
  protected:
   void SetUp() override {
     FormsWindowTest::SetUp();
+    ASSERT_EQ(TRInitPool(), 0);
     startRuntime();
     ASSERT_EQ(FMInitBuffers(), 0);
   }
@@ -270,6 +272,37 @@ TEST_F(FormBuffersTest, TwoFieldsShareABindingOrRaise3556) {
   EXPECT_EQ(TRCurrentContext()->errorCode, FM_ERR_RADIO_BINDING);
   EXPECT_NE(std::string(ERRLastMessage()).find("The fields Yes and No of one group"), std::string::npos)
       << ERRLastMessage();
+}
+
+TEST_F(FormBuffersTest, AFramedWindowTakesTheDisplaysSizeInCellsOrTwips) {
+  const FMTwips saved = FMTwipSettings();
+  struct Case {
+    bool dimensions;
+    int rows, columns;
+    int32_t twipHeight, twipWidth;
+    int height, width;
+  } cases[] = {
+      {false, 5, 20, 1000, 3000, 5, 20},           // the stored size
+      {true, 5, 20, 1000, 3000, 5, 31},            // twips per row 250, per column 100, plus one
+      {true, 5, 20, FM_TWIP_NONE, 3000, 5, 20},    // a twip value missing: the cells
+      {false, 0, 20, 1000, 3000, 5, 31},           // no stored size: the twips
+  };
+  for (const Case &c : cases) {
+    FMTwipSettings().dimensions = c.dimensions;
+    int height = -1, width = -1;
+    FMDisplayWindowSize(c.rows, c.columns, c.twipHeight, c.twipWidth, &height, &width);
+    EXPECT_EQ(height, c.height) << c.dimensions << " " << c.rows << " " << c.twipHeight;
+    EXPECT_EQ(width, c.width) << c.dimensions << " " << c.rows << " " << c.twipHeight;
+  }
+  FMTwipSettings() = saved;
+  const int w1 = open("W1", 501, 2, 2, 6, 20);
+  ASSERT_GT(w1, 0);
+  FMMarkWindowHolding(w1, FM_TABLE_FORMS, true);
+  FMMarkWindowHolding(w1, FM_TABLE_MENUS, true);
+  FMMarkWindowHolding(w1, FM_TABLE_FORMS, false);
+  EXPECT_FALSE(WMWindowAt(w1)->holdsForm);
+  EXPECT_TRUE(WMWindowAt(w1)->holdsMenu);
+  FMMarkWindowHolding(99, FM_TABLE_FORMS, true);  // no such window: nothing
 }
 
 }  // namespace

@@ -288,6 +288,7 @@ int16_t FMCloseForm(uint32_t id) {
   if (id != 0 && id != b->currentDisplay) return FM_ERR_OUTSIDE;
   b->currentDisplay = 0;
   FMReleaseLevel(b, false);
+  FMMarkWindowHolding(FMOutputWindow(), FMTables().current, false);
   FMCloseInstance(true);
   b->open = 0;
   b->valuesLoaded = false;
@@ -316,6 +317,27 @@ int16_t FMUnderRecoveryPoint(TreePoolHandle statement, int16_t (*body)(TreePoolH
 int16_t FMOpenForm(TreePoolHandle statement) { return FMUnderRecoveryPoint(statement, openBody); }
 
 namespace {
+
+// The output window of a new display: a framed one is sized to the display
+// and marked as holding a form; a menu marks its window; the window's close
+// releases its buffers.
+int16_t showIn(int window, int32_t id) {
+  const int table = FMTables().current;
+  if (table == FM_TABLE_MENUS) {
+    FMMarkWindowHolding(window, table, true);
+  } else if (FMWindowFramed(window)) {
+    int16_t rows = 0, columns = 0;
+    int found = 0;
+    int32_t twipWidth = FM_TWIP_NONE, twipHeight = FM_TWIP_NONE;
+    if (int16_t rc = FDFormInfo(nullptr, &id, &rows, &columns, &found, &twipWidth, &twipHeight)) return rc;
+    int height = rows, width = columns;
+    FMDisplayWindowSize(rows, columns, twipHeight, twipWidth, &height, &width);
+    WMSetFormSize(height, width);
+    FMMarkWindowHolding(window, table, true);
+  }
+  if (window != 0) FMWatchWindowClose(window);
+  return 0;
+}
 
 int16_t openBody(TreePoolHandle statement) {
   FormBuffer *b = live();
@@ -359,6 +381,7 @@ int16_t openBody(TreePoolHandle statement) {
           b->extentColumn = b->state->extentColumn;
           b->fieldCount = int16_t(b->state->nextInstance);
           b->valuesLoaded = false;
+          rc = showIn(FMOutputWindow(), id);
         }
       }
       if (rc == 0 && int(components.size()) <= maxForms) {
