@@ -410,4 +410,26 @@ TEST_F(AgentFormsBehindTest, AVanishedDefinitionGives3516AndAChangedFieldCount35
   endSession(*c);
 }
 
+TEST_F(AgentFormsTest, FieldListsMustReferToTheOpenDisplay) {
+  auto c = session();
+  makeF1(*c);
+  makeForm(*c, "F2", "who", "town", ".");
+  makeDisplay(*c, "D1", {{"F1", 1, 1, 2, "R"}});
+  struct Case {
+    const char *statement;
+    int code;
+  } cases[] = {
+      {"FORM CLEAR", 3504},  {"FORM SET FOCUS F1", 3504}, {"FORM OPEN D1 1", 0},
+      {"FORM CLEAR", 0},     {"FORM CLEAR D1", 0},        {"FORM CLEAR F1", 0},
+      {"FORM CLEAR F2", 3507}, {"FORM CLEAR F1 F2", 3507}, {"FORM SET FOCUS F2", 3507},
+      {"FORM SET FOCUS F1", 0}, {"FORM SCROLL F2", 3507},  {"FORM CLEAR F1[2]", 0},
+      {"FORM CLEAR F1[name]", 5003},  // the subscript is evaluated: a text is no number
+      {"FORM CLOSE", 0},     {"FORM OPEN F2 1", 0},       {"FORM CLEAR D1", 3507},
+      {"FORM CLEAR F2", 0},
+  };
+  ASSERT_EQ(run(*c, "LET name = 'x'").code, 0);
+  for (const Case &k : cases) EXPECT_EQ(run(*c, k.statement).code, k.code) << k.statement << " " << lastErrorText(*c);
+  endSession(*c);
+}
+
 }  // namespace

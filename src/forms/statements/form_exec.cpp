@@ -19,6 +19,7 @@
 #include "forms/values/form_report.h"
 #include "forms/values/key_lists.h"
 #include "forms/statements/executor_statement.h"
+#include "forms/statements/field_refs.h"
 #include "forms/windows/window_statements.h"
 #include "forms/windows/window_table.h"
 #include "interpreter/set_option.h"
@@ -178,6 +179,15 @@ int16_t closeStatement(TreePoolHandle statement) {
 
 void reregister(UICacheEntry *) {}
 
+// The field list of a statement that checks its references.
+TreePoolHandle fieldListOf(int16_t code, TreePoolHandle statement) {
+  int at = FieldAttrNode::kFields, size = FieldAttrNode::kSize;
+  if (code == XS_FORM_CLEARSCREEN) at = FormOperandNode::kOperand, size = FormOperandNode::kSize;
+  if (code == XS_FORM_SCROLL) at = KeyActionNode::kOperand, size = KeyActionNode::kSize;
+  const uint8_t *p = NDFetch(statement, size);
+  return p ? BYTGetU16LE(p + at) : TreePoolHandle(TR_NULL_HANDLE);
+}
+
 // Display and input at a terminal: an open display that fits the screen;
 // before input the clean cached blocks of a read transaction are dropped.
 int16_t interactiveDisplay(TreePoolHandle statement, int16_t code) {
@@ -250,6 +260,14 @@ int16_t run(int16_t code, TreePoolHandle statement) {
     }
     case XS_DYNAMIC_LIST:
       return FM_ERR_STATEMENT;
+    case XS_FORM_CLEARSCREEN:
+    case XS_FORM_CHANGE:
+    case XS_FORM_ATTRIBUTES:
+    case XS_FORM_SCROLL:
+      // The references first; what the statement then does to the fields
+      // is the stand-in's.
+      if (int16_t rc = FMCheckFieldRefs(fieldListOf(code, statement))) return rc;
+      return FMRunStandInStatement(code);
     default:
       return FMRunStandInStatement(code);
   }
