@@ -12,6 +12,7 @@
 #include "forms/fields/field_table.h"
 #include "forms/fields/twip_settings.h"
 #include "forms_window_fixture.h"
+#include "interpreter/sets/set_table.h"
 #include "runtime/errors/language_file.h"
 #include "runtime/values/bytes.h"
 
@@ -259,6 +260,29 @@ TEST_F(DefinitionLoadTest, RecordsThatDoNotMatchTheHeadersCountGive3501) {
   EXPECT_EQ(load({component(11, definitionChain(4, 3))}), FM_ERR_FIELD_COUNT);
   EXPECT_EQ(buffer_.currentDisplay, 0u) << "a failing load leaves no display current";
   EXPECT_EQ(buffer_.lastUsed, 0) << "the entry loaded stays";
+}
+
+TEST_F(DefinitionLoadTest, TheFormsSetIsRegisteredWithItsOccurrences) {
+  auto registered = [](uint32_t object) {
+    int16_t error = 0;
+    const SetEntry *e = XSSetFindNumbered(int32_t(object), &error);
+    return e ? int(e->numberedValue) : -1;
+  };
+  FMComponent c = component(11, definitionChain(1, 1));
+  c.down = 3;
+  c.across = 2;
+  ASSERT_EQ(load({c}), 0);
+  EXPECT_EQ(registered(11), 6);
+  // Reused with other repetitions: registered again.
+  FMReleaseLevel(&buffer_, false);
+  c.definition = TR_NULL_HANDLE;
+  c.across = 1;
+  ASSERT_EQ(load({c}), 0);
+  EXPECT_EQ(registered(11), 3);
+  // A negative id (a form built on the fly) registers nothing.
+  ASSERT_EQ(load({component(uint32_t(-5), definitionChain(1, 1))}), 0);
+  EXPECT_EQ(registered(uint32_t(-5)), -1);
+  XSSetTableClear();
 }
 
 // A component of explicit geometry whose form shows only in a framed window.

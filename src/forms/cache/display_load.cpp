@@ -111,6 +111,12 @@ int textBytes(const std::vector<Record> &records, size_t from) {
   return total + 1;
 }
 
+// The form's record buffer as the numbered set of its id (statement 46);
+// a negative id (a form built on the fly) has none.
+void registerSet(const UICacheEntry &e) {
+  if (int32_t(e.object) >= 0) FMRegisterFormSet(e.object, e.occurrences);
+}
+
 bool given(int32_t twips) { return twips != FM_TWIP_NONE && twips > 0; }
 
 // What the component record gives its entry: flags, place, layout and tab
@@ -200,6 +206,7 @@ int16_t FMLoadComponent(FormBuffer *b, const FMComponent &c, UICacheEntry **out)
   e->down = c.down;
   e->across = c.across;
   e->occurrences = int16_t(c.down * c.across);
+  registerSet(*e);
   e->height = int16_t(BYTGet16LE(h + CH_ROWS));
   e->width = int16_t(BYTGet16LE(h + CH_COLUMNS));
   placeComponent(e, c, framed);
@@ -242,6 +249,7 @@ int16_t FMLoadDisplay(FormBuffer *b, std::vector<FMComponent> &components, std::
         e.down = c.down;
         e.across = c.across;
         e.occurrences = int16_t(c.down * c.across);
+        registerSet(e);
         FMAllocValues(b, &e);
       } else {
         FMInitValues(b, &e);

@@ -177,7 +177,8 @@ int16_t closeStatement(TreePoolHandle statement) {
   return FMCloseForm(uint32_t(id));
 }
 
-void reregister(UICacheEntry *) {}
+// A slot that comes back to the current level registers its set again.
+void reregister(UICacheEntry *e) { FMRegisterFormSet(e->object, e->occurrences); }
 
 // The field list of a statement that checks its references.
 TreePoolHandle fieldListOf(int16_t code, TreePoolHandle statement) {
