@@ -395,6 +395,8 @@ int16_t openBody(TreePoolHandle statement) {
         std::vector<UICacheEntry *> list;
         rc = FMLoadDisplay(b, components, list);
         if (rc == 0) {
+          // Fields in a framed output window are shown as its controls.
+          b->state->windowed = FMWindowFramed(FMOutputWindow());
           FMLayoutFields(b, list, 0, 0);
           b->extentRow = b->state->extentRow;
           b->extentColumn = b->state->extentColumn;
