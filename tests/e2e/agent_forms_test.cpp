@@ -391,13 +391,17 @@ TEST_F(AgentFormsBehindTest, AVanishedDefinitionGives3516AndAChangedFieldCount35
   removeDefinition("F1");
   dropLastFieldRecord("F3");
   ASSERT_EQ(run(*c, "FORM OPEN F2 1").code, 0) << lastErrorText(*c);
-  ASSERT_EQ(run(*c, "FORM CLOSE").code, 0);
+  ASSERT_EQ(run(*c, "LET who = 'Bo'").code, 0);
+  EXPECT_EQ(run(*c, "FORM REPORT").lines.at(0), "Name: Bo");
   ASSERT_EQ(definitionReads(), 1);
-  // The open of F1 fails and leaves no display current.
+  // The open of F1 fails and leaves no display current: the next open of
+  // F2 is no reopen in place but a new one, whose report loads the values
+  // again.
+  ASSERT_EQ(run(*c, "LET who = 'Cy'").code, 0);
   EXPECT_EQ(run(*c, "FORM OPEN F1 1").code, 3516);
   EXPECT_EQ(lastErrorText(*c), "The definition of the form or display was not found.");
-  EXPECT_EQ(run(*c, "FORM REPORT").code, 3504);
   ASSERT_EQ(run(*c, "FORM OPEN F2 1").code, 0);
+  EXPECT_EQ(run(*c, "FORM REPORT").lines.at(0), "Name: Cy");
   EXPECT_EQ(definitionReads(), 1) << "F2 is still cached";
   ASSERT_EQ(run(*c, "FORM CLOSE").code, 0);
   // The count mismatch of F3 releases the table's cached definitions: F2
