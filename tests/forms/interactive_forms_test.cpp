@@ -27,6 +27,20 @@
 
 namespace {
 
+// A form reference of the kind over the object with its three expressions.
+TreePoolHandle formRef(uint8_t kind, uint32_t object, TreePoolHandle a, TreePoolHandle b = TR_NULL_HANDLE,
+                       TreePoolHandle c = TR_NULL_HANDLE, TreePoolHandle next = TR_NULL_HANDLE) {
+  uint8_t n[FormRefNode::kSize] = {};
+  n[FormRefNode::kKind] = kind;
+  BYTPut32LE(n + FormRefNode::kObject, object);
+  BYTPut16LE(n + FormRefNode::kFirst, a);
+  BYTPut16LE(n + FormRefNode::kSecond, b);
+  BYTPut16LE(n + FormRefNode::kThird, c);
+  for (int at : {FormRefNode::kMinus1, FormRefNode::kMinus2, FormRefNode::kMinus3}) BYTPut16LE(n + at, uint16_t(-1));
+  BYTPut16LE(n + FormRefNode::kLink, next);
+  return TRAllocCopy(n, FormRefNode::kSize);
+}
+
 class FormBuffersTest : public FormsWindowTest {
  protected:
   void SetUp() override {
@@ -40,11 +54,12 @@ class FormBuffersTest : public FormsWindowTest {
     FMFreeBuffers();
     FormsWindowTest::TearDown();
   }
-  // A 12-byte form-in node or a 20-byte form-display node.
-  static TreePoolHandle node(int16_t code) {
+  // A 12-byte form-in node or a 20-byte form-display node (with its field list).
+  static TreePoolHandle node(int16_t code, TreePoolHandle fields = TR_NULL_HANDLE) {
     uint8_t n[20] = {};
     BYTPut16LE(n, uint16_t(code));
     BYTPut16LE(n + 2, TR_NULL_HANDLE);
+    if (code == XS_FORM_DISPLAY) BYTPut16LE(n + FormDisplayNode::kOperand, fields);
     BYTPut16LE(n + 14, TR_NULL_HANDLE);
     return TRAllocCopy(n, code == XS_FORM_IN ? 12 : 20);
   }
@@ -112,6 +127,12 @@ TEST_F(FormBuffersTest, InteractiveDisplayNeedsAnOpenDisplayThatFitsTheScreen) {
     EXPECT_EQ(TRCurrentContext()->errorCode, c.result) << c.code << " " << c.rows << "x" << c.columns;
     EXPECT_EQ(calls, c.calls);
   }
+  // A display's field list outside the open display: 3507, no display.
+  calls = 0;
+  TRCurrentContext()->errorCode = 0;
+  FMExecFormStatement(node(XS_FORM_DISPLAY, formRef(1, 12, TR_NULL_HANDLE)));
+  EXPECT_EQ(TRCurrentContext()->errorCode, FM_ERR_OUTSIDE);
+  EXPECT_EQ(calls, 0);
   b->open = 0;
 }
 
@@ -307,19 +328,6 @@ TEST_F(FormBuffersTest, AFramedWindowTakesTheDisplaysSizeInCellsOrTwips) {
   FMMarkWindowHolding(99, FM_TABLE_FORMS, true);  // no such window: nothing
 }
 
-// A form reference of the kind over the object with its three expressions.
-TreePoolHandle formRef(uint8_t kind, uint32_t object, TreePoolHandle a, TreePoolHandle b = TR_NULL_HANDLE,
-                       TreePoolHandle c = TR_NULL_HANDLE, TreePoolHandle next = TR_NULL_HANDLE) {
-  uint8_t n[FormRefNode::kSize] = {};
-  n[FormRefNode::kKind] = kind;
-  BYTPut32LE(n + FormRefNode::kObject, object);
-  BYTPut16LE(n + FormRefNode::kFirst, a);
-  BYTPut16LE(n + FormRefNode::kSecond, b);
-  BYTPut16LE(n + FormRefNode::kThird, c);
-  for (int at : {FormRefNode::kMinus1, FormRefNode::kMinus2, FormRefNode::kMinus3}) BYTPut16LE(n + at, uint16_t(-1));
-  BYTPut16LE(n + FormRefNode::kLink, next);
-  return TRAllocCopy(n, FormRefNode::kSize);
-}
 std::vector<int16_t> valuesOf(TreePoolHandle reference) {
   const uint8_t *p = NDFetch(reference, FormRefNode::kSize);
   return {int16_t(BYTGet16LE(p + FormRefNode::kMinus1)), int16_t(BYTGet16LE(p + FormRefNode::kMinus2)),

@@ -190,7 +190,8 @@ TreePoolHandle fieldListOf(int16_t code, TreePoolHandle statement) {
 }
 
 // Display and input at a terminal: an open display that fits the screen;
-// before input the clean cached blocks of a read transaction are dropped.
+// before input the clean cached blocks of a read transaction are dropped;
+// a display's field list must lie in the open display.
 int16_t interactiveDisplay(TreePoolHandle statement, int16_t code) {
   FormBuffer *b = live();
   if (!b || !b->open) return FM_ERR_NO_FORM;
@@ -202,6 +203,9 @@ int16_t interactiveDisplay(TreePoolHandle statement, int16_t code) {
     if (const uint8_t *p = NDFetch(statement, FormDisplayNode::kSize))
       input = BYTGetU16LE(p + FormDisplayNode::kInput) != TR_NULL_HANDLE;
   if (input) BIODiscardCache(1);
+  if (code == XS_FORM_DISPLAY)
+    if (const uint8_t *p = NDFetch(statement, FormDisplayNode::kSize))
+      if (int16_t rc = FMCheckFieldRefs(BYTGetU16LE(p + FormDisplayNode::kOperand))) return rc;
   return inputLoop ? inputLoop(statement, code) : int16_t(0);
 }
 
