@@ -157,23 +157,23 @@ TEST_F(FieldTableTest, TheReportShowsFillScrollMarksAndNeedsAnExtent) {
 // The group structure of a framed window's form and of a menu.
 class FieldGroupTest : public FieldTableTest {
  protected:
-  struct Spec {
+  struct Shape {
     int16_t controlKind, tabIndex, group, number;
   };
-  // An entry of one field per spec on rows 1, 2, ..., all unbound.
-  UICacheEntry *entryOf(const std::vector<Spec> &specs) {
+  // An entry of one field per shape on rows 1, 2, ..., all unbound.
+  UICacheEntry *entryOf(const std::vector<Shape> &shapes) {
     UICacheEntry *e = nullptr;
     buffer_.currentDisplay = 11;
-    EXPECT_EQ(FMTakeSlot(&buffer_, 11, int(specs.size()), &e), 0);
-    for (size_t i = 0; i < specs.size(); ++i) {
+    EXPECT_EQ(FMTakeSlot(&buffer_, 11, int(shapes.size()), &e), 0);
+    for (size_t i = 0; i < shapes.size(); ++i) {
       FieldDefinition *d = FMFieldOf(&buffer_, *e, int(i));
       d->record[CFR_ROW] = uint8_t(i + 1);
       d->record[CFR_COLUMN] = 1;
       d->record[CFR_WIDTH] = 4;
-      BYTPut16LE(d->record + CFR_NUMBER, uint16_t(specs[i].number));
-      d->controlKind = specs[i].controlKind;
-      d->tabIndex = specs[i].tabIndex;
-      d->group = specs[i].group;
+      BYTPut16LE(d->record + CFR_NUMBER, uint16_t(shapes[i].number));
+      d->controlKind = shapes[i].controlKind;
+      d->tabIndex = shapes[i].tabIndex;
+      d->group = shapes[i].group;
       d->entry = e;
     }
     return e;
