@@ -67,7 +67,6 @@ FieldInstance *FMCreateField(FieldDefinition *d, int occurrence, int row, int co
   f.row = uint8_t(r[CFR_ROW] ? r[CFR_ROW] + std::max(row, 1) - 1 : r[CFR_ROW]);
   f.column = uint8_t(r[CFR_ROW] ? r[CFR_COLUMN] + std::max(column, 1) - 1 : r[CFR_COLUMN]);
   f.occurrence = int16_t(occurrence);
-  f.display = r[CFR_ATTRIBUTES] & (FM_SHOW_INVISIBLE | FM_SHOW_SECRET);
   f.value = value;
   f.valueLength = valueLength;
   f.maxLength = valueLength;
@@ -75,6 +74,7 @@ FieldInstance *FMCreateField(FieldDefinition *d, int occurrence, int row, int co
   f.background = r[CFR_BACKGROUND];
   f.group = group;
   f.tabKey = uint32_t(f.row) << 8 | f.column;
+  FMInitFieldAttributes(&f);
   if (d->valueOffset >= 0) ++s->enterable;
   constexpr uint8_t kMarkedField = 1;  // bit of the record-form byte
   if (r[CFR_FLAGS3] & kMarkedField) s->marked = s->nextInstance - 1;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "forms/cache/form_buffer.h"
+#include "forms/fields/field_attributes.h"
 #include "forms/values/key_lists.h"
 
 enum : int16_t {
@@ -17,15 +18,13 @@ enum : int16_t {
   FM_KEY_TABFORWARD = 265,      // the pending movement after a layout
 };
 enum : int { FM_TABLE_STEP = 50 };  // the field table grows in steps of 50
-// Display attribute bits of an instance.
-enum : uint8_t { FM_SHOW_INVISIBLE = 0x10, FM_SHOW_SECRET = 0x20 };
 
 struct FieldInstance {
   FieldDefinition *definition = nullptr;
   uint8_t row = 0, column = 0;
   uint32_t tabKey = 0;
   int16_t occurrence = 0;
-  uint8_t display = 0;   // display attribute byte
+  uint8_t display = 0;   // display attribute byte (DisplayAttributes)
   uint8_t category = 1;
   int16_t valueLength = 0;
   uint8_t *value = nullptr;
@@ -35,6 +34,7 @@ struct FieldInstance {
   uint8_t foreground = 0, background = 0;
   int16_t maxLength = 0;
   uint32_t group = 0;
+  FieldAttributes attributes;
 };
 
 // One pushed level: the field table and positions of the outer display.
