@@ -10,6 +10,7 @@
 #include "forms/cache/form_buffer.h"
 #include "forms/fields/field_attributes.h"
 #include "forms/values/key_lists.h"
+#include "runtime/memory/pointer_list.h"
 
 enum : int16_t {
   FM_KEY_TRANSMIT_FRESH = 423,  // a fresh state's one transmit key
@@ -43,6 +44,7 @@ struct FMPushedLevel {
   std::vector<int> order;  // the pointer table as indexes
   int fieldCount = 0, nextInstance = 0, current = -1, requested = -1, marked = -1;
   int16_t extentRow = 0, extentColumn = 0;
+  PointerList *queue = nullptr;  // the level's event queue
 };
 
 struct FormRuntimeState {
@@ -60,6 +62,12 @@ struct FormRuntimeState {
   int16_t movementKey = 0;
   FMKeyList transmit, exitKeys;
   bool menuBar = false;  // the menu-bar part: a menu bar is attached
+  PointerList *queue = nullptr;  // the event queue (created with the field table)
+
+  FormRuntimeState() = default;
+  FormRuntimeState(const FormRuntimeState &) = delete;
+  FormRuntimeState &operator=(const FormRuntimeState &) = delete;
+  ~FormRuntimeState();  // frees the queues with their events
 };
 
 // The live state (the selected buffer's; null before the first selection).
