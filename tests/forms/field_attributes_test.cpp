@@ -10,6 +10,13 @@
 #include "forms/attributes/attribute_change.h"
 #include "forms/attributes/field_statements.h"
 #include "forms/fields/field_attributes.h"
+#include "forms/statements/form_exec.h"
+#include "compiler/nodes/expr_kinds.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "interpreter/eval/eval.h"
+#include "interpreter/interpreter_hooks.h"
+#include "runtime/values/values.h"
 
 namespace {
 
@@ -437,17 +444,65 @@ TEST_F(FieldAttributesTest, ThePositioningStatementSetsTheModeAndThePendingKey) 
   open({component(7, {AttrField{}})});
   FormRuntimeState *s = FMLive();
   struct Case {
-    int16_t mode, key;
-  } cases[] = {{2, 265}, {1, 0}, {3, 0}};
+    int16_t code, mode, key;
+  } cases[] = {{XS_CURSOR_ONE, 2, 265}, {XS_CURSOR_ONE, 1, 0}, {XS_CURSOR_ONE, 3, 0}, {XS_FORM_FIELD_MOVE, 2, 0}};
   for (const Case &c : cases) {
+    s->movementKey = 0;
     uint8_t n[10] = {};
-    BYTPut16LE(n, XS_CURSOR_ONE);
+    BYTPut16LE(n, uint16_t(c.code));
     BYTPut16LE(n + 4, uint16_t(c.mode));
     BYTPut16LE(n + 6, uint16_t(c.mode));
     ASSERT_EQ(FMFieldStatement(TRAllocCopy(n, sizeof n)), 0);
     EXPECT_EQ(s->positioning, c.mode);
     EXPECT_EQ(s->movementKey, c.key);
   }
+}
+
+TEST_F(FieldAttributesTest, ClosingTheDisplayGivesItsQueuedRequestsBack) {
+  open({component(7, {AttrField{}, AttrField{}})});
+  ASSERT_EQ(FMApplyAttributeChange(change(FM_ATTR_CURSOR, 0, ref(4, 0, {-1, 2}))), 0);
+  ASSERT_EQ(FMEventsInUse(), 1);
+  EXPECT_EQ(FMCloseForm(0), 0);
+  EXPECT_EQ(FMEventsInUse(), 0);
+  EXPECT_EQ(FMLive()->queue, nullptr) << "a complete close frees the queue";
+}
+
+// The evaluator's node of kind 238: a reference, an attribute number and
+// the result buffer (511 until the first evaluation makes it).
+TEST_F(FieldAttributesTest, TheEvaluatorsAttributeNodeAnswersThroughTheFormRunTime) {
+  AttrField t;
+  t.background = 12;
+  open({component(7, {t})});
+  const InterpreterHooks saved = XSHooks();
+  auto evaluate = [](TreePoolHandle reference, int number, std::string *text) {
+    BinaryNode n;
+    n.kind = EK_TEXT_ITEM;
+    n.left = reference;
+    n.right = TreePoolHandle(number);
+    n.result = TR_NULL_HANDLE;
+    const TreePoolHandle node = NDNew(n);
+    alignas(8) uint8_t scratch[EV_SCRATCH] = {};
+    ValueDescriptor v{VAL_CHAR, VAL_STATE_NULL, 0, 0, scratch};
+    EVEvalNode(node, &v);
+    *text = v.data ? std::string(reinterpret_cast<const char *>(v.data), size_t(v.length)) : "";
+    return int(v.state);
+  };
+  std::string text;
+  // Without the form run time's hook the node answers nothing.
+  XSHooks().formFieldAttribute = nullptr;
+  EXPECT_EQ(evaluate(ref(3, 0), 55, &text), VAL_STATE_NULL);
+  XSHooks().formFieldAttribute = FMQueryFieldAttribute;
+  EXPECT_EQ(evaluate(ref(3, 0), 55, &text), VAL_STATE_VALUE);
+  EXPECT_EQ(text, "12" + std::string(FM_ATTRIBUTE_TEXT - 2, ' '));
+  EXPECT_EQ(evaluate(ref(3, 0), 37, &text), VAL_STATE_VALUE);
+  EXPECT_EQ(text.substr(0, 2), "1 ");
+  // A number that is no attribute, and a display that is not open.
+  EXPECT_EQ(evaluate(ref(3, 0), 3, &text), VAL_STATE_NULL);
+  EXPECT_EQ(text, std::string(FM_ATTRIBUTE_TEXT, ' '));
+  buffer_.open = 0;
+  EXPECT_EQ(evaluate(ref(3, 0), 55, &text), VAL_STATE_NULL);
+  EXPECT_EQ(text, std::string(FM_ATTRIBUTE_TEXT, ' ')) << "the text stays blank";
+  XSHooks() = saved;
 }
 
 }  // namespace
