@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "compiler/nodes/node_access.h"
 #include "compiler/nodes/stmt_codes.h"
 #include "forms/buffers/buffer_tables.h"
 #include "forms/fields/field_table.h"
@@ -14,6 +15,7 @@
 #include "compiler/nodes/set_option_nodes.h"
 #include "forms/statements/form_exec.h"
 #include "forms/statements/field_refs.h"
+#include "forms/attributes/attribute_change.h"
 #include "compiler/builders/expr_builders.h"
 #include "forms/cache/definition_cache.h"
 #include "forms/values/field_values.h"
