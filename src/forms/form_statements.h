@@ -25,6 +25,3 @@ std::vector<int16_t> &FMRunCodes();
 // Delivers the window messages posted while a statement ran (paints and the
 // like; no input is read).
 void FMDeliverWindowMessages();
-// The stand-in's answer to the form and menu statements whose parts are not
-// built yet (0).
-int16_t FMRunStandInStatement(int16_t code);

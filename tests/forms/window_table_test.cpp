@@ -296,7 +296,11 @@ TEST_F(WindowTableTest, TheWindowSystemsHooksAreAllFilled) {
       (void *)h.WMTakeFreeSlot, (void *)h.WMAllocWindow, (void *)h.WMSetWindowValues,
       (void *)h.WMAllocWindowCells, (void *)h.WMFreeWindow, (void *)h.WMClampWindow, (void *)h.WMAlignPosition,
       (void *)h.WMWindowExtent, (void *)h.WMPrepareWindow, (void *)h.WMLinkWindow, (void *)h.WMTakeBreak,
-      (void *)h.WMClearWindow, (void *)h.FMReleaseWindowForms,
+      (void *)h.WMClearWindow, (void *)h.FMReleaseWindowForms, (void *)h.CTLFieldInactive,
+      (void *)h.CTLFieldStyleBits, (void *)h.CTLStyleBitsFromFlags, (void *)h.CTLKeepsCaret,
+      (void *)h.CTLRestoreCaret, (void *)h.CTLGetKeptCaret, (void *)h.CTLSetKeptCaret, (void *)h.CTLIsListField,
+      (void *)h.CTLFieldEditOption, (void *)h.CTLFieldColour, (void *)h.CTLShowWithParent, (void *)h.MNUCmdExit,
+      (void *)h.MNUSetItemText,
   };
   for (size_t i = 0; i < sizeof filled / sizeof filled[0]; ++i) EXPECT_NE(filled[i], nullptr) << i;
   const InterpreterHooks &x = XSHooks();

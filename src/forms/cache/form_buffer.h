@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dictionary/formdefs/fc_forms.h"
+#include "forms/controls/control_data.h"
 
 struct FormRuntimeState;
 struct UICacheEntry;
@@ -62,6 +63,7 @@ struct FieldDefinition {
   int16_t controlKind = 0, tabIndex = 0, itemKind = 1, group = 0;
   int16_t valueOffset = -1;   // of the marker byte within an occurrence; -1 holds no value
   int32_t variable = -1;      // the bound object id (negative: unbound)
+  FMControlDefinition control;  // what the control of its fields shows
 };
 struct DefinitionUnit {
   FieldDefinition fields[FM_UNIT_FIELDS];

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "forms/controls/field_controls.h"
+#include "forms/menus/language_menus.h"
 #include "forms/values/field_values.h"
 #include "runtime/values/bytes.h"
 
@@ -59,7 +61,7 @@ void FMBuildGroups() {
     insertByKey(parent->children, f, childKey);
     if (!menuItem(*f)) insertByKey(parent->creation, f, FMOrderKey);
   }
-  // The menu bar (menus) and the controls (framed windows) are made from
-  // these lists by their own parts; a menu's and a form's are not made
-  // here.
+  // A menu becomes its bar; a framed window's form its controls.
+  if (s->menu) MNUBuildFromForm(&top);
+  else CTLBuildForm(&top);
 }

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
+#include "forms/controls/field_controls.h"
 #include "forms/fields/field_groups.h"
+#include "forms/menus/language_menus.h"
 #include "forms/events/form_events.h"
 #include "runtime/values/bytes.h"
 #include "runtime/values/collate.h"
@@ -37,6 +39,12 @@ std::unique_ptr<FormRuntimeState> FMNewRuntimeState(bool exitOnEscape, bool menu
 void FMCloseInstance(bool completely) {
   FormRuntimeState *s = FMLive();
   if (!s) return;
+  if (!s->instances.empty()) {
+    // The menu bar leaves its window; a framed form's controls go.
+    if (s->menu) MNURemoveMenuBar();
+    else if (s->windowed) CTLDestroyTree(&s->instances[0]);
+  }
+  if (completely && s->windowed) CTLFreeFormTable();
   FMQueueClear(s->queue);
   if (completely) {
     FMQueueFree(s->queue);

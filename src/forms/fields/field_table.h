@@ -41,6 +41,7 @@ struct FieldInstance {
   bool groupFlag = false;
   std::vector<FieldInstance *> children, creation;
   FieldAttributes attributes;
+  FMControlState ctl;  // the control of a framed window's field or a menu item
 };
 
 // One pushed level: the field table and positions of the outer display.

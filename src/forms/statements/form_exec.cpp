@@ -16,10 +16,12 @@
 #include "forms/cache/definition_cache.h"
 #include "forms/cache/display_load.h"
 #include "forms/capture/capture_file.h"
+#include "forms/controls/field_controls.h"
 #include "forms/events/form_events.h"
 #include "forms/fields/field_table.h"
 #include "forms/keys/attached_code.h"
 #include "forms/keys/key_table.h"
+#include "forms/menus/language_menus.h"
 #include "forms/values/field_values.h"
 #include "forms/values/form_report.h"
 #include "forms/values/key_lists.h"
@@ -53,6 +55,9 @@ enum : int16_t {
 };
 constexpr int kOpenModeReset = 2;  // FORM OPEN without bit 0 of its options
 constexpr int kPropertyMessages = 1, kPropertyKeys = 2;
+// The window colours of FORM SET BORDER, BACKGROUND and FOREGROUND, and the
+// clear that homes the cursor.
+constexpr int kColourBorder = 13, kColourBackground = 12, kColourForeground = 29, kClearHome = 1;
 
 FormBuffer *live() { return FMTables().live; }
 
@@ -215,8 +220,11 @@ int16_t attributeStatement(int16_t code, TreePoolHandle statement) {
                                                                        : FMReadChange(statement, &change);
   if (!read) return 0;
   if (int16_t rc = FMCheckFieldRefs(change.list)) return rc;
-  if (code == XS_MENU_CHANGE || code == XS_MENU_ATTRIBUTES)
-    return FMForEachField(change.list, FMMenuItemCallback, &change, true);
+  if (code == XS_MENU_CHANGE || code == XS_MENU_ATTRIBUTES) {
+    const int16_t rc = FMForEachField(change.list, FMMenuItemCallback, &change, true);
+    MNUSetItemStates();
+    return rc;
+  }
   return FMApplyAttributeChange(change);
 }
 
@@ -315,8 +323,22 @@ int16_t run(int16_t code, TreePoolHandle statement) {
       return FMBuildKeyTable(statement);
     case XS_WHOLE_FORM_ATTRIBUTES:
       return currentFieldStatement(statement);
+    case XS_FORM_MODE: {
+      // FORM SET BORDER, BACKGROUND and FOREGROUND: a colour of the output window.
+      const uint8_t *p = NDFetch(statement, ModeNode::kSize);
+      if (!p) return 0;
+      static const int kSelectors[] = {0, kColourBorder, kColourBackground, kColourForeground};
+      const int mode = p[ModeNode::kMode];
+      if (mode < 1 || mode > 3) return 0;
+      return int16_t(WMSetWindowColour(FMOutputWindow(), kSelectors[mode], BYTGet16LE(p + ModeNode::kValue)));
+    }
+    case XS_CLEARSCREEN:
+      return int16_t(WMClearWindow(FMOutputWindow(), kClearHome, 1));
+    case XS_LIST_FILL:
+    case XS_LIST_FILL_2:
+      return FMFillListControl(code, statement);
     default:
-      return FMRunStandInStatement(code);
+      return 0;
   }
 }
 

@@ -1,4 +1,5 @@
 // FMLoadFieldValues, FMStoreFieldValues and FMSameFieldBinding.
+#include "forms/controls/field_controls.h"
 #include "forms/values/field_values.h"
 
 #include <algorithm>
@@ -65,6 +66,7 @@ void FMLoadFieldValues(FormBuffer *b) {
     FMScratchFree(room);
   }
   b->valuesLoaded = true;
+  if (s->windowed) CTLPutValues();
 }
 
 void FMRefreshForm(FormBuffer *b) { FMLoadFieldValues(b); }
@@ -86,6 +88,7 @@ void FMStoreText(const FieldInstance &f, int source, char *out, int room) {
 
 int FMStoreFieldValues(FormBuffer *b, int source, int selection, int first, int count) {
   FormRuntimeState *s = b->state;
+  if (s->windowed && source != FM_STORE_DEFAULTS) CTLGetValues();
   int walked = 0;
   const int end = std::min(first + count, s->nextInstance);
   for (int i = std::max(first, 0); i < end; ++i, ++walked) {
