@@ -490,17 +490,17 @@ TEST_F(FieldAttributesTest, TheEvaluatorsAttributeNodeAnswersThroughTheFormRunTi
   std::string text;
   // Without the form run time's hook the node answers nothing.
   XSHooks().formFieldAttribute = nullptr;
-  EXPECT_EQ(evaluate(ref(3, 0), 55, &text), VAL_STATE_NULL);
+  EXPECT_EQ(evaluate(ref(3, 7), 55, &text), VAL_STATE_NULL);
   XSHooks().formFieldAttribute = FMQueryFieldAttribute;
-  EXPECT_EQ(evaluate(ref(3, 0), 55, &text), VAL_STATE_VALUE);
+  EXPECT_EQ(evaluate(ref(3, 7), 55, &text), VAL_STATE_VALUE);
   EXPECT_EQ(text, "12" + std::string(FM_ATTRIBUTE_TEXT - 2, ' '));
-  EXPECT_EQ(evaluate(ref(3, 0), 37, &text), VAL_STATE_VALUE);
+  EXPECT_EQ(evaluate(ref(3, 7), 37, &text), VAL_STATE_VALUE);
   EXPECT_EQ(text.substr(0, 2), "1 ");
   // A number that is no attribute, and a display that is not open.
-  EXPECT_EQ(evaluate(ref(3, 0), 3, &text), VAL_STATE_NULL);
+  EXPECT_EQ(evaluate(ref(3, 7), 3, &text), VAL_STATE_NULL);
   EXPECT_EQ(text, std::string(FM_ATTRIBUTE_TEXT, ' '));
   buffer_.open = 0;
-  EXPECT_EQ(evaluate(ref(3, 0), 55, &text), VAL_STATE_NULL);
+  EXPECT_EQ(evaluate(ref(3, 7), 55, &text), VAL_STATE_NULL);
   EXPECT_EQ(text, std::string(FM_ATTRIBUTE_TEXT, ' ')) << "the text stays blank";
   XSHooks() = saved;
 }
