@@ -158,6 +158,8 @@ void MNUBuildFromForm(FieldInstance *f) {
     if (s) s->menuBar = true;
     if (WMWindow *w = WMWindowAt(FMOutputWindow())) w->outputBits |= kWMOutputMenuBar;
   }
+  // The check items take their state from their values.
+  CTLPutValues();
 }
 
 std::string MNUBuildMnemonics(const FieldInstance *bar) {
@@ -229,7 +231,7 @@ void MNUSetItemStates() {
   bool redraw = false;
   for (int i = 1; i <= s->nextInstance; ++i) {
     FieldInstance *f = &s->instances[size_t(i)];
-    if (!f->definition || f->definition->controlKind != CTL_KIND_MENU_ITEM) continue;
+    if (!f->definition || !f->parent) continue;
     if (!isGroup(f)) itemFlags(f);
     else f->ctl.menuFlags = (f->ctl.menuFlags & ~uint32_t(MNU_GREY)) | (greyed(f) ? MNU_GREY : 0);
     const bool in = f->ctl.flags & CTL_FLAG_IN_MENU;

@@ -66,7 +66,7 @@ void FMLoadFieldValues(FormBuffer *b) {
     FMScratchFree(room);
   }
   b->valuesLoaded = true;
-  if (s->windowed) CTLPutValues();
+  if (s->windowed || s->menu) CTLPutValues();
 }
 
 void FMRefreshForm(FormBuffer *b) { FMLoadFieldValues(b); }
