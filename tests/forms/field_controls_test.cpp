@@ -183,7 +183,7 @@ TEST_F(FieldControlsTest, EditBoxesShowTheirValueAndGiveItBack) {
   layout({{&name, "Ann"}, {&amount, "      42"}});
   FieldInstance *n = field(0), *a = field(1);
   EXPECT_EQ(controlText(n), "Ann");
-  EXPECT_NE(windowOf(a)->style & CTL_STYLE_RIGHT, 0u) << "numbers are right-aligned";
+  EXPECT_NE(windowOf(a)->style & WS_RIGHTALIGN, 0u) << "numbers are right-aligned";
   // A number shows the right-aligned part of its buffer: the last
   // value-length characters.
   a->valueLength = 2;
@@ -219,8 +219,8 @@ TEST_F(FieldControlsTest, ProtectionSecretAndInvisibleReachTheControl) {
     layout({{&d, ""}});
     FieldInstance *f = field(0);
     ASSERT_NE(windowOf(f), nullptr) << c.name;
-    EXPECT_EQ((windowOf(f)->style & CTL_STYLE_DISABLED) != 0, c.disabled) << c.name;
-    EXPECT_EQ((windowOf(f)->style & CTL_STYLE_PASSWORD) != 0, c.password) << c.name;
+    EXPECT_EQ((windowOf(f)->style & WS_DISABLED) != 0, c.disabled) << c.name;
+    EXPECT_EQ((windowOf(f)->style & WS_PASSWORD) != 0, c.password) << c.name;
     EXPECT_EQ(CTLShowWithParent(f), c.shown) << c.name;
     EXPECT_EQ(CTLFieldInactive(f), c.inactive) << c.name;
   }

@@ -32,26 +32,26 @@ bool pictureStyle(int style) { return style >= kStylePictureFirst && style <= kS
 
 uint32_t caseBits(const FieldDefinition &d) {
   const uint8_t code = d.record[CFR_KIND] & FM_CASE_MASK;
-  return code == FM_CASE_UPPER ? uint32_t(CTL_STYLE_UPPER) : code == FM_CASE_LOWER ? uint32_t(CTL_STYLE_LOWER) : 0u;
+  return code == FM_CASE_UPPER ? uint32_t(WS_UPPERCASE) : code == FM_CASE_LOWER ? uint32_t(WS_LOWERCASE) : 0u;
 }
 
 bool disabled(const FieldInstance *f) {
   return f->display >= kShowDisabled || FMEffectiveLevel(f) == FM_LEVEL_DISABLED;
 }
-uint32_t disabledBit(const FieldInstance *f) { return disabled(f) ? uint32_t(CTL_STYLE_DISABLED) : 0u; }
+uint32_t disabledBit(const FieldInstance *f) { return disabled(f) ? uint32_t(WS_DISABLED) : 0u; }
 
 // Scroll bars for a control that asks for them: with twips on, or at least
 // twice a cell each way.
 uint32_t scrollBits(const FieldInstance *f) {
   const FieldDefinition &d = *f->definition;
   if (d.control.scrollBars == 0) return 0;
-  if (FMTwipSettings().dimensions || (f->ctl.width >= 2 && f->ctl.height >= 2)) return CTL_STYLE_SCROLL_BARS;
+  if (FMTwipSettings().dimensions || (f->ctl.width >= 2 && f->ctl.height >= 2)) return WS_OWNVSCROLL;
   return 0;
 }
 
 uint32_t justifyBits(const FieldDefinition &d) {
   const uint8_t j = d.record[CFR_JUSTIFY];
-  return j == kJustifyCentre ? uint32_t(CTL_STYLE_CENTRE) : j == kJustifyRight ? uint32_t(CTL_STYLE_RIGHT) : 0u;
+  return j == kJustifyCentre ? uint32_t(WS_CENTRED) : j == kJustifyRight ? uint32_t(WS_RIGHTALIGN) : 0u;
 }
 
 bool numeric(const FieldDefinition &d) { return (d.record[CFR_KIND] & kKindMask) == kKindNumeric; }
@@ -96,6 +96,7 @@ WND *make(Constructor c, FieldInstance *f, const char *text, uint32_t style) {
   WND *parent = f->parent ? static_cast<WND *>(f->parent->attributes.controlWindow) : nullptr;
   const FMControlState &s = f->ctl;
   const int index = FMNextControlNumber() - 1;
+  if (!(f->display & FM_SHOW_INVISIBLE)) style |= WS_VISIBLE;
   return c(parent, index, text, s.x, s.y, s.width, s.height, style, f);
 }
 
@@ -112,10 +113,10 @@ WND *createEdit(FieldInstance *f) {
   FMControlState &c = f->ctl;
   c.text.assign(size_t(maxLength(f)) + 1, '\0');
   uint32_t style = caseBits(d) | scrollBits(f) | disabledBit(f);
-  if (f->display & FM_SHOW_SECRET) style |= CTL_STYLE_PASSWORD;
-  style |= numeric(d) ? uint32_t(CTL_STYLE_RIGHT) : justifyBits(d);
-  if (c.height <= 1) style |= CTL_STYLE_SINGLE_LINE;
-  else style |= CTL_STYLE_MULTI_LINE | (d.control.wordWrap ? uint32_t(CTL_STYLE_WORD_WRAP) : 0u);
+  if (f->display & FM_SHOW_SECRET) style |= WS_PASSWORD;
+  style |= numeric(d) ? uint32_t(WS_RIGHTALIGN) : justifyBits(d);
+  if (c.height <= 1) style |= WS_HSCROLL;
+  else style |= WS_MULTILINE | (d.control.wordWrap ? uint32_t(WS_VSCROLL) : 0u);
   WND *w = make(CreateFormEditBox, f, nullptr, style);
   if (!w) return nullptr;
   SendMessage(w, FI_FILLCHAR, d.record[CFR_FILL], 0);
@@ -155,7 +156,7 @@ WND *createList(FieldInstance *f) {
   if (c.itemKind == CTL_ITEM_POPUP) c.itemKind = CTL_ITEM_PLAIN;
   c.flags |= CTL_FLAG_LIST;
   uint32_t style = disabledBit(f);
-  if (scrollBits(f)) style |= CTL_STYLE_SCROLL_BARS | CTL_STYLE_VERTICAL;
+  if (scrollBits(f)) style |= WS_OWNVSCROLL | WS_VSCROLL;
   WND *w = make(CreateFormListBox, f, f->attributes.label.c_str(), style);
   if (w) addItems(f, w, true);
   return w;
@@ -165,9 +166,9 @@ WND *createCombo(FieldInstance *f) {
   const FieldDefinition &d = *f->definition;
   FMControlState &c = f->ctl;
   uint32_t style = caseBits(d) | disabledBit(f);
-  if (d.controlKind == CTL_KIND_LIST) style |= CTL_STYLE_COMBO | CTL_STYLE_DROPDOWN_LIST;
-  else if (d.control.style == kStyleDropDown) style |= CTL_STYLE_COMBO | CTL_STYLE_SINGLE_LINE;
-  else style |= CTL_STYLE_SIMPLE_COMBO | CTL_STYLE_SINGLE_LINE;
+  if (d.controlKind == CTL_KIND_LIST) style |= CTL_STYLE_COMBO | WS_READONLY;
+  else if (d.control.style == kStyleDropDown) style |= CTL_STYLE_COMBO | WS_HSCROLL;
+  else style |= WS_COMBOSTYLE | WS_HSCROLL;
   if (d.controlKind == CTL_KIND_COMBO) {
     const std::string preset = defaultValue(d);
     c.text.assign(size_t(maxLength(f)) + 1, '\0');
@@ -181,7 +182,7 @@ WND *createCombo(FieldInstance *f) {
 }
 
 WND *createPicture(FieldInstance *f) {
-  uint32_t style = CTL_STYLE_SCROLL_BARS | disabledBit(f);
+  uint32_t style = WS_OWNVSCROLL | disabledBit(f);
   if (f->definition->control.defaultNumber > 0) style |= CTL_STYLE_DEFAULT_BUTTON;
   return make(CreateFormButton, f, f->attributes.label.c_str(), style);
 }
@@ -196,10 +197,10 @@ WND *createScrollBar(FieldInstance *f) {
   uint32_t style = disabledBit(f);
   if (d.control.orientation != 2) {
     f->ctl.height = 1;
-    style |= CTL_STYLE_SINGLE_LINE;
+    style |= WS_HSCROLL;
   } else {
     f->ctl.width = 1;
-    style |= CTL_STYLE_VERTICAL;
+    style |= WS_VSCROLL;
   }
   WND *w = make(CreateFormScrollBar, f, nullptr, style);
   if (!w) return nullptr;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "forms/fields/field_table.h"
+#include "windows/tree/window_records.h"
 
 struct WND;
 
@@ -26,25 +27,11 @@ enum : int16_t {
   CTL_ERR_CONSTRUCTOR = 3526,  // a control constructor failed
 };
 
-// Style bits the controls of fields take (the window system's).
-enum : uint32_t {
-  CTL_STYLE_DEFAULT_BUTTON = 0x1,
-  CTL_STYLE_VERTICAL = 0x10,
-  CTL_STYLE_SINGLE_LINE = 0x20,
-  CTL_STYLE_DROPDOWN_LIST = 0x1000,
-  CTL_STYLE_MULTI_LINE = 0x2000,
-  CTL_STYLE_WORD_WRAP = 0x10,
-  CTL_STYLE_UPPER = 0x10000,
-  CTL_STYLE_LOWER = 0x20000,
-  CTL_STYLE_RIGHT = 0x40000,
-  CTL_STYLE_CENTRE = 0x80000,
-  CTL_STYLE_KEY_BUTTON = 0x100000,
-  CTL_STYLE_PASSWORD = 0x200000,
-  CTL_STYLE_DISABLED = 0x400000,
-  CTL_STYLE_SIMPLE_COMBO = 0x800000,
-  CTL_STYLE_SCROLL_BARS = 0x1000000,
-  CTL_STYLE_COMBO = 0x4000000,
-};
+// Style bits of field controls the window system has no name for (its
+// own, WS_*, are used for the others).
+constexpr uint32_t CTL_STYLE_DEFAULT_BUTTON = 0x1;   // a push button: the default button
+constexpr uint32_t CTL_STYLE_KEY_BUTTON = 0x100000;  // the form's key button
+constexpr uint32_t CTL_STYLE_COMBO = 0x4000000;      // a drop-down combo
 
 // Prepares and creates the control of one field: protection from its
 // parent, colours, text bits, geometry, label and mnemonic, then
