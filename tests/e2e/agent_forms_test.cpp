@@ -571,3 +571,63 @@ TEST_F(AgentFormAttributesTest, TheEventVariablesFollowTheOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+// A form shown as controls in a framed window: the screen the test hook
+// VAK_TEST_SCREEN writes after each request, its window system rows.
+class AgentFormControlsTest : public AgentFormsTest {
+ protected:
+  std::string screenPath() const { return db_ + "/screen.txt"; }
+  // The lines of the screen's [platform] part.
+  std::vector<std::string> platformRows() const {
+    const std::string dump = TempDir::read(screenPath());
+    std::vector<std::string> rows;
+    size_t at = dump.find("[platform]\n");
+    if (at == std::string::npos) return rows;
+    at += std::strlen("[platform]\n");
+    while (at < dump.size() && dump[at] != '[') {
+      const size_t end = dump.find('\n', at);
+      rows.push_back(dump.substr(at, end - at));
+      at = end + 1;
+    }
+    return rows;
+  }
+  // FC: an edit box "name", a check box "married" (on-value Y) and a list
+  // box "town" of four rows, each with its widget data.
+  void makeFC(ProtoClient &c) {
+    EXPECT_EQ(codes(c, {"ADD forms LET UniqueFormDirName = \"" + key("FC") + "\"",
+                        formField("FC", 1, "name", 1, 2, 10, "V", "Wdth = 10 Hght = 1 WdgId = 1"),
+                        formField("FC", 2, "married", 2, 2, 1, "T",
+                                  "Wdth = 12 Hght = 1 WdgId = 1 LabelText = \"&Married\" FFText4 = \"Y\" "
+                                  "FFText5 = \"N\""),
+                        formField("FC", 3, "town", 3, 2, 8, "L", "Wdth = 10 Hght = 4 WdgId = 1"),
+                        "CREATE FORM FC IN VAK",
+                        "ADD windows LET UniqueWinDirName = \"" + key("FW") +
+                            "\" WinHght = 10 WinWdth = 40 WinBorder = \"yes\" WdgClass = 1 WinModeB = 1",
+                        "CREATE WINDOW FW IN VAK", "ENDTRANSACTION"}),
+              (std::vector<int>(8, 0)))
+        << serverLog();
+  }
+};
+
+TEST_F(AgentFormControlsTest, AFormInAFramedWindowShowsItsFieldsAsControls) {
+  auto c = session({"VAK_TEST_SCREEN=" + screenPath()});
+  makeFC(*c);
+  ASSERT_EQ(run(*c, "LET name = 'Ann'").code, 0);
+  ASSERT_EQ(run(*c, "LET married = 'Y'").code, 0);
+  ASSERT_EQ(run(*c, "WINDOW OPEN FW AT 3 5").code, 0) << serverLog();
+  const std::vector<std::string> empty = platformRows();
+  ASSERT_EQ(run(*c, "FORM OPEN FC 1").code, 0) << lastErrorText(*c) << serverLog();
+  ASSERT_EQ(run(*c, "FORM SET LIST town LIST 'Rome;Oslo;Lima'").code, 0) << lastErrorText(*c) << serverLog();
+  const Outcome report = run(*c, "FORM REPORT");
+  ASSERT_EQ(report.code, 0);
+  expectLines(platformRows(), "controls_fc.txt");
+  // The report is the text of the fields at their cells, controls or not.
+  expectLines(report.lines, "report_fc.txt");
+  ASSERT_EQ(run(*c, "FORM CLOSE").code, 0);
+  EXPECT_EQ(platformRows(), empty) << "the close removes the controls and repaints the window";
+  endSession(*c);
+}
+
+}  // namespace

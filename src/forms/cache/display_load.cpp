@@ -69,6 +69,11 @@ FMText textAt(char *&area, const uint8_t *from, int length) {
 
 // One field definition from its compiled record; the texts go into the area.
 bool buildField(const Record &r, bool extended, char *&area, FieldDefinition *d) {
+  // A form's compiled header is always the short one: a field record with
+  // widget data says so itself (format 45 in its long-form word).
+  if (!extended)
+    if (const uint8_t *p = NDPeek(r.handle, CF_LONG_FIELD))
+      extended = BYTGet16LE(p + CFR_LONG_MARK) == FD_FORMAT_LONG;
   const int fixed = extended ? CF_LONG_FIELD : CF_SHORT_FIELD;
   const uint8_t *p = NDPeek(r.handle, fixed);
   if (!p) return false;

@@ -96,7 +96,10 @@ WND *make(Constructor c, FieldInstance *f, const char *text, uint32_t style) {
   WND *parent = f->parent ? static_cast<WND *>(f->parent->attributes.controlWindow) : nullptr;
   const FMControlState &s = f->ctl;
   const int index = FMNextControlNumber() - 1;
+  // Shown fields are visible; each control keeps what lies beneath it, so
+  // that the cells come back when the control goes.
   if (!(f->display & FM_SHOW_INVISIBLE)) style |= WS_VISIBLE;
+  style |= WS_SAVEBITS;
   return c(parent, index, text, s.x, s.y, s.width, s.height, style, f);
 }
 

@@ -11,7 +11,10 @@ namespace {
 void destroyWindow(FieldInstance *f) {
   WND *w = static_cast<WND *>(f->attributes.controlWindow);
   f->attributes.controlWindow = nullptr;
-  if (w && WSIsLive(w)) DestroyWindow(w);
+  if (!w || !WSIsLive(w)) return;
+  // Hidden first: what lies beneath it is shown again.
+  if (w->style & WS_VISIBLE) SendMessage(w, WM_HIDEWINDOW, 0, 0);
+  DestroyWindow(w);
 }
 
 }  // namespace

@@ -249,8 +249,13 @@ int CTLGetValue(FieldInstance *f) {
 void CTLPutValues() {
   FormRuntimeState *s = FMLive();
   if (!s) return;
-  for (int i = 0; i < s->nextInstance; ++i)
-    if (FieldInstance *f = s->table[size_t(i)]) CTLPutValue(f);
+  for (int i = 0; i < s->nextInstance; ++i) {
+    FieldInstance *f = s->table[size_t(i)];
+    if (!f) continue;
+    CTLPutValue(f);
+    // The control shows its new value at once.
+    if (WND *w = windowOf(f)) SendMessage(w, WM_PAINT, 0, 0);
+  }
 }
 
 void CTLGetValues() {

@@ -32,6 +32,8 @@
 #include "interpreter/set_option.h"
 #include "runtime/io/null_terminal.h"
 #include "runtime/os/term_mode.h"
+#include "windows/messages/window_messages.h"
+#include "windows/messages/window_queue.h"
 #include "windows/paint/window_paint.h"
 #include "storage/files/buffer_cache.h"
 #include "runtime/errors/errors.h"
@@ -184,7 +186,11 @@ int16_t closeStatement(TreePoolHandle statement) {
     if (int16_t rc = FDFormId(name.c_str(), &id)) return rc;
     FMSaveFront();
   }
-  return FMCloseForm(uint32_t(id));
+  const int16_t rc = FMCloseForm(uint32_t(id));
+  // The output window is painted again without the form's controls.
+  WND *platform = nullptr;
+  if (WMGetPlatformWindow(FMOutputWindow(), &platform) == 0 && platform) SendMessage(platform, WM_PAINT, 0, 0);
+  return rc;
 }
 
 // A slot that comes back to the current level registers its set again.
