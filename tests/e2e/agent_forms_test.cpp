@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "create_fixture.h"
+#include "platform_rows.h"
 #include "dictionary/definitions/fd_records.h"
 #include "dictionary/formdefs/fd_definitions.h"
 #include "interpreter/definition_records.h"
@@ -579,20 +580,7 @@ namespace {
 class AgentFormControlsTest : public AgentFormsTest {
  protected:
   std::string screenPath() const { return db_ + "/screen.txt"; }
-  // The lines of the screen's [platform] part.
-  std::vector<std::string> platformRows() const {
-    const std::string dump = TempDir::read(screenPath());
-    std::vector<std::string> rows;
-    size_t at = dump.find("[platform]\n");
-    if (at == std::string::npos) return rows;
-    at += std::strlen("[platform]\n");
-    while (at < dump.size() && dump[at] != '[') {
-      const size_t end = dump.find('\n', at);
-      rows.push_back(dump.substr(at, end - at));
-      at = end + 1;
-    }
-    return rows;
-  }
+  std::vector<std::string> platformRows() const { return PlatformRows(screenPath()); }
   // FC: an edit box "name", a check box "married" (on-value Y) and a list
   // box "town" of four rows, each with its widget data.
   void makeFC(ProtoClient &c) {
