@@ -428,11 +428,11 @@ TEST_F(AgentFormsTest, FieldListsMustReferToTheOpenDisplay) {
       {"FORM CLEAR", 0},     {"FORM CLEAR D1", 0},        {"FORM CLEAR F1", 0},
       {"FORM CLEAR F2", 3507}, {"FORM CLEAR F1 F2", 3507}, {"FORM SET FOCUS F2", 3507},
       {"FORM SET FOCUS F1", 0}, {"FORM SCROLL F2", 3507},  {"FORM CLEAR F1[2]", 0},
+      {"LET name = 'x'", 0},  // the clears before gave name its default
       {"FORM CLEAR F1[name]", 5003},  // the subscript is evaluated: a text is no number
       {"FORM CLOSE", 0},     {"FORM OPEN F2 1", 0},       {"FORM CLEAR D1", 3507},
       {"FORM CLEAR F2", 0},
   };
-  ASSERT_EQ(run(*c, "LET name = 'x'").code, 0);
   for (const Case &k : cases) EXPECT_EQ(run(*c, k.statement).code, k.code) << k.statement << " " << lastErrorText(*c);
   endSession(*c);
 }
