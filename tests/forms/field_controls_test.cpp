@@ -163,6 +163,33 @@ TEST_F(FieldControlsTest, AnEscapedSemicolonStaysInItsItem) {
   EXPECT_EQ(valueOf(f), "first;part  ");
 }
 
+TEST_F(FieldControlsTest, AListOfFileOrDirectoryNamesFillsFromTheFileLists) {
+  TempDir dir;
+  ScopedChdir here(dir.path());
+  dir.write("a.txt", "");
+  dir.write("b.txt", "");
+  dir.write("c.doc", "");
+  struct Case {
+    uint8_t style;
+    const char *value;
+    std::vector<std::string> items;
+  } cases[] = {{5, "*.txt", {"a.txt", "b.txt"}}, {4, "", {".."}}};
+  for (const Case &c : cases) {
+    FieldDefinition &d = def(CTL_KIND_LIST, 1, 1, 20, 6, 20);
+    d.control.style = c.style;
+    layout({{&d, c.value}});
+    FieldInstance *f = field(0);
+    ASSERT_NE(windowOf(f), nullptr);
+    std::vector<std::string> items;
+    for (int i = 0; i < windowOf(f)->lineCount; ++i) {
+      char item[256] = {};
+      SendMessage(windowOf(f), LB_GETTEXT, reinterpret_cast<long>(item), i);
+      items.push_back(item);
+    }
+    EXPECT_EQ(items, c.items) << int(c.style);
+  }
+}
+
 TEST_F(FieldControlsTest, AScrollBarKeepsItsValueInItsRange) {
   FieldDefinition &d = def(CTL_KIND_SCROLL_BAR, 1, 1, 20, 1, 6);
   d.control.scrollMinimum = 0;

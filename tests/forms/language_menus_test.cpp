@@ -10,6 +10,7 @@
 #include <deque>
 
 #include "field_controls_fixture.h"
+#include "provided_keys.h"
 #include "forms/fields/field_attributes.h"
 #include "forms/fields/field_groups.h"
 #include "forms/menus/language_menus.h"
@@ -206,20 +207,11 @@ TEST_F(LanguageMenusTest, AChosenItemComesBackAsTheMenuCommandWithItsTabIndex) {
 // The exit command asks in a Yes/No box answered by injected keys.
 class ExitCommandTest : public FieldControlsTestBase {
  protected:
-  static std::deque<int> &keys() {
-    static std::deque<int> k;
-    return k;
-  }
-  static bool provide() {
-    if (keys().empty()) return false;
-    PushInputEvent(WM_KEYDOWN, keys().front(), 0);
-    keys().pop_front();
-    return true;
-  }
+  static std::deque<int> &keys() { return ProvidedKeys::keys(); }
   void SetUp() override {
     FieldControlsTestBase::SetUp();
     WSResetMessageBoxSetting();
-    WSSetInputProvider(provide);
+    ProvidedKeys::start({});
     RTSetHangupPending(0);
     WSSetMessageBoxObserver(observe);
     seen().clear();
@@ -227,8 +219,7 @@ class ExitCommandTest : public FieldControlsTestBase {
   void TearDown() override {
     RTSetHangupPending(0);
     WSSetMessageBoxObserver(nullptr);
-    WSSetInputProvider(nullptr);
-    keys().clear();
+    ProvidedKeys::stop();
     FieldControlsTestBase::TearDown();
   }
   static std::vector<std::string> &seen() {

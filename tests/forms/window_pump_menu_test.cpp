@@ -5,26 +5,17 @@
 
 #include "forms/windows/window_input.h"
 #include "menu_fixture.h"
+#include "provided_keys.h"
 #include "windows/messages/window_queue.h"
 
 namespace {
 
 class PumpMenuTest : public MenuWindowTest {
  protected:
-  static std::deque<int> &keys() {
-    static std::deque<int> k;
-    return k;
-  }
-  // Keys that come only once both rings are empty (inside the menu's loop).
-  static bool provide() {
-    if (keys().empty()) return false;
-    PushInputEvent(WM_KEYDOWN, keys().front(), 0);
-    keys().pop_front();
-    return true;
-  }
+  static std::deque<int> &keys() { return ProvidedKeys::keys(); }
+  static bool provide() { return ProvidedKeys::provide(); }
   void TearDown() override {
-    WSSetInputProvider(nullptr);
-    keys().clear();
+    ProvidedKeys::stop();
     MenuWindowTest::TearDown();
   }
 };

@@ -11,6 +11,7 @@
 #include "forms/fields/field_attributes.h"
 #include "forms/masks/display_masks.h"
 #include "forms/menus/language_menus.h"
+#include "windows/controls/window_listbox.h"
 #include "windows/menus/window_menus.h"
 #include "windows/messages/window_messages.h"
 #include "windows/messages/window_queue.h"
@@ -18,8 +19,8 @@
 namespace {
 
 constexpr uint8_t kKindNumeric = 2, kKindMask = 0x0f;
-constexpr uint8_t kStyleDropDown = 2, kStyleFiles = 4, kStyleDirectories = 5;
-constexpr int kFileListFiles = 28, kFileListDirectories = 27;  // the file list's kinds
+// List styles: a drop-down combo, the directory list and the file list.
+constexpr uint8_t kStyleDropDown = 2, kStyleDirectories = 4, kStyleFiles = 5;
 constexpr int kTextRoom = 256;
 
 long asParam(const void *p) { return reinterpret_cast<long>(p); }
@@ -92,7 +93,7 @@ void putList(FieldInstance *f, const std::string &text) {
   const uint8_t style = f->definition->control.style;
   if (style == kStyleFiles || style == kStyleDirectories) {
     SendMessage(w, TM_CLEAR, 0, 0);
-    SendMessage(w, LB_DIR, style == kStyleFiles ? kFileListFiles : kFileListDirectories, asParam(text.c_str()));
+    SendMessage(w, LB_DIR, style == kStyleFiles ? LD_FILES : LD_DIRECTORIES, asParam(text.c_str()));
     return;
   }
   const long found = SendMessage(w, LB_FINDEXACT, 0, asParam(text.c_str()));

@@ -77,9 +77,9 @@ int16_t CTLFillList(int fieldNumber, const std::vector<std::string> &items, int 
 // filled from a set that is no combo.
 bool CTLIsListFill(int fieldNumber, int mode);
 // Statements 166 and 167: the value list of the statement fills the list
-// or combo controls of its field (167 from its index less one); 3504
-// without an open display, 3507 for a field outside it, 3522 for a field
-// whose control takes no list.
+// or combo controls of its field (167 from its index less one) in a framed
+// output window (elsewhere nothing happens); 3507 for a field outside the
+// open display, 3522 for a field whose control takes no list.
 int16_t FMFillListControl(int16_t code, TreePoolHandle statement);
 // A field whose control is a list or combo box by its number (null none).
 FieldInstance *CTLListField(int fieldNumber);

@@ -98,8 +98,10 @@ int16_t FMFillListControl(int16_t code, TreePoolHandle statement) {
   const uint8_t *p = NDFetch(statement, ListFillNode::kSize);
   if (!p) return 0;
   const int number = int(BYTGetU32LE(p + ListFillNode::kObject));
+  // Only the controls of a framed window hold lists.
+  if (!FMWindowFramed(FMOutputWindow())) return 0;
   FormBuffer *b = FMTables().live;
-  if (!b || !b->open) return FM_ERR_NO_FORM;
+  if (!b || !b->open) return FM_ERR_OUTSIDE;
   FieldInstance *f = nullptr;
   FormRuntimeState *s = FMLive();
   for (int i = 0; s && i < s->nextInstance && !f; ++i)
