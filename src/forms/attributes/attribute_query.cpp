@@ -22,7 +22,6 @@ const char *flag(bool on) { return on ? "1" : "0"; }
 
 struct FirstOf {
   FieldInstance *field = nullptr;
-  int node = -1, at = 0;
 };
 
 // The text of an on-text or off-text of a check item (its fourth and

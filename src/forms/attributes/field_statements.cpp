@@ -136,6 +136,9 @@ void FMResetMarkedFields() {
   if (!b || !s) return;
   for (int i = 0; i < s->nextInstance; ++i) resetValue(*s->table[size_t(i)]);
   FMStoreFormValues(b, FM_STORE_DEFAULTS, 1);
+  // A field without a variable is done too.
+  for (int i = 0; i < s->nextInstance; ++i)
+    if (s->table[size_t(i)]->category == kCategoryTransfer) s->table[size_t(i)]->category = 1;
 }
 
 int16_t FMRequestDisplay(TreePoolHandle list) {
