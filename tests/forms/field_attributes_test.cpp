@@ -11,6 +11,7 @@
 #include "forms/attributes/field_statements.h"
 #include "forms/fields/field_attributes.h"
 #include "forms/statements/form_exec.h"
+#include "forms/windows/window_table.h"
 #include "compiler/nodes/expr_kinds.h"
 #include "compiler/nodes/expr_nodes.h"
 #include "compiler/nodes/node_access.h"
@@ -456,6 +457,24 @@ TEST_F(FieldAttributesTest, ThePositioningStatementSetsTheModeAndThePendingKey) 
     EXPECT_EQ(s->positioning, c.mode);
     EXPECT_EQ(s->movementKey, c.key);
   }
+}
+
+TEST_F(FieldAttributesTest, TheInteractiveProgramKnowsNoDisabledLevelAndTakesTheCursorAtOnce) {
+  open({component(7, {AttrField{}, AttrField{}})});
+  FormRuntimeState *s = FMLive();
+  WMSetProgram(WMProgram::Interactive);
+  ASSERT_EQ(FMApplyAttributeChange(change(FM_ATTR_PROTECT | FM_ATTR_DISABLE, 0, ref(4, 0, {-1, 1}))), 0);
+  EXPECT_EQ(FMOwnLevel(field(0)), FM_LEVEL_PROTECTED);
+  ASSERT_EQ(FMApplyAttributeChange(change(FM_ATTR_DISABLE, 0, ref(4, 0, {-1, 2}))), 0);
+  EXPECT_EQ(FMOwnLevel(field(1)), FM_LEVEL_EDITABLE) << "0x40000000 alone adds nothing";
+  s->movementKey = FM_KEY_TABFORWARD;
+  ASSERT_EQ(FMApplyAttributeChange(change(FM_ATTR_CURSOR, 0, ref(4, 0, {-1, 2}))), 0);
+  WMSetProgram(WMProgram::Agent);
+  EXPECT_EQ(s->current, 1);
+  EXPECT_EQ(s->cursorRow, field(1)->row);
+  EXPECT_EQ(s->cursorColumn, field(1)->column);
+  EXPECT_EQ(s->movementKey, 0);
+  EXPECT_EQ(PLCount(s->queue), 0) << "no request is queued";
 }
 
 TEST_F(FieldAttributesTest, ClosingTheDisplayGivesItsQueuedRequestsBack) {

@@ -9,6 +9,7 @@
 #include "forms/cache/form_buffer.h"
 #include "forms/fields/field_table.h"
 #include "forms/form_statements.h"
+#include "forms/windows/window_statements.h"
 #include "runtime/errors/errors.h"
 #include "runtime/values/bytes.h"
 
@@ -168,6 +169,10 @@ void FMMenuItemCallback(void *data, FieldInstance *f, int) {
   if (c.set & FM_ATTR_SECRET) FMSetSecret(f, true);
   if (c.set & FM_ATTR_DISABLE) FMSetOwnLevel(f, FM_LEVEL_DISABLED);
   if (c.set & FM_ATTR_CHECKED) FMMenuCheckState(f, true);
+  if (c.set & FM_ATTR_LABEL && !(f->display & FM_SHOW_SECRET)) {
+    f->attributes.label = WMEvalText(c.label);
+    f->attributes.labelOwn = true;
+  }
   if (c.clear & FM_ATTR_PROTECT) FMSetOwnLevel(f, FM_LEVEL_EDITABLE);
   if (c.clear & FM_ATTR_SECRET) FMSetSecret(f, false);
   if (c.clear & FM_ATTR_CHECKED) FMMenuCheckState(f, false);

@@ -151,6 +151,16 @@ int16_t FMRequestDisplay(TreePoolHandle list) {
 void FMRequestField(FieldInstance *f, int index) {
   FormRuntimeState *s = FMLive();
   if (!s || !f) return;
+  if (WMCurrentProgram() == WMProgram::Interactive) {
+    // The interactive program makes the field current at once, the cursor
+    // on its first cell.
+    s->current = index;
+    s->requested = index;
+    s->cursorRow = f->row;
+    s->cursorColumn = f->column;
+    s->movementKey = 0;
+    return;
+  }
   // The framed windows' control focus is the control layer's; the request
   // is queued alike.
   if (const FormEvent *top = FMQueuePeek(s->queue);
