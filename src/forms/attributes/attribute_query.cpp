@@ -9,6 +9,7 @@
 #include "forms/cache/form_buffer.h"
 #include "forms/fields/field_table.h"
 #include "forms/form_statements.h"
+#include "forms/statements/field_refs.h"
 #include "forms/windows/window_statements.h"
 #include "runtime/errors/errors.h"
 #include "runtime/values/bytes.h"
@@ -103,8 +104,9 @@ int FMQueryAttribute(TreePoolHandle list, int number, char *text, int16_t *error
   return FMGetAttribute(first.field, number, text);
 }
 
-int FMQueryFieldAttribute(TreePoolHandle reference, int number, char *text) {
-  if (FMCheckFieldRefs(reference) != 0) return 0;
+// The answer behind FMQueryFieldAttribute (its reference checked): a
+// reference that selects no field raises 3508.
+int FMQueryAttribute(TreePoolHandle reference, int number, char *text) {
   int16_t error = 0;
   const int answered = FMQueryAttribute(reference, number, text, &error);
   if (error) ERRRaise(error);

@@ -40,8 +40,12 @@ bool readRef(TreePoolHandle h, Ref *r) {
   r->next = handleAt(p, FormRefNode::kLink);
   const TreePoolHandle e[3] = {handleAt(p, FormRefNode::kFirst), handleAt(p, FormRefNode::kSecond),
                                handleAt(p, FormRefNode::kThird)};
-  // The evaluation may move the pool: the node's words were read first.
-  for (int i = 0; i < 3; ++i) r->numbers[i] = refNumber(e[i]);
+  // The reference check has put the subscripts' values into the value
+  // words (-1 until then): those are taken, the others evaluated here. The
+  // evaluation may move the pool: the node's words were read first.
+  int16_t stored[3];
+  for (int i = 0; i < 3; ++i) stored[i] = int16_t(BYTGetU16LE(p + FormRefNode::kMinus1 + i * 2));
+  for (int i = 0; i < 3; ++i) r->numbers[i] = stored[i] != -1 ? int(stored[i]) : refNumber(e[i]);
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "forms/events/form_events.h"
+#include "forms/fields/field_groups.h"
 #include "runtime/values/bytes.h"
 #include "runtime/values/collate.h"
 
@@ -138,6 +139,7 @@ void FMFinishLayout(int highestRow, int highestColumn) {
   FormRuntimeState *s = FMLive();
   s->extentRow = int16_t(std::max(highestRow, 0));
   s->extentColumn = int16_t(std::max(highestColumn, 0));
+  if (s->windowed || s->menu) FMBuildGroups();
   std::stable_sort(s->table.begin(), s->table.begin() + s->nextInstance,
                    [](const FieldInstance *a, const FieldInstance *c) { return a->tabKey < c->tabKey; });
   s->fieldCount = s->nextInstance;
