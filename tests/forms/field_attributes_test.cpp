@@ -74,10 +74,10 @@ TEST_F(FieldAttributesTest, TheDefinitionGivesTheInputBitsAndTheDisplayAttribute
 TEST_F(FieldAttributesTest, MembersInheritTheEffectiveLevelOfTheirGroup) {
   open({component(7, {AttrField{}, AttrField{}, AttrField{}})});
   FieldInstance *group = field(0), *member = field(1), *inner = field(2);
-  group->attributes.control |= FM_CONTROL_GROUP;
-  group->attributes.members = {member};
-  member->attributes.control |= FM_CONTROL_GROUP;
-  member->attributes.members = {inner};
+  group->groupFlag = true;
+  group->children = {member};
+  member->groupFlag = true;
+  member->children = {inner};
   FMSetLevel(group, false, false, true);
   EXPECT_EQ(FMOwnLevel(member), FM_LEVEL_EDITABLE);
   EXPECT_EQ(FMInheritedLevel(member), FM_LEVEL_DISABLED);
@@ -340,9 +340,9 @@ TEST_F(FieldAttributesTest, TheQueryAnswersByNumber) {
 TEST_F(FieldAttributesTest, AFieldWhoseGroupIsDisabledAnswersDisabled) {
   open({component(7, {AttrField{}, AttrField{}})});
   FieldInstance *group = field(0), *member = field(1);
-  group->attributes.control |= FM_CONTROL_GROUP;
-  group->attributes.members = {member};
-  member->attributes.parent = group;
+  group->groupFlag = true;
+  group->children = {member};
+  member->parent = group;
   EXPECT_EQ(answer(member, 48), "0");
   FMSetAttributes(change(FM_ATTR_DISABLE, 0, TR_NULL_HANDLE), group, 0);
   EXPECT_EQ(answer(member, 48), "1");
@@ -357,7 +357,7 @@ TEST_F(FieldAttributesTest, SelectingARadioMenuItemUnchecksTheCheckedItemOfItsGr
   FieldInstance *group = field(0);
   for (int i = 1; i <= 3; ++i) {
     field(i)->definition->itemKind = 3;
-    field(i)->attributes.parent = i < 3 ? group : nullptr;  // the third is of another group
+    field(i)->parent = i < 3 ? group : nullptr;  // the third is of another group
   }
   FMSelectCheckItem(field(1));
   FMSelectCheckItem(field(3));
@@ -497,6 +497,52 @@ TEST_F(FieldAttributesTest, ClosingTheDisplayGivesItsQueuedRequestsBack) {
   EXPECT_EQ(FMCloseForm(0), 0);
   EXPECT_EQ(FMEventsInUse(), 0);
   EXPECT_EQ(FMLive()->queue, nullptr) << "a complete close frees the queue";
+}
+
+// The tab-order key by navigation mode, in a window of 80 x 24: by rows,
+// by columns, by form, occurrence and field number, by group; a framed
+// form adds the twip positions of the field and its parents.
+TEST_F(FieldAttributesTest, TheTabOrderKeyFollowsTheNavigationMode) {
+  UICacheEntry *e = component(7, {AttrField{}, AttrField{}}, 2);
+  e->tabNumber = 3;
+  open({e});
+  FieldInstance *f = field(3);  // the second field of occurrence 1 (0-based)
+  ASSERT_EQ(f->occurrence, 1);
+  f->row = 3;
+  f->column = 5;
+  f->group = 77;
+  struct Case {
+    int mode;
+    bool framed;
+    uint32_t key;
+  } cases[] = {
+      {1, false, 2 * 80 + 4}, {2, false, 4 * 24 + 2}, {3, false, 3 * 1000000 + 1 * 1000 + 2},
+      {4, false, 77},         {1, true, 0},           {2, true, 0},
+  };
+  for (const Case &c : cases) EXPECT_EQ(FMTabOrderKeyIn(f, c.mode, 80, 24, c.framed), c.key) << c.mode << c.framed;
+  FieldInstance parent;
+  parent.attributes.twipRow = 100;
+  parent.attributes.twipColumn = 7;
+  f->parent = &parent;
+  f->attributes.twipRow = 20;
+  f->attributes.twipColumn = 3;
+  EXPECT_EQ(FMTabOrderKeyIn(f, 1, 80, 24, true), uint32_t(120 * 80 + 10));
+  EXPECT_EQ(FMTabOrderKeyIn(f, 2, 80, 24, true), uint32_t(10 * 24 + 120));
+  f->parent = nullptr;
+}
+
+TEST_F(FieldAttributesTest, RebuildingTheTabOrderSortsTheFieldsAndKeepsTheCurrentField) {
+  open({component(7, {AttrField{}, AttrField{}, AttrField{}})});
+  FormRuntimeState *s = FMLive();
+  FieldInstance *first = field(0), *second = field(1);
+  first->row = 2;  // moved below the others
+  s->current = 0;
+  s->requested = 1;
+  FMRebuildTabOrder();
+  EXPECT_EQ(field(2), first);
+  EXPECT_EQ(field(0), second);
+  EXPECT_EQ(s->current, 2) << "the current field is found again";
+  EXPECT_EQ(s->requested, 0);
 }
 
 // The evaluator's node of kind 238: a reference, an attribute number and

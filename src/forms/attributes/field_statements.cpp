@@ -202,12 +202,15 @@ uint32_t FMTabOrderKey(const FieldInstance *f) {
   const WMWindow *w = WMWindowAt(FMOutputWindow());
   const int width = w && w->width > 0 ? w->width : 80, height = w && w->height > 0 ? w->height : 24;
   const int mode = w ? int(w->navigationMode) : int(kNavigationRows);
-  const bool framed = s && s->windowed;
+  return FMTabOrderKeyIn(f, mode, width, height, s && s->windowed);
+}
+
+uint32_t FMTabOrderKeyIn(const FieldInstance *f, int mode, int width, int height, bool framed) {
   int32_t twipRows = 0, twipColumns = 0;
-  for (const FieldInstance *at = f; framed && at; at = at->attributes.parent) {
+  for (const FieldInstance *at = f; framed && at; at = at->parent) {
     if (at->attributes.twipRow != FM_TWIP_UNSET) twipRows += at->attributes.twipRow;
     if (at->attributes.twipColumn != FM_TWIP_UNSET) twipColumns += at->attributes.twipColumn;
-    if (at->attributes.parent == at) break;
+    if (at->parent == at) break;
   }
   switch (mode) {
     case kNavigationColumns:
