@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "forms/display/field_search.h"
 #include "runtime/values/bytes.h"
 #include "runtime/values/collate.h"
 
@@ -32,6 +33,7 @@ void FMCloseInstance(bool) {
   s->fieldCount = 0;
   s->nextInstance = 0;
   s->current = -1;
+  s->display = FMDisplayState{};
 }
 
 void FMAllocFieldTable(int fieldCount, bool windowed, bool popup) {
@@ -122,10 +124,11 @@ void FMFinishLayout(int highestRow, int highestColumn) {
   FormRuntimeState *s = FMLive();
   s->extentRow = int16_t(std::max(highestRow, 0));
   s->extentColumn = int16_t(std::max(highestColumn, 0));
-  std::stable_sort(s->table.begin(), s->table.begin() + s->nextInstance,
-                   [](const FieldInstance *a, const FieldInstance *c) { return a->tabKey < c->tabKey; });
   s->fieldCount = s->nextInstance;
+  FMSortFields();
+  FMPrepareDisplays();
   s->lastKey = -1;
+  if (s->positioning == 1) FMFindScreenExtremes();
 }
 
 void FMApplyCase(const FieldDefinition &d, uint8_t *value, int length) {
@@ -156,6 +159,8 @@ void FMPushInstance() {
   level.marked = s->marked;
   level.extentRow = s->extentRow;
   level.extentColumn = s->extentColumn;
+  level.display = s->display;
+  s->display = FMDisplayState{};
   s->levels.push_back(std::move(level));
   s->instances.clear();
   s->table.clear();
@@ -181,5 +186,6 @@ int16_t FMPopInstance(bool hadDisplay) {
   s->marked = level.marked;
   s->extentRow = level.extentRow;
   s->extentColumn = level.extentColumn;
+  s->display = level.display;
   return 0;
 }

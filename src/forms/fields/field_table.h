@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "forms/cache/form_buffer.h"
+#include "forms/display/field_display.h"
 #include "forms/values/key_lists.h"
 
 enum : int16_t {
@@ -32,6 +33,7 @@ struct FieldInstance {
   int16_t displayLength = 0;
   uint8_t *displayText = nullptr;
   int16_t scroll = 0;
+  FMFieldShow show;  // the display's state of the field
   uint8_t foreground = 0, background = 0;
   int16_t maxLength = 0;
   uint32_t group = 0;
@@ -43,6 +45,7 @@ struct FMPushedLevel {
   std::vector<int> order;  // the pointer table as indexes
   int fieldCount = 0, nextInstance = 0, current = -1, requested = -1, marked = -1;
   int16_t extentRow = 0, extentColumn = 0;
+  FMDisplayState display;
 };
 
 struct FormRuntimeState {
@@ -59,6 +62,7 @@ struct FormRuntimeState {
   uint8_t insertMode = 2, navigation = 1, positioning = 2;
   int16_t movementKey = 0;
   FMKeyList transmit, exitKeys;
+  FMDisplayState display;  // current field, messages, cursor (field display)
   bool menuBar = false;  // the menu-bar part: a menu bar is attached
 };
 
