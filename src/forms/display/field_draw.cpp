@@ -278,7 +278,7 @@ void FMDisplayField(FieldInstance *f, int start, const uint8_t *text, int length
   if (!invisible) {
     foreground = f->foreground == kDefaultColourNone ? 0 : f->foreground;
     background = f->background == kDefaultColourNone ? 0 : f->background;
-    attribute = d.record[CFR_ATTRIBUTES] & kCellAttributeBits;
+    attribute = (d.record[CFR_ATTRIBUTES] | f->display) & kCellAttributeBits;
   }
   const int visible = FMFieldDisplayLength(f);
   if (visible <= 0) return;

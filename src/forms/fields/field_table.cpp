@@ -125,8 +125,8 @@ void FMFinishLayout(int highestRow, int highestColumn) {
   s->extentRow = int16_t(std::max(highestRow, 0));
   s->extentColumn = int16_t(std::max(highestColumn, 0));
   s->fieldCount = s->nextInstance;
+  FMPrepareDisplays();  // the tab-order keys too
   FMSortFields();
-  FMPrepareDisplays();
   s->lastKey = -1;
   if (s->positioning == 1) FMFindScreenExtremes();
 }
