@@ -82,6 +82,7 @@ class OpenDisplayTest : public FormsWindowTest {
       r[CFR_ATTRIBUTES] = t.attributes;
       r[CFR_JUSTIFY] = t.justify;
       d->picture = text(t.picture);
+      d->displayMask = d->picture;  // as the loader sets it
       d->text4 = text(t.rules);
       d->text5 = text(t.help);
       d->entry = e;

@@ -26,6 +26,7 @@
 struct FieldInstance;
 struct FieldDefinition;
 struct FormBuffer;
+struct WND;
 
 // Flag bits of a compiled field record as the run time reads them.
 enum : uint8_t {
@@ -56,6 +57,10 @@ struct FMFieldShow {
   uint8_t protection = 0, inherited = 0;
   int16_t minimumLength = 0;
   int16_t savedScroll = 0;
+  // A control mask: first and last input position, the mask caret and the
+  // last filled position (-1 none), and the edit control showing it.
+  int16_t maskFirst = -1, maskLast = -1, maskCaret = -1, maskFilled = -1;
+  WND *control = nullptr;
 };
 
 // The cursor of the open display (window cells, 1-based) and where it
