@@ -10,9 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "compiler/nodes/form_nodes.h"
+#include "compiler/nodes/stmt_codes.h"
 #include "forms/display/field_display.h"
 #include "forms/display/field_search.h"
+#include "forms/statements/form_exec.h"
 #include "open_display_fixture.h"
+#include "runtime/memory/stmt_context.h"
 
 namespace {
 
@@ -307,6 +311,24 @@ TEST_F(FieldDisplayTest, AScrolledFieldLeftByTheHighlightGoesBackToItsStart) {
   FMShowCurrentField(&field(1));
   EXPECT_EQ(field(0).scroll, 0);
   EXPECT_EQ(windowRows().at(0), "abc>");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FieldDisplayTest, FormDisplayInTheInteractiveProgramShowsTheOpenForm) {
+  WMSetProgram(WMProgram::Interactive);
+  makeOrderForm();
+  runs.clear();
+  uint8_t n[FormDisplayNode::kSize] = {};
+  BYTPut16LE(n, XS_FORM_DISPLAY);
+  BYTPut16LE(n + 2, TR_NULL_HANDLE);
+  BYTPut16LE(n + FormDisplayNode::kInput, TR_NULL_HANDLE);
+  TRCurrentContext()->errorCode = 0;
+  FMExecFormStatement(TRAllocCopy(n, FormDisplayNode::kSize));
+  EXPECT_EQ(TRCurrentContext()->errorCode, 0);
+  expectGolden(terminalRows(), "display_form.txt");
 }
 
 }  // namespace
