@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "forms/masks/control_mask.h"
+#include "language_image.h"
 #include "forms/masks/display_masks.h"
 #include "open_display_fixture.h"
 #include "runtime/memory/allocator.h"
@@ -79,14 +80,7 @@ class DisplayMasks : public ::testing::Test {
   // Loads a language file made from the built-in image with edit applied.
   template <typename Edit>
   void loadLanguage(Edit edit) {
-    std::string image(reinterpret_cast<const char *>(LNGImage()), LNG_IMAGE_SIZE);
-    edit(image);
-    std::string version("5.1.00");
-    version.resize(10, '\0');
-    image.replace(LNG_OFF_VERSION, 10, version);
-    std::string path = langDir.write("language.vak", image);
-    ScopedEnv env("VAKLANG", path.c_str());
-    LNGLoadFile();
+    LoadEditedLanguage(langDir, edit);
   }
   void loadMaskCharacters(const char *chars) {
     loadLanguage([&](std::string &image) { image.replace(LNG_OFF_MASK, 13, chars); });

@@ -9,6 +9,7 @@
 #include "forms/display/field_checks.h"
 #include "forms/display/field_search.h"
 #include "forms/validation/field_validation.h"
+#include "language_image.h"
 #include "open_display_fixture.h"
 #include "runtime/errors/language_file.h"
 #include "runtime/values/collate.h"
@@ -33,19 +34,14 @@ ValidationField Field(uint8_t kind, const std::string &value, const char *rules 
 
 // Loads a language file whose three validation texts are German.
 void LoadValidationTexts(const TempDir &dir) {
-  std::string image(reinterpret_cast<const char *>(LNGImage()), LNG_IMAGE_SIZE);
-  const char *texts[] = {"Falsche Eingabe.", "Zu kurz.", "Pflichtfeld ohne Wert."};
-  for (int i = 0; i < 3; ++i) {
-    std::string field = texts[i];
-    field.resize(80, '\0');
-    image.replace(size_t(LNG_OFF_VALIDATION + 80 * i), 80, field);
-  }
-  std::string version("5.1.00");
-  version.resize(10, '\0');
-  image.replace(LNG_OFF_VERSION, 10, version);
-  std::string path = dir.write("language.vak", image);
-  ScopedEnv env("VAKLANG", path.c_str());
-  LNGLoadFile();
+  LoadEditedLanguage(dir, [](std::string &image) {
+    const char *texts[] = {"Falsche Eingabe.", "Zu kurz.", "Pflichtfeld ohne Wert."};
+    for (int i = 0; i < 3; ++i) {
+      std::string field = texts[i];
+      field.resize(80, '\0');
+      image.replace(size_t(LNG_OFF_VALIDATION + 80 * i), 80, field);
+    }
+  });
 }
 
 class FieldValidation : public ::testing::Test {
