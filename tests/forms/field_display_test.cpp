@@ -103,6 +103,20 @@ TEST_F(FieldDisplayTest, InvisibleAndSecretFieldsShowBlanks) {
   EXPECT_EQ(windowRows(), (std::vector<std::string>{"", "   ___"}));
 }
 
+TEST_F(FieldDisplayTest, ADisplayFieldIsJustifiedInItsCells) {
+  struct Case {
+    uint8_t justify;
+    std::string row;
+  } cases[] = {{0, "Total"}, {FM_JUSTIFY_RIGHT, "     Total"}, {4, "  Total"}};
+  for (const Case &c : cases) {
+    makeForm({TestFormField{.length = 10, .prompt = "Total", .justify = c.justify}});
+    ASSERT_EQ(display(), 0);
+    EXPECT_EQ(windowRows().at(0), c.row) << int(c.justify);
+    WMClearWindow(window_, 1, 0);
+    FMCacheEvict(buffer_, 0, FM_EVICT_OBJECT, 0, 0);
+  }
+}
+
 TEST_F(FieldDisplayTest, ADisplayWithoutAllItsInstancesIsRefused) {
   makeOrderForm();
   buffer_->fieldCount = int16_t(buffer_->fieldCount + 1);
@@ -280,6 +294,16 @@ TEST_F(FieldDisplayTest, ARequestedFieldBecomesCurrentWhenEnterable) {
   // Clearing: no current field, no event numbers.
   EXPECT_EQ(FMSetCurrentField(-1), nullptr);
   EXPECT_EQ(s->display.eventField, -1);
+  // The whole field state forgotten.
+  s->requested = FMInstanceIndex(&field(0));
+  s->current = 0;
+  s->display.highlighted = s->display.messageShown = FMInstanceIndex(&field(0));
+  FMClearFieldState();
+  EXPECT_EQ(s->requested, -1);
+  EXPECT_EQ(s->current, -1);
+  EXPECT_EQ(s->display.highlighted, 0);
+  EXPECT_EQ(s->display.messageShown, 0);
+  EXPECT_EQ(s->insertMode, 2) << "not framed";
 }
 
 TEST_F(FieldDisplayTest, TheCurrentFieldCarriesTheHighlightAndGivesItBackWhenItLeaves) {
