@@ -19,7 +19,7 @@ namespace {
 constexpr uint8_t kKindMask = 0x0f;
 constexpr uint8_t kDefaultColourNone = 127;
 constexpr uint8_t kCellAttributeBits = 0x0f;  // blink, bold, reverse, underline
-enum : int { kAttributeFullLine = 6, kAttributeLastRun = 4 };
+constexpr uint8_t kJustifyMask = 0x0f, kJustifyCentre = 4;
 constexpr int kDefaultWindowWidth = 80;
 
 bool framed() {
@@ -136,7 +136,7 @@ MaskField FMMaskView(FieldInstance &f) {
   m.width = FMFieldWidth(f);
   m.height = FMFieldHeight(f);
   m.visibleLength = FMFieldDisplayLength(&f);
-  m.justification = d.record[CFR_JUSTIFY] & 0x0f;
+  m.justification = d.record[CFR_JUSTIFY] & kJustifyMask;
   return m;
 }
 
@@ -258,8 +258,6 @@ void writeRuns(const FieldInstance &f, int at, const char *text, int count, int 
     const int line = at / width, column = at % width;
     const int n = std::min(count, width - column);
     run.assign(text, size_t(n));
-    const int code = column + n == width ? kAttributeFullLine : kAttributeLastRun;
-    (void)code;  // the paint code: the window layer paints each write once
     WMWriteText(attribute, f.row + line, f.column + column, run.c_str(), foreground, background, window);
     text += n;
     at += n;
@@ -304,8 +302,9 @@ void FMDisplayField(FieldInstance *f, int start, const uint8_t *text, int length
   const int from = start + n;
   if (fillTo > from) {
     const uint8_t fill = d.record[CFR_FILL] ? d.record[CFR_FILL] : ' ';
-    std::string filled(FMFillBuffer(fill), size_t(std::min<size_t>(size_t(fillTo - from), std::strlen(FMFillBuffer(fill)))));
-    filled.resize(size_t(fillTo - from), char(fill));
+    const char *buffer = FMFillBuffer(fill);
+    std::string filled(buffer, std::min(std::strlen(buffer), size_t(fillTo - from)));
+    filled.resize(size_t(fillTo - from), char(fill));  // a field wider than the window
     writeRuns(*f, from, filled.c_str(), fillTo - from, attribute, foreground, background);
   }
 }
@@ -319,10 +318,13 @@ FieldInstance *FMRedisplayField(FieldInstance *f) {
     std::vector<uint8_t> copy(size_t(std::max(width, 1)), ' ');
     const int length = f->value ? std::min<int>(f->valueLength, width) : 0;
     if (length > 0) std::memcpy(copy.data(), f->value, size_t(length));
-    const uint8_t justify = d.record[CFR_JUSTIFY] & 0x0f;
+    const uint8_t justify = d.record[CFR_JUSTIFY] & kJustifyMask;
     int shown = length;
-    if (justify == FM_JUSTIFY_RIGHT) shown = STRRightJustify(copy.data(), width, width), shown = width;
-    else if (justify == 4) STRCenter(copy.data(), width, width), shown = width;
+    if (justify == FM_JUSTIFY_RIGHT || justify == kJustifyCentre) {
+      if (justify == FM_JUSTIFY_RIGHT) STRRightJustify(copy.data(), width, width);
+      else STRCenter(copy.data(), width, width);
+      shown = width;
+    }
     FMDisplayField(f, 0, copy.data(), shown, visible, shown);
   } else if (FMFieldKind(*f->definition) == MSK_KIND_NUMERIC) {
     const int start = std::max(0, visible - f->displayLength);
