@@ -4,5 +4,8 @@
 // controls, colours and the clear of the output window, and the menu items'
 // states. They do nothing until their issues replace them one by one.
 #include "forms/form_statements.h"
+#include "forms/statements/field_refs.h"
 
 int16_t FMRunStandInStatement(int16_t) { return 0; }
+// The attribute answer of a query (its reference checked): none yet.
+int FMQueryAttribute(TreePoolHandle, int, char *) { return 0; }

@@ -37,6 +37,10 @@ struct FieldInstance {
   uint8_t foreground = 0, background = 0;
   int16_t maxLength = 0;
   uint32_t group = 0;
+  // The group structure of a windowed form or a menu (field_groups.h).
+  FieldInstance *parent = nullptr;
+  bool groupFlag = false;
+  std::vector<FieldInstance *> children, creation;
 };
 
 // One pushed level: the field table and positions of the outer display.
@@ -63,6 +67,7 @@ struct FormRuntimeState {
   int16_t movementKey = 0;
   FMKeyList transmit, exitKeys;
   FMDisplayState display;  // current field, messages, cursor (field display)
+  FieldDefinition formLevel;  // the blank definition of the form-level instance (control kind 0, no group)
   bool menuBar = false;  // the menu-bar part: a menu bar is attached
 };
 
