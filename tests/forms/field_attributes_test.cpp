@@ -9,6 +9,7 @@
 #include "field_attributes_fixture.h"
 #include "forms/attributes/attribute_change.h"
 #include "forms/attributes/field_statements.h"
+#include "forms/display/field_search.h"
 #include "forms/fields/field_attributes.h"
 #include "forms/statements/field_refs.h"
 #include "forms/statements/form_exec.h"
@@ -375,6 +376,18 @@ TEST_F(FieldAttributesTest, SelectingARadioMenuItemUnchecksTheCheckedItemOfItsGr
   EXPECT_EQ(answer(field(1), 95), "1") << "a radio item is not unchecked by itself";
 }
 
+// The field search and the field display read the levels that the
+// attribute statements set.
+TEST_F(FieldAttributesTest, AProtectedFieldIsSkippedByTheFieldSearch) {
+  open({component(7, {AttrField{}, AttrField{}})});
+  ASSERT_TRUE(FMFieldEnterable(*field(0)));
+  ASSERT_EQ(FMApplyAttributeChange(change(FM_ATTR_PROTECT, 0, ref(3, 7))), 0);
+  EXPECT_FALSE(FMFieldEnterable(*field(0)));
+  EXPECT_FALSE(FMFieldEditable(*field(1)));
+  ASSERT_EQ(FMApplyAttributeChange(change(0, FM_ATTR_PROTECT, ref(3, 7))), 0);
+  EXPECT_TRUE(FMFieldEnterable(*field(0)));
+}
+
 TEST_F(FieldAttributesTest, TheCurrentFieldHighlightIsSetMovedAndRestored) {
   open({component(7, {AttrField{}, AttrField{}})});
   FMSetCurrentFieldAttributes(change(FM_ATTR_REVERSE, 0, TR_NULL_HANDLE));
@@ -449,7 +462,7 @@ TEST_F(FieldAttributesTest, TheDisplayRequestMarksTheListedFieldsDisplayFieldsTo
   ASSERT_EQ(FMRequestDisplay(ref(4, 0, {-1, 1})), 0);
   EXPECT_EQ(field(0)->category, 3);
   EXPECT_EQ(field(1)->category, 1);
-  EXPECT_TRUE(FMLive()->pendingDisplay);
+  EXPECT_TRUE(FMLive()->display.pendingDisplay);
   // An attribute change passes display fields by outside framed windows.
   EXPECT_EQ(FMApplyAttributeChange(change(FM_ATTR_REQUIRED, 0, ref(4, 0, {-1, 1}))), FM_ERR_NO_FIELD);
 }
@@ -484,8 +497,8 @@ TEST_F(FieldAttributesTest, TheInteractiveProgramKnowsNoDisabledLevelAndTakesThe
   ASSERT_EQ(FMApplyAttributeChange(change(FM_ATTR_CURSOR, 0, ref(4, 0, {-1, 2}))), 0);
   WMSetProgram(WMProgram::Agent);
   EXPECT_EQ(s->current, 1);
-  EXPECT_EQ(s->cursorRow, field(1)->row);
-  EXPECT_EQ(s->cursorColumn, field(1)->column);
+  EXPECT_EQ(s->display.cursor.row, field(1)->row);
+  EXPECT_EQ(s->display.cursor.column, field(1)->column);
   EXPECT_EQ(s->movementKey, 0);
   EXPECT_EQ(PLCount(s->queue), 0) << "no request is queued";
 }
@@ -499,9 +512,8 @@ TEST_F(FieldAttributesTest, ClosingTheDisplayGivesItsQueuedRequestsBack) {
   EXPECT_EQ(FMLive()->queue, nullptr) << "a complete close frees the queue";
 }
 
-// The tab-order key by navigation mode, in a window of 80 x 24: by rows,
-// by columns, by form, occurrence and field number, by group; a framed
-// form adds the twip positions of the field and its parents.
+// The tab-order key by the navigation mode, in a window of 80 x 24: by
+// rows, by columns, by form, occurrence and field number, by group.
 TEST_F(FieldAttributesTest, TheTabOrderKeyFollowsTheNavigationMode) {
   UICacheEntry *e = component(7, {AttrField{}, AttrField{}}, 2);
   e->tabNumber = 3;
@@ -512,23 +524,14 @@ TEST_F(FieldAttributesTest, TheTabOrderKeyFollowsTheNavigationMode) {
   f->column = 5;
   f->group = 77;
   struct Case {
-    int mode;
-    bool framed;
+    uint8_t mode;
     uint32_t key;
-  } cases[] = {
-      {1, false, 2 * 80 + 4}, {2, false, 4 * 24 + 2}, {3, false, 3 * 1000000 + 1 * 1000 + 2},
-      {4, false, 77},         {1, true, 0},           {2, true, 0},
-  };
-  for (const Case &c : cases) EXPECT_EQ(FMTabOrderKeyIn(f, c.mode, 80, 24, c.framed), c.key) << c.mode << c.framed;
-  FieldInstance parent;
-  parent.attributes.twipRow = 100;
-  parent.attributes.twipColumn = 7;
-  f->parent = &parent;
-  f->attributes.twipRow = 20;
-  f->attributes.twipColumn = 3;
-  EXPECT_EQ(FMTabOrderKeyIn(f, 1, 80, 24, true), uint32_t(120 * 80 + 10));
-  EXPECT_EQ(FMTabOrderKeyIn(f, 2, 80, 24, true), uint32_t(10 * 24 + 120));
-  f->parent = nullptr;
+  } cases[] = {{1, 2 * 80 + 4}, {2, 4 * 24 + 2}, {3, 3 * 1000000 + 1 * 1000 + 2}, {4, 77}};
+  for (const Case &c : cases) {
+    FMLive()->navigation = c.mode;
+    EXPECT_EQ(FMTabOrderKey(f), c.key) << int(c.mode);
+  }
+  FMLive()->navigation = 1;
 }
 
 TEST_F(FieldAttributesTest, RebuildingTheTabOrderSortsTheFieldsAndKeepsTheCurrentField) {

@@ -33,12 +33,7 @@ void FMRequestField(FieldInstance *field, int index);
 // Statement 161: runs the attached code of the components (all, or those
 // owning a listed field) for the scroll kind of the node's key.
 int16_t FMKeyEvent(TreePoolHandle node);
-// The tab-order key of a field by the navigation mode of the output
-// window, and the rebuild of every key with the sort (the current and
-// requested fields found again). FMTabOrderKeyIn is the key for a given
-// mode (1 by rows, 2 by columns, 3 by form and field number, 4 by group)
-// and window size; framed forms count the twip positions along the
-// field's parents.
-uint32_t FMTabOrderKey(const FieldInstance *field);
-uint32_t FMTabOrderKeyIn(const FieldInstance *field, int mode, int width, int height, bool framed);
+// Recomputes every field's tab-order key (FMTabOrderKey of the field
+// search) and sorts the table (FMSortFields); the current and requested
+// fields are found again.
 void FMRebuildTabOrder();

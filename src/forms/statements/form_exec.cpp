@@ -17,6 +17,7 @@
 #include "forms/cache/display_load.h"
 #include "forms/capture/capture_file.h"
 #include "forms/events/form_events.h"
+#include "forms/display/field_display.h"
 #include "forms/fields/field_table.h"
 #include "forms/keys/attached_code.h"
 #include "forms/keys/key_table.h"
@@ -211,6 +212,10 @@ int16_t interactiveDisplay(TreePoolHandle statement, int16_t code) {
   if (code == XS_FORM_DISPLAY)
     if (const uint8_t *p = NDFetch(statement, FormDisplayNode::kSize))
       if (int16_t rc = FMCheckFieldRefs(BYTGetU16LE(p + FormDisplayNode::kOperand))) return rc;
+  // The form is shown with its values; the input loop takes over from there.
+  if (!b->valuesLoaded) FMRefreshForm(b);
+  int index = -1;
+  if (int16_t rc = FMDisplayForm(b, FMDisplayRequest{}, 0, &index)) return rc;
   return inputLoop ? inputLoop(statement, code) : int16_t(0);
 }
 
@@ -466,6 +471,7 @@ int16_t openBody(TreePoolHandle statement) {
         if (mode == kOpenModeReset) {
           FMResetEventInformation();
           FMStoreFormValues(b, FM_STORE_VALUES, 0);
+          FMBuildDisplays();
           b->valuesLoaded = true;
         }
       }
