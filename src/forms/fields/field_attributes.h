@@ -103,7 +103,7 @@ struct FieldAttributes {
   char mnemonic = 0;
   std::string label;
   bool labelOwn = false;  // the label was set by a statement (not the definition's)
-  int16_t maskFirst = -1, maskLast = -1, maskCaret = -1, maskFilled = -1;
+  // The control mask positions are the field display's (FMFieldShow).
   int16_t minimumLength = 0;
   uint8_t checkState = 0;  // check box or radio button
   int16_t checked = 0;     // menu item
