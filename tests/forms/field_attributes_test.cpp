@@ -390,7 +390,10 @@ TEST_F(FieldAttributesTest, AProtectedFieldIsSkippedByTheFieldSearch) {
 
 TEST_F(FieldAttributesTest, TheCurrentFieldHighlightIsSetMovedAndRestored) {
   open({component(7, {AttrField{}, AttrField{}})});
+  FMSetCurrentFieldAttributes(change(FM_ATTR_REVERSE | FM_ATTR_UNDERLINE, 0, TR_NULL_HANDLE));
+  EXPECT_EQ(FMLive()->display.highlightDisplay, FM_SHOW_REVERSE | FM_SHOW_UNDERLINE) << "for the field display's move";
   FMSetCurrentFieldAttributes(change(FM_ATTR_REVERSE, 0, TR_NULL_HANDLE));
+  EXPECT_EQ(FMLive()->display.highlightDisplay, FM_SHOW_REVERSE);
   FMMoveHighlight(0);
   EXPECT_EQ(field(0)->display, FM_SHOW_REVERSE);
   // A change of the highlighted field lands under the highlight.

@@ -311,6 +311,12 @@ void FMSetCurrentFieldAttributes(const AttributeChange &change) {
     s->display.highlightBackground = change.background;
     s->display.highlightForeground = change.foreground;
   }
+  // The display bits of the record, for the field display's move of the
+  // highlight.
+  uint8_t show = change.set & FM_ATTR_REVERSE ? FM_SHOW_REVERSE : uint8_t(0);
+  for (const DisplayBit &b : kDisplayBits)
+    if (change.set & b.flag) show |= b.show;
+  s->display.highlightDisplay = reset ? uint8_t(0) : show;
   FieldInstance *carrier = carrierOf(s);
   if (carrier) {
     restoreOwn(s, carrier);
