@@ -46,7 +46,7 @@ class ShippedDialectPg : public ExprSqlTest {
     std::multimap<int, Case> c;
     auto value = [&](int kind, std::function<TreePoolHandle()> t) { c.insert({kind, {t, false}}); };
     auto condition = [&](int kind, std::function<TreePoolHandle()> t) { c.insert({kind, {t, true}}); };
-    value(EK_NULL, [] { return NDNewConstant(EK_NULL, VAL_CHAR, "", 0, 0); });
+    value(EK_NULL, [] { return CMPNullNode(); });
     value(EK_CONST, [] { return text("it's"); });
     value(EK_CONST, [] { return number(2.5, 1); });
     value(EK_FIELD, [this] { return priceOf(); });
