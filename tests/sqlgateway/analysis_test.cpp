@@ -258,6 +258,18 @@ TEST_F(ServerAnalysis, FieldOfASetOnNoServer) {
   EXPECT_EQ(reports().back().arg3, "Cust.name");
 }
 
+// The registrations name nodes of the statement's pool: the next statement
+// starts without them, so nothing is appended behind a node of the old one.
+TEST_F(ServerAnalysis, NextStatementStartsWithoutRegistrations) {
+  ASSERT_EQ(compile("find cust where id > 1"), PRS_PARSED);
+  ASSERT_FALSE(registrations().empty());
+  ASSERT_EQ(compile("output (1)"), PRS_PARSED);
+  EXPECT_EQ(SQLAnalysis().registrations.first, TR_NULL_HANDLE);
+  EXPECT_EQ(SQLAnalysis().registrations.last, TR_NULL_HANDLE);
+  EXPECT_FALSE(SQLAnalysis().registering);
+  EXPECT_FALSE(context0().opened);
+}
+
 TEST_F(ServerAnalysis, ModeOneRunsNoAnalysis) {
   CMPSwitches().serverModeInterpret = 1;
   ASSERT_EQ(compile("find cust where id > 1"), PRS_PARSED);

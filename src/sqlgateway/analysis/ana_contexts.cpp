@@ -115,7 +115,7 @@ TreePoolHandle SQLTranslateSortKeys(DictObject *object, TreePoolHandle statement
   ServerAnalysis &a = SQLAnalysis();
   a.sorted = sortKeys != TR_NULL_HANDLE;
   ServerContextState *c = SQLContextState(context);
-  if (!c || allLocal(*c)) return TR_NULL_HANDLE;
+  if (!c || !c->opened || allLocal(*c)) return TR_NULL_HANDLE;
   if (oneServer(*c) != 0 && !object && c->wholeOnOneServer && c->kind == SQL_CONTEXT_SETS) {
     bool all = c->conditionsTranslatable;
     int guard = 0;
