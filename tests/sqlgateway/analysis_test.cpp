@@ -247,7 +247,15 @@ TEST_F(ServerAnalysis, ChangeAndDeleteAreNoCandidates) {
   EXPECT_EQ(SQLServerSetCandidate(statement, 0), TR_NULL_HANDLE);
   EXPECT_FALSE(context0().candidateFound);
   PRSLexer().changeOrDelete = false;
+  // The candidate's item copy takes over the compiler's kept marks.
+  SetTableEntry e;
+  ASSERT_TRUE(GSGetEntry(GSContext(0), 1, e));
+  e.keep = 1;
+  GSPutEntry(GSContext(0), 1, e);
   EXPECT_EQ(SQLServerSetCandidate(statement, 0), statement);
+  EXPECT_TRUE(context0().candidateFound);
+  EXPECT_EQ(context0().items[0].kept(), 0);
+  EXPECT_EQ(context0().items[1].kept(), 1);
 }
 
 TEST_F(ServerAnalysis, FieldOfASetOnNoServer) {
