@@ -375,6 +375,18 @@ TEST_F(ServerAnalysis, UntranslatableConjunctStaysWithTheAgent) {
   EXPECT_FALSE(context0().conditionsTranslatable);
 }
 
+// An untranslatable conjunct under an OR takes the whole OR to the agent:
+// the server's part of an OR cannot be evaluated apart from the rest.
+TEST_F(ServerAnalysis, UntranslatableConjunctUnderAnOrKeepsTheOrWhole) {
+  ASSERT_EQ(compile("find cust where id > 5 and (name = \"x\" or ($modulus(id, 2) = 0 and city = \"y\"))"),
+            PRS_PARSED);
+  RetrievalStep s = stepOf(0);
+  ASSERT_EQ(kind(s.predicate), EK_OR);
+  EXPECT_EQ(kind(TreePoolHandle(NDWord(TreePoolHandle(NDWord(s.predicate, 4)), 4))), EK_EQUAL)
+      << "the OR's AND keeps its city test";
+  EXPECT_EQ(kind(context0().serverCondition[0]), EK_GREATER);
+}
+
 // The field of the item read first, in the condition of the item read
 // after it, becomes a parameter typed by its partner field (char and
 // varchar match).

@@ -63,7 +63,12 @@ void SQLOpenSetContext(TreePoolHandle handle, int context) {
   ServerContextState *c = SQLContextState(context);
   SetSpecContext *compiler = GSContext(context);
   if (!c || !compiler) return;
-  *c = ServerContextState();
+  // What an ADD or CHANGE and the statement's reset set stays.
+  ServerContextState fresh;
+  fresh.candidateFound = c->candidateFound;
+  fresh.pendingChange = c->pendingChange;
+  std::memcpy(fresh.changedItems, c->changedItems, sizeof fresh.changedItems);
+  *c = fresh;
   c->opened = true;
   c->kind = SQL_CONTEXT_SETS;
   c->onePerItem = handle != TR_NULL_HANDLE;
