@@ -308,6 +308,19 @@ int16_t noMemory() {
   return EC_NO_MEMORY;
 }
 
+// Appends a compared field; bytes that follow compared bytes directly are
+// compared with them in one go (the same order, one comparison less).
+void addCompare(std::vector<SortCompare> *compares, SortCompare c) {
+  if (RTFastPaths() && c.type == VAL_CHAR && !compares->empty()) {
+    SortCompare &last = compares->back();
+    if (last.type == VAL_CHAR && last.offset + last.size == c.offset && last.size + c.size <= INT16_MAX) {
+      last.size = int16_t(last.size + c.size);
+      return;
+    }
+  }
+  compares->push_back(c);
+}
+
 }  // namespace
 
 TreePoolHandle XSSetEvalOf(TreePoolHandle root) {
@@ -368,6 +381,8 @@ TreePoolHandle XSSortNodeBuild(TreePoolHandle replaced, TreePoolHandle keys) {
       case XS_KEY_SEQUENCE:
         k.stored = VAL_LONGINT;
         k.valueLength = k.size = 4;
+        // Compared, the arrival number makes every record unlike the others.
+        run->sort.totalOrder = true;
         break;
       case XS_KEY_NOTHING:
         k.valueLength = k.size = key.valueSize > 0 ? key.valueSize : 0;
@@ -398,8 +413,8 @@ TreePoolHandle XSSortNodeBuild(TreePoolHandle replaced, TreePoolHandle keys) {
       ++ordering;
       if (k.kind == XS_KEY_ORDER || k.kind == XS_KEY_INVERTED) {
         // The null marker, then the value.
-        run->sort.compares.push_back(SortCompare{k.offset, 1, VAL_CHAR});
-        run->sort.compares.push_back(SortCompare{int16_t(k.offset + 1), k.valueLength, k.stored});
+        addCompare(&run->sort.compares, SortCompare{k.offset, 1, VAL_CHAR});
+        addCompare(&run->sort.compares, SortCompare{int16_t(k.offset + 1), k.valueLength, k.stored});
       } else if (k.kind == XS_KEY_MEMBER_COMPARED) {
         // Items in address order: block, then slot, then the header.
         run->sort.compares.push_back(SortCompare{int16_t(k.offset + 4), 4, VAL_LONGINT});
