@@ -267,6 +267,7 @@ PIEntry *MULockListNext(PIPosition *pos) {
 }
 
 void MULockListRemove(const PIPosition &pos) {
+  BIOEpochStep();
   PINode *n = pos.node;
   if (!n || pos.index < 0 || pos.index >= n->count) return;
   const PIEntry &e = n->entries[pos.index];
@@ -278,6 +279,7 @@ void MULockListRemove(const PIPosition &pos) {
 }
 
 void MUReleaseAll(int, int unlock) {
+  BIOEpochStep();
   cache.valid = false;
   memoClear();
   bool any = false;
@@ -306,6 +308,7 @@ void MUReleaseAll(int, int unlock) {
 }
 
 void MUBeginLockState() {
+  BIOEpochStep();
   MUState &s = MU();
   cache.valid = false;
   memoClear();
