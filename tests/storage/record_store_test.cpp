@@ -26,6 +26,18 @@ std::vector<RecordAddress> addPages(RecordTest *t, ESFILE &f, int n) {
   return out;
 }
 
+// Adds n records of the length, record i of bytes(length, i).
+std::vector<RecordAddress> addRecords(ESFILE &f, int n, int length) {
+  std::vector<RecordAddress> out;
+  for (int i = 0; i < n; ++i) {
+    RecordAddress at;
+    std::vector<uint8_t> rec = RecordTest::bytes(length, i);
+    EXPECT_EQ(EIOAdd(&f, &at, rec.data(), length), 0);
+    out.push_back(at);
+  }
+  return out;
+}
+
 TEST_F(RecordStoreTest, DeletingTheOnlyRecordOfAPageFreesAndUnlinksIt) {
   ESFILE f = open(1);
   std::vector<RecordAddress> a = addPages(this, f, 3);
@@ -287,13 +299,7 @@ TEST_F(RecordStoreTest, DamagedPagesGiveErrorsNotCrashes) {
 // directory changed since it passed is checked again, and its damage found.
 TEST_F(RecordStoreTest, APageCheckedOnceIsCheckedAgainWhenItsDirectoryChanged) {
   ESFILE f = open(0);
-  std::vector<RecordAddress> a;
-  for (int i = 0; i < 5; ++i) {
-    RecordAddress at;
-    std::vector<uint8_t> rec = bytes(50, i);
-    ASSERT_EQ(EIOAdd(&f, &at, rec.data(), 50), 0);
-    a.push_back(at);
-  }
+  std::vector<RecordAddress> a = addRecords(f, 5, 50);
   ASSERT_EQ(a[4].TblockNum, a[0].TblockNum);
   auto scan = [&](int *records) {
     std::vector<uint8_t> buf(100);
@@ -359,13 +365,7 @@ TEST_F(RecordStoreTest, AScanStepOnTheSamePageReadsItAgainOnlyAfterTheBlockLayer
   start(30, 40, 40, 1, true);  // the cache counts its reads
   file = makeFile("vak0013");
   ESFILE f = open(0);
-  std::vector<RecordAddress> a;
-  for (int i = 0; i < 60; ++i) {
-    RecordAddress at;
-    std::vector<uint8_t> rec = bytes(50, i);
-    ASSERT_EQ(EIOAdd(&f, &at, rec.data(), 50), 0);
-    a.push_back(at);
-  }
+  std::vector<RecordAddress> a = addRecords(f, 60, 50);
   ASSERT_EQ(a[1].TblockNum, a[0].TblockNum);
   ASSERT_NE(a[59].TblockNum, a[0].TblockNum);
   const int8_t was = rtFastPathsState;

@@ -237,16 +237,25 @@ int16_t mergeRuns(SortState *s, MergeInput *a, MergeInput *b, TextChannel *out) 
   return 0;
 }
 
-int16_t mergePass(SortState *s, int *written) {
-  TextChannel files[SRT_FILES];
-  auto closeAll = [&] {
-    for (TextChannel &c : files) closeFile(&c);
-  };
+void closePassFiles(TextChannel *files) {
+  for (int i = 0; i < SRT_FILES; ++i) closeFile(&files[i]);
+}
+
+// The files of a merge pass: 0 and 1 read, 2 and 3 written anew (all
+// closed again after an error).
+int16_t openPassFiles(SortState *s, TextChannel *files) {
   for (int i = 0; i < SRT_FILES; ++i)
     if (int16_t rc = openFile(s, i, i < 2 ? CHN_READ : CHN_WRITE, &files[i])) {
-      closeAll();
+      closePassFiles(files);
       return rc;
     }
+  return 0;
+}
+
+int16_t mergePass(SortState *s, int *written) {
+  TextChannel files[SRT_FILES];
+  auto closeAll = [&] { closePassFiles(files); };
+  if (int16_t rc = openPassFiles(s, files)) return rc;
   int half = s->bufferSize / s->recordLength / 2;
   MergeInput in[2];
   for (int i = 0; i < 2; ++i) {
@@ -383,14 +392,8 @@ int fanIn(const SortState *s) {
 // the names of files 0 and 1.
 int16_t widePass(SortState *s, int k) {
   TextChannel files[SRT_FILES];
-  auto closeAll = [&] {
-    for (TextChannel &c : files) closeFile(&c);
-  };
-  for (int i = 0; i < SRT_FILES; ++i)
-    if (int16_t rc = openFile(s, i, i < 2 ? CHN_READ : CHN_WRITE, &files[i])) {
-      closeAll();
-      return rc;
-    }
+  auto closeAll = [&] { closePassFiles(files); };
+  if (int16_t rc = openPassFiles(s, files)) return rc;
   const int64_t before = s->stats.workBytes;
   std::vector<SortSpan> out;
   int64_t outBytes[2] = {};
