@@ -99,6 +99,9 @@ TEST_F(FastPathsAgentTest, EveryQueryGivesTheLinesOfTheSlowPaths) {
       "SELECT name, COUNT(*), SUM(age) FROM Emp GROUP BY name",
       "SELECT age, COUNT(*) FROM Emp GROUP BY age ORDER BY 2 DESCENDING",
       "SELECT dept, age, COUNT(*) FROM Emp GROUP BY dept, age",
+      // Groups of two keys that the output does not show.
+      "SELECT COUNT(*), SUM(age) FROM Emp GROUP BY dept, age",
+      "SELECT COUNT(*), MAX(n) FROM Grp GROUP BY t, n",
       // One group; groups whose keys differ only in letter case (shown, and
       // not shown), null keys, text keys with trailing blanks, keys with
       // decimals, descending over a key.
