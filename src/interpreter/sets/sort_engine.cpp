@@ -361,14 +361,28 @@ void startMerge(SortState *s, size_t first, size_t last, TextChannel *files) {
 const uint8_t *mergeTop(const SortState *s) { return s->heap.empty() ? nullptr : inputRecord(s, s->heap.front()); }
 
 // Passes the top record: its input moves on to its next record.
+// Moves the input on top of the heap down to its place: its record changed.
+void siftTop(SortState *s) {
+  std::vector<int> &h = s->heap;
+  const size_t n = h.size();
+  const int top = h[0];
+  size_t at = 0;
+  for (size_t child = 1; child < n; child = 2 * at + 1) {
+    if (child + 1 < n && SRTCompare(*s, inputRecord(s, h[child + 1]), inputRecord(s, h[child])) < 0) ++child;
+    if (SRTCompare(*s, inputRecord(s, h[child]), inputRecord(s, top)) >= 0) break;
+    h[at] = h[child];
+    at = child;
+  }
+  h[at] = top;
+}
+
 void mergeAdvance(SortState *s, TextChannel *files) {
-  heapOrder(s, false);
-  const int i = s->heap.back();
-  s->heap.pop_back();
-  SortInput &in = s->inputs[size_t(i)];
+  SortInput &in = s->inputs[size_t(s->heap.front())];
   if (++in.at < in.filled || refill(s, &in, files)) {
-    s->heap.push_back(i);
-    heapOrder(s, true);
+    siftTop(s);
+  } else {
+    heapOrder(s, false);  // compares only the inputs that stay
+    s->heap.pop_back();
   }
 }
 
