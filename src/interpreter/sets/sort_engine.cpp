@@ -22,7 +22,7 @@ namespace {
 constexpr int kArgName = 5;
 constexpr int kTypeInt = 4, kTypeLong = 5, kTypeText = 1;
 constexpr int kInputRecords = 8;    // records a merge of many runs reads at least at once per input
-constexpr int kWriteBytes = 8192;   // a run is written in pieces of at most this many bytes
+constexpr int kWriteBytes = 8192;   // a run is written in batches of at most this many bytes
 int32_t sortCounter = 0;
 
 
@@ -163,7 +163,7 @@ int16_t sortRun(SortState *s) {
 
 // Writes the sorted run to file 0 or 1 (alternately), a separator ahead
 // of it from the third run on.
-// The records are gathered in pieces of kWriteBytes; for the merge of many
+// The records are gathered in batches of kWriteBytes; for the merge of many
 // runs the run's place is noted.
 int16_t writeRun(SortState *s, TextChannel *files) {
   int which = s->stats.runs % 2;
@@ -172,18 +172,18 @@ int16_t writeRun(SortState *s, TextChannel *files) {
     s->fileBytes[which] += s->recordLength;
   }
   if (s->wide) s->spans.push_back(SortSpan{which, s->fileBytes[which], s->inRun});
-  uint8_t piece[kWriteBytes];
-  const int perPiece = kWriteBytes / s->recordLength;
-  int inPiece = 0;
+  uint8_t batch[kWriteBytes];
+  const int perBatch = kWriteBytes / s->recordLength;
+  int inBatch = 0;
   for (int i = 0; i < s->inRun; ++i) {
-    if (perPiece < 2) {
+    if (perBatch < 2) {
       if (int16_t rc = writeRecords(s, &files[which], s->pointers[i], 1)) return rc;
       continue;
     }
-    std::memcpy(piece + size_t(inPiece) * size_t(s->recordLength), s->pointers[i], size_t(s->recordLength));
-    if (++inPiece == perPiece || i + 1 == s->inRun) {
-      if (int16_t rc = writeRecords(s, &files[which], piece, inPiece)) return rc;
-      inPiece = 0;
+    std::memcpy(batch + size_t(inBatch) * size_t(s->recordLength), s->pointers[i], size_t(s->recordLength));
+    if (++inBatch == perBatch || i + 1 == s->inRun) {
+      if (int16_t rc = writeRecords(s, &files[which], batch, inBatch)) return rc;
+      inBatch = 0;
     }
   }
   s->fileBytes[which] += int64_t(s->inRun) * s->recordLength;
