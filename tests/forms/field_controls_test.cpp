@@ -8,6 +8,7 @@
 #include "field_controls_fixture.h"
 #include "forms/fields/field_attributes.h"
 #include "forms/fields/twip_settings.h"
+#include "forms/masks/display_masks.h"
 #include "windows/messages/window_messages.h"
 #include "windows/messages/window_queue.h"
 #include "windows/screen/window_device.h"
@@ -331,13 +332,14 @@ TEST_F(FieldControlsTest, TheStyleBitsOfACellAndTheKeptCaret) {
   EXPECT_EQ(bits, 4 | 8);
   EXPECT_EQ(list, 1);
   EXPECT_EQ(CTLRestoreCaret(f), 0) << "no caret kept";
-  f->ctl.flags |= CTL_FLAG_KEEP_CARET;
-  CTLSetKeptCaret(f, 2);
-  EXPECT_EQ(CTLGetKeptCaret(f), 2);
-  EXPECT_EQ(CTLRestoreCaret(f), 1);
-  // The window system asks through its hooks.
-  EXPECT_EQ(WSHooks().CTLKeepsCaret, &CTLKeepsCaret);
-  EXPECT_TRUE(WSKeepsCaret(f));
+  // The control mask keeps the caret; the restore puts it into the control.
+  f->show.maskState |= MSK_STATE_MASK_BUILT;
+  WSSetKeptCaret(f, 2);
+  EXPECT_EQ(WSGetKeptCaret(f), 2);
+  EXPECT_EQ(WSRestoreCaret(f), 1);
+  const long selection = SendMessage(static_cast<WND *>(f->attributes.controlWindow), EM_GETSEL, 0, 0);
+  EXPECT_EQ(selection & 0xffff, 2);
+  EXPECT_EQ(selection >> 16, 3);
   EXPECT_TRUE(WSIsListField(nullptr) == false);
 }
 

@@ -116,7 +116,10 @@ void FMSetAttributes(const AttributeChange &change, FieldInstance *field, int in
 int16_t FMApplyAttributeChange(const AttributeChange &change);
 // Statement 165: the current-field highlight.
 void FMSetCurrentFieldAttributes(const AttributeChange &change);
-// The field that carries the highlight moves to index (-1 none).
+// The field that carries the highlight moves to index (-1 none): the
+// whole record goes onto it and the previous carrier gets its own
+// attributes back. The field display's FMShowCurrentField moves the
+// highlight's colours and display bits over the same display state.
 void FMMoveHighlight(int index);
 
 // The attribute query: the answer for the first field selected by each
@@ -124,10 +127,9 @@ void FMMoveHighlight(int index);
 // number, 0 otherwise; 3508 into *error when a node selects nothing.
 int FMQueryAttribute(TreePoolHandle list, int number, char *text, int16_t *error);
 int FMGetAttribute(const FieldInstance *field, int number, char *text);
-// The evaluator's entry (node kind 238): the reference is checked against
-// the open display first; a failing check answers nothing (0, no text);
-// a reference that selects no field raises 3508.
-int FMQueryFieldAttribute(TreePoolHandle reference, int number, char *text);
+// The evaluator's entry (node kind 238) is FMQueryFieldAttribute
+// (forms/statements/field_refs.h): it checks the reference, then asks the
+// three-argument FMQueryAttribute, which raises the *error above.
 enum : int { FM_ATTRIBUTE_TEXT = 256 };
 
 // Check and radio items, menu items.

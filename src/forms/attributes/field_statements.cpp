@@ -11,6 +11,7 @@
 #include "compiler/nodes/stmt_codes.h"
 #include "forms/attributes/attribute_change.h"
 #include "forms/buffers/buffer_tables.h"
+#include "forms/display/field_search.h"
 #include "forms/events/form_events.h"
 #include "forms/fields/field_table.h"
 #include "forms/keys/attached_code.h"
@@ -24,7 +25,6 @@ namespace {
 
 enum : int { kValue = 4, kMode = 6, kPosition = 8, kResetList = 4 };
 enum : uint8_t { kCategoryTransfer = 2, kCategoryDisplay = 3 };
-enum : int { kNavigationRows = 1, kNavigationColumns = 2, kNavigationNumbers = 3, kNavigationGroups = 4 };
 constexpr int kPositioningMoveOn = 2;
 
 FormBuffer *live() { return FMTables().live; }
@@ -79,8 +79,8 @@ int16_t cursorStatement(int16_t code, TreePoolHandle node) {
   if (row < 1 || column < 1 || row > height || column > width) return FM_ERR_POSITION;
   if (code == XS_CURSOR_TWO) {
     if (!s) return 0;
-    s->cursorRow = int16_t(row);
-    s->cursorColumn = int16_t(column);
+    s->display.cursor.row = row;
+    s->display.cursor.column = column;
     s->movementKey = 0;
     if (s->requested >= 0 && s->requested < s->nextInstance) {
       const FieldInstance *f = s->table[size_t(s->requested)];
@@ -135,19 +135,37 @@ void FMResetMarkedFields() {
   FormRuntimeState *s = FMLive();
   if (!b || !s) return;
   for (int i = 0; i < s->nextInstance; ++i) resetValue(*s->table[size_t(i)]);
+  std::vector<FieldInstance *> reset;
+  for (int i = 0; i < s->nextInstance; ++i)
+    if (s->table[size_t(i)]->category == kCategoryTransfer) reset.push_back(s->table[size_t(i)]);
   FMStoreFormValues(b, FM_STORE_DEFAULTS, 1);
+  // The displays show the defaults; a field without a variable is done too.
+  for (FieldInstance *f : reset) {
+    FMBuildDisplay(*f);
+    if (f->category == kCategoryTransfer) f->category = 1;
+  }
 }
 
 int16_t FMRequestDisplay(TreePoolHandle list) {
   FormRuntimeState *s = FMLive();
   if (!s) return 0;
-  s->pendingDisplay = true;
+  s->display.pendingDisplay = true;
   return FMForEachField(list, markDisplay, nullptr, true);
 }
 
 void FMRequestField(FieldInstance *f, int index) {
   FormRuntimeState *s = FMLive();
   if (!s || !f) return;
+  if (WMCurrentProgram() == WMProgram::Interactive) {
+    // The interactive program makes the field current at once, the cursor
+    // on its first cell.
+    s->current = index;
+    s->requested = index;
+    s->display.cursor.row = f->row;
+    s->display.cursor.column = f->column;
+    s->movementKey = 0;
+    return;
+  }
   // The framed windows' control focus is the control layer's; the request
   // is queued alike.
   if (const FormEvent *top = FMQueuePeek(s->queue);
@@ -184,31 +202,6 @@ int16_t FMKeyEvent(TreePoolHandle node) {
   return result;
 }
 
-uint32_t FMTabOrderKey(const FieldInstance *f) {
-  const FormRuntimeState *s = FMLive();
-  const WMWindow *w = WMWindowAt(FMOutputWindow());
-  const int width = w && w->width > 0 ? w->width : 80, height = w && w->height > 0 ? w->height : 24;
-  const int mode = w ? int(w->navigationMode) : int(kNavigationRows);
-  const bool framed = s && s->windowed;
-  int32_t twipRows = 0, twipColumns = 0;
-  for (const FieldInstance *at = f; framed && at; at = at->attributes.parent) {
-    if (at->attributes.twipRow != FM_TWIP_UNSET) twipRows += at->attributes.twipRow;
-    if (at->attributes.twipColumn != FM_TWIP_UNSET) twipColumns += at->attributes.twipColumn;
-    if (at->attributes.parent == at) break;
-  }
-  switch (mode) {
-    case kNavigationColumns:
-      return framed ? uint32_t(twipColumns * height + twipRows) : uint32_t((f->column - 1) * height + f->row - 1);
-    case kNavigationNumbers: {
-      return uint32_t(FMFormNumber(*f) * 1000000 + f->occurrence * 1000 + FMFieldNumber(*f));
-    }
-    case kNavigationGroups:
-      return f->group;
-    default:
-      return framed ? uint32_t(twipRows * width + twipColumns) : uint32_t((f->row - 1) * width + f->column - 1);
-  }
-}
-
 void FMRebuildTabOrder() {
   FormRuntimeState *s = FMLive();
   if (!s) return;
@@ -216,8 +209,7 @@ void FMRebuildTabOrder() {
   const FieldInstance *requested =
       s->requested >= 0 && s->requested < s->nextInstance ? s->table[size_t(s->requested)] : nullptr;
   for (int i = 0; i < s->nextInstance; ++i) s->table[size_t(i)]->tabKey = FMTabOrderKey(s->table[size_t(i)]);
-  std::stable_sort(s->table.begin(), s->table.begin() + s->nextInstance,
-                   [](const FieldInstance *a, const FieldInstance *c) { return a->tabKey < c->tabKey; });
+  FMSortFields();
   for (int i = 0; i < s->nextInstance; ++i) {
     if (s->table[size_t(i)] == current) s->current = i;
     if (s->table[size_t(i)] == requested) s->requested = i;

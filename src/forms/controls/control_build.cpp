@@ -190,9 +190,8 @@ void CTLBuildControl(FieldInstance *f) {
   a.mnemonic = 0;
   a.textBits = 0;
   c.x = c.y = c.width = c.height = 0;
-  c.flags &= uint16_t(~(CTL_FLAG_GROUP | CTL_FLAG_LIST | CTL_FLAG_MASKED | CTL_FLAG_KEEP_CARET));
+  c.flags &= uint16_t(~(CTL_FLAG_GROUP | CTL_FLAG_LIST | CTL_FLAG_MASKED));
   c.itemKind = d.itemKind;
-  if (!a.parent) a.parent = f->parent;
   inheritProtection(f);
   FormRuntimeState *s = FMLive();
   if (s && !formLevel && !(f->display & FM_SHOW_INVISIBLE) && FMEffectiveLevel(f) < FM_LEVEL_PROTECTED &&

@@ -64,7 +64,6 @@ enum : uint16_t {
   CTL_FLAG_GROUP = 0x01,          // a group container (frame, radio group, pop-up)
   CTL_FLAG_LIST = 0x02,           // a list field
   CTL_FLAG_MASKED = 0x04,         // the control holds the display text of a masked field
-  CTL_FLAG_KEEP_CARET = 0x08,
   CTL_FLAG_NOT_FROM_CONTROL = 0x10,  // the value is not taken from the control
   CTL_FLAG_OWNS_VALUE = 0x20,     // the value buffer belongs to the control
   CTL_FLAG_FILLED_FROM_SET = 0x40,
@@ -77,7 +76,6 @@ enum : uint16_t {
 struct FMControlState {
   int16_t x = 0, y = 0, width = 0, height = 0;  // cells, in the parent's client area
   uint16_t flags = CTL_FLAG_SHOW_WITH_PARENT;
-  uint16_t keptCaret = 0;
   uint8_t look = 0;
   int32_t itemCount = 0;
   std::vector<char> text;    // an edit box's or own-text combo's buffer (maximum length + 1)

@@ -36,15 +36,14 @@ void CTLDestroyControl(FieldInstance *f) {
       // The form-level instance's window is the output window's platform
       // window: it stays.
       a.controlWindow = nullptr;
-      if (!closing) a.members.clear(), a.checkedMembers.clear();
+      if (!closing) a.checkedMembers.clear();
       return;
     case CTL_KIND_MENU_ITEM:
-      if (!closing && (c.flags & CTL_FLAG_GROUP)) a.members.clear();
       return;
     case CTL_KIND_FRAME:
     case CTL_KIND_RADIO_GROUP:
       destroyWindow(f);
-      if (!closing) a.members.clear(), a.checkedMembers.clear();
+      if (!closing) a.checkedMembers.clear();
       return;
     case CTL_KIND_EDIT:
     case CTL_KIND_COMBO:

@@ -44,19 +44,12 @@ void CTLStyleBitsFromFlags(int flags, int *bits, int *listFlag) {
   if (flags & kFlagBlink) *bits |= kBitBlink;
 }
 
-bool CTLKeepsCaret(FieldInstance *f) { return f && (f->ctl.flags & CTL_FLAG_KEEP_CARET); }
-
+// The kept caret itself is the control mask's (MSKInstallCaretHooks).
 int CTLRestoreCaret(FieldInstance *f) {
-  if (!CTLKeepsCaret(f) || !f->attributes.controlWindow) return 0;
-  const long kept = f->ctl.keptCaret;
+  if (!f || !f->attributes.controlWindow || !WSKeepsCaret(f)) return 0;
+  const long kept = WSGetKeptCaret(f);
   SendMessage(static_cast<WND *>(f->attributes.controlWindow), EM_SETSEL, 0, (kept + 1) << 16 | kept);
   return 1;
-}
-
-int CTLGetKeptCaret(FieldInstance *f) { return f ? f->ctl.keptCaret : 0; }
-
-void CTLSetKeptCaret(FieldInstance *f, int position) {
-  if (f) f->ctl.keptCaret = uint16_t(position);
 }
 
 bool CTLIsListField(FieldInstance *f) { return f && f->definition && f->definition->controlKind == CTL_KIND_LIST; }
@@ -92,10 +85,7 @@ void CTLInstallHooks() {
   h.CTLFieldInactive = CTLFieldInactive;
   h.CTLFieldStyleBits = CTLFieldStyleBits;
   h.CTLStyleBitsFromFlags = CTLStyleBitsFromFlags;
-  h.CTLKeepsCaret = CTLKeepsCaret;
   h.CTLRestoreCaret = CTLRestoreCaret;
-  h.CTLGetKeptCaret = CTLGetKeptCaret;
-  h.CTLSetKeptCaret = CTLSetKeptCaret;
   h.CTLIsListField = CTLIsListField;
   h.CTLFieldEditOption = CTLFieldEditOption;
   h.CTLFieldColour = CTLFieldColour;

@@ -88,10 +88,8 @@ FieldInstance *CTLListField(int fieldNumber);
 bool CTLFieldInactive(FieldInstance *field);
 void CTLFieldStyleBits(FieldInstance *field, int *bits, int *listFlag);
 void CTLStyleBitsFromFlags(int flags, int *bits, int *listFlag);
-bool CTLKeepsCaret(FieldInstance *field);
+// The caret the control mask keeps back into the edit control; 0 when none.
 int CTLRestoreCaret(FieldInstance *field);
-int CTLGetKeptCaret(FieldInstance *field);
-void CTLSetKeptCaret(FieldInstance *field, int position);
 bool CTLIsListField(FieldInstance *field);
 bool CTLFieldEditOption(FieldInstance *field);
 int CTLFieldColour(FieldInstance *field, WND *window, int which);

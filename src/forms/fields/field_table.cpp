@@ -4,9 +4,10 @@
 #include <algorithm>
 
 #include "forms/controls/field_controls.h"
+#include "forms/display/field_search.h"
+#include "forms/events/form_events.h"
 #include "forms/fields/field_groups.h"
 #include "forms/menus/language_menus.h"
-#include "forms/events/form_events.h"
 #include "runtime/values/bytes.h"
 #include "runtime/values/collate.h"
 
@@ -56,6 +57,7 @@ void FMCloseInstance(bool completely) {
   s->fieldCount = 0;
   s->nextInstance = 0;
   s->current = -1;
+  s->display = FMDisplayState{};
 }
 
 void FMAllocFieldTable(int fieldCount, bool windowed, bool popup) {
@@ -148,10 +150,11 @@ void FMFinishLayout(int highestRow, int highestColumn) {
   s->extentRow = int16_t(std::max(highestRow, 0));
   s->extentColumn = int16_t(std::max(highestColumn, 0));
   if (s->windowed || s->menu) FMBuildGroups();
-  std::stable_sort(s->table.begin(), s->table.begin() + s->nextInstance,
-                   [](const FieldInstance *a, const FieldInstance *c) { return a->tabKey < c->tabKey; });
   s->fieldCount = s->nextInstance;
+  FMPrepareDisplays();  // the tab-order keys too
+  FMSortFields();
   s->lastKey = -1;
+  if (s->positioning == 1) FMFindScreenExtremes();
 }
 
 void FMApplyCase(const FieldDefinition &d, uint8_t *value, int length) {
@@ -184,6 +187,8 @@ void FMPushInstance() {
   level.extentColumn = s->extentColumn;
   level.queue = s->queue;
   s->queue = nullptr;
+  level.display = s->display;
+  s->display = FMDisplayState{};
   s->levels.push_back(std::move(level));
   s->instances.clear();
   s->table.clear();
@@ -212,5 +217,6 @@ int16_t FMPopInstance(bool hadDisplay) {
   FMQueueClear(s->queue);
   FMQueueFree(s->queue);
   s->queue = level.queue;
+  s->display = level.display;
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "forms/cache/form_buffer.h"
 #include "forms/fields/field_attributes.h"
 #include "forms/keys/key_table.h"
+#include "forms/display/field_display.h"
 #include "forms/values/key_lists.h"
 #include "runtime/memory/pointer_list.h"
 
@@ -33,14 +34,15 @@ struct FieldInstance {
   int16_t displayLength = 0;
   uint8_t *displayText = nullptr;
   int16_t scroll = 0;
+  FMFieldShow show;  // the display's state of the field
   uint8_t foreground = 0, background = 0;
   int16_t maxLength = 0;
   uint32_t group = 0;
+  FieldAttributes attributes;
   // The group structure of a windowed form or a menu (field_groups.h).
   FieldInstance *parent = nullptr;
   bool groupFlag = false;
   std::vector<FieldInstance *> children, creation;
-  FieldAttributes attributes;
   FMControlState ctl;  // the control of a framed window's field or a menu item
 };
 
@@ -51,6 +53,7 @@ struct FMPushedLevel {
   int fieldCount = 0, nextInstance = 0, current = -1, requested = -1, marked = -1;
   int16_t extentRow = 0, extentColumn = 0;
   PointerList *queue = nullptr;  // the level's event queue
+  FMDisplayState display;
 };
 
 struct FormRuntimeState {
@@ -67,18 +70,15 @@ struct FormRuntimeState {
   uint8_t insertMode = 2, navigation = 1, positioning = 2;
   int16_t movementKey = 0;
   FMKeyList transmit, exitKeys;
-  FieldDefinition formLevel;  // the blank definition of the form-level instance (control kind 0, no group)
   FormKeyTable keyTable;  // statement 162
-  // The current-field highlight (statement 165): its record, whether it
-  // is active, the field that carries it and that field's own attributes.
-  bool highlightActive = false, pendingDisplay = false;
-  int highlighted = -1;
+  // The current-field highlight (statement 165): the words of its change
+  // and the carrier's own attributes (its colours, display byte, carrier
+  // and active flag are the display state's).
   uint32_t highlightSet = 0, highlightClear = 0;
-  uint8_t highlightBackground = 0, highlightForeground = 0;
   FieldAttributes savedAttributes;
-  uint8_t savedDisplay = 0, savedForeground = 0, savedBackground = 0;
-  int16_t cursorRow = 0, cursorColumn = 0;  // statement 115
   uint16_t controlCounter = 0;
+  FMDisplayState display;  // current field, messages, cursor (field display)
+  FieldDefinition formLevel;  // the blank definition of the form-level instance (control kind 0, no group)
   bool menuBar = false;  // the menu-bar part: a menu bar is attached
   PointerList *queue = nullptr;  // the event queue (created with the field table)
 

@@ -103,3 +103,8 @@ int16_t FMCheckFieldRefs(TreePoolHandle references) {
   }
   return withSubscripts.empty() ? int16_t(0) : evaluateSubscripts(withSubscripts);
 }
+
+int FMQueryFieldAttribute(TreePoolHandle reference, int attribute, char *text) {
+  if (FMCheckFieldRefs(reference) != 0) return 0;
+  return FMQueryAttribute(reference, attribute, text);
+}

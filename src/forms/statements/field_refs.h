@@ -1,5 +1,6 @@
 // The check of a statement's field references against the open display,
-// with the evaluation of their subscripts (statement 47).
+// with the evaluation of their subscripts (statement 47), and the
+// attribute query of the expression evaluator that stands on it.
 #pragma once
 #include <cstdint>
 
@@ -12,3 +13,11 @@
 // it, 5003 when a subscript's evaluation failed. The subscripts' values
 // are stored in the references' value words (-1 until evaluated).
 int16_t FMCheckFieldRefs(TreePoolHandle references);
+// The attribute query of the evaluator's field-attribute node (kind 238):
+// the reference is checked (a failing check answers 0, text untouched),
+// then FMQueryAttribute writes the attribute into the 256-byte text.
+// Non-zero when it answered.
+int FMQueryFieldAttribute(TreePoolHandle reference, int attribute, char *text);
+// The answer of an attribute query over a checked reference list: 1 when
+// it wrote the attribute's text, else 0.
+int FMQueryAttribute(TreePoolHandle references, int attribute, char *text);

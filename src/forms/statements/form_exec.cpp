@@ -18,6 +18,7 @@
 #include "forms/capture/capture_file.h"
 #include "forms/controls/field_controls.h"
 #include "forms/events/form_events.h"
+#include "forms/display/field_display.h"
 #include "forms/fields/field_table.h"
 #include "forms/keys/attached_code.h"
 #include "forms/keys/key_table.h"
@@ -196,6 +197,15 @@ int16_t closeStatement(TreePoolHandle statement) {
 // A slot that comes back to the current level registers its set again.
 void reregister(UICacheEntry *e) { FMRegisterFormSet(e->object, e->occurrences); }
 
+// The field list of a statement that checks its references.
+TreePoolHandle fieldListOf(int16_t code, TreePoolHandle statement) {
+  int at = FieldAttrNode::kFields, size = FieldAttrNode::kSize;
+  if (code == XS_FORM_CLEARSCREEN) at = FormOperandNode::kOperand, size = FormOperandNode::kSize;
+  if (code == XS_FORM_SCROLL) at = KeyActionNode::kOperand, size = KeyActionNode::kSize;
+  const uint8_t *p = NDFetch(statement, size);
+  return p ? BYTGetU16LE(p + at) : TreePoolHandle(TR_NULL_HANDLE);
+}
+
 // Display and input at a terminal: an open display that fits the screen;
 // before input the clean cached blocks of a read transaction are dropped;
 // a display's field list must lie in the open display.
@@ -213,6 +223,10 @@ int16_t interactiveDisplay(TreePoolHandle statement, int16_t code) {
   if (code == XS_FORM_DISPLAY)
     if (const uint8_t *p = NDFetch(statement, FormDisplayNode::kSize))
       if (int16_t rc = FMCheckFieldRefs(BYTGetU16LE(p + FormDisplayNode::kOperand))) return rc;
+  // The form is shown with its values; the input loop takes over from there.
+  if (!b->valuesLoaded) FMRefreshForm(b);
+  int index = -1;
+  if (int16_t rc = FMDisplayForm(b, FMDisplayRequest{}, 0, &index)) return rc;
   return inputLoop ? inputLoop(statement, code) : int16_t(0);
 }
 
@@ -246,8 +260,6 @@ int16_t currentFieldStatement(TreePoolHandle statement) {
   FMSetCurrentFieldAttributes(change);
   return 0;
 }
-
-TreePoolHandle operandList(TreePoolHandle statement, int offset) { return TreePoolHandle(NDWord(statement, offset)); }
 
 int16_t run(int16_t code, TreePoolHandle statement) {
   FormBuffer *b = live();
@@ -297,6 +309,7 @@ int16_t run(int16_t code, TreePoolHandle statement) {
       const bool current = FMPopLevelSlots(b, reregister);
       if (!current) return FM_ERR_NO_LEVEL;
       FMPopInstance(true);
+      FMRebuildTabOrder();
       b->open = 1;
       b->valuesLoaded = true;
       b->extentRow = b->state->extentRow;
@@ -320,10 +333,10 @@ int16_t run(int16_t code, TreePoolHandle statement) {
     case XS_CURSOR:
       return FMFieldStatement(statement);
     case XS_FORM_CLEARSCREEN:
-      if (int16_t rc = FMCheckFieldRefs(operandList(statement, FormOperandNode::kOperand))) return rc;
+      if (int16_t rc = FMCheckFieldRefs(fieldListOf(code, statement))) return rc;
       return FMResetFieldValues(statement);
     case XS_FORM_SCROLL:
-      if (int16_t rc = FMCheckFieldRefs(operandList(statement, KeyActionNode::kOperand))) return rc;
+      if (int16_t rc = FMCheckFieldRefs(fieldListOf(code, statement))) return rc;
       return FMKeyEvent(statement);
     case XS_SCROLL_KEYS:
       return FMBuildKeyTable(statement);
@@ -486,6 +499,7 @@ int16_t openBody(TreePoolHandle statement) {
         if (mode == kOpenModeReset) {
           FMResetEventInformation();
           FMStoreFormValues(b, FM_STORE_VALUES, 0);
+          FMBuildDisplays();
           b->valuesLoaded = true;
         }
       }

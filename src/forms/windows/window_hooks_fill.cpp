@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "forms/controls/field_controls.h"
+#include "forms/masks/control_mask.h"
 #include "forms/windows/window_input.h"
 #include "forms/windows/window_start.h"
 #include "forms/windows/window_table.h"
@@ -145,4 +146,5 @@ void WMInstallWindowHooks() {
   h.WMClearWindow = WMClearWindow;
   h.FMReleaseWindowForms = FMReleaseWindowForms;
   CTLInstallHooks();
+  MSKInstallCaretHooks();
 }
