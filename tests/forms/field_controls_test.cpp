@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "field_controls_fixture.h"
+#include "forms/display/field_display.h"
 #include "forms/fields/field_attributes.h"
 #include "forms/fields/twip_settings.h"
 #include "forms/masks/display_masks.h"
@@ -227,6 +228,37 @@ TEST_F(FieldControlsTest, EditBoxesShowTheirValueAndGiveItBack) {
   // A value not from the control stays.
   n->ctl.flags |= CTL_FLAG_NOT_FROM_CONTROL;
   EXPECT_EQ(CTLGetValue(n), 0);
+}
+
+// An editable box with a display mask shows the mask and takes its value
+// from the input positions; a protected one shows its plain value.
+TEST_F(FieldControlsTest, AnEditBoxWithADisplayMaskKeepsItsCaretOnThePlaceholders) {
+  FieldDefinition &phone = def(CTL_KIND_EDIT, 1, 1, 14, 1, 10);
+  phone.record[CFR_FLAGS2] |= FM_DEF_PLACEHOLDER_ONLY;
+  text(phone.displayMask, "(\?\?\?) \?\?\?-\?\?\?\?");
+  FieldDefinition &shown = def(CTL_KIND_EDIT, 2, 1, 14, 1, 10);
+  shown.record[CFR_FLAGS2] |= FM_DEF_PLACEHOLDER_ONLY;
+  text(shown.displayMask, "(\?\?\?) \?\?\?-\?\?\?\?");
+  layout({{&phone, "555"}, {&shown, "555"}});
+  CTLPutValues();  // as the load after the open
+  FieldInstance *p = field(0), *q = field(1);
+  FMSetOwnLevel(q, FM_LEVEL_PROTECTED);
+  CTLPutValue(q);
+  EXPECT_EQ(controlText(p), "(555) \?\?\?-\?\?\?\?") << "the mask is longer than the value";
+  EXPECT_EQ(controlText(q), "555");
+  EXPECT_EQ(q->show.control, nullptr) << "no mask for a protected box";
+  EXPECT_EQ(p->show.control, windowOf(p));
+  EXPECT_EQ(WSGetKeptCaret(p), 6);
+  for (char c : std::string("1234567")) SendMessage(windowOf(p), WM_KEYDOWN, uint8_t(c), 0);
+  EXPECT_EQ(controlText(p), "(555) 123-4567");
+  SendMessage(windowOf(p), WM_KEYDOWN, KEY_DELETE, 0);
+  EXPECT_EQ(controlText(p), "(555) 123-4567") << "the mask refuses the delete key";
+  ASSERT_EQ(CTLGetValue(p), 1);
+  EXPECT_EQ(valueOf(p), "5551234567");
+  // The box goes with the form, and the mask with it.
+  CTLDestroyTree(&FMLive()->instances[0]);
+  EXPECT_EQ(p->show.control, nullptr);
+  EXPECT_FALSE(p->show.maskState & MSK_STATE_MASK_BUILT);
 }
 
 TEST_F(FieldControlsTest, ProtectionSecretAndInvisibleReachTheControl) {

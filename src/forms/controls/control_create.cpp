@@ -123,7 +123,10 @@ WND *createEdit(FieldInstance *f) {
   WND *w = make(CreateFormEditBox, f, nullptr, style);
   if (!w) return nullptr;
   SendMessage(w, FI_FILLCHAR, d.record[CFR_FILL], 0);
-  SendMessage(w, EM_LIMITTEXT, maxLength(f), 0);
+  // A control mask may be longer than the value (the box's own text is cut
+  // to the maximum length).
+  const int limit = d.displayMask.text ? std::max<int>(maxLength(f), d.displayMask.length) : maxLength(f);
+  SendMessage(w, EM_LIMITTEXT, limit, 0);
   return w;
 }
 
@@ -179,7 +182,10 @@ WND *createCombo(FieldInstance *f) {
   }
   WND *w = make(CreateFormComboBox, f, f->attributes.label.c_str(), style);
   if (!w) return nullptr;
-  SendMessage(w, EM_LIMITTEXT, maxLength(f), 0);
+  // A control mask may be longer than the value (the box's own text is cut
+  // to the maximum length).
+  const int limit = d.displayMask.text ? std::max<int>(maxLength(f), d.displayMask.length) : maxLength(f);
+  SendMessage(w, EM_LIMITTEXT, limit, 0);
   addItems(f, w, false);
   return w;
 }

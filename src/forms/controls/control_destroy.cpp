@@ -1,6 +1,8 @@
 // Destroying the controls of a field and of its members, the lists and
 // buffers they hold, and the field's label.
 #include "forms/controls/field_controls.h"
+#include "forms/display/field_display.h"
+#include "forms/masks/display_masks.h"
 #include "windows/messages/window_messages.h"
 #include "windows/messages/window_queue.h"
 #include "windows/tree/window_tree.h"
@@ -47,6 +49,10 @@ void CTLDestroyControl(FieldInstance *f) {
       return;
     case CTL_KIND_EDIT:
     case CTL_KIND_COMBO:
+      if (f->show.control && f->show.control == f->attributes.controlWindow) {
+        f->show.control = nullptr;
+        f->show.maskState &= uint8_t(~MSK_STATE_MASK_BUILT);
+      }
       destroyWindow(f);
       if (!closing) c.text.clear();
       return;

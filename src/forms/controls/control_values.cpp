@@ -8,10 +8,13 @@
 #include <cstring>
 
 #include "forms/controls/field_controls.h"
+#include "forms/display/field_display.h"
 #include "forms/fields/field_attributes.h"
+#include "forms/masks/control_mask.h"
 #include "forms/masks/display_masks.h"
 #include "forms/menus/language_menus.h"
 #include "windows/controls/window_listbox.h"
+#include "windows/editbox/window_editbox.h"
 #include "windows/menus/window_menus.h"
 #include "windows/messages/window_messages.h"
 #include "windows/messages/window_queue.h"
@@ -159,13 +162,41 @@ int CTLComputeCheck(FieldInstance *f) {
   return state;
 }
 
+namespace {
+
+// The box shows the plain value again: the mask's hooks go.
+void dropControlMask(FieldInstance *f, WND *w) {
+  if (f->show.control != w) return;
+  f->show.control = nullptr;
+  f->show.maskState &= uint8_t(~MSK_STATE_MASK_BUILT);
+  for (long slot : {EH_FOCUSLOST, EH_CURSORKEY, EH_OTHERKEY}) SendMessage(w, EM_SETHOOK, slot, 0);
+}
+
+}  // namespace
+
+bool CTLTakesControlMask(const FieldInstance *f) {
+  return f && f->definition && f->definition->controlKind == CTL_KIND_EDIT && f->definition->displayMask.text &&
+         f->definition->displayMask.length > 0 && FMFieldEditable(*f);
+}
+
 void CTLPutValue(FieldInstance *f) {
   if (!f || !f->definition) return;
   const FieldDefinition &d = *f->definition;
   const std::string text = valueText(f);
   switch (d.controlKind) {
     case CTL_KIND_EDIT:
-      if (windowOf(f)) putEdit(f, text);
+      if (!windowOf(f)) return;
+      if (CTLTakesControlMask(f)) {
+        // The new value makes the mask's text again; without memory for it
+        // the box shows the plain value.
+        f->show.maskState &= uint8_t(~MSK_STATE_MASK_BUILT);
+        if (MSKBeginControlMask(*f) == 0) {
+          MSKAttachControlMask(*f, windowOf(f));
+          return;
+        }
+      }
+      dropControlMask(f, windowOf(f));
+      putEdit(f, text);
       return;
     case CTL_KIND_CHECK:
       if (!windowOf(f)) return;
@@ -210,6 +241,12 @@ int CTLGetValue(FieldInstance *f) {
       if (!w) return 0;
       SendMessage(w, WM_GETTEXT, asParam(buffer.data()), long(buffer.size()));
       text = buffer.data();
+      if (f->show.control == w) {
+        // A control mask: its input positions give the value (already
+        // taken when the box lost the focus).
+        if (f->show.maskState & MSK_STATE_MASK_BUILT) MSKControlToValue(*f, text.c_str());
+        return 1;
+      }
       if (f->ctl.text.size() > 0) {
         const size_t n = std::min(text.size(), f->ctl.text.size() - 1);
         std::memcpy(f->ctl.text.data(), text.data(), n);

@@ -55,6 +55,11 @@ void CTLDestroyControl(FieldInstance *field);
 bool &CTLMenuBarClosing();
 
 // Shows the field's value in its control; takes it back (1 when it did).
+// Whether an edit box shows its field through the control mask (an
+// editable field with a display mask): the control text is the mask's,
+// the caret stays on its input positions, and the value is taken back
+// from the mask's input positions.
+bool CTLTakesControlMask(const FieldInstance *field);
 void CTLPutValue(FieldInstance *field);
 int CTLGetValue(FieldInstance *field);
 // CTLPutValue and CTLGetValue over every field of the live display.
