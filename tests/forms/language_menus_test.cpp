@@ -185,10 +185,27 @@ TEST_F(LanguageMenusTest, ItemsAreHiddenShownAndGreyedAndTheBarGoesWithTheMenu) 
   EXPECT_NE(bar()->popups[0].items[0].flags & MNU_PUT_BACK, 0u);
   ASSERT_EQ(bar()->count, 2);
   EXPECT_EQ(texts(&bar()->popups[1]), std::vector<std::string>{"Cu&t"}) << "its items come back with it";
-  // The menu's close removes the bar from the window.
+  // The window's open form takes the menu-bar state of the open menu.
+  auto formState = FMNewRuntimeState(false, false);
+  FormBuffer form;
+  form.state = formState.get();
+  MNUShareMenuBarState(&buffer_, &form);
+  EXPECT_FALSE(formState->menuBar) << "a form not open takes nothing";
+  form.open = 1;
+  MNUShareMenuBarState(&buffer_, &form);
+  EXPECT_FALSE(formState->menuBar) << "nor from a menu not open";
+  buffer_.open = 1;
+  MNUShareMenuBarState(&buffer_, &form);
+  EXPECT_TRUE(formState->menuBar);
+  // The menu's close removes the bar from the window, and the form's.
   FMCloseInstance(false);
   EXPECT_EQ(GetMenu(platform()), nullptr);
   EXPECT_FALSE(FMLive()->menuBar);
+  MNUShareMenuBarState(&buffer_, &form);
+  EXPECT_FALSE(formState->menuBar);
+  MNUShareMenuBarState(nullptr, &form);
+  EXPECT_FALSE(formState->menuBar);
+  buffer_.open = 0;
 }
 
 TEST_F(LanguageMenusTest, AChosenItemComesBackAsTheMenuCommandWithItsTabIndex) {

@@ -16,6 +16,7 @@
 #pragma once
 #include <cstdint>
 
+#include "forms/cache/form_buffer.h"
 #include "forms/fields/field_table.h"
 #include "windows/tree/window_records.h"
 
@@ -56,6 +57,9 @@ std::string MNUBuildMnemonics(const FieldInstance *bar);
 // Detaches the menu of the output window when the live display is a menu
 // bar, and removes the window's menu callback.
 void MNURemoveMenuBar();
+// A window's form buffer, when open, takes the menu-bar state of the
+// window's menu buffer: attached only while the menu is open with its bar.
+void MNUShareMenuBarState(const FormBuffer *menu, FormBuffer *form);
 // Hides (flag 0x20 of the display set) or shows an item again at its
 // visible position.
 void MNUHideItem(FieldInstance *field);

@@ -189,6 +189,11 @@ void MNURemoveMenuBar() {
   if (WMWindow *w = WMWindowAt(FMOutputWindow())) w->outputBits &= uint8_t(~kWMOutputMenuBar);
 }
 
+void MNUShareMenuBarState(const FormBuffer *menu, FormBuffer *form) {
+  if (!form || !form->open || !form->state) return;
+  form->state->menuBar = menu && menu->open && menu->state && menu->state->menuBar;
+}
+
 void MNUHideItem(FieldInstance *f) {
   if (!f || !(f->ctl.flags & CTL_FLAG_IN_MENU)) return;
   FieldInstance *parent = f->parent;

@@ -384,6 +384,10 @@ int16_t FMExecFormStatement(TreePoolHandle statement) {
     table = FM_TABLE_MENUS;
   }
   if (int16_t rc = FMSelectTable(table)) return ERRRaise(rc), int16_t(0);
+  if (table == FM_TABLE_FORMS && (code == XS_FORM_DISPLAY || code == XS_FORM_IN)) {
+    const int window = FMTables().window;
+    MNUShareMenuBarState(FMBufferOf(FM_TABLE_MENUS, window), FMBufferOf(FM_TABLE_FORMS, window));
+  }
   if (int16_t rc = run(code, statement)) ERRRaise(rc);
   return 0;
 }
@@ -398,6 +402,8 @@ int16_t FMCloseForm(uint32_t id) {
   FMCloseInstance(true);
   b->open = 0;
   b->valuesLoaded = false;
+  // The window's form no longer has the menu's bar.
+  if (FMTables().current == FM_TABLE_MENUS) MNUShareMenuBarState(b, FMBufferOf(FM_TABLE_FORMS, FMTables().window));
   return 0;
 }
 
