@@ -23,7 +23,8 @@ class AgentMenusTest : public CreateTest {
   static std::string item(int sn, const char *name, const char *label) {
     return "ADD formfields LET SN = " + std::to_string(sn) + " FFSDirName = \"" + key("M2") + "\" fieldname = \"" +
            name + "\" length = 8 row = 1 col = " + std::to_string(sn * 8) +
-           " DataType = \"A\" CtlLetter = \"M\" WdgId = 1 LabelText = \"" + label + "\"";
+           " DataType = \"A\" CtlLetter = \"M\" WdgId = 1 FFText4 = \"Y\" FFText5 = \"N\" LabelText = \"" + label +
+           "\"";
   }
   // M2: the items File, Edit and Quit; FW an overlapped framed window, CW
   // a character window.
@@ -66,6 +67,24 @@ TEST_F(AgentMenusTest, TheBarStandsOnTheWindowsTopRowAndFollowsMenuSetAndClose) 
   EXPECT_EQ(barRow(), before) << "the close removes the bar";
   ASSERT_EQ(run(*c, "WINDOW OPEN CW AT 12 5").code, 0) << serverLog();
   EXPECT_EQ(run(*c, "MENU OPEN M2").code, 3552) << "not in a window that is not overlapped framed";
+  endSession(*c);
+}
+
+// MENU SET with the checked attribute (95) checks or unchecks an item, and
+// the item's variable takes its on- or off-value.
+TEST_F(AgentMenusTest, CheckingAnItemStoresItsValueIntoItsVariable) {
+  auto c = session();
+  define(*c);
+  ASSERT_EQ(run(*c, "WINDOW OPEN FW AT 3 5").code, 0) << serverLog();
+  ASSERT_EQ(run(*c, "MENU OPEN M2").code, 0) << serverLog();
+  // The open gives each item its off-value.
+  EXPECT_EQ(run(*c, "OUTPUT mfile").lines, std::vector<std::string>{"N"});
+  ASSERT_EQ(run(*c, "MENU SET (95) mfile").code, 0) << serverLog();
+  EXPECT_EQ(run(*c, "OUTPUT mfile").lines, std::vector<std::string>{"Y"});
+  EXPECT_EQ(run(*c, "OUTPUT medit").lines, std::vector<std::string>{"N"}) << "an item not listed keeps its value";
+  ASSERT_EQ(run(*c, "MENU SET (NOT 95) mfile").code, 0) << serverLog();
+  EXPECT_EQ(run(*c, "OUTPUT mfile").lines, std::vector<std::string>{"N"});
+  ASSERT_EQ(run(*c, "MENU CLOSE").code, 0) << serverLog();
   endSession(*c);
 }
 

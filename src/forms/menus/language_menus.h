@@ -65,8 +65,10 @@ void MNUShareMenuBarState(const FormBuffer *menu, FormBuffer *form);
 void MNUHideItem(FieldInstance *field);
 void MNUShowItem(FieldInstance *field);
 // After the item states of a menu statement changed: hides and shows the
-// items whose visibility changed and redraws the bar of the output window.
-void MNUSetItemStates();
+// items whose visibility changed and redraws the bar of the output window;
+// with storeMarked (a statement that sets or clears the checked attribute)
+// the items marked by a changed check store their values.
+void MNUSetItemStates(bool storeMarked = false);
 // The menu of the output window's platform window (null none).
 Menu *MNUCurrentMenu();
 // The exit command: asks "Exit application?" in a Yes/No box; on Yes the

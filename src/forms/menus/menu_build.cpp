@@ -7,6 +7,7 @@
 #include "forms/controls/field_controls.h"
 #include "forms/fields/field_attributes.h"
 #include "forms/menus/language_menus.h"
+#include "forms/values/field_values.h"
 #include "forms/windows/window_table.h"
 #include "runtime/memory/allocator.h"
 #include "windows/menus/window_menus.h"
@@ -229,7 +230,9 @@ void MNUShowItem(FieldInstance *f) {
   f->ctl.flags |= CTL_FLAG_IN_MENU;
 }
 
-void MNUSetItemStates() {
+namespace {
+
+void updateBar() {
   FormRuntimeState *s = FMLive();
   if (!s || !s->menu || s->instances.empty() || !s->instances[0].ctl.bar) return;
   Menu *bar = s->instances[0].ctl.bar;
@@ -254,6 +257,14 @@ void MNUSetItemStates() {
     SendMessage(platform->menuBarWindow, MB_SETMENU, reinterpret_cast<long>(bar), 0);
     DrawMenuBar(platform);
   }
+}
+
+}  // namespace
+
+void MNUSetItemStates(bool storeMarked) {
+  updateBar();
+  // The items a check changed hand their values to their variables.
+  if (FormBuffer *b = FMTables().live; storeMarked && b && b->state) FMStoreFormValues(b, FM_STORE_VALUES, 1);
 }
 
 Menu *MNUCurrentMenu() { return GetMenu(outputPlatform()); }

@@ -242,7 +242,7 @@ int16_t attributeStatement(int16_t code, TreePoolHandle statement) {
   if (int16_t rc = FMCheckFieldRefs(change.list)) return rc;
   if (code == XS_MENU_CHANGE || code == XS_MENU_ATTRIBUTES) {
     const int16_t rc = FMForEachField(change.list, FMMenuItemCallback, &change, true);
-    MNUSetItemStates();
+    MNUSetItemStates(((change.set | change.clear) & FM_ATTR_CHECKED) != 0);
     return rc;
   }
   return FMApplyAttributeChange(change);
