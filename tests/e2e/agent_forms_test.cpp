@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -621,6 +622,33 @@ TEST_F(AgentFormControlsTest, AFormInAFramedWindowShowsItsFieldsAsControls) {
   expectLines(report.lines, "report_fc.txt");
   ASSERT_EQ(run(*c, "FORM CLOSE").code, 0);
   EXPECT_EQ(platformRows(), empty) << "the close removes the controls and repaints the window";
+  endSession(*c);
+}
+
+// FORM SET LIST ... FROM fills the list from the lines of a document set,
+// replacing the items a LIST gave.
+TEST_F(AgentFormControlsTest, AListFilledFromADocumentTakesItsLines) {
+  auto c = session({"VAK_TEST_SCREEN=" + screenPath()});
+  makeFC(*c);
+  {
+    std::ofstream out(db_ + "/towns.txt");
+    out << "Bern\nKiev\n";
+  }
+  ASSERT_EQ(codes(*c, {"ADD docs LET UniqueDocDirName = \"" + key("Towns") + "\" DocPath = '" + db_ +
+                           "/towns.txt'",
+                       "CREATE DOCUMENT Towns IN VAK", "ENDTRANSACTION"}),
+            (std::vector<int>{0, 0, 0}))
+      << serverLog();
+  ASSERT_EQ(run(*c, "WINDOW OPEN FW AT 3 5").code, 0) << serverLog();
+  ASSERT_EQ(run(*c, "FORM OPEN FC 1").code, 0) << lastErrorText(*c) << serverLog();
+  ASSERT_EQ(run(*c, "FORM SET LIST town LIST 'Rome;Oslo;Lima'").code, 0) << lastErrorText(*c);
+  ASSERT_EQ(run(*c, "FORM SET LIST town FROM ALL Towns").code, 0) << lastErrorText(*c) << serverLog();
+  // The list box shows the new items at once, the old ones gone.
+  const std::vector<std::string> rows = platformRows();
+  ASSERT_GT(rows.size(), 7u);
+  EXPECT_NE(rows[5].find("Bern"), std::string::npos) << rows[5];
+  EXPECT_NE(rows[6].find("Kiev"), std::string::npos) << rows[6];
+  EXPECT_EQ(rows[7].find("Lima"), std::string::npos) << rows[7];
   endSession(*c);
 }
 

@@ -80,6 +80,7 @@ int16_t CTLFillList(int number, const std::vector<std::string> &items, int from)
     f->ctl.itemCount = (from < 0 ? 0 : f->ctl.itemCount) + added;
     f->ctl.flags |= CTL_FLAG_FILLED_FROM_SET;
     CTLPutValue(f);
+    SendMessage(w, WM_PAINT, 0, 0);  // the new items show at once
   }
   return any ? int16_t(0) : int16_t(CTL_ERR_NOT_LIST);
 }
