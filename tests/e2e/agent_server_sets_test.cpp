@@ -75,3 +75,19 @@ TEST_F(AgentServerSets, NamesThatAreNoPlainIdentifiersAreRefused) {
   for (const Case &k : cases) EXPECT_EQ(find(k.set).kind, 0) << k.set;
   EXPECT_EQ(find("Good").kind, DD_KIND_ENTITY_SET);
 }
+
+// Until the gateway reads server rows, a retrieval over a set on a server
+// is refused: it must never answer from the agent's own (empty) file, nor
+// with the part of its condition that was given to the server left out.
+TEST_F(AgentServerSets, RetrievalOverAServerSetIsRefused) {
+  writeFile(home_ + "/tarvosk.sql", TempDir::read(std::string(VAK_TEST_HOME_DIR) + "/tarvosk.sql"));
+  auto c = session();
+  EXPECT_EQ(codes(*c, {serverEntity("Ord", "", "orders"),
+                       field(1, "no", "Ord", "int", 0, "IndexKind = \"pkey\""), field(2, "qty", "Ord", "int", 0)}),
+            (std::vector<int>{0, 0, 0}));
+  ASSERT_EQ(run(*c, "CREATE ENTITYSET Ord IN VAK").code, 0) << serverLog();
+  ASSERT_EQ(run(*c, "ENDTRANSACTION").code, 0);
+  for (const char *statement : {"FIND Ord", "FIND Ord WHERE qty > 5", "LIST Ord FORMAT no qty"})
+    EXPECT_EQ(run(*c, statement).code, EC_STATEMENT_FAILED) << statement << serverLog();
+  endSession(*c);
+}

@@ -375,6 +375,10 @@ int16_t XSSetOpen(TreePoolHandle root) {
     if (int16_t rc = XSSetOpen(input)) return rc;
   SetView v;
   if (!v.load(root)) return 0;
+  // Rows of a server table come with the SQL gateway's run time; until
+  // then no retrieval over them is answered from the agent's own files.
+  for (int i = 0; i < v.n; ++i)
+    if (v.fileNumber(i) >= 0 && v.server(i) > 1) return EC_STATEMENT_FAILED;
   for (int i = 0; i < v.n; ++i) {
     int16_t file = v.fileNumber(i);
     if (file < 0 || v.opened[i] || v.server(i) != 1) continue;
