@@ -3,7 +3,8 @@
 // (made with the template generator's rows and creators), definition
 // records added by the client, then CREATE of an entity set, a field, a
 // directory, a variable, a constant and a role, their refusals, and the
-// data statements on the new entity set.
+// data statements on the new entity set; and what they leave a second
+// agent on the same database.
 #include <sys/stat.h>
 
 #include <cstring>
@@ -176,6 +177,23 @@ TEST_F(CreateTest, VariablesConstantsRolesAndDirectories) {
                        "CREATE DIRECTORY Far IN VAK"}),
             (std::vector<int>{0, 7793, 0, 7797}));
   endSession(*c);
+}
+
+// A statement that fails to compile (a name the dictionary lacks) gives the
+// shared dictionary lock back: while A waits for its next request, B's
+// CREATE takes the exclusive lock, and A's next statement finds the set.
+TEST_F(CreateTest, AStatementThatFailsToCompileHoldsBackNoOtherAgentsChange) {
+  auto a = session();
+  auto b = session();
+  EXPECT_EQ(run(*a, "FIND Emp").code, 4008);
+  EXPECT_EQ(codes(*b, {entity("Emp"), field(1, "name", "Emp", "char", 10), "CREATE ENTITYSET Emp IN VAK",
+                       "ENDTRANSACTION"}),
+            (std::vector<int>{0, 0, 0, 0}))
+      << serverLog();
+  EXPECT_EQ(statusOf(run(*a, "FIND Emp")), (Status{0, 0, 0}));
+  EXPECT_EQ(run(*a, "ENDTRANSACTION").code, 0);
+  endSession(*a);
+  endSession(*b);
 }
 
 }  // namespace
