@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "forms/attributes/attribute_change.h"
 #include "forms/display/field_checks.h"
 #include "forms/display/field_search.h"
 #include "forms/validation/field_validation.h"
@@ -211,7 +212,7 @@ TEST_F(OpenFieldChecks, AFailedFieldStaysInvalidAndTheCursorGoesBackIntoIt) {
             TestFormField{.row = 4, .column = 5, .width = 8, .kind = MSK_KIND_NUMERIC},
             TestFormField{.row = 5, .column = 5, .width = 8, .kind = MSK_KIND_DATE},
             TestFormField{.row = 6, .column = 5, .width = 8}});
-  field(1).show.minimumLength = 3;
+  field(1).attributes.minimumLength = 3;
   struct Case {
     int field;
     std::string typed;
@@ -244,17 +245,30 @@ TEST_F(OpenFieldChecks, AFailedFieldStaysInvalidAndTheCursorGoesBackIntoIt) {
   d.cursor.row = 20;
   EXPECT_EQ(FMValidateField(&field(0), 3), FM_INVALID_DATA);
   EXPECT_EQ(d.cursor.row, 20);
-  field(4).show.protection = 2;
+  FMSetOwnLevel(&field(4), FM_LEVEL_PROTECTED);
   type(field(4), "");
-  field(4).show.minimumLength = 5;
+  field(4).attributes.minimumLength = 5;
   EXPECT_EQ(FMValidateField(&field(4), FM_CHECK_SHOW), FM_VALID);
   // An invalid field left unchanged and empty stays invalid.
   FieldInstance &again = field(1);
   type(again, "");
-  again.show.minimumLength = 0;
+  again.attributes.minimumLength = 0;
   again.show.invalid = true;
   EXPECT_EQ(FMValidateField(&again, FM_CHECK_SHOW), FM_INVALID_DATA);
   EXPECT_TRUE(again.show.invalid);
+}
+
+// Partial match is the field's attribute: an attribute change switches it.
+TEST_F(OpenFieldChecks, PartialMatchFollowsTheFieldsAttribute) {
+  makeForm({TestFormField{.row = 2, .column = 5, .width = 6, .rules = "A9"}});
+  FieldInstance &f = field(0);
+  type(f, "B");
+  EXPECT_EQ(FMValidateField(&f, 3), FM_INVALID_DATA);
+  AttributeChange on;
+  on.set = FM_ATTR_PARTIAL;
+  FMSetAttributes(on, &f, 0);
+  type(f, "B");
+  EXPECT_EQ(FMValidateField(&f, 3), FM_VALID) << "the value may stop before the end of its alternative";
 }
 
 TEST_F(OpenFieldChecks, AnEmptyRequiredFieldIsShownOnTheLastRowWithoutMessageField) {

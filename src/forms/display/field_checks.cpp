@@ -85,11 +85,11 @@ int16_t FMValidateField(FieldInstance *f, int mode) {
   if (!f || !checksControl(*f)) return 0;
   if (!f->show.editShown) {
     f->show.editShown = true;
-    f->show.protection = 0;
+    FMSetOwnLevel(f, FM_LEVEL_EDITABLE);
     f->scroll = f->show.savedScroll;
     FMRedisplayField(f);
   }
-  if (f->show.protection != 0 || f->show.inherited != 0) return 0;
+  if (FMOwnLevel(f) != 0 || FMInheritedLevel(f) != 0) return 0;
   if (f->show.inStep && !f->show.invalid) {
     f->show.invalid = false;
     return 0;
@@ -107,11 +107,13 @@ int16_t FMValidateField(FieldInstance *f, int mode) {
   v.kind = FMFieldKind(d);
   v.value = reinterpret_cast<const uint8_t *>(taken.data());
   v.valueLength = length;
-  v.minimumLength = f->show.minimumLength;
+  v.minimumLength = f->attributes.minimumLength;
   v.rules = reinterpret_cast<const uint8_t *>(rules.text);
   v.rulesLength = rules.text ? std::max<int16_t>(rules.length, 0) : 0;
-  v.rulesActive = v.rulesLength > 0;
-  v.partialMatch = (d.record[CFR_FLAGS2] & FM_DEF_PARTIAL_MATCH) != 0;
+  // Rules and partial match are the field's attributes: the definition
+  // gives them, the attribute statements change them.
+  v.rulesActive = v.rulesLength > 0 && (f->attributes.options & FM_OPTION_RULES);
+  v.partialMatch = (f->attributes.options & FM_OPTION_PARTIAL) != 0;
   v.invalid = f->show.invalid;
   const int16_t code = FMValidateFieldValue(v);
   f->show.invalid = v.invalid;

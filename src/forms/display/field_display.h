@@ -37,7 +37,6 @@ enum : uint8_t {
   FM_DEF_CLEAR_ON_TYPE = 0x20,
   FM_DEF_DISABLED = 0x40,
   FM_DEF_READ_ONLY = 0x01,         // second flags byte
-  FM_DEF_PARTIAL_MATCH = 0x02,
   FM_DEF_PLACEHOLDER_ONLY = 0x04,
   FM_DEF_CALCULATOR = 0x08,
   FM_DEF_MESSAGE_FIELD = 0x01,     // third flags byte
@@ -54,8 +53,8 @@ struct FMFieldShow {
   bool invalid = false, empty = false;
   bool inStep = true;         // the display shows the value as loaded
   bool editShown = true;      // the display shows the edit text
-  uint8_t protection = 0, inherited = 0;
-  int16_t minimumLength = 0;
+  // The protection levels and the minimum length are the field's
+  // attributes (fields/field_attributes.h).
   int16_t savedScroll = 0;
   // A control mask: first and last input position, the mask caret and the
   // last filled position (-1 none), and the edit control showing it.
@@ -104,9 +103,6 @@ bool FMFieldEditable(const FieldInstance &field);   // both levels 0
 bool FMFieldEnterable(const FieldInstance &field);  // both levels at most 1, takes input
 int FMFieldWidth(const FieldInstance &field);
 int FMFieldHeight(const FieldInstance &field);
-// The protection level a definition gives: 3 disabled, 2 protected, 1
-// read-only, 0.
-uint8_t FMDefinitionLevel(const FieldDefinition &definition);
 
 // The maximum length in a framed window, else width x height; 0 without a
 // field.

@@ -61,11 +61,11 @@ bool FMIsDisplayField(const FieldInstance &f) {
 }
 
 bool FMFieldEditable(const FieldInstance &f) {
-  return !FMIsDisplayField(f) && f.show.protection == 0 && f.show.inherited == 0;
+  return !FMIsDisplayField(f) && FMIsEditable(&f);
 }
 
 bool FMFieldEnterable(const FieldInstance &f) {
-  return !FMIsDisplayField(f) && f.show.protection <= 1 && f.show.inherited <= 1;
+  return !FMIsDisplayField(f) && FMIsEnterable(&f);
 }
 
 int FMFieldWidth(const FieldInstance &f) {
@@ -75,13 +75,6 @@ int FMFieldWidth(const FieldInstance &f) {
 
 int FMFieldHeight(const FieldInstance &f) {
   return f.definition ? std::max<int>(1, f.definition->record[CFR_HEIGHT]) : 1;
-}
-
-uint8_t FMDefinitionLevel(const FieldDefinition &d) {
-  if (d.record[CFR_FLAGS1] & FM_DEF_DISABLED) return 3;
-  if (d.record[CFR_FLAGS1] & FM_DEF_PROTECTED) return 2;
-  if (d.record[CFR_FLAGS2] & FM_DEF_READ_ONLY) return 1;
-  return 0;
 }
 
 int16_t FMFieldDisplayLength(const FieldInstance *f) {
@@ -103,7 +96,6 @@ void FMPrepareDisplays() {
     if (!f.definition) continue;
     const FieldDefinition &d = *f.definition;
     f.show = FMFieldShow{};
-    f.show.protection = FMDefinitionLevel(d);
     f.tabKey = FMTabOrderKey(&f);
     if (d.record[CFR_FLAGS3] & FM_DEF_MESSAGE_FIELD) s->display.messageField = i;
     if (d.valueOffset < 0) continue;  // a prompt shows its value
@@ -158,7 +150,7 @@ int16_t FMBuildDisplay(FieldInstance &f) {
   m.value = value.data();
   if (m.kind == MSK_KIND_NUMERIC) MSKLocaliseDecimalPoint(value.data(), m.valueLength);
   std::fill(f.show.room.begin(), f.show.room.end(), uint8_t(' '));
-  if (m.pictureLength > 0 && !(f.show.protection > 0 && m.valueLength == 0)) {
+  if (m.pictureLength > 0 && !(FMOwnLevel(&f) > 0 && m.valueLength == 0)) {
     rc = MSKValueToDisplay(m);
   } else {
     std::memcpy(m.display, value.data(), size_t(m.valueLength));

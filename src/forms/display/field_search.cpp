@@ -28,7 +28,9 @@ bool isGroup(const FieldInstance &f) { return f.definition && f.definition->cont
 
 bool takesFocus(const FieldInstance &f) { return FMFieldEnterable(f) && !isGroup(f); }
 
-bool readOnly(const FieldInstance &f) { return f.show.protection == 1 || f.show.inherited == 1; }
+bool readOnly(const FieldInstance &f) {
+  return FMOwnLevel(&f) == FM_LEVEL_READ_ONLY || FMInheritedLevel(&f) == FM_LEVEL_READ_ONLY;
+}
 
 FieldInstance *at(int index) {
   FormRuntimeState *s = FMLive();
