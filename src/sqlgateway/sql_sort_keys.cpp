@@ -1,0 +1,52 @@
+// The sort keys that a server applies in ORDER BY (see sql_select.h).
+#include <cstdint>
+
+#include "compiler/builders/set_contexts.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "sqlgateway/sql_select.h"
+
+namespace {
+
+struct SortKeyState {
+  ServerSortKey keys[SQL_SORT_CONTEXTS][SQL_MAX_SORT_KEYS];
+  int16_t counts[SQL_SORT_CONTEXTS] = {};
+  int32_t counter = 0;
+};
+
+SortKeyState &state() {
+  static SortKeyState s;
+  return s;
+}
+
+}  // namespace
+
+ServerSortKey *SQLSortKeys(int context, int16_t **count) {
+  if (context < 0 || context >= SQL_SORT_CONTEXTS) return nullptr;
+  if (count) *count = &state().counts[context];
+  return state().keys[context];
+}
+
+void SQLClearSortKeys(int context) {
+  if (context >= 0 && context < SQL_SORT_CONTEXTS) state().counts[context] = 0;
+}
+
+void SQLResetSortKeyCounter() { state().counter = 0; }
+
+int16_t SQLAddSortKey(int context, TreePoolHandle expression, int direction) {
+  int16_t *count = nullptr;
+  ServerSortKey *keys = SQLSortKeys(context, &count);
+  if (keys == nullptr || *count >= SQL_MAX_SORT_KEYS) return SQL_SORT_KEY_REFUSED;
+  ServerSortKey key;
+  key.direction = direction == 1 ? 1 : 0;
+  key.expression = expression;
+  FieldRefNode field;
+  if (NDWord(expression, FieldRefNode::kKind) == EK_FIELD && NDLoad(expression, field) == 0) {
+    key.keyId = field.objectId;
+    key.item = int16_t(field.slot % GS_SLOTS_PER_CONTEXT);
+  } else {
+    return SQL_SORT_KEY_REFUSED;
+  }
+  keys[(*count)++] = key;
+  return 0;
+}
