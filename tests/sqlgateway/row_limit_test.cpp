@@ -9,7 +9,7 @@
 #include "gateway_fixture.h"
 #include "runtime/memory/tree_pool.h"
 #include "runtime/values/values.h"
-#include "sqlgateway/sql_select.h"
+#include "sqlgateway/select/sel_select.h"
 #include "sqlgateway/sql_text.h"
 
 namespace {

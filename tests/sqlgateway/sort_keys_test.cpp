@@ -1,12 +1,13 @@
 // The sort keys a server applies: field keys with their id and item, the
-// limit of twenty per context, and clearing.
+// limit of twenty per context.
 #include "compiler/nodes/expr_kinds.h"
 #include "compiler/nodes/expr_nodes.h"
 #include "compiler/nodes/node_access.h"
 #include "gateway_fixture.h"
 #include "runtime/memory/tree_pool.h"
 #include "runtime/values/values.h"
-#include "sqlgateway/sql_select.h"
+#include "sqlgateway/analysis/ana_state.h"
+#include "sqlgateway/select/sel_select.h"
 
 namespace {
 
@@ -15,13 +16,11 @@ class SortKeysTest : public GatewayTest {
   void SetUp() override {
     GatewayTest::SetUp();
     ASSERT_EQ(TRInitPool(), 0);
-    SQLClearSortKeys(0);
-    SQLClearSortKeys(1);
+    SQLAnalysis() = ServerAnalysis();
     SQLResetSortKeyCounter();
   }
   void TearDown() override {
-    SQLClearSortKeys(0);
-    SQLClearSortKeys(1);
+    SQLAnalysis() = ServerAnalysis();
     GatewayTest::TearDown();
   }
   // A field reference of the field id in slot (context * 20 + item).
@@ -41,10 +40,9 @@ TEST_F(SortKeysTest, FieldKeysKeepIdItemAndDirection) {
   TreePoolHandle a = field(0x10005, 3), b = field(0x10009, 21);
   ASSERT_EQ(SQLAddSortKey(0, a, 1), 0);
   ASSERT_EQ(SQLAddSortKey(0, b, 2), 0);
-  int16_t *count = nullptr;
-  ServerSortKey *keys = SQLSortKeys(0, &count);
+  ServerSortKey *keys = SQLSortKeys(0);
   ASSERT_NE(keys, nullptr);
-  ASSERT_EQ(*count, 2);
+  ASSERT_EQ(SQLContextState(0)->sortKeys, 2);
   EXPECT_EQ(keys[0].keyId, 0x10005);
   EXPECT_EQ(keys[0].item, 3);
   EXPECT_EQ(keys[0].direction, 1);
@@ -54,18 +52,15 @@ TEST_F(SortKeysTest, FieldKeysKeepIdItemAndDirection) {
   EXPECT_EQ(keys[1].item, 1);  // slot 21: item 1 of context 1
   EXPECT_EQ(keys[1].direction, 0);
   // The other context is apart.
-  SQLSortKeys(1, &count);
-  EXPECT_EQ(*count, 0);
-  EXPECT_EQ(SQLSortKeys(2, &count), nullptr);
+  EXPECT_EQ(SQLContextState(1)->sortKeys, 0);
+  EXPECT_EQ(SQLSortKeys(2), nullptr);
 }
 
 TEST_F(SortKeysTest, TheTwentyFirstKeyIsRefused) {
   for (int i = 0; i < 20; ++i) ASSERT_EQ(SQLAddSortKey(1, field(i + 1, 20), 1), 0);
   EXPECT_EQ(SQLAddSortKey(1, field(99, 20), 1), SQL_SORT_KEY_REFUSED);
-  int16_t *count = nullptr;
-  SQLSortKeys(1, &count);
-  EXPECT_EQ(*count, 20);
-  SQLClearSortKeys(1);
-  EXPECT_EQ(*count, 0);
+  EXPECT_EQ(SQLContextState(1)->sortKeys, 20);
+  // The keys are consumed by setting the count back.
+  SQLContextState(1)->sortKeys = 0;
   EXPECT_EQ(SQLAddSortKey(1, field(99, 20), 1), 0);
 }

@@ -8,7 +8,7 @@
 #include "compiler/nodes/node_access.h"
 #include "interpreter/sets/set_eval.h"
 #include "runtime/values/values.h"
-#include "sqlgateway/sql_select.h"
+#include "sqlgateway/select/sel_select.h"
 #include "sqlgateway/sql_text.h"
 
 namespace {

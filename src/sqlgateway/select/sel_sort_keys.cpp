@@ -4,13 +4,13 @@
 #include "compiler/builders/set_contexts.h"
 #include "compiler/nodes/expr_nodes.h"
 #include "compiler/nodes/node_access.h"
-#include "sqlgateway/sql_select.h"
+#include "sqlgateway/analysis/ana_state.h"
+#include "sqlgateway/select/sel_select.h"
 
 namespace {
 
 struct SortKeyState {
-  ServerSortKey keys[SQL_SORT_CONTEXTS][SQL_MAX_SORT_KEYS];
-  int16_t counts[SQL_SORT_CONTEXTS] = {};
+  ServerSortKey keys[SQL_ANALYSED_CONTEXTS][SQL_MAX_SORT_KEYS];
   int32_t counter = 0;
 };
 
@@ -21,22 +21,17 @@ SortKeyState &state() {
 
 }  // namespace
 
-ServerSortKey *SQLSortKeys(int context, int16_t **count) {
-  if (context < 0 || context >= SQL_SORT_CONTEXTS) return nullptr;
-  if (count) *count = &state().counts[context];
+ServerSortKey *SQLSortKeys(int context) {
+  if (context < 0 || context >= SQL_ANALYSED_CONTEXTS) return nullptr;
   return state().keys[context];
-}
-
-void SQLClearSortKeys(int context) {
-  if (context >= 0 && context < SQL_SORT_CONTEXTS) state().counts[context] = 0;
 }
 
 void SQLResetSortKeyCounter() { state().counter = 0; }
 
 int16_t SQLAddSortKey(int context, TreePoolHandle expression, int direction) {
-  int16_t *count = nullptr;
-  ServerSortKey *keys = SQLSortKeys(context, &count);
-  if (keys == nullptr || *count >= SQL_MAX_SORT_KEYS) return SQL_SORT_KEY_REFUSED;
+  ServerSortKey *keys = SQLSortKeys(context);
+  ServerContextState *c = SQLContextState(context);
+  if (keys == nullptr || c == nullptr || c->sortKeys >= SQL_MAX_SORT_KEYS) return SQL_SORT_KEY_REFUSED;
   ServerSortKey key;
   key.direction = direction == 1 ? 1 : 0;
   key.expression = expression;
@@ -47,6 +42,6 @@ int16_t SQLAddSortKey(int context, TreePoolHandle expression, int direction) {
   } else {
     return SQL_SORT_KEY_REFUSED;
   }
-  keys[(*count)++] = key;
+  keys[c->sortKeys++] = key;
   return 0;
 }

@@ -3,17 +3,15 @@
 // ROWNUM), and the writers of the statement and its clauses. They write
 // into the SQL text buffer (sql_text.h) for the current server.
 //
-// Sort keys are kept per set context (contexts 0 and 1 of the analysis),
-// 20 at most, from SQLAddSortKey until SQLGenOrderBy consumes them.
+// Sort keys are kept per analysed set context (0 and 1), 20 at most, from
+// SQLAddSortKey until SQLGenOrderBy consumes them; their count is the
+// context state's (ana_state.h).
 #pragma once
 #include <cstdint>
 
 #include "runtime/memory/tree_pool.h"
 
-enum : int {
-  SQL_SORT_CONTEXTS = 2,
-  SQL_MAX_SORT_KEYS = 20,
-};
+enum : int { SQL_MAX_SORT_KEYS = 20 };
 
 // Forms of a row limit; the form of a limit written as "?" is what the
 // statement's class records (ROWNUM is then recorded as 0).
@@ -41,10 +39,8 @@ struct ServerSortKey {
   int16_t spare = -1;
 };
 
-// The sort keys of a context (0 or 1) and their count; null for another context.
-ServerSortKey *SQLSortKeys(int context, int16_t **count);
-// Forgets the context's sort keys.
-void SQLClearSortKeys(int context);
+// The sort keys of a context (0 or 1); null for another context.
+ServerSortKey *SQLSortKeys(int context);
 // The running counter that numbers expression keys starts again at 0.
 void SQLResetSortKeyCounter();
 // Adds a key of the direction for the expression: a field reference with
