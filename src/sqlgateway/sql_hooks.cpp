@@ -6,6 +6,7 @@
 #include "dictionary/dictionary_hooks.h"
 #include "interpreter/interpreter_hooks.h"
 #include "sqlgateway/jdbc/jvm_bridge.h"
+#include "sqlgateway/planning/pln_plan.h"
 #include "sqlgateway/sql_gateway.h"
 #include "sqlgateway/servers/srv_dialect.h"
 #include "sqlgateway/servers/srv_table.h"
@@ -31,6 +32,7 @@ void SQLInstallHooks() {
   c.findServerAlias = SRVFindAlias;
   c.isAgentServer = SRVIsAgentServer;
   c.loadDialect = SRVLoadDialect;
+  SQLInstallPlanningHooks();
   InterpreterHooks &x = XSHooks();
   x.sqlBeginTransaction = SQLBeginTransaction;
   x.sqlCommit = SQLCommit;

@@ -2,12 +2,16 @@
 // runs, matching key columns with output columns, the key condition of a
 // batch of rows, and storing a finished statement's text.
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "compiler/compiler_hooks.h"
 #include "compiler/nodes/expr_kinds.h"
 #include "compiler/nodes/expr_nodes.h"
 #include "compiler/nodes/node_access.h"
+#include "compiler/nodes/node_dump.h"
+#include "compiler/nodes/set_nodes.h"
 #include "gateway_fixture.h"
 #include "runtime/memory/tree_pool.h"
 #include "runtime/values/values.h"
@@ -231,4 +235,42 @@ TEST_F(PlanPartsTest, AFinishedStatementKeepsItsText) {
   ASSERT_EQ(NDLoad(other, s), 0);
   EXPECT_EQ(s.text, TR_NULL_HANDLE);
   EXPECT_EQ(SQLJoinText(), "");
+}
+
+TEST_F(PlanPartsTest, TheDumperWritesAStepsServerStatements) {
+  CompilerHooks saved = CMPHooks();
+  SQLInstallPlanningHooks();
+  TreePoolHandle first = SQLNewServerStatement(20, 2);
+  TreePoolHandle second = SQLNewServerStatement(20, 2);
+  ServerStatement s;
+  ASSERT_EQ(NDLoad(first, s), 0);
+  ServerAnalysis &a = SQLAnalysis();
+  column(a.outputs, field(5, 1, VAL_CHAR, 10));
+  column(a.keys, field(5, 1, VAL_CHAR, 10));
+  s.outputs = a.outputs.first;
+  s.keys = a.keys.first;
+  s.planned = 1000;
+  s.batch = 20;
+  s.next = second;
+  ASSERT_EQ(NDStore(first, s), 0);
+  const std::string text = "SELECT name FROM \"x\"";
+  ASSERT_EQ(SQLAppendText(SQL_TEXT_RAW, text.data(), int16_t(text.size())), 0);
+  ASSERT_EQ(SQLFinishStatement(first, 2, true, nullptr), 0);
+  RetrievalStep step;
+  step.code = XS_SCAN_STEP;
+  step.serverItem = first;
+  TreePoolHandle h = NDNew(step);
+  std::string dump = std::regex_replace(NDDumpStatement(h), std::regex("@[0-9]+\\.[0-9]+"), "@");
+  CMPHooks() = saved;
+  EXPECT_EQ(dump,
+            "SCAN @ slot=0 object=0 server=@ set-evaluation=none\n"
+            "  server-statement @ server=20 kind=2 planned=1000 batch=20 class=0 target=0 server-set=0 limit=none "
+            "procedure=none\n"
+            "    output: column @ expression=@ field=5 slot=1 cpi-type=0 type=5 length=4 scale=0 element=0 "
+            "nullable=0 indicator=0\n"
+            "    key: column @ expression=@ field=5 slot=1 cpi-type=0 type=5 length=4 scale=0 element=0 nullable=0 "
+            "indicator=0\n"
+            "    text: \"SELECT name FROM \\\"x\\\"\"\n"
+            "  server-statement @ server=20 kind=2 planned=0 batch=0 class=0 target=0 server-set=0 limit=none "
+            "procedure=none\n");
 }

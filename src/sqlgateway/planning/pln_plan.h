@@ -9,6 +9,7 @@
 // holds one byte per position (non-zero: the item takes part).
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "runtime/memory/tree_pool.h"
@@ -51,3 +52,13 @@ int16_t SQLGenKeyCondition(int first, int count, TreePoolHandle *condition, int 
 // handle is 511. Output kind and keys describe the variables a server
 // procedure would take; *procedure (when given) is 511. 0 or 8212.
 int16_t SQLFinishStatement(TreePoolHandle statement, int outputKind, bool withKeys, TreePoolHandle *procedure);
+
+// The lines of a chain of server statements for the tree dumper: per
+// statement its server, kind, planned mark, batch, class, target and
+// server-set marks, the output, input and key columns (type, length,
+// nullable, indicator; a field reference's field and slot) and its text.
+std::string SQLDumpServerStatements(TreePoolHandle first);
+
+// Fills the compiler's hooks of the planning: the end of a statement and
+// the dump of its server statements.
+void SQLInstallPlanningHooks();
