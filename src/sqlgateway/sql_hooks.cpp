@@ -5,6 +5,7 @@
 #include "compiler/compiler_hooks.h"
 #include "dictionary/dictionary_hooks.h"
 #include "interpreter/interpreter_hooks.h"
+#include "sqlgateway/analysis/ana_analysis.h"
 #include "sqlgateway/jdbc/jvm_bridge.h"
 #include "sqlgateway/planning/pln_plan.h"
 #include "sqlgateway/sql_gateway.h"
@@ -28,6 +29,7 @@ void SQLInstallHooks() {
   DictionaryHooks &d = DDHooks();
   d.findServerAlias = SRVFindAlias;
   d.isAgentServer = SRVIsAgentServer;
+  SQLInstallAnalysisHooks();
   CompilerHooks &c = CMPHooks();
   c.findServerAlias = SRVFindAlias;
   c.isAgentServer = SRVIsAgentServer;

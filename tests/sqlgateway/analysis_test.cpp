@@ -6,13 +6,71 @@
 
 #include <vector>
 
+#include "compiler/lexer/lexer.h"
+#include "compiler/nodes/retrieval_nodes.h"
 #include "server_set_fixture.h"
 
 // The suite's name is the analysis state's: the tests live in a namespace
 // of their own, where the fixture hides the state's type.
 namespace analysis_tests {
 
-class ServerAnalysis : public ServerSetTest {};
+class ServerAnalysis : public ServerSetTest {
+ protected:
+  // The set evaluation of the last FIND or SELECT.
+  static bool lastEval(SetEvalNode &eval) {
+    if (statements().empty()) return false;
+    TreePoolHandle h = statements().back();
+    if (NDWord(h, 0) == XS_FIND) {
+      FindNode find;
+      return NDLoad(h, find) == 0 && NDLoad(find.setEval, eval) == 0;
+    }
+    ListNode list;
+    return NDLoad(h, list) == 0 && NDLoad(list.setEval, eval) == 0;
+  }
+  // The retrieval steps of the last FIND or SELECT.
+  static std::vector<RetrievalStep> steps() {
+    std::vector<RetrievalStep> out;
+    SetEvalNode eval;
+    if (!lastEval(eval)) return out;
+    for (TreePoolHandle h = eval.firstStep; h != TR_NULL_HANDLE && out.size() < 20;) {
+      RetrievalStep s;
+      if (NDLoad(h, s) != 0) break;
+      out.push_back(s);
+      h = s.next;
+    }
+    return out;
+  }
+  // The step that reads the table position of context 0.
+  static RetrievalStep stepOf(int position) {
+    for (const RetrievalStep &s : steps())
+      if (s.firstSlot == position) return s;
+    return RetrievalStep();
+  }
+  // "Set.field item context" of every registration, in list order.
+  static std::vector<std::string> registrations() {
+    std::vector<std::string> out;
+    for (TreePoolHandle h = SQLAnalysis().registrations.first; h != TR_NULL_HANDLE && out.size() < 50;) {
+      FieldRegistration r;
+      if (NDLoad(h, r) != 0) break;
+      out.push_back(fieldName(r.field) + " " + std::to_string(r.item) + " " + std::to_string(r.context));
+      h = r.next;
+    }
+    return out;
+  }
+  static std::string fieldName(TreePoolHandle h) {
+    FieldRefNode f;
+    int16_t code = 0;
+    DictObject *o = NDLoad(h, f) == 0 ? DIRFindById(nullptr, f.objectId, &code) : nullptr;
+    return o ? o->name : "?";
+  }
+  static int kind(TreePoolHandle h) { return h == TR_NULL_HANDLE ? -1 : NDWord(h, 0); }
+  static const ServerContextState &context0() { return SQLAnalysis().contexts[0]; }
+  static int reported(int code) {
+    int n = 0;
+    for (const Report &r : reports()) n += r.code == code;
+    return n;
+  }
+};
 
 std::vector<int> bytesAt(TreePoolHandle h, int size) {
   const uint8_t *p = NDPeek(h, size);
@@ -87,6 +145,110 @@ TEST_F(ServerAnalysis, RecordLayoutsInTheTreePool) {
   r.context = 1;
   TreePoolHandle rh = NDNew(r);
   EXPECT_EQ(bytesAt(rh, FieldRegistration::kSize), (std::vector<int>{3, 2, 3, 0, 1, 0, 0xFF, 1}));
+}
+
+TEST_F(ServerAnalysis, LocalStatementCreatesNoServerStatement) {
+  ASSERT_EQ(compile("find emp where age > 1 and name = t1"), PRS_PARSED);
+  std::vector<RetrievalStep> all = steps();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].serverItem, TR_NULL_HANDLE);
+  EXPECT_NE(all[0].predicate, TR_NULL_HANDLE) << "the condition stays with the agent";
+  EXPECT_TRUE(registrations().empty());
+  EXPECT_TRUE(context0().opened);
+  EXPECT_FALSE(context0().hasServerItems);
+}
+
+TEST_F(ServerAnalysis, ServerStepGetsItsStatement) {
+  ASSERT_EQ(compile("find cust where id > 1"), PRS_PARSED);
+  RetrievalStep s = stepOf(0);
+  ASSERT_NE(s.serverItem, TR_NULL_HANDLE);
+  ServerStatement st;
+  ASSERT_EQ(NDLoad(s.serverItem, st), 0);
+  EXPECT_EQ(st.server, 20);
+  EXPECT_EQ(st.planned, 0);
+  EXPECT_EQ(st.outputs, TR_NULL_HANDLE);
+  EXPECT_TRUE(context0().hasServerItems);
+  EXPECT_TRUE(context0().wholeOnOneServer);
+  EXPECT_EQ(s.predicate, TR_NULL_HANDLE) << "the server evaluates the whole condition";
+  EXPECT_EQ(kind(context0().serverCondition[0]), EK_GREATER);
+}
+
+// A field is registered once per field, item and context.
+TEST_F(ServerAnalysis, RegistersEachFieldOncePerItem) {
+  ASSERT_EQ(compile("find cust where id > 1 and id < 9 and name = \"x\""), PRS_PARSED);
+  EXPECT_EQ(registrations(), (std::vector<std::string>{"id 0 0", "name 0 0"}));
+  ASSERT_EQ(compile("select city from cust, ord where id = custid and custid > 2"), PRS_PARSED);
+  EXPECT_EQ(registrations(), (std::vector<std::string>{"city 0 0", "id 0 0", "custid 1 0"}));
+}
+
+TEST_F(ServerAnalysis, SameFieldOfTwoItemsTwice) {
+  ASSERT_EQ(compile("select a.name from cust a, cust b where a.id = b.id"), PRS_PARSED);
+  EXPECT_EQ(registrations(), (std::vector<std::string>{"name 0 0", "id 0 0", "id 1 0"}));
+}
+
+// Two items of one server with conditions it can evaluate are one
+// candidate; one item, a local item, or an untranslatable condition not.
+TEST_F(ServerAnalysis, CandidateForOneServerStatement) {
+  struct Case {
+    const char *statement;
+    bool candidate;
+  } cases[] = {
+      {"select name from cust, ord where id = custid", true},
+      {"select name from cust where id > 1", false},
+      {"select city from cust, emp where id = age", false},
+      {"select name from cust, ord where id = custid and $modulus(custid, 2) = 0", false},
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(compile(c.statement), PRS_PARSED) << c.statement << " " << (reports().empty() ? 0 : reports().back().code);
+    EXPECT_EQ(context0().candidateFound, c.candidate) << c.statement;
+  }
+}
+
+// The lexer marks a statement that begins with CHANGE or DELETE; such a
+// statement is never one whole server statement.
+TEST_F(ServerAnalysis, ChangeAndDeleteAreNoCandidates) {
+  for (const char *statement : {"change cust where id = 1 let name = \"x\"", "delete cust where id = 1"}) {
+    compile(statement);
+    EXPECT_TRUE(PRSLexer().changeOrDelete) << statement;
+  }
+  ASSERT_EQ(compile("select name from cust, ord where id = custid"), PRS_PARSED);
+  EXPECT_FALSE(PRSLexer().changeOrDelete);
+  SetEvalNode eval;
+  ASSERT_TRUE(lastEval(eval));
+  TreePoolHandle statement = statements().back();
+  SQLAnalysis().contexts[0].candidateFound = false;
+  PRSLexer().changeOrDelete = true;
+  EXPECT_EQ(SQLServerSetCandidate(statement, 0), TR_NULL_HANDLE);
+  EXPECT_FALSE(context0().candidateFound);
+  PRSLexer().changeOrDelete = false;
+  EXPECT_EQ(SQLServerSetCandidate(statement, 0), statement);
+}
+
+TEST_F(ServerAnalysis, FieldOfASetOnNoServer) {
+  onServer(cust, 0, "", "");
+  EXPECT_EQ(compile("find cust where name = \"x\""), PRS_FAILED);
+  ASSERT_FALSE(reports().empty());
+  EXPECT_EQ(reports().back().code, 7036);
+  EXPECT_EQ(reports().back().arg3, "Cust.name");
+}
+
+TEST_F(ServerAnalysis, ModeOneRunsNoAnalysis) {
+  CMPSwitches().serverModeInterpret = 1;
+  ASSERT_EQ(compile("find cust where id > 1"), PRS_PARSED);
+  EXPECT_EQ(stepOf(0).serverItem, TR_NULL_HANDLE);
+  EXPECT_NE(stepOf(0).predicate, TR_NULL_HANDLE);
+  EXPECT_TRUE(registrations().empty());
+  EXPECT_FALSE(context0().opened);
+}
+
+TEST_F(ServerAnalysis, CompileTimeModeKeptWhileACodeFileIsWritten) {
+  CMPFlags().compileMode = true;
+  EXPECT_EQ(compile("set servercompile 3"), PRS_FAILED);
+  EXPECT_EQ(reported(4808), 1);
+  EXPECT_EQ(CMPSwitches().serverModeCompile, 2);
+  CMPFlags().compileMode = false;
+  EXPECT_EQ(compile("set servercompile 3"), PRS_PARSED);
+  EXPECT_EQ(CMPSwitches().serverModeCompile, 3);
 }
 
 }  // namespace analysis_tests

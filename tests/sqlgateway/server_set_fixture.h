@@ -66,7 +66,6 @@ class ServerSetTest : public SetTest {
     cpi.write("tarvosk.sql", shippedDialect ? TempDir::read(shipped) : std::string(TestDialectText()));
     ASSERT_EQ(SQLInit(), 0);
     SQLInstallHooks();
-    SQLInstallAnalysisHooks();
     installDumps();
     ASSERT_EQ(SRVLoadDialect(kServer), 0);
     DictObject *r = root();

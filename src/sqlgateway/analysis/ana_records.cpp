@@ -3,7 +3,6 @@
 #include "sqlgateway/analysis/ana_records.h"
 
 #include "compiler/nodes/node_access.h"
-#include "runtime/errors/errors.h"
 #include "runtime/values/bytes.h"
 
 namespace {
@@ -115,7 +114,5 @@ TreePoolHandle SQLNewServerStatement(int server, int16_t kind) {
   ServerStatement s;
   s.server = uint8_t(server);
   s.kind = kind;
-  TreePoolHandle h = NDNew(s);
-  if (h == TR_NULL_HANDLE) ERRRaise(SQL_ERR_NO_MEMORY);
-  return h;
+  return NDNew(s);
 }

@@ -30,10 +30,6 @@
 
 #include "runtime/memory/tree_pool.h"
 
-enum : int16_t {
-  SQL_ERR_NO_MEMORY = 8212,  // no room in the tree pool for an analysis record
-};
-
 struct ServerStatement {
   static constexpr int kSize = 52;
   static constexpr int kServer = 0, kPlanned = 4, kReserved = 8, kDescriptor = 12, kBatch = 16, kLimitNode = 20,
@@ -106,5 +102,6 @@ struct FieldRegistration {
 
 // A new server statement in the statement region of the tree pool: not
 // planned, batch 0, every handle 511, lengths and marks 0, the server and
-// its kind as given; 511 after 8212 was raised.
+// its kind as given; 511 when the pool is full (the callers fail with
+// 8212).
 TreePoolHandle SQLNewServerStatement(int server, int16_t kind);

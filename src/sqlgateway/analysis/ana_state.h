@@ -24,6 +24,7 @@ enum : int {
   SQL_ANALYSED_CONTEXTS = 2,  // set-specification contexts 0 and 1
   SQL_MAX_ITEMS = 20,         // the compiler's items per context
   SQL_ITEM_COPY_SIZE = 16,    // one item of the analysis copy of the item table
+  SQL_ITEM_KEPT_AT = 2,       // the compiler's kept mark in an item
 };
 
 // Context kinds.
@@ -39,10 +40,10 @@ struct SQLRecordList {
 };
 
 // One item of the analysis copy of the compiler's item table: its 16 bytes
-// and the compiler's kept mark (byte 2 of the copy).
+// with the compiler's kept mark.
 struct SQLItemCopy {
   uint8_t bytes[SQL_ITEM_COPY_SIZE] = {};
-  uint8_t kept() const { return bytes[2]; }
+  uint8_t kept() const { return bytes[SQL_ITEM_KEPT_AT]; }
 };
 
 struct ServerContextState {
@@ -62,6 +63,7 @@ struct ServerContextState {
   int16_t kind = SQL_CONTEXT_SETS;
   bool changedItems[SQL_MAX_ITEMS] = {};
   int16_t sortKeys = 0;
+  TreePoolHandle sortKeyList = TR_NULL_HANDLE;  // the first of them (SortKey nodes)
   TreePoolHandle pendingServerSet = TR_NULL_HANDLE;  // a ServerStatement, 511 none
   TreePoolHandle pendingChange = TR_NULL_HANDLE;     // statement node of a CHANGE or ADD, 511 none
 };
