@@ -21,7 +21,8 @@ enum : uint8_t {
 };
 
 enum : int16_t {
-  SQL_ERR_TEXT_TOO_LONG = 8237,  // an append of more than 500 characters, or a literal that cannot be written
+  SQL_ERR_TEXT_TOO_LONG = 8237,  // an append of more than 500 characters, a literal that cannot be
+                                 // written, or a name that is not a plain identifier
 };
 
 // Forgets the chain (the blocks stay in the tree pool until its reset).
