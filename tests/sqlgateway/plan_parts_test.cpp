@@ -113,14 +113,14 @@ TEST_F(PlanPartsTest, ItemsAreCutIntoRunsByServer) {
       {{20, 20, 20, 20}, false, {{20, 0, 4}}},
   };
   for (const Case &c : cases) {
-    std::vector<SQLRun> runs = SQLCutRuns(c.servers.data(), 0, int(c.servers.size()), c.onePerItem);
+    std::vector<SQLItemRun> runs = SQLCutRuns(c.servers.data(), 0, int(c.servers.size()), c.onePerItem);
     std::vector<std::vector<int>> got;
-    for (const SQLRun &r : runs) got.push_back({r.server, r.first, r.count});
+    for (const SQLItemRun &r : runs) got.push_back({r.server, r.first, r.count});
     EXPECT_EQ(got, c.runs);
   }
   // Only the step's own positions count.
   uint8_t servers[] = {20, 20, 20, 1, 20};
-  std::vector<SQLRun> runs = SQLCutRuns(servers, 1, 3, false);
+  std::vector<SQLItemRun> runs = SQLCutRuns(servers, 1, 3, false);
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].first, 1);
   EXPECT_EQ(runs[0].count, 2);

@@ -20,7 +20,7 @@ enum : int16_t {
 };
 
 // One run of a retrieval step: consecutive positions read by one statement.
-struct SQLRun {
+struct SQLItemRun {
   int server = 0;
   int first = 0;  // position
   int count = 0;
@@ -32,7 +32,7 @@ struct SQLRun {
 // own; a server item opens a run when none is open, and closes the open
 // run and opens a new one when both servers are known and differ; items of
 // server 0 join the open run.
-std::vector<SQLRun> SQLCutRuns(const uint8_t *server, int first, int count, bool onePerItem);
+std::vector<SQLItemRun> SQLCutRuns(const uint8_t *server, int first, int count, bool onePerItem);
 
 // Each key column's indicator gets the position (from 0) of the output
 // column whose field reference has the same field and item, or -1.

@@ -8,8 +8,8 @@
 #include "sqlgateway/analysis/ana_state.h"
 #include "sqlgateway/planning/pln_plan.h"
 
-std::vector<SQLRun> SQLCutRuns(const uint8_t *server, int first, int count, bool onePerItem) {
-  std::vector<SQLRun> runs;
+std::vector<SQLItemRun> SQLCutRuns(const uint8_t *server, int first, int count, bool onePerItem) {
+  std::vector<SQLItemRun> runs;
   bool open = false;
   for (int p = first; p < first + count; ++p) {
     int s = server[p];
@@ -17,7 +17,7 @@ std::vector<SQLRun> SQLCutRuns(const uint8_t *server, int first, int count, bool
       open = false;
       continue;
     }
-    SQLRun *run = open ? &runs.back() : nullptr;
+    SQLItemRun *run = open ? &runs.back() : nullptr;
     bool differs = run != nullptr && s != SQL_ITEM_ANY_SERVER && run->server != SQL_ITEM_ANY_SERVER && s != run->server;
     if (run == nullptr || onePerItem || differs) {
       runs.push_back({s, p, 1});
