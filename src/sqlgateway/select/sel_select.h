@@ -59,3 +59,36 @@ int16_t SQLAddSortKey(int context, TreePoolHandle expression, int direction);
 // 511 when no parameter was made.
 int16_t SQLGenRowLimit(TreePoolHandle limit, int16_t form, const char *before, const char *after,
                        TreePoolHandle *condition, TreePoolHandle *parameter, int16_t *position);
+
+// What a SELECT of a context takes from the statement beside its items:
+// DISTINCT, the grouping list and its grouped result columns (chains of
+// pairs {element, next}; 511 when not grouped), and whether a row limit may
+// cut rows on the server (every condition and every item of the context
+// is the server's).
+struct SQLSelectInputs {
+  bool distinct = false;
+  TreePoolHandle grouping = TR_NULL_HANDLE;
+  TreePoolHandle groupedColumns = TR_NULL_HANDLE;
+  bool limitMayBePushed = false;
+};
+SQLSelectInputs &SQLSelectInput(int context);
+
+// The SELECT of the selected positions first .. first+count-1 of the
+// context for the current server statement (the analysis's), in a new text
+// chain: the server-set INSERT head of a target statement, DISTINCT, the
+// row limit in the server kind's form, the columns, FROM, WHERE with the
+// condition, GROUP BY, ORDER BY and FOR UPDATE. The statement records the
+// limit parameter, its class and its input list. 0 or the first error.
+int16_t SQLGenSelect(int context, TreePoolHandle condition, int first, int count, const uint8_t *selection,
+                     TreePoolHandle limit);
+// The clauses, each appended to the current text; 0 or the first error.
+// Output columns in a qualification mode (sql_expr.h).
+int16_t SQLGenSelectColumns(int context, TreePoolHandle outputs, int mode, bool withoutOwner);
+int16_t SQLGenGroupColumns(TreePoolHandle grouped);
+// " FROM " and the table items of the selected positions; an item with a
+// join condition is written by its join (the join kinds are restored after).
+int16_t SQLGenFrom(int context, int first, int count, const uint8_t *selection);
+int16_t SQLGenWhere(TreePoolHandle condition, int mode);
+int16_t SQLGenGroupBy(TreePoolHandle grouping);
+// The context's sort keys, consumed (its count is 0 afterwards).
+int16_t SQLGenOrderBy(int context);
