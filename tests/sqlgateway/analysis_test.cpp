@@ -9,6 +9,8 @@
 #include "compiler/lexer/lexer.h"
 #include "compiler/nodes/retrieval_nodes.h"
 #include "server_set_fixture.h"
+#include "sqlgateway/analysis/ana_conditions.h"
+#include "sqlgateway/jdbc/jdb_datemap.h"
 
 // The suite's name is the analysis state's: the tests live in a namespace
 // of their own, where the fixture hides the state's type.
@@ -65,6 +67,12 @@ class ServerAnalysis : public ServerSetTest {
   }
   static int kind(TreePoolHandle h) { return h == TR_NULL_HANDLE ? -1 : NDWord(h, 0); }
   static const ServerContextState &context0() { return SQLAnalysis().contexts[0]; }
+  // The statement tree of the last SELECT: the node under its list statement.
+  static TreePoolHandle selected() {
+    ListNode list;
+    if (statements().empty() || NDLoad(statements().back(), list) != 0) return TR_NULL_HANDLE;
+    return list.setEval;
+  }
   static int reported(int code) {
     int n = 0;
     for (const Report &r : reports()) n += r.code == code;
@@ -181,6 +189,24 @@ TEST_F(ServerAnalysis, RegistersEachFieldOncePerItem) {
   EXPECT_EQ(registrations(), (std::vector<std::string>{"city 0 0", "id 0 0", "custid 1 0"}));
 }
 
+// A derived field registers the fields of its definition instead.
+TEST_F(ServerAnalysis, DerivedFieldRegistersItsDefinition) {
+  ASSERT_EQ(DWEntitySet("Sale", root(), {DWField("qty", "int     "), DWField("price", "int     "),
+                                         DWField("total", "int     ")},
+                        10, nullptr),
+            0);
+  DictObject *line = DIRFindByName("Sale", root(), nullptr);
+  ASSERT_NE(line, nullptr);
+  onServer(line, kServer, "", "");
+  BinaryNode times;
+  times.kind = EK_TIMES;
+  times.left = ref(line, "qty");
+  times.right = ref(line, "price");
+  derive(line, "total", NDNew(times));
+  ASSERT_EQ(compile("find sale where total > 10 and qty > 1"), PRS_PARSED) << reportedCodes()[0];
+  EXPECT_EQ(registrations(), (std::vector<std::string>{"qty 0 0", "price 0 0"}));
+}
+
 TEST_F(ServerAnalysis, SameFieldOfTwoItemsTwice) {
   ASSERT_EQ(compile("select a.name from cust a, cust b where a.id = b.id"), PRS_PARSED);
   EXPECT_EQ(registrations(), (std::vector<std::string>{"name 0 0", "id 0 0", "id 1 0"}));
@@ -249,6 +275,175 @@ TEST_F(ServerAnalysis, CompileTimeModeKeptWhileACodeFileIsWritten) {
   CMPFlags().compileMode = false;
   EXPECT_EQ(compile("set servercompile 3"), PRS_PARSED);
   EXPECT_EQ(CMPSwitches().serverModeCompile, 3);
+}
+
+constexpr int kSetEvaluation = 21;
+
+
+TEST_F(ServerAnalysis, SortKeysTheServerCanSort) {
+  ASSERT_EQ(compile("select city from cust where id > 1 order by name, id"), PRS_PARSED);
+  EXPECT_EQ(kind(selected()), kSetEvaluation) << "the set evaluation stands for the ordering";
+  EXPECT_EQ(context0().sortKeys, 2);
+  EXPECT_NE(context0().sortKeyList, TR_NULL_HANDLE);
+  EXPECT_EQ(context0().pendingServerSet, TR_NULL_HANDLE);
+  EXPECT_TRUE(SQLAnalysis().sorted);
+}
+
+// A key the server cannot evaluate keeps the compiler's sort step and
+// leaves a pending server set in the statement's slot.
+TEST_F(ServerAnalysis, SortKeysTheServerCannotSort) {
+  ASSERT_EQ(compile("select city from cust order by $modulus(id, 2)"), PRS_PARSED);
+  TreePoolHandle order = selected();
+  ASSERT_EQ(kind(order), XS_ORDER);
+  EXPECT_EQ(context0().sortKeys, 0);
+  TreePoolHandle pending = context0().pendingServerSet;
+  ASSERT_NE(pending, TR_NULL_HANDLE);
+  SetEvalNode eval;
+  SetSpecHeader header;
+  ASSERT_EQ(NDLoad(TreePoolHandle(NDWord(order, 2)), eval), 0);
+  ASSERT_EQ(NDLoad(eval.header, header), 0);
+  EXPECT_EQ(header.serverStatements, pending);
+  ServerStatement st;
+  ASSERT_EQ(NDLoad(pending, st), 0);
+  EXPECT_EQ(st.server, 20);
+}
+
+TEST_F(ServerAnalysis, LocalItemsKeepTheirSortStep) {
+  ASSERT_EQ(compile("select name from emp order by name"), PRS_PARSED);
+  EXPECT_EQ(kind(selected()), XS_ORDER);
+  EXPECT_EQ(context0().pendingServerSet, TR_NULL_HANDLE);
+}
+
+// Conditions of a retrieval step on the server.
+
+// Conjuncts on variables alone go to the statement's filter; handed to a
+// server step they stay wholly with the agent.
+TEST_F(ServerAnalysis, ConditionOnVariablesOnlyStaysWithTheAgent) {
+  TreePoolHandle variables = condition("v1 = 1 and t1 = \"x\"");
+  ASSERT_NE(variables, TR_NULL_HANDLE);
+  ASSERT_EQ(compile("find cust where id > 2"), PRS_PARSED);
+  std::vector<RetrievalStep> all = steps();
+  ASSERT_EQ(all.size(), 1u);
+  SetEvalNode eval;
+  ASSERT_TRUE(lastEval(eval));
+  TreePoolHandle step = eval.firstStep;
+  ASSERT_EQ(NDStore(step, [&] {
+              RetrievalStep s = all[0];
+              s.predicate = variables;
+              return s;
+            }()),
+            0);
+  int16_t error = 0;
+  TreePoolHandle server = SQLPlanServerItem(step, TR_NULL_HANDLE, &error, 0);
+  EXPECT_EQ(error, 0);
+  EXPECT_NE(server, TR_NULL_HANDLE);
+  EXPECT_EQ(context0().serverCondition[0], TR_NULL_HANDLE) << "the server gets none of it";
+  EXPECT_EQ(NDWord(step, RetrievalStep::kPredicate), variables);
+  EXPECT_FALSE(context0().conditionsTranslatable);
+}
+
+// The modulus has an entry the server cannot evaluate: its conjunct stays
+// with the agent, and the AND left with one operand is that operand.
+TEST_F(ServerAnalysis, UntranslatableConjunctStaysWithTheAgent) {
+  ASSERT_EQ(compile("find cust where $modulus(id, 2) = 0 and name = \"x\" "), PRS_PARSED);
+  RetrievalStep s = stepOf(0);
+  ASSERT_EQ(kind(s.predicate), EK_EQUAL);
+  EXPECT_EQ(kind(TreePoolHandle(NDWord(s.predicate, 2))), EK_MODULUS);
+  TreePoolHandle server = context0().serverCondition[0];
+  ASSERT_EQ(kind(server), EK_EQUAL) << "no AND with an empty operand is left";
+  EXPECT_EQ(fieldName(TreePoolHandle(NDWord(server, 2))), "name");
+  EXPECT_FALSE(context0().conditionsTranslatable);
+}
+
+// The field of the item read first, in the condition of the item read
+// after it, becomes a parameter typed by its partner field (char and
+// varchar match).
+TEST_F(ServerAnalysis, OuterFieldBecomesAParameter) {
+  ASSERT_EQ(compile("select amount from cust, ord where note = city"), PRS_PARSED);
+  std::vector<RetrievalStep> all = steps();
+  ASSERT_EQ(all.size(), 2u);
+  int inner = all[1].firstSlot;
+  ASSERT_NE(all[1].serverItem, TR_NULL_HANDLE);
+  EXPECT_EQ(all[1].predicate, TR_NULL_HANDLE);
+  TreePoolHandle server = context0().serverCondition[inner];
+  ASSERT_EQ(kind(server), EK_EQUAL);
+  TreePoolHandle left = TreePoolHandle(NDWord(server, 2)), right = TreePoolHandle(NDWord(server, 4));
+  TreePoolHandle param = kind(left) == EK_INDIRECT ? left : right;
+  TreePoolHandle partner = param == left ? right : left;
+  IndirectNode p;
+  ASSERT_EQ(NDLoad(param, p), 0);
+  EXPECT_EQ(fieldName(p.operand), inner == 0 ? "note" : "city") << "the outer item's field";
+  EXPECT_EQ(fieldName(partner), inner == 0 ? "city" : "note");
+  EXPECT_EQ(p.container, server);
+  EXPECT_EQ(p.typeExpression, partner);
+  EXPECT_EQ(p.conversion, TR_NULL_HANDLE);
+}
+
+TEST_F(ServerAnalysis, ParameterKeepsItsTypeWhenTypesDoNotMatch) {
+  ASSERT_EQ(compile("find cust where id = v1"), PRS_PARSED);
+  TreePoolHandle server = context0().serverCondition[0];
+  IndirectNode p;
+  ASSERT_EQ(NDLoad(TreePoolHandle(NDWord(server, 4)), p), 0);
+  EXPECT_EQ(p.typeExpression, p.operand) << "a number against a number";
+}
+
+TEST_F(ServerAnalysis, TypesMatch) {
+  struct Case {
+    int partner, value;
+    bool match;
+  } cases[] = {{1, 1, true}, {1, 33, true}, {33, 65, true}, {4, 1, true}, {6, 97, true}, {4, 5, false},
+               {1, 5, false}, {7, 1, true}, {7, 6, true}, {7, 7, false}, {11, 1, false}};
+  for (const Case &c : cases) EXPECT_EQ(SQLTypesMatch(c.partner, c.value), c.match) << c.partner << " " << c.value;
+}
+
+// A run's date field against a constant that the date map sends as the
+// null date is an IS NULL test.
+TEST_F(ServerAnalysis, NullDateComparisons) {
+  const char map[] = "19000101 ;\n";
+  ASSERT_EQ(JDBParseDateMap(map, sizeof map - 1), 0);
+  struct Case {
+    const char *op;
+    std::vector<int> kinds;  // the server condition, outermost first
+  } cases[] = {{"=", {EK_IS_NULL}}, {"<>", {EK_NOT, EK_IS_NULL}}, {"<", {EK_NOT, EK_IS_NULL}},
+               {">", {EK_NOT, EK_IS_NULL}}, {"<=", {EK_LESS_EQUAL}}};
+  for (const Case &c : cases) {
+    ASSERT_EQ(compile(std::string("find ord where odate ") + c.op + " 19000101"), PRS_PARSED) << c.op;
+    TreePoolHandle h = context0().serverCondition[0];
+    for (int k : c.kinds) {
+      ASSERT_EQ(kind(h), k) << c.op;
+      h = TreePoolHandle(NDWord(h, 2));
+    }
+    if (c.kinds[0] != EK_LESS_EQUAL) {
+      EXPECT_EQ(fieldName(h), "odate") << c.op;
+    }
+  }
+  ASSERT_EQ(compile("find ord where odate = 20240101"), PRS_PARSED);
+  EXPECT_EQ(kind(context0().serverCondition[0]), EK_EQUAL);
+  JDBParseDateMap("", 0);
+}
+
+// Lists: once an operand depends on the run, the others that are not
+// constants become parameters; $serverfunction's are parameters from the
+// start, its SQL text is left alone.
+TEST_F(ServerAnalysis, ListOperandsBecomeParameters) {
+  ASSERT_EQ(compile("find cust where name in (\"a\", t1)"), PRS_PARSED);
+  TreePoolHandle in = context0().serverCondition[0];
+  ASSERT_EQ(kind(in), EK_IN);
+  TreePoolHandle list = TreePoolHandle(NDWord(in, 4));
+  ASSERT_EQ(kind(list), EK_IN_LIST);
+  EXPECT_EQ(kind(TreePoolHandle(NDWord(list, 6))), EK_CONST);
+  IndirectNode p;
+  ASSERT_EQ(NDLoad(TreePoolHandle(NDWord(list, 8)), p), 0);
+  EXPECT_EQ(p.container, list);
+  EXPECT_EQ(p.typeExpression, TreePoolHandle(NDWord(in, 2))) << "the IN's field gives the type";
+
+  ASSERT_EQ(compile("find cust where name = $serverfunction(\"lower(?)\", t1)"), PRS_PARSED);
+  TreePoolHandle eq = context0().serverCondition[0];
+  ASSERT_EQ(kind(eq), EK_EQUAL);
+  TreePoolHandle fn = TreePoolHandle(NDWord(eq, 4));
+  ASSERT_EQ(kind(fn), EK_SERVERFUNCTION);
+  EXPECT_EQ(kind(TreePoolHandle(NDWord(fn, 6))), EK_CONST);
+  EXPECT_EQ(kind(TreePoolHandle(NDWord(fn, 8))), EK_INDIRECT);
 }
 
 }  // namespace analysis_tests

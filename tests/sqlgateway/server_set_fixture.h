@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "compiler/builders/stored_expressions.h"
+#include "dictionary/dictionary_hooks.h"
 #include "set_fixture.h"
 #include "sqlgateway/analysis/ana_analysis.h"
 #include "sqlgateway/analysis/ana_records.h"
@@ -106,6 +108,26 @@ class ServerSetTest : public SetTest {
       RAPut(s->record + offset, at);
     }
     ASSERT_EQ(DIRWriteDescriptor(s), 0);
+  }
+
+  // Makes a field of a set derived (virtual): its definition is the
+  // expression, built over the set as the definition's first item.
+  static void derive(DictObject *set, const char *name, TreePoolHandle expression) {
+    DDHooks().storeExpression = FCStoreExpression;
+    DictObject *f = field(set, name);
+    ASSERT_NE(f, nullptr);
+    int16_t code = 0;
+    DescriptorSlot *s = DIRReadDescriptor(f, 2, &code);
+    ASSERT_NE(s, nullptr);
+    s->record[FD_VIRTUAL] = 1;
+    ASSERT_EQ(DDListCreate(s, s->record + FD_RECORD_LIST, 2), 0);
+    ASSERT_EQ(DDListClose(s->record + FD_RECORD_LIST), 0);
+    ASSERT_EQ(DIRWriteDescriptor(s), 0);
+    ASSERT_EQ(DIRSetMembers(f, expression, nullptr, 0), 0);
+  }
+  // A reference to a field of a set at a table position of context 0.
+  static TreePoolHandle ref(DictObject *set, const char *name, int position = 0) {
+    return CMPFieldRefNode(field(set, name), 0, position);
   }
 
   // Runs one statement through the real compiler, as the statement loop
