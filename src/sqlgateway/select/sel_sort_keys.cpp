@@ -4,6 +4,7 @@
 #include "compiler/builders/set_contexts.h"
 #include "compiler/nodes/expr_nodes.h"
 #include "compiler/nodes/node_access.h"
+#include "sqlgateway/analysis/ana_conditions.h"
 #include "sqlgateway/analysis/ana_state.h"
 #include "sqlgateway/select/sel_select.h"
 
@@ -40,7 +41,19 @@ int16_t SQLAddSortKey(int context, TreePoolHandle expression, int direction) {
     key.keyId = field.objectId;
     key.item = int16_t(field.slot % GS_SLOTS_PER_CONTEXT);
   } else {
-    return SQL_SORT_KEY_REFUSED;
+    // The key's agent values become parameters; a key whose whole value
+    // the agent gives sorts nothing on the server.
+    SQLRun &run = SQLCurrentRun();
+    SQLRun saved = run;
+    run.context = context;
+    run.first = 0;
+    run.count = c->itemCount;
+    bool independent = false;
+    int16_t rc = SQLParameterize(context, &key.expression, key.expression, TR_NULL_HANDLE, &independent, 0);
+    run = saved;
+    if (rc) return rc;
+    if (independent) return SQL_SORT_KEY_REFUSED;
+    key.keyId = state().counter++;
   }
   keys[c->sortKeys++] = key;
   return 0;
