@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/builders/expr_builders.h"
 #include "compiler/builders/set_contexts.h"
 #include "compiler/nodes/expr_nodes.h"
 #include "compiler/nodes/node_access.h"
@@ -140,6 +141,7 @@ class ExprSqlTest : public ServerNamesTest {
     return NDNewConstant(EK_CONST, type, bytes, type == VAL_INT ? 2 : 4, scale);
   }
   static TreePoolHandle number(double value, int16_t decimals, uint8_t type = VAL_DOUBLE) {
+    if (type == VAL_DOUBLE) return CMPDoubleConstant(value, decimals);
     uint8_t bytes[8];
     BYTPutDoubleLE(bytes, value);
     return NDNewConstant(EK_CONST, type, bytes, 8, decimals);
@@ -181,26 +183,11 @@ class ExprSqlTest : public ServerNamesTest {
     }
     return NDNew(n);
   }
-  static TreePoolHandle binary(int kind, TreePoolHandle l, TreePoolHandle r) {
-    BinaryNode b;
-    b.kind = int16_t(kind);
-    b.left = l;
-    b.right = r;
-    return NDNew(b);
-  }
-  static TreePoolHandle unary(int kind, TreePoolHandle x) {
-    UnaryNode u;
-    u.kind = int16_t(kind);
-    u.operand = x;
-    return NDNew(u);
-  }
+  // The compiler's own node builders.
+  static TreePoolHandle binary(int kind, TreePoolHandle l, TreePoolHandle r) { return CMPBinaryNode(kind, l, r); }
+  static TreePoolHandle unary(int kind, TreePoolHandle x) { return CMPUnaryNode(kind, x); }
   static TreePoolHandle ternary(int kind, TreePoolHandle a, TreePoolHandle b, TreePoolHandle c) {
-    TernaryNode t;
-    t.kind = int16_t(kind);
-    t.a = a;
-    t.b = b;
-    t.c = c;
-    return NDNew(t);
+    return CMPTernaryNode(kind, a, b, c);
   }
   static TreePoolHandle nary(int kind, std::initializer_list<TreePoolHandle> args) {
     NaryNode n;

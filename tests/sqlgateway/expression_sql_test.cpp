@@ -39,7 +39,7 @@ class ExpressionSql : public ExprSqlTest {
         {"longint constant with scale", [] { return integer(-12345, VAL_LONGINT, 2); }},
         {"double constant", [] { return number(3.25, 2); }},
         {"date constant", [] { return number(20240131, 0, VAL_DATE); }},
-        {"null constant", [] { return CMPNull(); }},
+        {"null constant", [] { return CMPNullNode(); }},
         {"column alone", [this] { return nameOf(); }, SQL_MODE_COLUMN},
         {"column through alias", [this] { return nameOf(); }},
         {"column without alias", [this] { return nameOf(kOrdersBare); }},
@@ -98,8 +98,6 @@ class ExpressionSql : public ExprSqlTest {
         {"char parameters in arithmetic", [&] { return binary(EK_PLUS, var(VAL_CHAR, 4), var(VAL_ALPHA, 4)); }},
     };
   }
-
-  static TreePoolHandle CMPNull() { return NDNewConstant(EK_NULL, VAL_CHAR, "", 0, 0); }
 
   // The lines of one server kind: "name: text", with " [error n]" after a
   // failure and " [raised n]" for a code raised while the text went on.

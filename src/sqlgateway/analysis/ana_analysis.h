@@ -9,12 +9,12 @@
 #include <cstdint>
 
 #include "runtime/memory/tree_pool.h"
+#include "sqlgateway/sql_expr.h"  // SQL_ERR_NO_TEMPLATE (8201)
 
 struct DictObject;
 
 enum : int16_t {
   SQL_ERR_NO_SERVER = 7036,         // a field of a set on no server (argument 3 "Set.field")
-  SQL_ERR_NO_TEMPLATE = 8201,       // an operator without entry in the server's dialect
 };
 
 // The server-statement mode that applies now: the compile-time one while
