@@ -1,9 +1,10 @@
 // Test fixture of the server-part analysis and the SQL writers: the set
 // fixture of the compiler's tests (local Emp, Dept, Loc, variables v1 and
 // t1) and, on server 20 (alias "PG1" of "tarvosk"), the entity sets
-//   Cust: id int (pkey index), name char 10 (NULLS), city char 8
-//   Ord:  no longint (unique index, NONULLS), custid int, amount numeric 8.2,
+//   Cust: id int (pkey index), name char 10, city char 8
+//   Ord:  no longint (unique index), custid int, amount numeric 8.2,
 //         odate date, note varchar 40
+// (null mode word "no ", mode 1: nulls allowed; "yes", mode 2: none)
 // with server table names "customers" and "orders" (owner "sales" for
 // Cust), the gateway started with that alias and the dialect of server 20
 // loaded: the shipped one of the build's home when it is there, else the
@@ -41,7 +42,7 @@ inline const char *TestDialectText() {
          "40|2|Y|Y|#1 < #2\n41|2|Y|Y|#1 > #2\n42|2|Y|Y|#1 <= #2\n43|2|Y|Y|#1 >= #2\n"
          "44|2|Y|Y|#1 = #2\n45|2|Y|Y|#1 <> #2\n46|2|Y|Y|#1 LIKE #2\n47|2|Y|Y|#1 IN #2\n"
          "60|2|Y|Y|(#1 AND #2)\n61|2|Y|Y|(#1 OR #2)\n"
-         "75|2|Y|Y|CASE WHEN #2 THEN #1 END\n85|2|Y|N|\n"
+         "70|2|Y|Y|POSITION(#1 IN #2)\n75|2|Y|Y|CASE WHEN #2 THEN #1 END\n85|2|Y|N|\n86|2|Y|Y|LEFT(#1, #2i)\n"
          "121|1|Y|Y|(- #1)\n122|1|Y|Y|(NOT #1)\n123|1|Y|Y|#1 IS NULL\n124|1|Y|Y|TRIM(#1)\n"
          "128|1|Y|Y|UPPER(#1)\n"
          "210|3|Y|Y|#1 BETWEEN #2 AND #3\n240|-1|Y|Y|COALESCE(#1, #n)\n244|-1|Y|Y|CONCAT(#1, #n)\n"
@@ -72,7 +73,6 @@ class ServerSetTest : public SetTest {
     ASSERT_EQ(SRVLoadDialect(kServer), 0);
     DictObject *r = root();
     FieldSpec custName = DWField("name", "char    ", 10);
-    custName.nullMode = "yes";
     ASSERT_EQ(DWEntitySet("Cust", r,
                           {DWField("id", "int     ", 0, "pkey  "), custName, DWField("city", "char    ", 8)}, 50,
                           &cust),

@@ -60,6 +60,7 @@ struct ServerContextState {
   bool wholeOnOneServer = false;
   bool conditionsTranslatable = true;
   bool candidateFound = false;
+  bool distinct = false;  // only the items with the kept mark count
   int16_t kind = SQL_CONTEXT_SETS;
   bool changedItems[SQL_MAX_ITEMS] = {};
   int16_t sortKeys = 0;
