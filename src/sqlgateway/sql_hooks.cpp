@@ -7,7 +7,6 @@
 #include "interpreter/interpreter_hooks.h"
 #include "sqlgateway/analysis/ana_analysis.h"
 #include "sqlgateway/jdbc/jvm_bridge.h"
-#include "sqlgateway/planning/pln_plan.h"
 #include "sqlgateway/sql_gateway.h"
 #include "sqlgateway/servers/srv_dialect.h"
 #include "sqlgateway/servers/srv_table.h"
@@ -34,7 +33,6 @@ void SQLInstallHooks() {
   c.findServerAlias = SRVFindAlias;
   c.isAgentServer = SRVIsAgentServer;
   c.loadDialect = SRVLoadDialect;
-  SQLInstallPlanningHooks();
   InterpreterHooks &x = XSHooks();
   x.sqlBeginTransaction = SQLBeginTransaction;
   x.sqlCommit = SQLCommit;

@@ -128,7 +128,6 @@ TreePoolHandle SQLTranslateSortKeys(DictObject *object, TreePoolHandle statement
       // A key the server cannot take (past the twentieth, or one the agent
       // must compute) leaves the whole ordering to the agent.
       c->sortKeys = 0;
-      c->sortKeyList = sortKeys;
       SQLResetSortKeyCounter();
       guard = 0;
       for (TreePoolHandle k = sortKeys; all && k != TR_NULL_HANDLE && guard++ < kMaxKeys;) {
@@ -150,7 +149,6 @@ TreePoolHandle SQLTranslateSortKeys(DictObject *object, TreePoolHandle statement
         return statement;
       }
       c->sortKeys = 0;
-      c->sortKeyList = TR_NULL_HANDLE;
     }
   }
   if (noFallback) return TR_NULL_HANDLE;

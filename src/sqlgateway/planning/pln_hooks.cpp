@@ -5,4 +5,5 @@
 void SQLInstallPlanningHooks() {
   CompilerHooks &c = CMPHooks();
   c.dumpServerStatements = SQLDumpServerStatements;
+  c.sqlResolveServerSets = SQLResolveServerSets;
 }

@@ -34,6 +34,38 @@ struct SQLItemRun {
 // server 0 join the open run.
 std::vector<SQLItemRun> SQLCutRuns(const uint8_t *server, int first, int count, bool onePerItem);
 
+// The end of a statement: every analysed context with server items is
+// resolved (SQLResolveContext); nothing in server-statement mode 3 when the
+// statement uses only server sets and none was planned since. *result
+// (when given) gets the server statement of the last step, which is then
+// its target. 0 or the first error.
+int16_t SQLResolveServerSets(TreePoolHandle rowLimit, TreePoolHandle *result);
+// The retrieval steps of the context's set evaluation, each planned
+// (SQLPlanSetStep); then the pending server set and a pending CHANGE or
+// ADD. 8216 when an entity set, relationship or named set of the context
+// is read by no step.
+int16_t SQLResolveContext(int context, TreePoolHandle rowLimit, TreePoolHandle *result);
+// A step of an entity set or relationship (or a named set while server
+// sets are on) is one SELECT (SQLPlanSelect); a named set's items are cut
+// into runs (SQLPlanItems). The last statement of the step's chain takes
+// the row limit.
+int16_t SQLPlanSetStep(int context, const struct RetrievalStep &step, const struct SetTableEntry &entry,
+                       TreePoolHandle rowLimit);
+// The items first .. first+count-1 of the context read by one SELECT of
+// the statement, with their join, key and output columns and the server
+// condition of the first item.
+int16_t SQLPlanSelect(int context, TreePoolHandle statement, int first, int count, TreePoolHandle rowLimit);
+// The items cut into runs on one server, each a statement chained after
+// the given one; serverSet: the statement fills a server set.
+int16_t SQLPlanItems(int context, TreePoolHandle statement, bool onePerItem, int first, int count, bool serverSet,
+                     TreePoolHandle rowLimit);
+// One run: its key columns, the output columns of its used items, the
+// batch (1 for one row at a time, else the block factor), the key
+// condition for a batch of rows and the SELECT; an idle run (no item used)
+// gets its lists and no text.
+int16_t SQLPlanRun(int context, TreePoolHandle statement, int server, int first, int count, const uint8_t *used,
+                   bool serverSet, TreePoolHandle rowLimit);
+
 // Each key column's indicator gets the position (from 0) of the output
 // column whose field reference has the same field and item, or -1.
 int16_t SQLMatchKeys(TreePoolHandle keys, TreePoolHandle outputs);
@@ -60,5 +92,6 @@ int16_t SQLFinishStatement(TreePoolHandle statement, int outputKind, bool withKe
 std::string SQLDumpServerStatements(TreePoolHandle first);
 
 // Fills the compiler's hooks of the planning: the end of a statement and
-// the dump of its server statements.
+// the dump of its server statements (the programs' start-up calls it after
+// SQLInstallHooks; tests of the analysis alone leave it out).
 void SQLInstallPlanningHooks();

@@ -8,6 +8,9 @@
 #include "compiler/nodes/node_access.h"
 #include "interpreter/sets/set_eval.h"
 #include "runtime/values/values.h"
+#include "sqlgateway/analysis/ana_columns.h"
+#include "sqlgateway/analysis/ana_records.h"
+#include "sqlgateway/analysis/ana_state.h"
 #include "sqlgateway/select/sel_select.h"
 #include "sqlgateway/sql_text.h"
 
@@ -66,16 +69,36 @@ int16_t writeLimit(int16_t form, const char *before, const char *value, int32_t 
 
 }  // namespace
 
-int16_t SQLGenRowLimit(TreePoolHandle limit, int16_t form, const char *before, const char *after,
+int16_t SQLGenRowLimit(TreePoolHandle limit, int16_t form, const char *textBefore, const char *after,
                        TreePoolHandle *condition, TreePoolHandle *parameter, int16_t *position) {
   *parameter = TR_NULL_HANDLE;
   if (limit == TR_NULL_HANDLE) return 0;
   if (isConstant(limit)) {
     int32_t value = constantLimit(limit);
     if (value >= SQL_LIMIT_WRITTEN_BELOW) return 0;
-    if (form != SQL_LIMIT_ROWNUM) return writeLimit(form, before, nullptr, value, after);
+    if (form != SQL_LIMIT_ROWNUM) return writeLimit(form, textBefore, nullptr, value, after);
     return andRownum(condition, NDNewConstant(EK_CONST, VAL_LONGINT, &value, int16_t(sizeof value), 0));
   }
-  (void)position;
-  return 0;
+  // Any other limit is a parameter bound when the statement runs: TOP's
+  // "?" stands before every other mark, so its column leaves the input
+  // list again (the statement's limit node binds it); LIMIT's and ROWNUM's
+  // stay last.
+  IndirectNode node;
+  node.operand = limit;
+  node.container = limit;
+  node.typeExpression = limit;
+  TreePoolHandle h = NDNew(node);
+  if (h == TR_NULL_HANDLE) return EC_NO_POOL_MEMORY;
+  SQLRecordList &inputs = SQLAnalysis().inputs;
+  SQLRecordList before = inputs;
+  if (int16_t rc = SQLRegisterParams(&h, 1, 1)) return rc;
+  if (form == SQL_LIMIT_TOP && inputs.last != before.last) {
+    inputs = before;
+    if (before.last != TR_NULL_HANDLE)
+      if (uint8_t *p = NDPeek(before.last, ServerColumn::kSize)) BYTPut16LE(p + ServerColumn::kNext, TR_NULL_HANDLE);
+  }
+  *parameter = h;
+  *position = form == SQL_LIMIT_ROWNUM ? int16_t(SQL_CLASS_ROWNUM) : form;
+  if (form == SQL_LIMIT_ROWNUM) return andRownum(condition, h);
+  return writeLimit(form, textBefore, "?", 0, after);
 }

@@ -11,6 +11,7 @@
 #include "dictionary/dict_objects.h"
 #include "interpreter/set_option.h"
 #include "runtime/os/string_utils.h"
+#include "sqlgateway/analysis/ana_columns.h"
 #include "sqlgateway/analysis/ana_records.h"
 #include "sqlgateway/analysis/ana_state.h"
 #include "sqlgateway/select/sel_select.h"
@@ -114,8 +115,10 @@ int16_t SQLGenWhere(TreePoolHandle condition, int mode) {
 int16_t SQLGenGroupBy(TreePoolHandle grouping) {
   int written = 0;
   for (TreePoolHandle h = grouping; h != TR_NULL_HANDLE;) {
+    // A parameter that stands for a constant becomes the constant again.
     TreePoolHandle element = TreePoolHandle(NDWord(h, 0));
     if (int16_t rc = raw(written++ == 0 ? " GROUP BY " : ", ")) return rc;
+    if (int16_t rc = SQLRegisterParams(&element, 0, 0)) return rc;
     if (int16_t rc = SQLGenExpr(element, SQL_MODE_QUALIFIED, 0)) return rc;
     h = TreePoolHandle(NDWord(h, 2));
   }
