@@ -99,6 +99,10 @@ int16_t SQLPlanSelect(int context, TreePoolHandle statement, int first, int coun
   if (int16_t rc = SQLRegisterParams(&c->serverCondition[first], 1, 0)) return rc;
   if (int16_t rc = SQLRegisterSortParams(context)) return rc;
   if (int16_t rc = setLists(statement, &s, batchOf(false))) return rc;
+  // A row limit cuts rows on the server only when this one SELECT reads
+  // every item of the context and the server sees every condition.
+  SQLSelectInput(context).limitMayBePushed = count == c->itemCount && c->conditionsTranslatable;
+  CMPFlags().pushLimit = SQLSelectInput(context).limitMayBePushed;
   if (int16_t rc = SQLGenSelect(context, c->serverCondition[first], first, count, selection, rowLimit)) return rc;
   TreePoolHandle procedure = TR_NULL_HANDLE;
   if (int16_t rc = SQLFinishStatement(statement, 2, false, &procedure)) return rc;
@@ -130,6 +134,7 @@ int16_t SQLPlanRun(int context, TreePoolHandle statement, int server, int first,
   } else {
     if (int16_t rc = SQLGenKeyCondition(first, count, &condition, int(s.batch), used)) return rc;
   }
+  SQLSelectInput(context).limitMayBePushed = false;
   if (int16_t rc = SQLGenSelect(context, condition, first, count, used, rowLimit)) return rc;
   return SQLFinishStatement(statement, 2, true, nullptr);
 }
