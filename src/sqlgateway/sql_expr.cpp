@@ -161,7 +161,7 @@ bool itemNames(int item, DictObject **table, std::string *alias) {
 }
 
 int16_t writeAlias(const std::string &alias, const char *after, const char *before = "") {
-  if (!UTIsPlainIdentifier(alias.data(), int(alias.size()))) return SQL_ERR_TEXT_TOO_LONG;
+  if (!UTIsPlainIdentifier(alias.data(), int(alias.size()))) return EC_SQL_TEXT;
   return writeRaw(before + alias + after, SQL_MODE_COLUMN);
 }
 

@@ -63,19 +63,19 @@ int16_t SQLAppendObjectName(DictObject *nameObject, DictObject *tableObject, boo
     if (rc) return rc;
     if (owner) {
       rc = auxText(slot, SQL_OWNER_NAME_AT, &text, &present);
-      if (rc == 0 && present) rc = plain(text) ? appendText(text + ".") : int16_t(SQL_ERR_TEXT_TOO_LONG);
+      if (rc == 0 && present) rc = plain(text) ? appendText(text + ".") : int16_t(EC_SQL_TEXT);
       if (rc) return rc;
     }
     if (table) {
       rc = auxText(slot, SQL_TABLE_NAME_AT, &text, &present);
       if (rc) return rc;
       if (!present) text = ownName(tableObject);
-      if (!plain(text)) return SQL_ERR_TEXT_TOO_LONG;
+      if (!plain(text)) return EC_SQL_TEXT;
       if (column) {
         text += ".";
       } else if (nameObject && nameObject != tableObject) {
         std::string alias = ownName(nameObject);
-        if (!plain(alias)) return SQL_ERR_TEXT_TOO_LONG;
+        if (!plain(alias)) return EC_SQL_TEXT;
         text += " " + alias;
       }
       rc = appendText(text);
@@ -89,7 +89,7 @@ int16_t SQLAppendObjectName(DictObject *nameObject, DictObject *tableObject, boo
     rc = auxText(slot, SQL_COLUMN_NAME_AT, &text, &present);
     if (rc) return rc;
     if (!present) text = ownName(nameObject);
-    rc = plain(text) ? appendText(text) : int16_t(SQL_ERR_TEXT_TOO_LONG);
+    rc = plain(text) ? appendText(text) : int16_t(EC_SQL_TEXT);
   }
   return rc;
 }

@@ -183,7 +183,7 @@ TEST_F(ServerColumns, InputColumnsOfParameters) {
     std::vector<std::string> inputs;
   } cases[] = {
       {"find cust where name = t1", {"kind12 0 1 0"}},
-      {"find cust where $position(t1, name) = 2", {"kind12 2 1 0"}},
+      {"find cust where $left(t1, id) = name", {"kind12 2 1 0"}},
       {"find cust where $left(name, n1) = \"ab\"", {"kind12 10 1 0"}},
       {"find cust where id = n1", {"kind12 14 1 0"}},
       {"find cust where name in (t1, \"b\")", {"kind12 0 1 0"}},

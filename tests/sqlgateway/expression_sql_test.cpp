@@ -314,8 +314,8 @@ TEST_F(ExpressionSql, AliasThatIsNoPlainIdentifierIsRefused) {
   ASSERT_EQ(addAlias("x y", 4), 0);
   int16_t rc = 0;
   EXPECT_EQ(generated(labelOf(4), SQL_MODE_QUALIFIED, 0, &rc), "");
-  EXPECT_EQ(rc, SQL_ERR_TEXT_TOO_LONG);
+  EXPECT_EQ(rc, EC_SQL_TEXT);
   EXPECT_EQ(generated(labelOf(4), SQL_MODE_TABLE, 0, &rc), "Parts");
-  EXPECT_EQ(rc, SQL_ERR_TEXT_TOO_LONG);
+  EXPECT_EQ(rc, EC_SQL_TEXT);
   EXPECT_EQ(generated(labelOf(4), SQL_MODE_COLUMN), "Label");
 }

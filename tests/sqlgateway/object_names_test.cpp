@@ -129,7 +129,7 @@ TEST_F(ObjectNamesTest, NamesThatAreNotPlainIdentifiersAreRefused) {
     setName(c.object, c.offset, "x; DELETE FROM t");
     int16_t rc = 0;
     EXPECT_EQ(written(field, set, c.owner, c.table, c.column, &rc), "") << c.offset;
-    EXPECT_EQ(rc, SQL_ERR_TEXT_TOO_LONG) << c.offset;
+    EXPECT_EQ(rc, EC_SQL_TEXT) << c.offset;
     setAddress(c.object, c.offset, RecordAddress{});
   }
 }

@@ -6,10 +6,9 @@
 //         odate date, note varchar 40
 // (null mode word "no ", mode 1: nulls allowed; "yes", mode 2: none)
 // with server table names "customers" and "orders" (owner "sales" for
-// Cust), the gateway started with that alias and the dialect of server 20
-// loaded: the shipped one of the build's home when it is there, else the
-// small test dialect below (TestDialectText). compile() runs one statement
-// through the real compiler; the gateway's analysis hooks are installed.
+// Cust), the gateway started with that alias and the shipped dialect of the
+// build's home loaded for server 20. compile() runs one statement through
+// the real compiler; the gateway's hooks, with the analysis, are installed.
 #pragma once
 #include <fstream>
 #include <string>
@@ -30,32 +29,13 @@
 #include "storage/records/record_address.h"
 #include "test_paths.h"
 
-// The small dialect the fixture loads while the home has none: operands,
-// arithmetic, comparisons, AND, OR, NOT, IS NULL and a few functions; the
-// modulus (85) has an entry that the server cannot evaluate.
-inline const char *TestDialectText() {
-  return "tarvosk|test dialect\n"
-         "1|0|||1|0|1\n"
-         "0|0|Y|Y|\n1|0|Y|Y|\n2|0|N|Y|\n3|0|N|Y|\n4|0|Y|Y|\n5|0|Y|Y|\n6|0|Y|Y|\n7|0|Y|Y|\n"
-         "8|0|Y|Y|\n9|0|Y|Y|\n10|0|Y|Y|\n11|0|Y|Y|\n12|0|Y|Y|\n13|0|Y|Y|\n14|0|Y|Y|\n"
-         "20|2|Y|Y|(#1 + #2)\n21|2|Y|Y|(#1 - #2)\n22|2|Y|Y|(#1 * #2)\n23|2|Y|Y|(#1 / #2)\n"
-         "40|2|Y|Y|#1 < #2\n41|2|Y|Y|#1 > #2\n42|2|Y|Y|#1 <= #2\n43|2|Y|Y|#1 >= #2\n"
-         "44|2|Y|Y|#1 = #2\n45|2|Y|Y|#1 <> #2\n46|2|Y|Y|#1 LIKE #2\n47|2|Y|Y|#1 IN #2\n"
-         "60|2|Y|Y|(#1 AND #2)\n61|2|Y|Y|(#1 OR #2)\n"
-         "70|2|Y|Y|POSITION(#1 IN #2)\n75|2|Y|Y|CASE WHEN #2 THEN #1 END\n85|2|Y|N|\n86|2|Y|Y|LEFT(#1, #2i)\n"
-         "121|1|Y|Y|(- #1)\n122|1|Y|Y|(NOT #1)\n123|1|Y|Y|#1 IS NULL\n124|1|Y|Y|TRIM(#1)\n"
-         "128|1|Y|Y|UPPER(#1)\n"
-         "210|3|Y|Y|#1 BETWEEN #2 AND #3\n240|-1|Y|Y|COALESCE(#1, #n)\n244|-1|Y|Y|CONCAT(#1, #n)\n"
-         "245|-1|Y|Y|(#1, #n)\n257|-1|N|Y|#1\n";
-}
-
 class ServerSetTest : public SetTest {
  protected:
   static constexpr int kServer = 20;
   TempDir cpi;
   ScopedEnv sqlcpi{"SQLCPI", cpi.path().c_str()};
   DictObject *cust = nullptr, *ord = nullptr;
-  // Whether the dialect came from the build's home.
+  // Whether the build's home holds the shipped dialect.
   bool shippedDialect = false;
 
   void SetUp() override {
@@ -66,7 +46,8 @@ class ServerSetTest : public SetTest {
     home.write(SRV_ALIAS_FILE, "20 tarvosk PG1\n");
     std::string shipped = std::string(VAK_TEST_HOME_DIR) + "/tarvosk.sql";
     shippedDialect = std::ifstream(shipped).good();
-    cpi.write("tarvosk.sql", shippedDialect ? TempDir::read(shipped) : std::string(TestDialectText()));
+    ASSERT_TRUE(shippedDialect) << shipped;
+    cpi.write("tarvosk.sql", TempDir::read(shipped));
     ASSERT_EQ(SQLInit(), 0);
     SQLInstallHooks();
     installDumps();

@@ -13,10 +13,6 @@
 
 struct DictObject;
 
-enum : int16_t {
-  SQL_ERR_NO_SERVER = 7036,         // a field of a set on no server (argument 3 "Set.field")
-};
-
 // The server-statement mode that applies now: the compile-time one while
 // the compiler writes a code file, else the interactive one.
 int SQLServerStatementMode();

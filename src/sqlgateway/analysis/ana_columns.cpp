@@ -30,6 +30,7 @@
 #include "sqlgateway/analysis/ana_records.h"
 #include "sqlgateway/select/sel_select.h"
 #include "sqlgateway/servers/srv_dialect.h"
+#include "sqlgateway/sql_expr.h"
 
 namespace {
 
@@ -148,27 +149,17 @@ int16_t itemKey(int context, int item, uint8_t selection, bool *found, bool *isV
   return SQLAddKeyField(SQL_KEY_BUILD, fields[0].field, context, item, selection);
 }
 
-// The template placeholders "#1" to "#3" of a fixed-class template in
-// order, each with its "i" mark.
-struct Placeholder {
-  int operand;
-  bool integer;
-};
-std::vector<Placeholder> placeholders(const std::string &text) {
-  std::vector<Placeholder> out;
-  for (size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] != '#' || text[i + 1] < '1' || text[i + 1] > '3') continue;
-    out.push_back({text[i + 1] - '1', i + 2 < text.size() && text[i + 2] == 'i'});
-  }
-  return out;
-}
-
 int16_t registerNode(TreePoolHandle *slot, int reg, int integer, int depth);
 
 // A parameter node: its input column.
 int16_t registerParameter(TreePoolHandle *slot, int reg, int integer) {
   IndirectNode p;
   if (int16_t rc = NDLoad(*slot, p)) return rc;
+  // A constant written as a literal in place of its parameter has no "?".
+  if (p.conversion != TR_NULL_HANDLE) {
+    const uint8_t *code = NDPeek(p.conversion, 4);
+    if (code && BYTGet32LE(code) % SQL_CONV_WIDTH_UNIT == SQL_CONV_CONSTANT) return 0;
+  }
   ValueDescriptor typed{}, replaced{};
   CMPTypeOfNode(p.typeExpression, &typed);
   if (p.operand != TR_NULL_HANDLE) CMPTypeOfNode(p.operand, &replaced);
@@ -258,14 +249,21 @@ int16_t registerNode(TreePoolHandle *slot, int reg, int integer, int depth) {
   if (e->cls == DIALECT_NARY) return registerList(*slot, kind, reg, depth);
   if (e->cls == DIALECT_OPERAND) return 0;
   if (!e->hasText) return SQLNoTemplate(kind);
-  for (const Placeholder &ph : placeholders(e->text)) {
-    if (ph.operand >= e->cls) continue;
-    int offset = 2 + 2 * ph.operand;
-    TreePoolHandle operand = TreePoolHandle(NDWord(*slot, offset));
-    if (int16_t rc = registerNode(&operand, reg, ph.integer ? 1 : 0, depth + 1)) return rc;
-    if (uint8_t *p = NDPeek(*slot, offset + 2)) BYTPut16LE(p + offset, operand);
+  // The operands in the order of their placeholders, each with its "i".
+  SQLTemplateCursor cursor;
+  cursor.text = e->text;
+  for (;;) {
+    int16_t rc = 0;
+    TreePoolHandle operand = SQLTemplateOperand(*slot, &cursor, SQL_MODE_TABLE, &rc);
+    if (rc) return rc;
+    if (cursor.placeholder == SQL_PLACEHOLDER_END) return 0;
+    if (operand == TR_NULL_HANDLE) continue;
+    int offset = 2 + 2 * ((cursor.placeholder < 0 ? -cursor.placeholder : cursor.placeholder) - 1);
+    TreePoolHandle registered = operand;
+    if ((rc = registerNode(&registered, reg, cursor.integer ? 1 : 0, depth + 1)) != 0) return rc;
+    if (registered != operand)
+      if (uint8_t *p = NDPeek(*slot, offset + 2)) BYTPut16LE(p + offset, registered);
   }
-  return 0;
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ int16_t registerField(TreePoolHandle node, int depth) {
   if (server == 0) {
     std::string text = setName + "." + fieldName;
     ERRPushText(kArgSetField, text.c_str());
-    return SQL_ERR_NO_SERVER;
+    return EC_NO_OPTION_OR_SERVER;
   }
   if (server == SQL_ITEM_LOCAL || CMPFlags().definitionCompile) return 0;
   ServerAnalysis &a = SQLAnalysis();
