@@ -85,6 +85,16 @@ int16_t SQLGenKeyCondition(int first, int count, TreePoolHandle *condition, int 
 // procedure would take; *procedure (when given) is 511. 0 or 8212.
 int16_t SQLFinishStatement(TreePoolHandle statement, int outputKind, bool withKeys, TreePoolHandle *procedure);
 
+// The longest chain of server statements that is walked (a loop in a saved
+// chain ends there).
+enum : int { SQL_MAX_CHAIN = 255 };
+
+// Before a set run reads a step whose chain of server statements is
+// planned: 0 when each can run; else 8275 is raised with the server's alias
+// (argument 2) while the call-level interface has not been started or the
+// server is not connected, and returned.
+int16_t SQLOpenServerStatements(TreePoolHandle first);
+
 // The lines of a chain of server statements for the tree dumper: per
 // statement its server, kind, planned mark, batch, class, target and
 // server-set marks, the output, input and key columns (type, length,
