@@ -284,3 +284,47 @@ TEST_F(SelectGeneration, FromWithAnOuterJoin) {
   ASSERT_EQ(SQLGenFrom(0, 0, 2, selection), 0);
   EXPECT_EQ(SQLJoinText(), " FROM sales.customers, orders");
 }
+
+// The sub-select: parenthesised, TOP or LIMIT whether or not the limit may
+// be pushed, FOR UPDATE in the outermost context closed by ")", and 8281
+// over a set whose key is not known.
+TEST_F(SelectGeneration, SubSelects) {
+  struct Case {
+    const char *product;
+    bool forUpdate;
+    std::string text;
+  } cases[] = {
+      {"postgres", false, " (SELECT id, name FROM sales.customers WHERE sales.customers.id > 1 LIMIT 10  )"},
+      {"sqlserver", false, " (SELECT TOP (10 ) id, name FROM sales.customers WHERE sales.customers.id > 1)"},
+      {"postgres", true,
+       " (SELECT id, name FROM sales.customers WHERE sales.customers.id > 1 LIMIT 10   FOR UPDATE OF "
+       "sales.customers)"},
+      {"mysql", true, " (SELECT id, name FROM sales.customers WHERE sales.customers.id > 1 LIMIT 10   FOR UPDATE )"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.product) + (c.forUpdate ? " for update" : ""));
+    SQLAnalysis() = ServerAnalysis();
+    ASSERT_EQ(compile("find cust where id > 1"), PRS_PARSED);
+    custStatement(c.product);
+    XSSessionOptions().forUpdate = c.forUpdate;
+    SQLSelectInput(0).limitMayBePushed = false;
+    ServerAnalysis &a = SQLAnalysis();
+    NaryNode results;
+    results.kind = EK_IN_LIST;
+    for (TreePoolHandle h = a.outputs.first; h != TR_NULL_HANDLE;) {
+      ServerColumn col;
+      ASSERT_EQ(NDLoad(h, col), 0);
+      results.args.push_back(col.expression);
+      h = col.next;
+    }
+    uint8_t selection[] = {1};
+    SQLResetText();
+    ASSERT_EQ(SQLGenSubSelect(0, a.contexts[0].serverCondition[0], 0, 1, selection, number(10), NDNew(results)), 0);
+    EXPECT_EQ(SQLJoinText(), c.text);
+    // A set whose key fell back to its first field cannot be read for update.
+    a.keyUnknown = true;
+    SQLResetText();
+    EXPECT_EQ(SQLGenSubSelect(0, a.contexts[0].serverCondition[0], 0, 1, selection, number(10), NDNew(results)),
+              c.forUpdate ? 8281 : 0);
+  }
+}

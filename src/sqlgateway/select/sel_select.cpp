@@ -14,6 +14,7 @@
 #include "sqlgateway/analysis/ana_columns.h"
 #include "sqlgateway/analysis/ana_records.h"
 #include "sqlgateway/analysis/ana_state.h"
+#include "sqlgateway/planning/pln_plan.h"
 #include "sqlgateway/select/sel_select.h"
 #include "sqlgateway/servers/srv_table.h"
 #include "sqlgateway/sql_object_names.h"
@@ -275,6 +276,60 @@ int16_t SQLGenSelect(int context, TreePoolHandle condition, int first, int count
       rc = raw(" FOR UPDATE ");
     }
   }
+  s.inputs = a.inputs.first;
+  if (int16_t stored = NDStore(a.statement, s)) return rc ? rc : stored;
+  return rc;
+}
+
+int16_t SQLGenSubSelect(int context, TreePoolHandle condition, int first, int count, const uint8_t *selection,
+                        TreePoolHandle limit, TreePoolHandle results) {
+  ServerAnalysis &a = SQLAnalysis();
+  ServerStatement s;
+  if (int16_t rc = NDLoad(a.statement, s)) return rc;
+  const SQLSelectInputs &in = SQLSelectInput(context);
+  int16_t kind = s.kind;
+  int16_t rc = raw(" ");
+  if (rc == 0) rc = raw("(");
+  if (rc == 0) rc = raw("SELECT ");
+  if (rc == 0 && in.distinct) rc = raw("DISTINCT ");
+  if (rc == 0 && kind == SRV_KIND_SQLSERVER) rc = rowLimit(s, limit, SQL_LIMIT_TOP, "(", ") ", &condition);
+  if (rc == 0 && in.grouping == TR_NULL_HANDLE) {
+    NaryNode list;
+    if (results != TR_NULL_HANDLE && (rc = NDLoad(results, list)) == 0)
+      for (size_t i = 0; i < list.args.size() && rc == 0; ++i) {
+        if (i > 0) rc = raw(", ");
+        if (rc == 0) rc = SQLGenExpr(list.args[i], SQL_MODE_COLUMN, 0);
+      }
+  } else if (rc == 0) {
+    rc = SQLGenGroupColumns(in.groupedColumns);
+  }
+  // The server sorts by what it selects: the keys that are no plain field.
+  const ServerContextState *c = SQLContextState(context);
+  const ServerSortKey *keys = SQLSortKeys(context);
+  for (int i = 0; c && keys && i < c->sortKeys && rc == 0; ++i) {
+    if (NDWord(keys[i].expression, 0) == EK_FIELD) continue;
+    rc = raw(", ");
+    if (rc == 0) rc = SQLGenExpr(keys[i].expression, SQL_MODE_QUALIFIED, 0);
+  }
+  if (rc == 0) rc = SQLGenFrom(context, first, count, selection);
+  if (rc == 0) rc = SQLGenWhere(condition, SQL_MODE_QUALIFIED);
+  if (rc == 0) rc = SQLGenGroupBy(in.grouping);
+  if (rc == 0) rc = SQLGenOrderBy(context);
+  if (rc == 0 && (kind == SRV_KIND_POSTGRES || kind == SRV_KIND_MYSQL))
+    rc = rowLimit(s, limit, SQL_LIMIT_LIMIT, "", " ", &condition);
+  if (rc == 0 && context == 0 && XSSessionOptions().forUpdate) {
+    if (a.keyUnknown) {
+      rc = SQL_ERR_KEY_UNKNOWN;
+    } else if (kind == SRV_KIND_MYSQL || kind == SRV_KIND_ORACLE) {
+      rc = raw(" FOR UPDATE ");
+    } else {
+      rc = raw(" FOR UPDATE OF ");
+      if (rc == 0)
+        rc = kind == SRV_KIND_POSTGRES ? forUpdateTables(context, first, count, selection)
+                                       : SQLGenSelectColumns(context, a.outputs.first, SQL_MODE_QUALIFIED, true);
+    }
+  }
+  if (rc == 0) rc = raw(")");
   s.inputs = a.inputs.first;
   if (int16_t stored = NDStore(a.statement, s)) return rc ? rc : stored;
   return rc;

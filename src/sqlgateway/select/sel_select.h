@@ -81,6 +81,13 @@ SQLSelectInputs &SQLSelectInput(int context);
 // limit parameter, its class and its input list. 0 or the first error.
 int16_t SQLGenSelect(int context, TreePoolHandle condition, int first, int count, const uint8_t *selection,
                      TreePoolHandle limit);
+// The same SELECT in parentheses, appended to the current text, its
+// columns the expressions of an n-ary list of results: TOP on SQL Server
+// and LIMIT on postgres and mysql whether or not the limit may be pushed,
+// FOR UPDATE in the outermost context while the switch is on (8281 when a
+// key of the items is not known). 0 or the first error.
+int16_t SQLGenSubSelect(int context, TreePoolHandle condition, int first, int count, const uint8_t *selection,
+                        TreePoolHandle limit, TreePoolHandle results);
 // The clauses, each appended to the current text; 0 or the first error.
 // Output columns in a qualification mode (sql_expr.h).
 int16_t SQLGenSelectColumns(int context, TreePoolHandle outputs, int mode, bool withoutOwner);
