@@ -1,4 +1,5 @@
 // The key condition that selects a batch of rows of a run by their keys.
+#include "compiler/builders/expr_builders.h"
 #include "compiler/builders/set_contexts.h"
 #include "compiler/nodes/expr_kinds.h"
 #include "compiler/nodes/expr_nodes.h"
@@ -30,19 +31,7 @@ TreePoolHandle keyEquality(TreePoolHandle column, const ServerColumn &key, const
   TreePoolHandle copy = NDNew(field);
   *parameter = copy != TR_NULL_HANDLE ? NDNew(marker) : TR_NULL_HANDLE;
   if (*parameter == TR_NULL_HANDLE) return TR_NULL_HANDLE;
-  BinaryNode equal;
-  equal.kind = EK_EQUAL;
-  equal.left = copy;
-  equal.right = *parameter;
-  return NDNew(equal);
-}
-
-TreePoolHandle binary(int16_t kind, TreePoolHandle left, TreePoolHandle right) {
-  BinaryNode b;
-  b.kind = kind;
-  b.left = left;
-  b.right = right;
-  return NDNew(b);
+  return CMPBinaryNode(EK_EQUAL, copy, *parameter);
 }
 
 }  // namespace
@@ -63,7 +52,7 @@ int16_t SQLGenKeyCondition(int first, int count, TreePoolHandle *condition, int 
       TreePoolHandle parameter = TR_NULL_HANDLE;
       TreePoolHandle equal = keyEquality(k, key, field, &parameter);
       if (equal == TR_NULL_HANDLE) return EC_NO_POOL_MEMORY;
-      all = all == TR_NULL_HANDLE ? equal : binary(EK_AND, all, equal);
+      all = all == TR_NULL_HANDLE ? equal : CMPBinaryNode(EK_AND, all, equal);
       if (all == TR_NULL_HANDLE) return EC_NO_POOL_MEMORY;
       lastParameter = parameter;
       lastColumn = NDWord(equal, BinaryNode::kLeft);
@@ -76,10 +65,10 @@ int16_t SQLGenKeyCondition(int first, int count, TreePoolHandle *condition, int 
     list.kind = EK_IN_LIST;
     list.args.assign(size_t(rowCount < 1 ? 1 : rowCount), lastParameter);
     TreePoolHandle in = NDNew(list);
-    all = in != TR_NULL_HANDLE ? binary(EK_IN, lastColumn, in) : TR_NULL_HANDLE;
+    all = in != TR_NULL_HANDLE ? CMPBinaryNode(EK_IN, lastColumn, in) : TR_NULL_HANDLE;
   } else {
     TreePoolHandle one = all;
-    for (int row = 1; row < rowCount && all != TR_NULL_HANDLE; ++row) all = binary(EK_OR, all, one);
+    for (int row = 1; row < rowCount && all != TR_NULL_HANDLE; ++row) all = CMPBinaryNode(EK_OR, all, one);
   }
   if (columns > 0 && all == TR_NULL_HANDLE) return EC_NO_POOL_MEMORY;
   *condition = all;
