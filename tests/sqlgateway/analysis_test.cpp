@@ -248,7 +248,15 @@ TEST_F(ServerAnalysis, ChangeAndDeleteAreNoCandidates) {
   EXPECT_EQ(SQLServerSetCandidate(statement, 0), TR_NULL_HANDLE);
   EXPECT_FALSE(context0().candidateFound);
   PRSLexer().changeOrDelete = false;
+  // The candidate's item copy takes over the compiler's kept marks.
+  SetTableEntry e;
+  ASSERT_TRUE(GSGetEntry(GSContext(0), 1, e));
+  e.keep = 1;
+  GSPutEntry(GSContext(0), 1, e);
   EXPECT_EQ(SQLServerSetCandidate(statement, 0), statement);
+  EXPECT_TRUE(context0().candidateFound);
+  EXPECT_EQ(context0().items[0].kept(), 0);
+  EXPECT_EQ(context0().items[1].kept(), 1);
 }
 
 TEST_F(ServerAnalysis, FieldOfASetOnNoServer) {
@@ -257,6 +265,18 @@ TEST_F(ServerAnalysis, FieldOfASetOnNoServer) {
   ASSERT_FALSE(reports().empty());
   EXPECT_EQ(reports().back().code, 7036);
   EXPECT_EQ(reports().back().arg3, "Cust.name");
+}
+
+// The registrations name nodes of the statement's pool: the next statement
+// starts without them, so nothing is appended behind a node of the old one.
+TEST_F(ServerAnalysis, NextStatementStartsWithoutRegistrations) {
+  ASSERT_EQ(compile("find cust where id > 1"), PRS_PARSED);
+  ASSERT_FALSE(registrations().empty());
+  ASSERT_EQ(compile("output (1)"), PRS_PARSED);
+  EXPECT_EQ(SQLAnalysis().registrations.first, TR_NULL_HANDLE);
+  EXPECT_EQ(SQLAnalysis().registrations.last, TR_NULL_HANDLE);
+  EXPECT_FALSE(SQLAnalysis().registering);
+  EXPECT_FALSE(context0().opened);
 }
 
 TEST_F(ServerAnalysis, ModeOneRunsNoAnalysis) {
@@ -354,6 +374,18 @@ TEST_F(ServerAnalysis, UntranslatableConjunctStaysWithTheAgent) {
   ASSERT_EQ(kind(server), EK_EQUAL) << "no AND with an empty operand is left";
   EXPECT_EQ(fieldName(TreePoolHandle(NDWord(server, 2))), "name");
   EXPECT_FALSE(context0().conditionsTranslatable);
+}
+
+// An untranslatable conjunct under an OR takes the whole OR to the agent:
+// the server's part of an OR cannot be evaluated apart from the rest.
+TEST_F(ServerAnalysis, UntranslatableConjunctUnderAnOrKeepsTheOrWhole) {
+  ASSERT_EQ(compile("find cust where id > 5 and (name = \"x\" or ($modulus(id, 2) = 0 and city = \"y\"))"),
+            PRS_PARSED);
+  RetrievalStep s = stepOf(0);
+  ASSERT_EQ(kind(s.predicate), EK_OR);
+  EXPECT_EQ(kind(TreePoolHandle(NDWord(TreePoolHandle(NDWord(s.predicate, 4)), 4))), EK_EQUAL)
+      << "the OR's AND keeps its city test";
+  EXPECT_EQ(kind(context0().serverCondition[0]), EK_GREATER);
 }
 
 // The field of the item read first, in the condition of the item read

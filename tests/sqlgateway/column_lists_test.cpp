@@ -279,3 +279,27 @@ TEST_F(ServerColumns, ItemPosition) {
   EXPECT_EQ(SQLItemPosition(cust, 1, 1, 0), -1);
   EXPECT_EQ(SQLItemPosition(emp, 0, 2, 0), -1);
 }
+
+// ADD and CHANGE send one column per assigned field, and for a value of
+// $serverfunction one column per argument after its SQL text.
+TEST_F(ServerColumns, ValueColumns) {
+  auto assign = [](TreePoolHandle target, TreePoolHandle value) {
+    BinaryNode a;
+    a.kind = EK_ASSIGN;
+    a.left = target;
+    a.right = value;
+    return NDNew(a);
+  };
+  NaryNode function;
+  function.kind = EK_SERVERFUNCTION;
+  function.args = {NDNewConstant(EK_CONST, VAL_CHAR, "f(?, ?)", 7, 0), CMPVariableNode(t1, EK_VARIABLE),
+                   CMPNumberNode("12", 2)};
+  NaryNode values;
+  values.kind = EK_BLOCK_LIST;
+  values.args = {assign(ref(cust, "name"), NDNewConstant(EK_CONST, VAL_CHAR, "x", 1, 0)),
+                 assign(ref(cust, "city"), NDNew(function)), assign(ref(ord, "note", 1), CMPNumberNode("1", 1))};
+  SQLAnalysis().outputs = SQLRecordList();
+  ASSERT_EQ(SQLBuildValueColumns(NDNew(values), 0), 0);
+  EXPECT_EQ(rows(SQLAnalysis().outputs.first), (std::vector<std::string>{"name 2 1 0", "kind4 2 1 0", "kind1 14 1 0"}))
+      << "the field of another item is no value of this one";
+}

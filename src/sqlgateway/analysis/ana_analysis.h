@@ -18,8 +18,10 @@ struct DictObject;
 int SQLServerStatementMode();
 
 // Start of every statement: context 0; for both analysed contexts no server
-// items, not opened, no candidate, no pending CHANGE or ADD; the compiler's
-// record of the statement's named sets forgotten.
+// items, not opened, no candidate, no pending CHANGE or ADD; no statement
+// being planned, its column lists and the registrations empty and
+// registration off (they name nodes of the pool, which the statement starts
+// afresh). The set builder forgets the statement's named sets itself.
 void SQLResetAnalysis();
 // Empties the registration list and turns registration on or off.
 void SQLStartSetList(int on);

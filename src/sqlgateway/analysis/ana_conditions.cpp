@@ -225,7 +225,9 @@ int16_t check(TreePoolHandle *slot, bool *independent, bool *translatable, TreeP
   }
   const DialectEntry *e = SQLDialectEntry(kind);
   if (!e) return SQLNoTemplate(kind);
-  bool downSplit = split && e->translatable;
+  // Only the conjuncts of the condition's top ANDs may move to the agent:
+  // a conjunct taken out from under an OR or a NOT would change the result.
+  bool downSplit = split && kind == EK_AND && e->translatable;
   bool allIndependent = true, allTranslatable = true;
   TreePoolHandle operands[kMaxOperands];
   int n = e->cls == DIALECT_OPERAND ? 0 : SQLOperands(*slot, e->cls, operands, kMaxOperands);

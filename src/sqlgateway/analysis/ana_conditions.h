@@ -32,8 +32,9 @@ TreePoolHandle SQLPlanServerItem(TreePoolHandle step, TreePoolHandle setSpec, in
 int16_t SQLSplitCondition(int context, TreePoolHandle step, TreePoolHandle setSpec);
 // Whether the expression is independent of the run's rows and whether the
 // server can evaluate it; a derived field is replaced by its definition. In
-// split mode the conjuncts of an AND that the server cannot take move into
-// *localPart. 0, 8201 or 5002.
+// split mode the conjuncts of the top ANDs (an AND under another AND, never
+// under an OR or a NOT) that the server cannot take move into *localPart.
+// 0, 8201 or 5002.
 int16_t SQLCheckTranslatable(TreePoolHandle *expression, bool *independent, bool *translatable,
                              TreePoolHandle *localPart, bool split);
 // Replaces every maximal independent sub-expression that is not a constant

@@ -64,7 +64,12 @@ void SQLOpenSetContext(TreePoolHandle handle, int context) {
   ServerContextState *c = SQLContextState(context);
   SetSpecContext *compiler = GSContext(context);
   if (!c || !compiler) return;
-  *c = ServerContextState();
+  // What an ADD or CHANGE and the statement's reset set stays.
+  ServerContextState fresh;
+  fresh.candidateFound = c->candidateFound;
+  fresh.pendingChange = c->pendingChange;
+  std::memcpy(fresh.changedItems, c->changedItems, sizeof fresh.changedItems);
+  *c = fresh;
   c->opened = true;
   c->kind = SQL_CONTEXT_SETS;
   c->onePerItem = handle != TR_NULL_HANDLE;
@@ -109,7 +114,7 @@ TreePoolHandle SQLTranslateSortKeys(DictObject *object, TreePoolHandle statement
   ServerAnalysis &a = SQLAnalysis();
   a.sorted = sortKeys != TR_NULL_HANDLE;
   ServerContextState *c = SQLContextState(context);
-  if (!c || allLocal(*c)) return TR_NULL_HANDLE;
+  if (!c || !c->opened || allLocal(*c)) return TR_NULL_HANDLE;
   if (oneServer(*c) != 0 && !object && c->wholeOnOneServer && c->kind == SQL_CONTEXT_SETS) {
     bool all = c->conditionsTranslatable;
     int guard = 0;

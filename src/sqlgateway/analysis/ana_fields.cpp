@@ -140,6 +140,10 @@ bool SQLAnalysisOn() {
 void SQLResetAnalysis() {
   ServerAnalysis &a = SQLAnalysis();
   a.currentContext = 0;
+  // The lists live in the tree pool, which the statement starts afresh.
+  a.statement = TR_NULL_HANDLE;
+  a.outputs = a.inputs = a.keys = a.registrations = SQLRecordList();
+  a.registering = false;
   for (ServerContextState &c : a.contexts) {
     c.hasServerItems = false;
     c.opened = false;

@@ -15,6 +15,8 @@
 //     writes the new column's handle into last's next (or into first).
 //  3. The registration list holds one entry per field object, item and
 //     context (registrations.last names its tail).
+//  4. The lists and handles name nodes of the current statement: the reset
+//     before every statement empties them, since the pool starts afresh.
 #pragma once
 #include <cstdint>
 
