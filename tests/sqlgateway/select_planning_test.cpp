@@ -268,3 +268,25 @@ TEST_F(ServerPlanning, ASetWithoutStepGives8216) {
   TreePoolHandle result = TR_NULL_HANDLE;
   EXPECT_EQ(SQLResolveServerSets(TR_NULL_HANDLE, &result), 8216);
 }
+
+// SELECT DISTINCT reaches the server with the one SELECT that reads every
+// item of the context; a run of a context that also reads a local set reads
+// its rows by key and leaves DISTINCT to the agent.
+TEST_F(ServerPlanning, DistinctOnlyInTheSelectOfEveryItem) {
+  struct Case {
+    const char *statement;
+    bool distinct;
+  } cases[] = {
+      {"select distinct city from cust where id > 1", true},
+      {"select city from cust where id > 1", false},
+      {"select distinct cust.city from cust, emp where cust.id > 1", false},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.statement);
+    dumps().clear();
+    ASSERT_EQ(compile(k.statement), PRS_PARSED) << reportedCodes()[0];
+    std::string dump = lastDump();
+    EXPECT_NE(dump.find("SELECT "), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("SELECT DISTINCT ") != std::string::npos, k.distinct) << dump;
+  }
+}

@@ -101,7 +101,13 @@ int16_t SQLPlanSelect(int context, TreePoolHandle statement, int first, int coun
   if (int16_t rc = setLists(statement, &s, batchOf(false))) return rc;
   // A row limit cuts rows on the server only when this one SELECT reads
   // every item of the context and the server sees every condition.
-  SQLSelectInput(context).limitMayBePushed = count == c->itemCount && c->conditionsTranslatable;
+  // DISTINCT goes to the server only with a SELECT of every item; a
+  // server's DISTINCT over more columns than the selection's may keep rows
+  // that the agent's DISTINCT then merges, so no limit is pushed with it.
+  SetSpecContext *compiler = context >= 0 && context < GS_MAX_CONTEXTS ? &GSSetSpecs().contexts[context] : nullptr;
+  SQLSelectInput(context).distinct = compiler && compiler->distinct && count == c->itemCount;
+  SQLSelectInput(context).limitMayBePushed =
+      count == c->itemCount && c->conditionsTranslatable && !SQLSelectInput(context).distinct;
   CMPFlags().pushLimit = SQLSelectInput(context).limitMayBePushed;
   if (int16_t rc = SQLGenSelect(context, c->serverCondition[first], first, count, selection, rowLimit)) return rc;
   TreePoolHandle procedure = TR_NULL_HANDLE;
@@ -135,6 +141,7 @@ int16_t SQLPlanRun(int context, TreePoolHandle statement, int server, int first,
     if (int16_t rc = SQLGenKeyCondition(first, count, &condition, int(s.batch), used)) return rc;
   }
   SQLSelectInput(context).limitMayBePushed = false;
+  SQLSelectInput(context).distinct = false;
   if (int16_t rc = SQLGenSelect(context, condition, first, count, used, rowLimit)) return rc;
   return SQLFinishStatement(statement, 2, true, nullptr);
 }
