@@ -184,7 +184,7 @@ int16_t writeField(TreePoolHandle node, int mode) {
   }
   if (mode == SQL_MODE_COLUMN) return SQLAppendObjectName(field, nullptr, false, false, true);
   if (mode == SQL_MODE_QUALIFIED) {
-    if (alias.empty()) return SQLAppendObjectName(field, table, true, true, true);
+    if (alias.empty()) return SQLAppendObjectName(field, table, !t.withoutOwner, true, true);
     int16_t rc = writeAlias(alias, ".");
     return rc ? rc : SQLAppendObjectName(field, nullptr, false, false, true);
   }

@@ -286,7 +286,8 @@ TEST_F(SelectGeneration, FromWithAnOuterJoin) {
 }
 
 // The sub-select: parenthesised, TOP or LIMIT whether or not the limit may
-// be pushed, FOR UPDATE in the outermost context closed by ")", and 8281
+// be pushed, FOR UPDATE in the outermost context closed by ")" (its column
+// list without owners), and 8281
 // over a set whose key is not known.
 TEST_F(SelectGeneration, SubSelects) {
   struct Case {
@@ -300,6 +301,10 @@ TEST_F(SelectGeneration, SubSelects) {
        " (SELECT id, name FROM sales.customers WHERE sales.customers.id > 1 LIMIT 10   FOR UPDATE OF "
        "sales.customers)"},
       {"mysql", true, " (SELECT id, name FROM sales.customers WHERE sales.customers.id > 1 LIMIT 10   FOR UPDATE )"},
+      // SQL Server's list names table and column, without the owner.
+      {"sqlserver", true,
+       " (SELECT TOP (10 ) id, name FROM sales.customers WHERE sales.customers.id > 1 FOR UPDATE OF customers.id, "
+       "customers.name)"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.product) + (c.forUpdate ? " for update" : ""));

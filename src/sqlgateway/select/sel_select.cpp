@@ -42,19 +42,22 @@ SQLSelectInputs &SQLSelectInput(int context) {
 
 int16_t SQLGenSelectColumns(int context, TreePoolHandle outputs, int mode, bool withoutOwner) {
   (void)context;
-  (void)withoutOwner;
+  SQLTranslationState &t = SQLTranslation();
+  bool saved = t.withoutOwner;
+  t.withoutOwner = withoutOwner;
   int written = 0;
-  for (TreePoolHandle h = outputs; h != TR_NULL_HANDLE;) {
+  int16_t rc = 0;
+  for (TreePoolHandle h = outputs; h != TR_NULL_HANDLE && rc == 0;) {
     ServerColumn c;
-    if (int16_t rc = NDLoad(h, c)) return rc;
+    if ((rc = NDLoad(h, c)) != 0) break;
     if (c.expression != TR_NULL_HANDLE && NDWord(c.expression, 0) == EK_FIELD) {
-      if (written++ > 0)
-        if (int16_t rc = raw(", ")) return rc;
-      if (int16_t rc = SQLGenExpr(c.expression, mode, 0)) return rc;
+      if (written++ > 0) rc = raw(", ");
+      if (rc == 0) rc = SQLGenExpr(c.expression, mode, 0);
     }
     h = c.next;
   }
-  return 0;
+  t.withoutOwner = saved;
+  return rc;
 }
 
 int16_t SQLGenGroupColumns(TreePoolHandle grouped) {
