@@ -279,6 +279,15 @@ TEST_F(ServerAnalysis, NextStatementStartsWithoutRegistrations) {
   EXPECT_FALSE(context0().opened);
 }
 
+// An operator without entry in the server's dialect stops the statement.
+TEST_F(ServerAnalysis, OperatorWithoutDialectEntry) {
+  ASSERT_EQ(compile("find cust"), PRS_PARSED);  // the compiler loads the dialect once
+  SRVDialectOf(kServer)->entries[EK_GREATER].cls = DIALECT_NOT_SUPPORTED;
+  EXPECT_EQ(compile("find cust where id > 1"), PRS_FAILED);
+  EXPECT_EQ(reported(8201), 1);
+  EXPECT_EQ(compile("find emp where age > 1"), PRS_PARSED) << "a local step asks no dialect";
+}
+
 TEST_F(ServerAnalysis, ModeOneRunsNoAnalysis) {
   CMPSwitches().serverModeInterpret = 1;
   ASSERT_EQ(compile("find cust where id > 1"), PRS_PARSED);

@@ -245,10 +245,10 @@ int16_t registerNode(TreePoolHandle *slot, int reg, int integer, int depth) {
   }
   if (kind <= EK_SQL_TEXT) return 0;
   const DialectEntry *e = SQLDialectEntry(kind);
-  if (!e) return SQLNoTemplate(kind);
+  if (!e) return SQL_ERR_NO_TEMPLATE;
   if (e->cls == DIALECT_NARY) return registerList(*slot, kind, reg, depth);
   if (e->cls == DIALECT_OPERAND) return 0;
-  if (!e->hasText) return SQLNoTemplate(kind);
+  if (!e->hasText) return SQL_ERR_NO_TEMPLATE;
   // The operands in the order of their placeholders, each with its "i".
   SQLTemplateCursor cursor;
   cursor.text = e->text;

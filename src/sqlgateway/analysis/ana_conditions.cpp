@@ -189,7 +189,7 @@ int16_t walk(TreePoolHandle *slot, TreePoolHandle partner, bool *independent, in
   }
   if (kind <= EK_LOCAL_VAR) return 0;
   const DialectEntry *e = SQLDialectEntry(kind);
-  if (!e) return SQLNoTemplate(kind);
+  if (!e) return SQL_ERR_NO_TEMPLATE;
   if (kind == EK_EQUAL || kind == EK_LESS || kind == EK_GREATER || kind == EK_NOT_EQUAL) {
     TreePoolHandle field = nullDateField(node);
     if (field != TR_NULL_HANDLE) {
@@ -224,7 +224,7 @@ int16_t check(TreePoolHandle *slot, bool *independent, bool *translatable, TreeP
     }
   }
   const DialectEntry *e = SQLDialectEntry(kind);
-  if (!e) return SQLNoTemplate(kind);
+  if (!e) return SQL_ERR_NO_TEMPLATE;
   // Only the conjuncts of the condition's top ANDs may move to the agent:
   // a conjunct taken out from under an OR or a NOT would change the result.
   bool downSplit = split && kind == EK_AND && e->translatable;

@@ -117,7 +117,7 @@ int16_t scanByDialect(TreePoolHandle node, int depth, bool fieldsOnly) {
   int kind = int16_t(BYTGet16LE(p));
   if (kind == EK_FIELD) return fieldsOnly ? registerField(node, depth) : SQLScanExprFields(node);
   const DialectEntry *e = SQLDialectEntry(kind);
-  if (!e) return SQLNoTemplate(kind);
+  if (!e) return SQL_ERR_NO_TEMPLATE;
   TreePoolHandle kids[kMaxChildren];
   int n = SQLOperands(node, e->cls, kids, kMaxChildren);
   for (int i = 0; i < n; ++i)
@@ -196,11 +196,6 @@ int16_t SQLScanServerExpr(TreePoolHandle expression) {
 int16_t SQLScanCondition(TreePoolHandle condition) {
   if (condition == TR_NULL_HANDLE) return 0;
   return scanByDialect(condition, 0, false);
-}
-
-int16_t SQLNoTemplate(int kind) {
-  ERRPushInt16(2, int16_t(kind));
-  return SQL_ERR_NO_TEMPLATE;
 }
 
 int SQLOperands(TreePoolHandle node, int cls, TreePoolHandle *out, int room) {

@@ -16,8 +16,6 @@ int16_t SQLFieldServer(int32_t fieldId, int *server, std::string *setName, std::
 // descriptor records (1 for the objects of other kinds, which live in the
 // agent); 0 or the dictionary's code.
 int16_t SQLObjectServer(DictObject *set, int *server);
-// 8201 for an operator without dialect entry (argument 2 the node kind).
-int16_t SQLNoTemplate(int kind);
 // The operands of a node by a dialect class (1 to 3 fixed slots; n-ary
 // its count); how many were written to out.
 int SQLOperands(TreePoolHandle node, int cls, TreePoolHandle *out, int room);
