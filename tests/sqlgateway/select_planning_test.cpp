@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/nodes/dml_nodes.h"
 #include "server_set_fixture.h"
 #include "sqlgateway/planning/pln_plan.h"
 #include "sqlgateway/sql_chunks.h"
@@ -289,4 +290,23 @@ TEST_F(ServerPlanning, DistinctOnlyInTheSelectOfEveryItem) {
     EXPECT_NE(dump.find("SELECT "), std::string::npos) << dump;
     EXPECT_EQ(dump.find("SELECT DISTINCT ") != std::string::npos, k.distinct) << dump;
   }
+}
+
+// A pending CHANGE whose rows lie on a server gets one server statement over
+// every item, read one row at a time; its node names the statement.
+TEST_F(ServerPlanning, APendingChangeGetsItsServerStatement) {
+  CMPHooks().sqlResolveServerSets = nullptr;
+  ASSERT_EQ(compile("find cust where id > 1"), PRS_PARSED);
+  ChangeNode change;
+  TreePoolHandle node = NDNew(change);
+  ASSERT_NE(node, TR_NULL_HANDLE);
+  ServerContextState &c = SQLAnalysis().contexts[0];
+  c.pendingChange = node;
+  TreePoolHandle result = TR_NULL_HANDLE;
+  ASSERT_EQ(SQLResolveServerSets(TR_NULL_HANDLE, &result), 0);
+  EXPECT_EQ(c.pendingChange, TR_NULL_HANDLE) << "the CHANGE is taken from the context";
+  ASSERT_EQ(NDLoad(node, change), 0);
+  ASSERT_NE(change.serverStatement, TR_NULL_HANDLE);
+  EXPECT_EQ(plannedChain(change.serverStatement),
+            (std::vector<Planned>{{kServer, 1000, 1, "SELECT id FROM sales.customers WHERE id IN (?)"}}));
 }
