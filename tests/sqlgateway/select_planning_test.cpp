@@ -272,7 +272,8 @@ TEST_F(ServerPlanning, ASetWithoutStepGives8216) {
 
 // SELECT DISTINCT reaches the server with the one SELECT that reads every
 // item of the context; a run of a context that also reads a local set reads
-// its rows by key and leaves DISTINCT to the agent.
+// its rows by key and leaves DISTINCT to the agent. A grouped retrieval
+// reads its rows ungrouped.
 TEST_F(ServerPlanning, DistinctOnlyInTheSelectOfEveryItem) {
   struct Case {
     const char *statement;
@@ -281,6 +282,7 @@ TEST_F(ServerPlanning, DistinctOnlyInTheSelectOfEveryItem) {
       {"select distinct city from cust where id > 1", true},
       {"select city from cust where id > 1", false},
       {"select distinct cust.city from cust, emp where cust.id > 1", false},
+      {"select city, $count(id) from cust where id > 1 group by city", false},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.statement);
@@ -289,6 +291,8 @@ TEST_F(ServerPlanning, DistinctOnlyInTheSelectOfEveryItem) {
     std::string dump = lastDump();
     EXPECT_NE(dump.find("SELECT "), std::string::npos) << dump;
     EXPECT_EQ(dump.find("SELECT DISTINCT ") != std::string::npos, k.distinct) << dump;
+    // The agent groups the rows it reads: the server must not group them.
+    EXPECT_EQ(dump.find(" GROUP BY "), std::string::npos) << dump;
   }
 }
 
