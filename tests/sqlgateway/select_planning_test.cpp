@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "compiler/nodes/dml_nodes.h"
+#include "golden_file.h"
 #include "server_set_fixture.h"
 #include "sqlgateway/planning/pln_plan.h"
 #include "sqlgateway/sql_chunks.h"
@@ -58,12 +59,7 @@ std::string goldenPath(const std::string &kind) {
 // The plans as the tree dumper writes them, per server kind (the kind a
 // connection would have reported; generic before any did).
 TEST_F(ServerPlanning, DumpsPerServerKind) {
-  struct Kind {
-    const char *file;
-    const char *product;
-  } kinds[] = {{"generic", nullptr}, {"postgres", "postgres"}, {"sqlserver", "sqlserver"}, {"oracle", "oracle"},
-               {"mysql", "mysql"}};
-  for (const Kind &k : kinds) {
+  for (const GoldenKind &k : kGoldenKinds) {
     SCOPED_TRACE(k.file);
     SQLTerminate();
     ASSERT_EQ(SQLInit(), 0);
@@ -75,15 +71,7 @@ TEST_F(ServerPlanning, DumpsPerServerKind) {
       ASSERT_EQ(compile(statement), PRS_PARSED) << statement << " " << reportedCodes()[0];
       text += std::string("> ") + statement + "\n" + lastDump();
     }
-    if (std::getenv("VAK_UPDATE_GOLDEN")) {
-      std::ofstream(goldenPath(k.file)) << text;
-      continue;
-    }
-    std::ifstream in(goldenPath(k.file));
-    ASSERT_TRUE(in) << goldenPath(k.file);
-    std::stringstream golden;
-    golden << in.rdbuf();
-    EXPECT_EQ(text, golden.str());
+    ExpectGolden(goldenPath(k.file), text);
   }
 }
 
