@@ -302,3 +302,33 @@ TEST_F(ServerPlanning, APendingChangeGetsItsServerStatement) {
   EXPECT_EQ(plannedChain(change.serverStatement),
             (std::vector<Planned>{{kServer, 1000, 1, "SELECT id FROM sales.customers WHERE id IN (?)"}}));
 }
+// A stored set of server sets names its rows by their keys: its step reads
+// them in batches by key, not the members' whole tables. The step is a
+// server set when the set's descriptor marks its server.
+TEST_F(ServerPlanning, AStoredSetIsReadByTheKeysOfItsRows) {
+  DictObject *cs = storedSet("cs", {cust, ord});
+  ASSERT_NE(cs, nullptr);
+  for (int server : {0, kServer}) {
+    SCOPED_TRACE(server);
+    int16_t code = 0;
+    DescriptorSlot *slot = DIRReadDescriptor(cs, 0, &code);
+    ASSERT_NE(slot, nullptr);
+    slot->record[GS_SET_SERVER] = uint8_t(server);
+    ASSERT_EQ(DIRWriteObject(cs, slot), 0);
+    ASSERT_EQ(compile("find cs where custid = id"), PRS_PARSED) << reportedCodes()[0];
+    FindNode find;
+    SetEvalNode eval;
+    RetrievalStep step;
+    ASSERT_EQ(NDLoad(statements().back(), find), 0);
+    ASSERT_EQ(NDLoad(find.setEval, eval), 0);
+    ASSERT_EQ(NDLoad(eval.firstStep, step), 0);
+    ASSERT_EQ(step.code, XS_SET_SCAN_STEP);
+    EXPECT_EQ(plannedChain(step.serverItem),
+              (std::vector<Planned>{{kServer, 1000, 20,
+                                     "SELECT orders.custid, sales.customers.id, orders.no FROM sales.customers, "
+                                     "orders WHERE " + twoKeys(20)}}));
+    ServerStatement st;
+    ASSERT_EQ(NDLoad(step.serverItem, st), 0);
+    EXPECT_EQ(st.serverSet, server ? 1 : 0);
+  }
+}

@@ -260,6 +260,18 @@ int16_t buildServerSet(int context, TreePoolHandle node) {
   return storeServerSet(node, statement);
 }
 
+// The named set of the item record whose entries begin at the position.
+DictObject *stepSet(const SetSpecContext *compiler, int first) {
+  int guard = 0;
+  for (TreePoolHandle h = compiler->firstItem; h != TR_NULL_HANDLE && guard++ < GS_MAX_ITEMS;) {
+    SetItemRecord r;
+    if (!GSGetItem(h, r)) return nullptr;
+    if (r.firstEntry == first && r.resolved && r.resolved->kind == DD_KIND_SET) return r.resolved;
+    h = r.next;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 int16_t SQLResolveContext(int context, TreePoolHandle rowLimit, TreePoolHandle *result) {
@@ -283,6 +295,10 @@ int16_t SQLResolveContext(int context, TreePoolHandle rowLimit, TreePoolHandle *
     for (int p = first; p < first + count && p < SQL_MAX_ITEMS; ++p) reached[p] = true;
     SetTableEntry entry;
     GSGetEntry(compiler, first, entry);
+    // A named set's step reads its members' entries: its object is the set
+    // of the item record that begins there, not the first member.
+    if (code == XS_SET_SCAN_STEP)
+      if (DictObject *set = stepSet(compiler, first)) entry.resolved = set;
     if (step.serverItem != TR_NULL_HANDLE && code != XS_DOCUMENT_STEP) {
       ServerStatement s;
       if (int16_t rc = NDLoad(step.serverItem, s)) return rc;
