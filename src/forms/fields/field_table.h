@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "forms/cache/form_buffer.h"
+#include "forms/editing/edit_state.h"
 #include "forms/values/key_lists.h"
 
 enum : int16_t {
@@ -60,6 +61,7 @@ struct FormRuntimeState {
   int16_t movementKey = 0;
   FMKeyList transmit, exitKeys;
   bool menuBar = false;  // the menu-bar part: a menu bar is attached
+  FieldEditState edit;   // the cursor and editing state of the open display
 };
 
 // The live state (the selected buffer's; null before the first selection).

@@ -1,0 +1,82 @@
+// Cursor placement in the current field (the first input position of a
+// masked field, the field position from the cursor) and leaving a field:
+// the text re-justified, the edit text shown again, validation and the
+// check of the required fields.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "forms/editing/edit_fields.h"
+#include "forms/editing/edit_standins.h"
+#include "forms/editing/field_editing.h"
+
+void FMCursorToFirstInput(FieldInstance &f) {
+  FieldEditState &s = FMEditState();
+  s.firstInput = 0;
+  if (!FMHasPicture(f) || FMIsNumeric(f)) return;
+  MaskField &m = FMEditMask(f);
+  int first = -1;
+  if (m.kind == MSK_KIND_DATE) {
+    for (int at : {m.date.monthAt, m.date.dayAt, m.date.yearAt})
+      if (at >= 0 && (first < 0 || at < first)) first = at;
+  } else {
+    const uint8_t *p = m.picture;
+    const uint8_t *hit = static_cast<const uint8_t *>(std::memchr(p, MSKChar(MSK_PLACEHOLDER), size_t(m.pictureLength)));
+    if (hit) first = int(hit - p);
+  }
+  if (first < 0) return;
+  s.firstInput = int16_t(first);
+  FMCursorToPosition(f, first);
+}
+
+void FMFieldCursorOffset(FieldInstance &f) {
+  FieldEditState &s = FMEditState();
+  s.visibleLength = FMFieldDisplayLength(&f);
+  const int width = FMFieldWidth(f);
+  s.lineStart = uint16_t(std::max(0, (s.cursorRow - f.row) * width));
+  s.position = int16_t((s.cursorRow - f.row) * width + s.cursorColumn - f.column);
+  if (FMFieldEditable(f) && FMFieldCanScrollOn(f, s.visibleLength) && s.position == s.visibleLength - 1) {
+    FMCursorToPosition(f, s.position - 1);
+  }
+}
+
+void FMNormaliseField(FieldInstance &f) {
+  if (FMIsNumeric(f) || !FMFieldEditable(f) || !f.displayText) return;
+  const std::vector<uint8_t> before(f.displayText, f.displayText + f.displayLength);
+  int length = f.displayLength;
+  FMJustifyText(FMEditMask(f), f.displayText, &length);
+  // A justification that moved the text in place is drawn as well.
+  const bool moved = !std::equal(before.begin(), before.end(), f.displayText);
+  if (length == f.displayLength && !moved) return;
+  const int old = std::max(0, f.displayLength - f.scroll);
+  f.displayLength = int16_t(length);
+  FMRedrawFrom(f, 0, std::max(old, int(FMEditState().visibleLength)), 0);
+}
+
+FieldInstance *FMLeaveField(FieldInstance *field, int mode) {
+  if (!field) return nullptr;
+  FieldInstance &f = *field;
+  FieldEditState &s = FMEditState();
+  if (!FMFieldFlag(f, FM_FLAG_EDIT_SHOWN)) {
+    FMSetFieldFlag(f, FM_FLAG_EDIT_SHOWN, true);
+    FMSetOwnLevel(f, FM_LEVEL_EDITABLE);
+    f.scroll = s.savedScroll;
+  }
+  FMNormaliseField(f);
+  if (const int16_t code = FMValidateField(field, mode)) {
+    if (mode == FM_LEAVE_SHOW || mode == FM_LEAVE_STOP_MODIFIED) {
+      int rows = 0, columns = 0;
+      FMEditWindowSize(&rows, &columns);
+      FMValidationMessage(field, code, rows);
+      return field;
+    }
+    if (mode == FM_LEAVE_EMPTY) {
+      f.scroll = 0;
+      FMCursorToPosition(f, 0);
+      FMClearToEnd(f);
+    }
+  }
+  FieldInstance *required = FMCheckRequiredFields(mode);
+  if (!required || mode == FM_LEAVE_EMPTY) FMLive()->movementKey = KC_TABFORWARD;
+  return required;
+}

@@ -1,0 +1,159 @@
+// The field and window facts the editing engine works with, the mask view
+// of the field being edited, and the redraws.
+#include "forms/editing/edit_fields.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "forms/editing/edit_standins.h"
+#include "forms/editing/field_editing.h"
+#include "forms/windows/window_table.h"
+#include "runtime/values/bytes.h"
+
+namespace {
+
+constexpr uint8_t kKindBits = 0x0f;
+constexpr uint8_t kJustifyBits = 0x0f;
+constexpr uint8_t kCalculatorEntry = 0x08;  // bit of the second flags byte
+
+}  // namespace
+
+int FMFieldWidth(const FieldInstance &f) { return f.definition ? f.definition->record[CFR_WIDTH] : 0; }
+int FMFieldHeight(const FieldInstance &f) {
+  return f.definition ? std::max<int>(1, f.definition->record[CFR_HEIGHT]) : 1;
+}
+uint8_t FMFieldKind(const FieldInstance &f) {
+  const uint8_t kind = f.definition ? f.definition->record[CFR_KIND] & kKindBits : 0;
+  return kind >= MSK_KIND_TEXT && kind <= MSK_KIND_TITLE ? kind : 0;
+}
+bool FMHasPicture(const FieldInstance &f) { return f.definition && f.definition->picture.length > 0; }
+
+bool FMFieldScrolls(const FieldInstance &f, int visible) { return visible < f.maxLength; }
+bool FMFieldCanScrollOn(const FieldInstance &f, int visible) {
+  return FMFieldScrolls(f, visible) && f.scroll < f.maxLength - visible;
+}
+
+void FMEditWindowSize(int *rows, int *columns) { WMWindowExtent(WMState().output, rows, columns); }
+
+// STAND-IN until the field attributes are built: the levels and bits in a
+// table of their own.
+namespace {
+struct Bits {
+  int level = 0;
+  bool flags[FM_FLAG_EDIT_SHOWN + 1] = {false, false, false, false, true, true};
+};
+std::unordered_map<const FieldInstance *, Bits> &bits() {
+  static std::unordered_map<const FieldInstance *, Bits> table;
+  return table;
+}
+}  // namespace
+int FMFieldLevel(const FieldInstance &f) { return bits()[&f].level; }
+void FMSetOwnLevel(FieldInstance &f, int level) { bits()[&f].level = level; }
+bool FMFieldFlag(const FieldInstance &f, FMEditFlag flag) { return bits()[&f].flags[flag]; }
+void FMSetFieldFlag(FieldInstance &f, FMEditFlag flag, bool on) { bits()[&f].flags[flag] = on; }
+
+namespace {
+
+void fillView(FieldInstance &f, MaskField &m) {
+  const FieldDefinition &d = *f.definition;
+  m.kind = FMFieldKind(f) ? FMFieldKind(f) : uint8_t(MSK_KIND_TEXT);
+  m.picture = reinterpret_cast<const uint8_t *>(d.picture.text);
+  m.pictureLength = d.picture.length;
+  m.fill = d.record[CFR_FILL] ? d.record[CFR_FILL] : uint8_t(' ');
+  m.calculator = (d.record[CFR_FLAGS2] & kCalculatorEntry) != 0;
+  m.framed = false;
+  m.autoskip = FMFieldFlag(f, FM_FLAG_AUTOSKIP);
+  m.invalid = FMFieldFlag(f, FM_FLAG_INVALID);
+  m.empty = FMFieldFlag(f, FM_FLAG_EMPTY);
+  m.value = f.value;
+  m.valueLength = f.valueLength;
+  m.maxLength = f.maxLength;
+  m.display = f.displayText;
+  m.displayLength = f.displayLength;
+  m.width = FMFieldWidth(f);
+  m.height = FMFieldHeight(f);
+  m.visibleLength = m.width * m.height;
+  m.justification = d.record[CFR_JUSTIFY] & kJustifyBits;
+}
+
+}  // namespace
+
+MaskField &FMFreshMask(FieldInstance &f) {
+  FieldEditState &s = FMEditState();
+  MaskField &m = s.mask;
+  m = MaskField{};
+  fillView(f, m);
+  s.maskOf = &f;
+  if (!FMHasPicture(f)) return m;
+  if (m.kind == MSK_KIND_DATE) {
+    MSKDateLayout(m);
+    return m;
+  }
+  if (m.kind != MSK_KIND_NUMERIC) return m;
+  // The numeric entry state follows from the digits shown: they are taken
+  // out of the display and typed into the empty picture again.
+  std::vector<uint8_t> digits(size_t(std::max({m.pictureLength, m.maxLength, 1})), ' ');
+  MaskField scratch = m;
+  scratch.value = digits.data();
+  scratch.maxLength = int(digits.size());
+  scratch.numeric.width = m.pictureLength;
+  MSKDisplayToValue(scratch);
+  m.value = digits.data();
+  m.valueLength = scratch.valueLength;
+  MSKValueToDisplay(m);
+  m.value = f.value;
+  m.valueLength = f.valueLength;
+  m.state = 0;
+  FMSyncMask(f, m);
+  return m;
+}
+
+MaskField &FMEditMask(FieldInstance &f) {
+  FieldEditState &s = FMEditState();
+  if (s.maskOf == &f && s.mask.display == f.displayText) {
+    s.mask.autoskip = FMFieldFlag(f, FM_FLAG_AUTOSKIP);
+    return s.mask;
+  }
+  return FMFreshMask(f);
+}
+
+void FMSyncMask(FieldInstance &f, const MaskField &m) { f.displayLength = int16_t(m.displayLength); }
+
+void FMRedrawFrom(FieldInstance &f, int start, int limit, int count) {
+  // While the input loop shows the stored value, the value is drawn.
+  const bool edit = FMFieldFlag(f, FM_FLAG_EDIT_SHOWN);
+  const uint8_t *text = edit ? f.displayText : f.value;
+  const int length = std::max(0, (edit ? f.displayLength : f.valueLength) - f.scroll);
+  FMDisplayField(&f, start, text + f.scroll, length, limit, count);
+}
+
+void FMRedrawNumeric(FieldInstance &f) {
+  const int visible = FMEditState().visibleLength;
+  const int width = FMHasPicture(f) ? FMEditMask(f).numeric.width : visible;
+  FMDisplayField(&f, std::max(0, width - f.displayLength), f.displayText, f.displayLength, width, 0);
+}
+
+void FMRedrawVisible(FieldInstance &f) {
+  if (FMIsNumeric(f)) {
+    FMRedrawNumeric(f);
+    return;
+  }
+  FMRedrawFrom(f, 0, FMEditState().visibleLength, 0);
+}
+
+void FMPlaceEditCursor(FieldInstance &f) {
+  FieldEditState &s = FMEditState();
+  s.lineStart = uint16_t(std::max(0, (s.cursorRow - f.row) * FMFieldWidth(f)));
+  s.position = int16_t((s.cursorRow - f.row) * FMFieldWidth(f) + s.cursorColumn - f.column);
+  WMSetCursor(s.cursorRow, s.cursorColumn, WMState().output);
+}
+
+void FMCursorToPosition(FieldInstance &f, int position) {
+  FieldEditState &s = FMEditState();
+  const int width = std::max(1, FMFieldWidth(f));
+  s.cursorRow = int16_t(f.row + position / width);
+  s.cursorColumn = int16_t(f.column + position % width);
+  FMPlaceEditCursor(f);
+}
