@@ -35,13 +35,13 @@ void FMFieldCursorOffset(FieldInstance &f) {
   const int width = FMFieldWidth(f);
   s.lineStart = uint16_t(std::max(0, (s.cursorRow - f.row) * width));
   s.position = int16_t((s.cursorRow - f.row) * width + s.cursorColumn - f.column);
-  if (FMFieldEditable(f) && FMFieldCanScrollOn(f, s.visibleLength) && s.position == s.visibleLength - 1) {
+  if (FMIsEditable(&f) && FMFieldCanScrollOn(f, s.visibleLength) && s.position == s.visibleLength - 1) {
     FMCursorToPosition(f, s.position - 1);
   }
 }
 
 void FMNormaliseField(FieldInstance &f) {
-  if (FMIsNumeric(f) || !FMFieldEditable(f) || !f.displayText) return;
+  if (FMIsNumeric(f) || !FMIsEditable(&f) || !f.displayText) return;
   const std::vector<uint8_t> before(f.displayText, f.displayText + f.displayLength);
   int length = f.displayLength;
   FMJustifyText(FMEditMask(f), f.displayText, &length);
@@ -57,9 +57,9 @@ FieldInstance *FMLeaveField(FieldInstance *field, int mode) {
   if (!field) return nullptr;
   FieldInstance &f = *field;
   FieldEditState &s = FMEditState();
-  if (!FMFieldFlag(f, FM_FLAG_EDIT_SHOWN)) {
-    FMSetFieldFlag(f, FM_FLAG_EDIT_SHOWN, true);
-    FMSetOwnLevel(f, FM_LEVEL_EDITABLE);
+  if (!FMHasOption(&f, FM_OPTION_EDIT_SHOWN)) {
+    FMSetOption(&f, FM_OPTION_EDIT_SHOWN, true);
+    FMSetOwnLevel(&f, FM_LEVEL_EDITABLE);
     f.scroll = s.savedScroll;
   }
   FMNormaliseField(f);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "forms/editing/edit_standins.h"
@@ -37,23 +36,6 @@ bool FMFieldCanScrollOn(const FieldInstance &f, int visible) {
 
 void FMEditWindowSize(int *rows, int *columns) { WMWindowExtent(WMState().output, rows, columns); }
 
-// STAND-IN until the field attributes are built: the levels and bits in a
-// table of their own.
-namespace {
-struct Bits {
-  int level = 0;
-  bool flags[FM_FLAG_EDIT_SHOWN + 1] = {false, false, false, false, true, true};
-};
-std::unordered_map<const FieldInstance *, Bits> &bits() {
-  static std::unordered_map<const FieldInstance *, Bits> table;
-  return table;
-}
-}  // namespace
-int FMFieldLevel(const FieldInstance &f) { return bits()[&f].level; }
-void FMSetOwnLevel(FieldInstance &f, int level) { bits()[&f].level = level; }
-bool FMFieldFlag(const FieldInstance &f, FMEditFlag flag) { return bits()[&f].flags[flag]; }
-void FMSetFieldFlag(FieldInstance &f, FMEditFlag flag, bool on) { bits()[&f].flags[flag] = on; }
-
 namespace {
 
 void fillView(FieldInstance &f, MaskField &m) {
@@ -64,9 +46,9 @@ void fillView(FieldInstance &f, MaskField &m) {
   m.fill = d.record[CFR_FILL] ? d.record[CFR_FILL] : uint8_t(' ');
   m.calculator = (d.record[CFR_FLAGS2] & kCalculatorEntry) != 0;
   m.framed = false;
-  m.autoskip = FMFieldFlag(f, FM_FLAG_AUTOSKIP);
-  m.invalid = FMFieldFlag(f, FM_FLAG_INVALID);
-  m.empty = FMFieldFlag(f, FM_FLAG_EMPTY);
+  m.autoskip = FMHasInput(&f, FM_INPUT_AUTOSKIP);
+  m.invalid = FMHasInput(&f, FM_INPUT_INVALID);
+  m.empty = FMHasInput(&f, FM_INPUT_EMPTY);
   m.value = f.value;
   m.valueLength = f.valueLength;
   m.maxLength = f.maxLength;
@@ -113,7 +95,7 @@ MaskField &FMFreshMask(FieldInstance &f) {
 MaskField &FMEditMask(FieldInstance &f) {
   FieldEditState &s = FMEditState();
   if (s.maskOf == &f && s.mask.display == f.displayText) {
-    s.mask.autoskip = FMFieldFlag(f, FM_FLAG_AUTOSKIP);
+    s.mask.autoskip = FMHasInput(&f, FM_INPUT_AUTOSKIP);
     return s.mask;
   }
   return FMFreshMask(f);
@@ -123,7 +105,7 @@ void FMSyncMask(FieldInstance &f, const MaskField &m) { f.displayLength = int16_
 
 void FMRedrawFrom(FieldInstance &f, int start, int limit, int count) {
   // While the input loop shows the stored value, the value is drawn.
-  const bool edit = FMFieldFlag(f, FM_FLAG_EDIT_SHOWN);
+  const bool edit = FMHasOption(&f, FM_OPTION_EDIT_SHOWN);
   const uint8_t *text = edit ? f.displayText : f.value;
   const int length = std::max(0, (edit ? f.displayLength : f.valueLength) - f.scroll);
   FMDisplayField(&f, start, text + f.scroll, length, limit, count);

@@ -26,25 +26,6 @@ bool FMFieldCanScrollOn(const FieldInstance &field, int visible);
 // The output window's text rows and columns.
 void FMEditWindowSize(int *rows, int *columns);
 
-// Protection: the larger of the field's own and inherited level.
-enum : int { FM_LEVEL_EDITABLE = 0, FM_LEVEL_READ_ONLY = 1, FM_LEVEL_PROTECTED = 2 };
-int FMFieldLevel(const FieldInstance &field);
-inline bool FMFieldEditable(const FieldInstance &f) { return FMFieldLevel(f) == FM_LEVEL_EDITABLE; }
-inline bool FMFieldReadOnly(const FieldInstance &f) { return FMFieldLevel(f) == FM_LEVEL_READ_ONLY; }
-void FMSetOwnLevel(FieldInstance &field, int level);
-
-// The input-state and option bits the engine uses.
-enum FMEditFlag : int {
-  FM_FLAG_EMPTY,
-  FM_FLAG_INVALID,
-  FM_FLAG_CLEAR_ON_TYPE,
-  FM_FLAG_AUTOSKIP,
-  FM_FLAG_IN_STEP,
-  FM_FLAG_EDIT_SHOWN,
-};
-bool FMFieldFlag(const FieldInstance &field, FMEditFlag flag);
-void FMSetFieldFlag(FieldInstance &field, FMEditFlag flag, bool on);
-
 // The mask view of a field with a picture, kept for the field being edited
 // so that the numeric entry state lives from key to key. FMFreshMask
 // rebuilds it from the field's display.

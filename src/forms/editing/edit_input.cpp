@@ -22,7 +22,7 @@ void autoskip(int *key) {
 // The cursor after n characters went in.
 void advance(FieldInstance &f, int n, int *key) {
   FieldEditState &s = FMEditState();
-  const bool skips = FMFieldFlag(f, FM_FLAG_AUTOSKIP);
+  const bool skips = FMHasInput(&f, FM_INPUT_AUTOSKIP);
   const int lastColumn = f.column + FMFieldWidth(f) - 1;
   const int lastRow = f.row + FMFieldHeight(f) - 1;
   auto leave = [&] {
@@ -62,13 +62,13 @@ bool typeNumeric(FieldInstance &f, uint8_t c, int *key) {
   FMRedrawNumeric(f);
   const bool full = FMHasPicture(f) ? FMEditMask(f).numeric.digits >= FMEditMask(f).numeric.maxDigits
                                     : f.displayLength >= s.visibleLength;
-  if (full && FMFieldFlag(f, FM_FLAG_AUTOSKIP)) autoskip(key);
+  if (full && FMHasInput(&f, FM_INPUT_AUTOSKIP)) autoskip(key);
   return true;
 }
 
 bool typeText(FieldInstance &f, uint8_t c, int *key) {
   FieldEditState &s = FMEditState();
-  if (FMFieldFlag(f, FM_FLAG_CLEAR_ON_TYPE) && s.freshEntry) {
+  if (FMHasInput(&f, FM_INPUT_CLEAR_ON_TYPE) && s.freshEntry) {
     s.lineStart = 0;
     FMClearToEnd(f);
   }
@@ -95,7 +95,7 @@ bool typeText(FieldInstance &f, uint8_t c, int *key) {
 }  // namespace
 
 int FMFieldInputKey(int *key, FieldInstance *field) {
-  if (!field || !FMFieldEditable(*field)) return 1;
+  if (!field || !FMIsEditable(field)) return 1;
   FieldInstance &f = *field;
   if (!FMAcceptsChar(f, *key)) return 1;
   FieldEditState &s = FMEditState();
@@ -105,8 +105,8 @@ int FMFieldInputKey(int *key, FieldInstance *field) {
   const bool changed = FMIsNumeric(f) ? typeNumeric(f, c, key) : typeText(f, c, key);
   if (changed) {
     s.changed = 1;
-    FMSetFieldFlag(f, FM_FLAG_IN_STEP, false);
-    FMSetFieldFlag(f, FM_FLAG_EMPTY, false);
+    FMSetOption(&f, FM_OPTION_IN_STEP, false);
+    FMSetInput(&f, FM_INPUT_EMPTY, false);
   }
   FMPlaceEditCursor(f);
   return 0;

@@ -30,7 +30,7 @@ void clearNumber(FieldInstance &f) { deleteAt(f, state().position, f.displayLeng
 
 // A masked field back to its empty picture.
 void clearPicture(FieldInstance &f) {
-  const bool emptyAndValid = FMFieldFlag(f, FM_FLAG_EMPTY) && !FMFieldFlag(f, FM_FLAG_INVALID);
+  const bool emptyAndValid = FMHasInput(&f, FM_INPUT_EMPTY) && !FMHasInput(&f, FM_INPUT_INVALID);
   MaskField &m = FMEditMask(f);
   MSKPrepareField(m);
   m.empty = true;
@@ -39,9 +39,9 @@ void clearPicture(FieldInstance &f) {
   if (!FMIsNumeric(f)) f.scroll = 0;
   FMRedrawVisible(f);
   FMCursorToFirstInput(f);
-  FMSetFieldFlag(f, FM_FLAG_IN_STEP, false);
-  FMSetFieldFlag(f, FM_FLAG_INVALID, false);
-  FMSetFieldFlag(f, FM_FLAG_EMPTY, true);
+  FMSetOption(&f, FM_OPTION_IN_STEP, false);
+  FMSetInput(&f, FM_INPUT_INVALID, false);
+  FMSetInput(&f, FM_INPUT_EMPTY, true);
   state().changed = 1;
 }
 
@@ -56,7 +56,7 @@ void endOfText(FieldInstance &f) {
     f.displayLength = int16_t(length);
     if (!std::equal(before.begin(), before.end(), f.displayText)) {
       s.changed = 1;
-      FMSetFieldFlag(f, FM_FLAG_IN_STEP, false);
+      FMSetOption(&f, FM_OPTION_IN_STEP, false);
     }
     FMRedrawVisible(f);
   } else {
@@ -99,9 +99,9 @@ void restore(FieldInstance &f) {
   }
   s.freshEntry = 1;
   FMCursorToFirstInput(f);
-  FMSetFieldFlag(f, FM_FLAG_IN_STEP, true);
-  FMSetFieldFlag(f, FM_FLAG_EDIT_SHOWN, true);
-  FMSetFieldFlag(f, FM_FLAG_EMPTY, f.valueLength == 0);
+  FMSetOption(&f, FM_OPTION_IN_STEP, true);
+  FMSetOption(&f, FM_OPTION_EDIT_SHOWN, true);
+  FMSetInput(&f, FM_INPUT_EMPTY, f.valueLength == 0);
   s.changed = 1;
 }
 
@@ -216,8 +216,8 @@ void maskedKey(FieldInstance &f, int key) {
   int moved = 0;
   if (FMInsertChar(f, s.position, -1, ' ', &result, &moved)) return;
   FMRedrawNumeric(f);
-  FMSetFieldFlag(f, FM_FLAG_IN_STEP, false);
-  FMSetFieldFlag(f, FM_FLAG_EMPTY, FMEditMask(f).empty);
+  FMSetOption(&f, FM_OPTION_IN_STEP, false);
+  FMSetInput(&f, FM_INPUT_EMPTY, FMEditMask(f).empty);
   s.changed = 1;
 }
 
@@ -240,13 +240,13 @@ void FMAfterDeletion(FieldInstance &f, int start) {
   FieldEditState &s = state();
   if (FMIsNumeric(f)) FMRedrawNumeric(f);
   else FMRedrawFrom(f, start, s.oldVisible, 0);
-  FMSetFieldFlag(f, FM_FLAG_IN_STEP, false);
-  if (f.displayLength == 0) FMSetFieldFlag(f, FM_FLAG_EMPTY, true);
+  FMSetOption(&f, FM_OPTION_IN_STEP, false);
+  if (f.displayLength == 0) FMSetInput(&f, FM_INPUT_EMPTY, true);
   s.changed = 1;
 }
 
 void FMEditKey(int *key, FieldInstance *field) {
-  if (!field || !FMFieldEditable(*field)) return;
+  if (!field || !FMIsEditable(field)) return;
   FieldInstance &f = *field;
   if (*key == KC_RUBOUT && FMIsNumeric(f)) *key = KC_DELETE;
   if (FMHasPicture(f)) maskedKey(f, *key);

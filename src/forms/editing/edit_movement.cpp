@@ -21,7 +21,7 @@ bool inside(const FieldInstance &f, int row, int column) {
 }
 
 FieldInstance *tabBack(int *key, FieldInstance *field) {
-  if (!field || FMIsNumeric(*field) || FMFieldLevel(*field) > FM_LEVEL_READ_ONLY) return nullptr;
+  if (!field || FMIsNumeric(*field) || FMEffectiveLevel(field) > FM_LEVEL_READ_ONLY) return nullptr;
   FieldInstance &f = *field;
   FieldEditState &s = FMEditState();
   const int width = std::max(1, FMFieldWidth(f));
@@ -34,14 +34,14 @@ FieldInstance *tabBack(int *key, FieldInstance *field) {
   FMCursorToPosition(f, 0);
   FMCursorToFirstInput(f);
   FMCursorToPosition(f, s.firstInput);
-  if (FMFieldEditable(f)) return field;
+  if (FMIsEditable(&f)) return field;
   *key = 0;
   return nullptr;
 }
 
 void scrollBack(FieldInstance &f, int step) {
   FieldEditState &s = FMEditState();
-  if (!FMFieldEditable(f) || !FMFieldScrolls(f, s.visibleLength) || f.scroll <= 0 || s.position > step) return;
+  if (!FMIsEditable(&f) || !FMFieldScrolls(f, s.visibleLength) || f.scroll <= 0 || s.position > step) return;
   if (f.scroll < step) {
     f.scroll = 0;
     FMRedrawVisible(f);
@@ -57,7 +57,7 @@ void scrollBack(FieldInstance &f, int step) {
 bool scrollOn(FieldInstance &f, int step) {
   FieldEditState &s = FMEditState();
   const int visible = s.visibleLength;
-  if (!FMFieldEditable(f) || !FMFieldCanScrollOn(f, visible) || s.position + step + 1 < visible) return false;
+  if (!FMIsEditable(&f) || !FMFieldCanScrollOn(f, visible) || s.position + step + 1 < visible) return false;
   const int end = f.maxLength - visible;
   const bool past = f.scroll + step > end;
   f.scroll = int16_t(past ? end : f.scroll + step);
@@ -108,7 +108,7 @@ FieldInstance *stayInField(int *key, FieldInstance *field, int search) {
     s.cursorColumn = f.column;
     ++s.cursorRow;
   }
-  if (FMFieldReadOnly(f) || s.cursorRow < f.row || s.cursorRow >= f.row + FMFieldHeight(f)) {
+  if (FMEffectiveLevel(&f) == FM_LEVEL_READ_ONLY || s.cursorRow < f.row || s.cursorRow >= f.row + FMFieldHeight(f)) {
     *key = search;
     return nullptr;
   }
@@ -151,7 +151,7 @@ FieldInstance *FMFieldKey(int *key, FieldInstance *field) {
     case KC_JUMPUP:
     case KC_UP:
       s.cursorRow = int16_t(s.cursorRow - 1 - (*key == KC_JUMPUP ? kJumpRows : 0));
-      if (field && FMFieldEditable(*field) && field->scroll > 0 && s.cursorRow == field->row &&
+      if (field && FMIsEditable(field) && field->scroll > 0 && s.cursorRow == field->row &&
           s.cursorColumn == field->column) {
         ++s.cursorColumn;
       }
@@ -168,7 +168,7 @@ FieldInstance *FMFieldKey(int *key, FieldInstance *field) {
       search = FM_KEY_BACK_NUMERIC;
       if (!field) break;
       scrollBack(*field, step);
-      if (FMFieldEditable(*field) && FMIsNumeric(*field)) {
+      if (FMIsEditable(field) && FMIsNumeric(*field)) {
         if (mode != FM_POSITION_ROAM) {
           *key = search;
           return nullptr;

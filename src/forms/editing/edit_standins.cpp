@@ -37,7 +37,7 @@ int FMFindFieldAt(int row, int column) {
   FMHitIndex() = -1;
   for (int i = 0; i < s->fieldCount; ++i) {
     const FieldInstance *f = s->table[size_t(i)];
-    if (!f || f->definition->valueOffset < 0 || FMFieldLevel(*f) >= FM_LEVEL_PROTECTED) continue;
+    if (!f || f->definition->valueOffset < 0 || FMEffectiveLevel(f) >= FM_LEVEL_PROTECTED) continue;
     if (row >= f->row && row < f->row + FMFieldHeight(*f) && column >= f->column &&
         column < f->column + FMFieldWidth(*f)) {
       FMHitIndex() = i;
