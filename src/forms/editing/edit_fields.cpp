@@ -111,15 +111,16 @@ void FMRedrawFrom(FieldInstance &f, int start, int limit, int count) {
   FMDisplayField(&f, start, text + f.scroll, length, limit, count);
 }
 
-void FMRedrawNumeric(FieldInstance &f) {
+void FMRedrawNumeric(FieldInstance &f, int before) {
   const int visible = FMEditState().visibleLength;
   const int width = FMHasPicture(f) ? FMEditMask(f).numeric.width : visible;
-  FMDisplayField(&f, std::max(0, width - f.displayLength), f.displayText, f.displayLength, width, 0);
+  const int start = std::max(0, width - std::max<int>(before, f.displayLength));
+  FMDisplayField(&f, start, f.displayText, f.displayLength, width, 0);
 }
 
 void FMRedrawVisible(FieldInstance &f) {
   if (FMIsNumeric(f)) {
-    FMRedrawNumeric(f);
+    FMRedrawNumeric(f, FMEditState().visibleLength);
     return;
   }
   FMRedrawFrom(f, 0, FMEditState().visibleLength, 0);

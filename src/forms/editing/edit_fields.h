@@ -36,10 +36,10 @@ void FMSyncMask(FieldInstance &field, const MaskField &mask);
 
 // Redraws: a text field from visible position start (limit: the length the
 // field showed before the change, count: the characters changed), a
-// numeric field right-aligned, and the whole
-// visible part.
+// numeric field right-aligned (from the first cell that showed or shows a
+// character: before is the length it showed), and the whole visible part.
 void FMRedrawFrom(FieldInstance &field, int start, int limit, int count);
-void FMRedrawNumeric(FieldInstance &field);
+void FMRedrawNumeric(FieldInstance &field, int before = 0);
 void FMRedrawVisible(FieldInstance &field);
 
 // The cursor from the window cursor: line start and field position follow

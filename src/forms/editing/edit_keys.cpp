@@ -85,8 +85,9 @@ void restore(FieldInstance &f) {
     const int n = std::min<int>(f.valueLength, visible);
     std::memset(f.displayText, ' ', size_t(visible - n));
     std::memcpy(f.displayText + visible - n, f.value + f.valueLength - n, size_t(n));
+    const int before = f.displayLength;
     f.displayLength = int16_t(n);
-    FMRedrawNumeric(f);
+    FMRedrawNumeric(f, before);
   } else {
     const int n = std::min(f.valueLength, f.maxLength);
     const int old = f.displayLength;
@@ -214,8 +215,9 @@ void maskedKey(FieldInstance &f, int key) {
   if (s.freshEntry) return;
   uint8_t result = 0;
   int moved = 0;
+  const int before = f.displayLength;
   if (FMInsertChar(f, s.position, -1, ' ', &result, &moved)) return;
-  FMRedrawNumeric(f);
+  FMRedrawNumeric(f, before);
   FMSetOption(&f, FM_OPTION_IN_STEP, false);
   FMSetInput(&f, FM_INPUT_EMPTY, FMEditMask(f).empty);
   s.changed = 1;
@@ -238,7 +240,7 @@ void FMClearToEnd(FieldInstance &f) {
 
 void FMAfterDeletion(FieldInstance &f, int start) {
   FieldEditState &s = state();
-  if (FMIsNumeric(f)) FMRedrawNumeric(f);
+  if (FMIsNumeric(f)) FMRedrawNumeric(f, s.oldVisible);
   else FMRedrawFrom(f, start, s.oldVisible, 0);
   FMSetOption(&f, FM_OPTION_IN_STEP, false);
   if (f.displayLength == 0) FMSetInput(&f, FM_INPUT_EMPTY, true);
