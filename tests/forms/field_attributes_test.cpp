@@ -52,7 +52,7 @@ TEST_F(FieldAttributesTest, TheDefinitionGivesTheInputBitsAndTheDisplayAttribute
   EXPECT_TRUE(a.control & FM_CONTROL_SHOWN);
   const FieldAttributes &b = field(1)->attributes;
   EXPECT_EQ(b.input & 0xf0, 0);
-  EXPECT_EQ(b.options, 0);
+  EXPECT_EQ(b.options, FM_OPTION_IN_STEP | FM_OPTION_EDIT_SHOWN) << "a new field shows its edit text, in step";
   EXPECT_FALSE(b.control & FM_CONTROL_SHOWN) << "an invisible field";
 }
 

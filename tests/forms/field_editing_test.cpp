@@ -95,7 +95,7 @@ TEST_F(FieldEditing, TypingOnTheNinthCellOfAScrollingFieldScrollsTheText) {
   EXPECT_EQ(s.scroll, 1);
   EXPECT_EQ(s.column, 12 + 8) << "the cursor stays";
   EXPECT_EQ(s.display, "abcdefghi");
-  EXPECT_EQ(terminalGrid()[9], "           bcdefghi__");
+  EXPECT_EQ(terminalGrid()[9], "           <cdefghi__") << "scrolled: the mark on the first cell";
   const EditStep more = press('j');
   EXPECT_EQ(more.scroll, 2);
   EXPECT_EQ(more.display, "abcdefghij");
@@ -424,7 +424,7 @@ TEST_F(FieldEditing, RuboutOnTheFirstCellsOfAScrolledFieldScrollsItBack) {
   EXPECT_EQ(s.display, "abcdeghijklmnop") << "the f before the cursor";
   EXPECT_EQ(s.scroll, 4);
   EXPECT_EQ(s.column, 13) << "the cursor stays";
-  EXPECT_EQ(terminalGrid()[9], "           eghijklmno");
+  EXPECT_EQ(terminalGrid()[9], "           <ghijklmn>") << "both scroll marks";
 }
 
 TEST_F(FieldEditing, AReadOnlyFieldRefusesCharactersAndEditingKeysButTheCursorMoves) {
@@ -461,11 +461,11 @@ TEST_F(FieldEditing, MovementKeysAndTheSearchKeyOfAFieldLeft) {
       {2, NAME, KC_END, 2, 14, false, KC_TABFORWARD, 24, 80},
       {0, NAME, KC_HOME, 2, 14, false, KC_TABBACK, 0, 21},
       {0, NAME, KC_LEFT, 2, 14, true, KC_LEFT, 2, 13},
-      {0, NAME, KC_LEFT, 2, 12, false, FM_KEY_BACK_NUMERIC, 1, 21},
+      {0, NAME, KC_LEFT, 2, 12, false, FM_KEY_BACK_TO_END, 1, 21},
       {0, NAME, KC_JUMPLEFT, 2, 18, true, KC_JUMPLEFT, 2, 14},
       {0, NAME, KC_RIGHT, 2, 21, false, KC_TABFORWARD, 3, 12},
       {0, NAME, KC_JUMPRIGHT, 2, 12, true, KC_JUMPRIGHT, 2, 16},
-      {0, AMOUNT, KC_LEFT, 3, 19, false, FM_KEY_BACK_NUMERIC, 3, 18},
+      {0, AMOUNT, KC_LEFT, 3, 19, false, FM_KEY_BACK_TO_END, 3, 18},
       {0, NOTES, KC_DOWN, 6, 14, true, KC_DOWN, 7, 14},
       {0, NOTES, KC_DOWN, 8, 14, false, KC_TABFORWARD, 9, 14},
       {0, NOTES, KC_UP, 7, 14, true, KC_UP, 6, 14},
@@ -594,6 +594,79 @@ TEST_F(FieldEditing, NormalisingRedrawsOnlyWhenTheTextChanged) {
   EXPECT_FALSE(runs.empty());
   EXPECT_EQ(terminalGrid()[6], "           fiveseven");
   EXPECT_EQ(current_->displayLength, 29);
+}
+
+}  // namespace
+
+namespace {
+
+const FMText kRangeRule = {"1-10", 4};
+
+TEST_F(FieldEditing, LeavingValidatesAndAFailureKeepsTheFieldCurrentOrEmptiesIt) {
+  struct Case {
+    int mode;
+    std::string typed;
+    bool stays;
+    std::string shownAfter, lastRow;
+  } cases[] = {
+      {FM_CHECK_SHOW, "15", true, "15", "*** Error *** Data fails validation requirements."},
+      {FM_CHECK_MODIFIED, "15", true, "15", "*** Error *** Data fails validation requirements."},
+      {FM_CHECK_LAST, "15", false, "", ""},  // emptied instead
+      {FM_CHECK_SHOW, "5", false, "5", ""},
+  };
+  for (const Case &c : cases) {
+    openForm(standardForm());
+    field(AMOUNT)->definition->text4 = kRangeRule;
+    FMLive()->movementKey = 0;
+    enter(AMOUNT);
+    type(c.typed);
+    FieldInstance *left = FMLeaveField(current_, c.mode);
+    const std::string what = std::to_string(c.mode) + " " + c.typed;
+    EXPECT_EQ(left, c.stays ? current_ : nullptr) << what;
+    EXPECT_EQ(shown(), c.shownAfter) << what;
+    EXPECT_EQ(terminalGrid()[23], c.lastRow) << what;
+    EXPECT_EQ(FMHasInput(current_, FM_INPUT_INVALID), c.typed == "15") << what;
+    EXPECT_EQ(FMLive()->movementKey, c.stays ? 0 : KC_TABFORWARD) << what;
+  }
+  // A text shorter than its minimum length shows the other failure text.
+  openForm(standardForm());
+  field(NOTES)->attributes.minimumLength = 3;
+  enter(NOTES);
+  type("ab");
+  EXPECT_EQ(FMLeaveField(current_, FM_CHECK_SHOW), current_);
+  EXPECT_EQ(terminalGrid()[23], "*** Error *** Data length less than minimum required.");
+}
+
+TEST_F(FieldEditing, LeavingShowsTheEditTextAgainWithItsProtectionAndScrollOffset) {
+  std::vector<HarnessField> form = standardForm();
+  form[REMARK].value = "abcdefghijklmnopqrstu";
+  openForm(form);
+  enter(REMARK);
+  // The input loop shows the stored value: read-only, from its start.
+  FMSetOption(current_, FM_OPTION_EDIT_SHOWN, false);
+  FMSetOwnLevel(current_, FM_LEVEL_READ_ONLY);
+  current_->show.savedScroll = 6;
+  EXPECT_EQ(FMLeaveField(current_, FM_CHECK_SHOW), nullptr);
+  EXPECT_TRUE(FMHasOption(current_, FM_OPTION_EDIT_SHOWN));
+  EXPECT_TRUE(FMIsEditable(current_));
+  EXPECT_EQ(current_->scroll, 6);
+  EXPECT_EQ(FMLive()->movementKey, KC_TABFORWARD);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FieldEditing, AShorterNumberRedrawnLeavesNoDigitsOfTheLongerOne) {
+  FieldInstance *f = field(AMOUNT);
+  for (const char *value : {"1234", "5"}) {
+    std::memset(f->value, ' ', size_t(f->maxLength));
+    std::memcpy(f->value, value, std::strlen(value));
+    f->valueLength = int16_t(std::strlen(value));
+    FMBuildDisplay(*f);
+    FMRedisplayField(f);
+  }
+  EXPECT_EQ(terminalGrid()[2], "                  5");
 }
 
 }  // namespace

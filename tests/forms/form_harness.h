@@ -19,7 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "forms/buffers/buffer_tables.h"
 #include "forms/cache/definition_cache.h"
+#include "forms/display/field_display.h"
+#include "forms/display/field_search.h"
 #include "forms/editing/edit_fields.h"
 #include "forms/editing/field_editing.h"
 #include "forms/fields/field_table.h"
@@ -107,7 +110,7 @@ class FormHarness : public FormsWindowTest {
       BYTPut16LE(d->record + CFR_LENGTH, uint16_t(length));
       d->record[CFR_KIND] = uint8_t(t.kind | t.caseCode);
       d->record[CFR_FILL] = t.fill;
-      if (t.calculator) d->record[CFR_FLAGS2] |= kCalculatorEntry;
+      if (t.calculator) d->record[CFR_FLAGS2] |= FM_DEF_CALCULATOR;
       d->controlKind = kEditBox;
       d->entry = e;
       d->picture.text = t.picture.c_str();
@@ -122,7 +125,10 @@ class FormHarness : public FormsWindowTest {
     FMAllocValues(&buffer_, e);
     FMLayoutFields(&buffer_, {e}, 0, 0);
     buffer_.open = 1;
-    displays_.assign(fields.size(), std::vector<uint8_t>());
+    // The form starts on a cleared window (the terminal clears itself).
+    ASSERT_EQ(WMClearWindow(FMOutputWindow(), 1, 1), 0);
+    terminalGrid();
+    grid_.assign(kRows, std::string(kColumns, ' '));
     for (size_t i = 0; i < fields.size(); ++i) load(int(i));
   }
 
@@ -134,19 +140,17 @@ class FormHarness : public FormsWindowTest {
     return nullptr;
   }
 
-  // Makes field i current: numeric fields take the cursor on their last
-  // cell, others on their first; then the first input position.
+  // Makes field i current as the field search does.
   void enter(int i) {
     FieldInstance *f = field(i);
     ASSERT_NE(f, nullptr);
-    FieldEditState &s = FMEditState();
-    s.visibleLength = int16_t(FMFieldWidth(*f) * FMFieldHeight(*f));
-    s.maskOf = nullptr;
-    s.freshEntry = 1;
-    s.changed = 0;
+    FormRuntimeState *s = FMLive();
+    const int index = int(std::find(s->table.begin(), s->table.begin() + s->nextInstance, f) - s->table.begin());
+    // The search puts the cursor on the field's first cell first.
+    s->edit.cursorRow = f->row;
+    s->edit.cursorColumn = f->column;
+    ASSERT_EQ(FMSetCurrentField(index), f);
     current_ = f;
-    FMCursorToPosition(*f, FMIsNumeric(*f) ? s.visibleLength - 1 : 0);
-    FMCursorToFirstInput(*f);
   }
 
   // One key through the entry that takes it, as the input loop tries them.
@@ -227,7 +231,6 @@ class FormHarness : public FormsWindowTest {
   std::vector<HarnessField> specs_;
 
  private:
-  static constexpr uint8_t kCalculatorEntry = 0x08;  // bit of the second flags byte
   static constexpr int16_t kEditBox = 2;
 
   static bool isMovement(int key) {
@@ -251,43 +254,19 @@ class FormHarness : public FormsWindowTest {
     }
   }
 
-  // The value of field i into its buffers (the display through the
-  // picture), in step with the edit text shown, and drawn.
+  // The value of field i into its buffers (the display built from it),
+  // its attributes, and drawn.
   void load(int i) {
     const HarnessField &t = specs_[size_t(i)];
     FieldInstance *f = field(i);
-    const int length = t.length ? t.length : t.width * t.height;
-    std::vector<uint8_t> &display = displays_[size_t(i)];
-    display.assign(size_t(std::max({length, int(t.picture.size()), t.width * t.height}) + 1), ' ');
-    f->displayText = display.data();
-    std::memset(f->value, ' ', size_t(length));
-    std::memcpy(f->value, t.value.data(), std::min(t.value.size(), size_t(length)));
-    f->valueLength = int16_t(std::min<int>(int(t.value.size()), length));
-    f->maxLength = int16_t(length);
+    std::memset(f->value, ' ', size_t(f->maxLength));
+    std::memcpy(f->value, t.value.data(), std::min(t.value.size(), size_t(f->maxLength)));
+    f->valueLength = int16_t(std::min<int>(int(t.value.size()), f->maxLength));
     FMSetOwnLevel(f, t.level);
     FMSetInput(f, FM_INPUT_AUTOSKIP, t.autoskip);
     FMSetInput(f, FM_INPUT_CLEAR_ON_TYPE, t.clearOnType);
-    FMSetInput(f, FM_INPUT_EMPTY, f->valueLength == 0);
-    FMSetOption(f, FM_OPTION_IN_STEP, true);
-    FMSetOption(f, FM_OPTION_EDIT_SHOWN, true);
-    FieldEditState &s = FMEditState();
-    s.visibleLength = int16_t(t.width * t.height);
-    if (!t.picture.empty()) {
-      MaskField &m = FMFreshMask(*f);
-      MSKValueToDisplay(m);
-      FMSyncMask(*f, m);
-      f->valueLength = int16_t(m.valueLength);
-      FMFreshMask(*f);
-    } else if (FMIsNumeric(*f)) {
-      const int n = f->valueLength, visible = s.visibleLength;
-      std::memcpy(display.data() + visible - n, f->value, size_t(n));
-      f->displayLength = int16_t(n);
-    } else {
-      std::memcpy(display.data(), f->value, size_t(f->valueLength));
-      f->displayLength = f->valueLength;
-    }
-    FMRedrawVisible(*f);
-    s.maskOf = nullptr;
+    FMBuildDisplay(*f);
+    FMRedisplayField(f);
   }
 
   void note(EditStep &step) {
@@ -303,7 +282,6 @@ class FormHarness : public FormsWindowTest {
 
   std::unique_ptr<FormRuntimeState> state_;
   FormRuntimeState *saved_ = nullptr;
-  std::vector<std::vector<uint8_t>> displays_;
   std::vector<std::string> grid_;
   size_t applied_ = 0;
   std::string transcript_;

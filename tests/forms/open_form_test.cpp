@@ -6,6 +6,7 @@
 
 #include "form_buffer_fixture.h"
 #include "forms/cache/definition_cache.h"
+#include "forms/display/field_display.h"
 #include "forms/fields/field_table.h"
 #include "forms/values/form_report.h"
 #include "runtime/errors/language_file.h"
@@ -127,8 +128,11 @@ TEST_F(FieldTableTest, TheReportShowsFillScrollMarksAndNeedsAnExtent) {
   buffer_.extentRow = FMLive()->extentRow;
   buffer_.extentColumn = FMLive()->extentColumn;
   FieldInstance &f = *FMLive()->table[0];
+  // The field holds up to 7 characters in its 4 cells; the report shows its
+  // display text, built from the value.
+  f.maxLength = 7;
+  FMPrepareDisplays();
   std::string value;
-  f.value = reinterpret_cast<uint8_t *>(value.data());
   struct Case {
     std::string value;
     int16_t scroll;
@@ -139,6 +143,7 @@ TEST_F(FieldTableTest, TheReportShowsFillScrollMarksAndNeedsAnExtent) {
     value = c.value;
     f.value = reinterpret_cast<uint8_t *>(value.data());
     f.valueLength = int16_t(value.size());
+    FMBuildDisplay(f);
     f.scroll = c.scroll;
     ASSERT_EQ(FMReportRows(&buffer_, rows), 0);
     ASSERT_EQ(rows.size(), 1u);

@@ -63,6 +63,7 @@ int numeric(FieldInstance &f, int position, int count, uint8_t c, int *moved) {
   uint8_t *d = f.displayText;
   const int length = f.displayLength;
   const int first = position - length + 1;  // the text's first cell
+  if (first < 0 || position >= FMDisplayRoom(f)) return 1;  // the text does not end here
   if (count < 0) {
     const int k = std::min(-count, length);
     std::memmove(d + first + k, d + first, size_t(length - k));
@@ -111,7 +112,7 @@ FieldEditState &FMEditState() { return FMLive()->edit; }
 bool FMAcceptsChar(const FieldInstance &f, int code) {
   if (code < kFirstCharacter || code > kLastCharacter) return false;
   const bool digit = MSKIsDigit(uint8_t(code));
-  switch (FMFieldKind(f)) {
+  switch (FMFieldKind(*f.definition)) {
     case MSK_KIND_NUMERIC: return digit || code == MSKChar(MSK_POINT) || code == '-' || code == '+';
     case MSK_KIND_DATE: return digit;
     case MSK_KIND_TITLE: return !digit;

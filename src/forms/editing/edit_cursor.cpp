@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "forms/editing/edit_fields.h"
-#include "forms/editing/edit_standins.h"
+#include "forms/display/field_checks.h"
+#include "forms/display/field_display.h"
 #include "forms/editing/field_editing.h"
 
 void FMCursorToFirstInput(FieldInstance &f) {
@@ -33,9 +34,17 @@ void FMFieldCursorOffset(FieldInstance &f) {
   FieldEditState &s = FMEditState();
   s.visibleLength = FMFieldDisplayLength(&f);
   const int width = FMFieldWidth(f);
+  // A cursor outside the field (it was left in another one) starts on its
+  // first cell.
+  if (s.cursorRow < f.row || s.cursorRow >= f.row + FMFieldHeight(f) || s.cursorColumn < f.column ||
+      s.cursorColumn >= f.column + width) {
+    s.cursorRow = f.row;
+    s.cursorColumn = f.column;
+  }
   s.lineStart = uint16_t(std::max(0, (s.cursorRow - f.row) * width));
   s.position = int16_t((s.cursorRow - f.row) * width + s.cursorColumn - f.column);
-  if (FMIsEditable(&f) && FMFieldCanScrollOn(f, s.visibleLength) && s.position == s.visibleLength - 1) {
+  if (FMIsEditable(&f) && FMFieldCanScrollOn(f, s.visibleLength) && s.position == s.visibleLength - 1 &&
+      s.position > 0) {
     FMCursorToPosition(f, s.position - 1);
   }
 }
@@ -56,27 +65,26 @@ void FMNormaliseField(FieldInstance &f) {
 FieldInstance *FMLeaveField(FieldInstance *field, int mode) {
   if (!field) return nullptr;
   FieldInstance &f = *field;
-  FieldEditState &s = FMEditState();
   if (!FMHasOption(&f, FM_OPTION_EDIT_SHOWN)) {
     FMSetOption(&f, FM_OPTION_EDIT_SHOWN, true);
     FMSetOwnLevel(&f, FM_LEVEL_EDITABLE);
-    f.scroll = s.savedScroll;
+    f.scroll = f.show.savedScroll;
   }
   FMNormaliseField(f);
   if (const int16_t code = FMValidateField(field, mode)) {
-    if (mode == FM_LEAVE_SHOW || mode == FM_LEAVE_STOP_MODIFIED) {
+    if (mode == FM_CHECK_SHOW || mode == FM_CHECK_MODIFIED) {
       int rows = 0, columns = 0;
       FMEditWindowSize(&rows, &columns);
       FMValidationMessage(field, code, rows);
       return field;
     }
-    if (mode == FM_LEAVE_EMPTY) {
+    if (mode == FM_CHECK_LAST) {
       f.scroll = 0;
-      FMCursorToPosition(f, 0);
+      FMCursorToPosition(f, FMIsNumeric(f) ? FMEditState().visibleLength - 1 : 0);
       FMClearToEnd(f);
     }
   }
   FieldInstance *required = FMCheckRequiredFields(mode);
-  if (!required || mode == FM_LEAVE_EMPTY) FMLive()->movementKey = KC_TABFORWARD;
+  if (!required || mode == FM_CHECK_LAST) FMLive()->movementKey = KC_TABFORWARD;
   return required;
 }

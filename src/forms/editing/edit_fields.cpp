@@ -6,27 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "forms/editing/edit_standins.h"
+#include "forms/buffers/buffer_tables.h"
+#include "forms/display/field_display.h"
 #include "forms/editing/field_editing.h"
 #include "forms/windows/window_table.h"
-#include "runtime/values/bytes.h"
 
-namespace {
-
-constexpr uint8_t kKindBits = 0x0f;
-constexpr uint8_t kJustifyBits = 0x0f;
-constexpr uint8_t kCalculatorEntry = 0x08;  // bit of the second flags byte
-
-}  // namespace
-
-int FMFieldWidth(const FieldInstance &f) { return f.definition ? f.definition->record[CFR_WIDTH] : 0; }
-int FMFieldHeight(const FieldInstance &f) {
-  return f.definition ? std::max<int>(1, f.definition->record[CFR_HEIGHT]) : 1;
-}
-uint8_t FMFieldKind(const FieldInstance &f) {
-  const uint8_t kind = f.definition ? f.definition->record[CFR_KIND] & kKindBits : 0;
-  return kind >= MSK_KIND_TEXT && kind <= MSK_KIND_TITLE ? kind : 0;
-}
 bool FMHasPicture(const FieldInstance &f) { return f.definition && f.definition->picture.length > 0; }
 
 bool FMFieldScrolls(const FieldInstance &f, int visible) { return visible < f.maxLength; }
@@ -34,39 +18,14 @@ bool FMFieldCanScrollOn(const FieldInstance &f, int visible) {
   return FMFieldScrolls(f, visible) && f.scroll < f.maxLength - visible;
 }
 
-void FMEditWindowSize(int *rows, int *columns) { WMWindowExtent(WMState().output, rows, columns); }
-
-namespace {
-
-void fillView(FieldInstance &f, MaskField &m) {
-  const FieldDefinition &d = *f.definition;
-  m.kind = FMFieldKind(f) ? FMFieldKind(f) : uint8_t(MSK_KIND_TEXT);
-  m.picture = reinterpret_cast<const uint8_t *>(d.picture.text);
-  m.pictureLength = d.picture.length;
-  m.fill = d.record[CFR_FILL] ? d.record[CFR_FILL] : uint8_t(' ');
-  m.calculator = (d.record[CFR_FLAGS2] & kCalculatorEntry) != 0;
-  m.framed = false;
-  m.autoskip = FMHasInput(&f, FM_INPUT_AUTOSKIP);
-  m.invalid = FMHasInput(&f, FM_INPUT_INVALID);
-  m.empty = FMHasInput(&f, FM_INPUT_EMPTY);
-  m.value = f.value;
-  m.valueLength = f.valueLength;
-  m.maxLength = f.maxLength;
-  m.display = f.displayText;
-  m.displayLength = f.displayLength;
-  m.width = FMFieldWidth(f);
-  m.height = FMFieldHeight(f);
-  m.visibleLength = m.width * m.height;
-  m.justification = d.record[CFR_JUSTIFY] & kJustifyBits;
-}
-
-}  // namespace
+void FMEditWindowSize(int *rows, int *columns) { WMWindowExtent(FMOutputWindow(), rows, columns); }
 
 MaskField &FMFreshMask(FieldInstance &f) {
   FieldEditState &s = FMEditState();
   MaskField &m = s.mask;
-  m = MaskField{};
-  fillView(f, m);
+  m = FMMaskView(f);
+  m.autoskip = FMHasInput(&f, FM_INPUT_AUTOSKIP);  // an attribute statement may have changed it
+  m.valueLength = f.valueLength;
   s.maskOf = &f;
   if (!FMHasPicture(f)) return m;
   if (m.kind == MSK_KIND_DATE) {
@@ -130,7 +89,7 @@ void FMPlaceEditCursor(FieldInstance &f) {
   FieldEditState &s = FMEditState();
   s.lineStart = uint16_t(std::max(0, (s.cursorRow - f.row) * FMFieldWidth(f)));
   s.position = int16_t((s.cursorRow - f.row) * FMFieldWidth(f) + s.cursorColumn - f.column);
-  WMSetCursor(s.cursorRow, s.cursorColumn, WMState().output);
+  WMSetCursor(s.cursorRow, s.cursorColumn, FMOutputWindow());
 }
 
 void FMCursorToPosition(FieldInstance &f, int position) {

@@ -5,18 +5,16 @@
 #pragma once
 #include <cstdint>
 
+#include "forms/display/field_display.h"
 #include "forms/editing/edit_state.h"
 #include "forms/fields/field_table.h"
 #include "forms/masks/display_masks.h"
 
-// The field's definition.
-int FMFieldWidth(const FieldInstance &field);
-int FMFieldHeight(const FieldInstance &field);  // at least 1
-uint8_t FMFieldKind(const FieldInstance &field);  // MaskFieldKind, 0 when unknown
+// The field's definition (its sizes and kind: field_display.h).
 bool FMHasPicture(const FieldInstance &field);
-inline bool FMIsNumeric(const FieldInstance &f) { return FMFieldKind(f) == MSK_KIND_NUMERIC; }
+inline bool FMIsNumeric(const FieldInstance &f) { return FMFieldKind(*f.definition) == MSK_KIND_NUMERIC; }
 inline bool FMIsTextKind(const FieldInstance &f) {
-  return FMFieldKind(f) == MSK_KIND_TEXT || FMFieldKind(f) == MSK_KIND_TITLE;
+  return FMFieldKind(*f.definition) == MSK_KIND_TEXT || FMFieldKind(*f.definition) == MSK_KIND_TITLE;
 }
 // Whether the text can scroll (the field holds more than it shows), and
 // whether it can still scroll on.

@@ -25,8 +25,8 @@ void deleteAt(FieldInstance &f, int at, int count) {
   FMAfterDeletion(f, std::max(0, at - f.scroll));
 }
 
-// The whole text of a numeric field.
-void clearNumber(FieldInstance &f) { deleteAt(f, state().position, f.displayLength); }
+// The whole text of a numeric field (it ends on the field's last cell).
+void clearNumber(FieldInstance &f) { deleteAt(f, state().visibleLength - 1, f.displayLength); }
 
 // A masked field back to its empty picture.
 void clearPicture(FieldInstance &f) {
@@ -50,9 +50,8 @@ void endOfText(FieldInstance &f) {
   const int visible = s.visibleLength;
   if (f.maxLength == visible) {
     std::vector<uint8_t> before(f.displayText, f.displayText + std::max<int>(visible, f.displayLength));
-    MaskField view = FMEditMask(f);
     int length = f.displayLength;
-    FMReflowText(view, f.displayText, &length);
+    FMReflowText(f, f.displayText, &length);
     f.displayLength = int16_t(length);
     if (!std::equal(before.begin(), before.end(), f.displayText)) {
       s.changed = 1;
@@ -70,39 +69,21 @@ void endOfText(FieldInstance &f) {
   FMCursorToPosition(f, position);
 }
 
+// The display built again from the value the field had when it was loaded.
 void restore(FieldInstance &f) {
   FieldEditState &s = state();
-  const int visible = s.visibleLength;
-  if (FMHasPicture(f)) {
-    MaskField m = FMEditMask(f);
-    MSKValueToDisplay(m);
-    FMSyncMask(f, m);
-    f.valueLength = int16_t(m.valueLength);  // the display went back over the value
-    FMFreshMask(f);
-    f.scroll = 0;
-    FMRedrawVisible(f);
-  } else if (FMIsNumeric(f)) {
-    const int n = std::min<int>(f.valueLength, visible);
-    std::memset(f.displayText, ' ', size_t(visible - n));
-    std::memcpy(f.displayText + visible - n, f.value + f.valueLength - n, size_t(n));
-    const int before = f.displayLength;
-    f.displayLength = int16_t(n);
-    FMRedrawNumeric(f, before);
+  const int old = f.displayLength;
+  f.scroll = 0;
+  FMBuildDisplay(f);
+  FMFreshMask(f);
+  if (FMIsNumeric(f)) {
+    FMRedrawNumeric(f, old);
   } else {
-    const int n = std::min(f.valueLength, f.maxLength);
-    const int old = f.displayLength;
-    std::memcpy(f.displayText, f.value, size_t(n));
-    if (old > n) std::memset(f.displayText + n, ' ', size_t(old - n));
-    f.scroll = 0;
-    f.displayLength = int16_t(n);
-    FMRedrawFrom(f, 0, std::max(old, visible), 0);
+    FMRedrawFrom(f, 0, std::max<int>(old, s.visibleLength), 0);
     FMCursorToPosition(f, 0);
   }
   s.freshEntry = 1;
   FMCursorToFirstInput(f);
-  FMSetOption(&f, FM_OPTION_IN_STEP, true);
-  FMSetOption(&f, FM_OPTION_EDIT_SHOWN, true);
-  FMSetInput(&f, FM_INPUT_EMPTY, f.valueLength == 0);
   s.changed = 1;
 }
 

@@ -8,7 +8,10 @@
 #include <algorithm>
 
 #include "forms/editing/edit_fields.h"
-#include "forms/editing/edit_standins.h"
+#include "forms/display/field_display.h"
+#include "forms/buffers/buffer_tables.h"
+#include "forms/display/field_search.h"
+#include "forms/windows/window_table.h"
 #include "forms/editing/field_editing.h"
 
 namespace {
@@ -86,8 +89,16 @@ FieldInstance *roam(int *key, FieldInstance *field, int search) {
     return field;
   }
   *key = search;
-  if (FMFindFieldAt(s.cursorRow, s.cursorColumn) != 1) return nullptr;
-  FieldInstance *hit = FMLive()->table[size_t(FMHitIndex())];
+  if (FMFindFieldAt(s.cursorRow, s.cursorColumn) != FM_FOUND) {
+    // No field under the cursor: there is no current field.
+    const int16_t row = s.cursorRow, column = s.cursorColumn;
+    FMSetCurrentField(-1);
+    s.cursorRow = row;
+    s.cursorColumn = column;
+    WMSetCursor(row, column, FMOutputWindow());
+    return nullptr;
+  }
+  FieldInstance *hit = FMLive()->table[size_t(FMShown().hit)];
   FMPlaceEditCursor(*hit);
   return hit;
 }
@@ -165,7 +176,7 @@ FieldInstance *FMFieldKey(int *key, FieldInstance *field) {
     case KC_JUMPLEFT: {
       const int step = *key == KC_LEFT ? 1 : kJumpColumns;
       s.cursorColumn = int16_t(s.cursorColumn - step);
-      search = FM_KEY_BACK_NUMERIC;
+      search = FM_KEY_BACK_TO_END;
       if (!field) break;
       scrollBack(*field, step);
       if (FMIsEditable(field) && FMIsNumeric(*field)) {

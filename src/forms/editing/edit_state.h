@@ -32,7 +32,6 @@ struct FieldEditState {
   uint8_t insertResult = FM_INSERT_ADVANCE;
   uint8_t autoskipResult = 0;  // 1 when a full field was left by autoskip
   uint8_t insertRefused = 0;   // 1 when the last typed character found no room
-  int16_t savedScroll = 0;     // the edit text's scroll offset while the stored value is shown
   // The mask view of the field being edited: its numeric entry state must
   // live from one key to the next.
   MaskField mask;

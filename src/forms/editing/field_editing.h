@@ -20,6 +20,7 @@
 #pragma once
 #include <cstdint>
 
+#include "forms/display/field_checks.h"
 #include "forms/editing/edit_state.h"
 #include "runtime/terminal/key_names.h"
 
@@ -36,16 +37,12 @@ enum : int {
   FM_KEY_F_DELETE_LINE = KCFunctionKey(3),    // 387
   FM_KEY_F_END_OF_TEXT = KCFunctionKey(4),    // 388
   FM_KEY_F_RESTORE = KCFunctionKey(9),        // 393
-  FM_KEY_BACK_NUMERIC = 395,                  // search backward out of a numeric field
 };
 static_assert(FM_KEY_END_OF_TEXT == 262 && FM_KEY_DELETE_TO_END == 281 && FM_KEY_F_RESTORE == 393);
 
 // Insert mode bytes of the runtime state, and the positioning modes.
 enum : uint8_t { FM_MODE_INSERT = 1, FM_MODE_OVERTYPE = 2 };
 enum : uint8_t { FM_POSITION_IN_FIELDS = 0, FM_POSITION_ROAM = 1, FM_POSITION_LEAVE_AT_ENDS = 2 };
-
-// Modes of FMLeaveField (those of the required-fields check).
-enum : int { FM_LEAVE_SHOW = 1, FM_LEAVE_EMPTY = 3, FM_LEAVE_TRANSMIT = 5, FM_LEAVE_STOP_MODIFIED = 6 };
 
 // The live editing state (the live runtime state's).
 FieldEditState &FMEditState();
@@ -75,8 +72,8 @@ FieldInstance *FMFieldKey(int *key, FieldInstance *field);
 void FMCursorToFirstInput(FieldInstance &field);
 void FMFieldCursorOffset(FieldInstance &field);
 
-// Leaving a field: re-justifies the text (redrawn when its length changed);
+// Leaving a field: re-justifies the text (redrawn when it changed);
 // FMLeaveField shows the edit text again, validates and checks the
-// required fields.
+// required fields (modes FM_CHECK_*).
 void FMNormaliseField(FieldInstance &field);
 FieldInstance *FMLeaveField(FieldInstance *field, int mode);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "forms/events/form_events.h"
+#include "forms/display/field_search.h"
 #include "runtime/values/bytes.h"
 #include "runtime/values/collate.h"
 
@@ -47,6 +48,7 @@ void FMCloseInstance(bool completely) {
   s->fieldCount = 0;
   s->nextInstance = 0;
   s->current = -1;
+  s->display = FMDisplayState{};
 }
 
 void FMAllocFieldTable(int fieldCount, bool windowed, bool popup) {
@@ -138,10 +140,11 @@ void FMFinishLayout(int highestRow, int highestColumn) {
   FormRuntimeState *s = FMLive();
   s->extentRow = int16_t(std::max(highestRow, 0));
   s->extentColumn = int16_t(std::max(highestColumn, 0));
-  std::stable_sort(s->table.begin(), s->table.begin() + s->nextInstance,
-                   [](const FieldInstance *a, const FieldInstance *c) { return a->tabKey < c->tabKey; });
   s->fieldCount = s->nextInstance;
+  FMPrepareDisplays();  // the tab-order keys too
+  FMSortFields();
   s->lastKey = -1;
+  if (s->positioning == 1) FMFindScreenExtremes();
 }
 
 void FMApplyCase(const FieldDefinition &d, uint8_t *value, int length) {
@@ -174,6 +177,8 @@ void FMPushInstance() {
   level.extentColumn = s->extentColumn;
   level.queue = s->queue;
   s->queue = nullptr;
+  level.display = s->display;
+  s->display = FMDisplayState{};
   s->levels.push_back(std::move(level));
   s->instances.clear();
   s->table.clear();
@@ -202,5 +207,6 @@ int16_t FMPopInstance(bool hadDisplay) {
   FMQueueClear(s->queue);
   FMQueueFree(s->queue);
   s->queue = level.queue;
+  s->display = level.display;
   return 0;
 }

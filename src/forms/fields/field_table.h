@@ -10,6 +10,7 @@
 #include "forms/cache/form_buffer.h"
 #include "forms/editing/edit_state.h"
 #include "forms/fields/field_attributes.h"
+#include "forms/display/field_display.h"
 #include "forms/values/key_lists.h"
 #include "runtime/memory/pointer_list.h"
 
@@ -33,6 +34,7 @@ struct FieldInstance {
   int16_t displayLength = 0;
   uint8_t *displayText = nullptr;
   int16_t scroll = 0;
+  FMFieldShow show;  // the display's state of the field
   uint8_t foreground = 0, background = 0;
   int16_t maxLength = 0;
   uint32_t group = 0;
@@ -46,6 +48,7 @@ struct FMPushedLevel {
   int fieldCount = 0, nextInstance = 0, current = -1, requested = -1, marked = -1;
   int16_t extentRow = 0, extentColumn = 0;
   PointerList *queue = nullptr;  // the level's event queue
+  FMDisplayState display;
 };
 
 struct FormRuntimeState {
@@ -62,6 +65,7 @@ struct FormRuntimeState {
   uint8_t insertMode = 2, navigation = 1, positioning = 2;
   int16_t movementKey = 0;
   FMKeyList transmit, exitKeys;
+  FMDisplayState display;  // current field, messages, cursor (field display)
   bool menuBar = false;  // the menu-bar part: a menu bar is attached
   FieldEditState edit;   // the cursor and editing state of the open display
   PointerList *queue = nullptr;  // the event queue (created with the field table)

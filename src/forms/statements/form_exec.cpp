@@ -14,6 +14,7 @@
 #include "forms/cache/definition_cache.h"
 #include "forms/cache/display_load.h"
 #include "forms/capture/capture_file.h"
+#include "forms/display/field_display.h"
 #include "forms/fields/field_table.h"
 #include "forms/values/field_values.h"
 #include "forms/values/form_report.h"
@@ -341,6 +342,7 @@ int16_t openBody(TreePoolHandle statement) {
         b->open = 1;
         if (mode == kOpenModeReset) {
           FMStoreFormValues(b, FM_STORE_VALUES, 0);
+          FMBuildDisplays();
           b->valuesLoaded = true;
         }
       }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "compiler/nodes/expr_nodes.h"
 #include "compiler/nodes/node_access.h"
@@ -61,6 +62,7 @@ void FMLoadFieldValues(FormBuffer *b) {
       f.value[-1] = FM_MARK_DEFAULT;
     }
     FMApplyCase(d, f.value, width);
+    FMBuildDisplay(f);
     FMScratchFree(room);
   }
   b->valuesLoaded = true;
@@ -68,12 +70,18 @@ void FMLoadFieldValues(FormBuffer *b) {
 
 void FMRefreshForm(FormBuffer *b) { FMLoadFieldValues(b); }
 
-void FMStoreText(const FieldInstance &f, int source, char *out, int room) {
+void FMStoreText(FieldInstance &f, int source, char *out, int room) {
   const FieldDefinition &d = *f.definition;
   const bool numberLike = kindOf(d) == kKindNumeric || kindOf(d) == kKindDate;
   std::string text;
   if (source == FM_STORE_DEFAULTS) {
     text.assign(d.defaultText.text ? d.defaultText.text : "", size_t(std::max<int16_t>(d.defaultText.length, 0)));
+  } else if (f.displayText && !FMHasOption(&f, FM_OPTION_IN_STEP)) {
+    // An edited display goes back into the value.
+    std::vector<char> taken(size_t(FMDisplayRoom(f)) + 16);
+    const int n = MSKTakeDisplay(f, taken.data(), int(taken.size()));
+    text.assign(taken.data(), size_t(n));
+    if (kindOf(d) == kKindDate) std::replace(text.begin(), text.end(), '_', '0');
   } else {
     text.assign(reinterpret_cast<const char *>(f.value), size_t(widthOf(d)));
     if (kindOf(d) == kKindDate) std::replace(text.begin(), text.end(), '_', '0');

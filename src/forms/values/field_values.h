@@ -29,4 +29,4 @@ int FMStoreFormValues(FormBuffer *buffer, int source, int selection);
 // the second field's two names) for menu items bound incompatibly.
 int FMSameFieldBinding(const FieldInstance *a, const FieldInstance *b);
 // The text a store writes for a field (source 2: the default).
-void FMStoreText(const FieldInstance &field, int source, char *out, int room);
+void FMStoreText(FieldInstance &field, int source, char *out, int room);

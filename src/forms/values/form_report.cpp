@@ -19,8 +19,10 @@ void placeField(const FieldInstance &f, std::vector<std::string> &page, int rows
   const int width = std::max<int>(1, d.record[CFR_WIDTH] ? d.record[CFR_WIDTH] : f.valueLength);
   const int height = std::max<int>(1, d.record[CFR_HEIGHT]);
   const char fill = char(d.record[CFR_FILL]);
-  const char *text = reinterpret_cast<const char *>(f.value);
-  int length = text ? f.valueLength : 0;
+  // An enterable field shows its display text, another its value.
+  const bool shown = f.displayText != nullptr;
+  const char *text = reinterpret_cast<const char *>(shown ? f.displayText : f.value);
+  int length = text ? (shown ? f.displayLength : f.valueLength) : 0;
   while (length > 0 && text[length - 1] == ' ') --length;
   const int from = std::min<int>(f.scroll, length);
   const char *marks = LNGMaskCharacters();
