@@ -35,16 +35,16 @@ std::vector<HarnessField> standardForm() {
   f[REMARK] = FieldAt(10, 12, 10, 1, 30);
   f[REMARK].fill = '_';
   f[CODE] = FieldAt(11, 12, 5);
-  f[CODE].autoskip = true;
+  f[CODE].flags1 = FM_DEF_AUTOSKIP;
   f[PRICE] = FieldAt(12, 12, 10);
   f[PRICE].kind = MSK_KIND_NUMERIC;
   f[PRICE].picture = "ZZZ,ZZ9.99";
   f[FIXED] = FieldAt(13, 12, 10);
   f[FIXED].value = "fixed";
-  f[FIXED].level = FM_LEVEL_READ_ONLY;
+  f[FIXED].flags2 = FM_DEF_READ_ONLY;
   f[HIDDEN] = FieldAt(14, 12, 10);
   f[HIDDEN].value = "hidden";
-  f[HIDDEN].level = FM_LEVEL_PROTECTED;
+  f[HIDDEN].flags1 = FM_DEF_PROTECTED;
   f[FULL] = FieldAt(15, 12, 5);
   f[FULL].value = "abcde";
   return f;
@@ -161,17 +161,17 @@ TEST_F(FieldEditing, EachKindAcceptsItsCharacters) {
   };
   for (const Case &c : cases) {
     if (c.field == KC_TABFORWARD) continue;
-    EXPECT_EQ(FMAcceptsChar(*field(c.field), c.code), c.accepted) << c.field << " " << c.code;
+    EXPECT_EQ(FMAcceptsChar(field(c.field), c.code), c.accepted) << c.field << " " << c.code;
   }
   // A title, box or line field takes everything but the digits.
-  field(NAME)->definition->record[CFR_KIND] = MSK_KIND_TITLE | 0x10;
-  EXPECT_TRUE(FMAcceptsChar(*field(NAME), 'x'));
-  EXPECT_FALSE(FMAcceptsChar(*field(NAME), '0'));
-  EXPECT_FALSE(FMAcceptsChar(*field(NAME), '9'));
+  field(NAME).definition->record[CFR_KIND] = MSK_KIND_TITLE | 0x10;
+  EXPECT_TRUE(FMAcceptsChar(field(NAME), 'x'));
+  EXPECT_FALSE(FMAcceptsChar(field(NAME), '0'));
+  EXPECT_FALSE(FMAcceptsChar(field(NAME), '9'));
 }
 
 TEST_F(FieldEditing, TheNumericPointIsTheMaskTablesDecimalCharacter) {
-  EXPECT_EQ(FMAcceptsChar(*field(AMOUNT), MSKChar(MSK_POINT)), true);
+  EXPECT_EQ(FMAcceptsChar(field(AMOUNT), MSKChar(MSK_POINT)), true);
   EXPECT_EQ(MSKChar(MSK_POINT), '.');
 }
 
@@ -194,7 +194,7 @@ TEST_F(FieldEditing, TypedCharactersAreMappedByTheCaseCode) {
       {0x30, true, 0xe4, 0xc4}, {0x20, false, 'Q', 'q'},  {0x00, false, 'Q', 'q'},  {0x00, true, 0xc4, 0xe4},
       {0x20, true, '1', '1'},
   };
-  FieldInstance &f = *field(NAME);
+  FieldInstance &f = field(NAME);
   for (const Case &c : cases) {
     if (c.collating) ASSERT_EQ(VALLoadCollatingTable(table.data(), table.size()), 0);
     else VALClearCollatingTable();
@@ -203,7 +203,7 @@ TEST_F(FieldEditing, TypedCharactersAreMappedByTheCaseCode) {
   }
   VALClearCollatingTable();
   // A number is never mapped.
-  EXPECT_EQ(FMTypedCase(*field(AMOUNT), 'a'), 'a');
+  EXPECT_EQ(FMTypedCase(field(AMOUNT), 'a'), 'a');
   // Typing goes through the map.
   f.definition->record[CFR_KIND] = uint8_t(MSK_KIND_TEXT | 0x30);
   enter(NAME);
@@ -237,8 +237,8 @@ TEST_F(FieldEditing, OvertypeReplacesAndInsertShiftsTheText) {
 TEST_F(FieldEditing, TheFirstCharacterOfAFreshEntryEmptiesANumberAndAClearOnTypeText) {
   std::vector<HarnessField> form = standardForm();
   form[AMOUNT].value = "99";
-  form[NAME].clearOnType = true;
-  form[FIXED].level = FM_LEVEL_EDITABLE;  // a text without clear-on-type
+  form[NAME].flags1 = FM_DEF_CLEAR_ON_TYPE;
+  form[FIXED].flags2 = 0;  // an editable text without clear-on-type
   openForm(form);
   enter(AMOUNT);
   EXPECT_EQ(press('5').display, "5");
@@ -258,7 +258,7 @@ TEST_F(FieldEditing, AMaskedNumberTakesItsDigitsInNormalAndCalculatorEntry) {
   } cases[] = {{false, "1234", "12.34"}, {true, "1234", "1,234.00"}, {true, "12.5", "12.50"}, {false, "", "0.00"}};
   for (const Case &c : cases) {
     std::vector<HarnessField> form = standardForm();
-    form[PRICE].calculator = c.calculator;
+    form[PRICE].flags2 = c.calculator ? FM_DEF_CALCULATOR : 0;
     openForm(form);
     enter(PRICE);
     EXPECT_EQ(shown(), "0.00") << "the empty picture";
@@ -441,7 +441,7 @@ TEST_F(FieldEditing, AReadOnlyFieldRefusesCharactersAndEditingKeysButTheCursorMo
   EXPECT_EQ(s.key, KC_TABFORWARD);
   // A protected field takes nothing either.
   int key = 'x';
-  EXPECT_EQ(FMFieldInputKey(&key, field(HIDDEN)), 1);
+  EXPECT_EQ(FMFieldInputKey(&key, &field(HIDDEN)), 1);
   EXPECT_EQ(FMFieldInputKey(&key, nullptr), 1);
 }
 
@@ -572,7 +572,7 @@ TEST_F(FieldEditing, PositioningModeOneWrapsAndPicksTheFieldUnderTheCursor) {
     edit().cursorColumn = int16_t(c.column);
     const EditStep s = press(c.key);
     const std::string what = std::to_string(c.key) + " from " + std::to_string(c.row) + "," + std::to_string(c.column);
-    EXPECT_EQ(s.result, c.found < 0 ? nullptr : field(c.found)) << what;
+    EXPECT_EQ(s.result, c.found < 0 ? nullptr : &field(c.found)) << what;
     EXPECT_EQ(s.row, c.rowAfter) << what;
     EXPECT_EQ(s.column, c.columnAfter) << what;
   }
@@ -587,7 +587,7 @@ TEST_F(FieldEditing, NormalisingRedrawsOnlyWhenTheTextChanged) {
   std::vector<HarnessField> form = standardForm();
   form[NOTES].value = "one two three four fiveseven";
   openForm(form);
-  field(NOTES)->definition->record[CFR_JUSTIFY] = FM_JUSTIFY_WRAP;
+  field(NOTES).definition->record[CFR_JUSTIFY] = FM_JUSTIFY_WRAP;
   enter(NOTES);
   runs.clear();
   FMNormaliseField(*current_);
@@ -616,7 +616,7 @@ TEST_F(FieldEditing, LeavingValidatesAndAFailureKeepsTheFieldCurrentOrEmptiesIt)
   };
   for (const Case &c : cases) {
     openForm(standardForm());
-    field(AMOUNT)->definition->text4 = kRangeRule;
+    field(AMOUNT).definition->text4 = kRangeRule;
     FMLive()->movementKey = 0;
     enter(AMOUNT);
     type(c.typed);
@@ -630,7 +630,7 @@ TEST_F(FieldEditing, LeavingValidatesAndAFailureKeepsTheFieldCurrentOrEmptiesIt)
   }
   // A text shorter than its minimum length shows the other failure text.
   openForm(standardForm());
-  field(NOTES)->attributes.minimumLength = 3;
+  field(NOTES).attributes.minimumLength = 3;
   enter(NOTES);
   type("ab");
   EXPECT_EQ(FMLeaveField(current_, FM_CHECK_SHOW), current_);
@@ -658,7 +658,7 @@ TEST_F(FieldEditing, LeavingShowsTheEditTextAgainWithItsProtectionAndScrollOffse
 namespace {
 
 TEST_F(FieldEditing, AShorterNumberRedrawnLeavesNoDigitsOfTheLongerOne) {
-  FieldInstance *f = field(AMOUNT);
+  FieldInstance *f = &field(AMOUNT);
   for (const char *value : {"1234", "5"}) {
     std::memset(f->value, ' ', size_t(f->maxLength));
     std::memcpy(f->value, value, std::strlen(value));
