@@ -157,10 +157,9 @@ TEST_F(FieldEditing, EachKindAcceptsItsCharacters) {
       {NAME, 'a', true},    {NAME, '7', true},    {NAME, 255, true},     {NAME, 0, false},
       {NAME, 256, false},   {AMOUNT, '7', true},  {AMOUNT, '.', true},   {AMOUNT, '-', true},
       {AMOUNT, '+', true},  {AMOUNT, ',', false}, {AMOUNT, 'a', false},  {BORN, '7', true},
-      {BORN, '/', false},   {BORN, '-', false},   {KC_TABFORWARD, 0, false},
+      {BORN, '/', false},   {BORN, '-', false},
   };
   for (const Case &c : cases) {
-    if (c.field == KC_TABFORWARD) continue;
     EXPECT_EQ(FMAcceptsChar(field(c.field), c.code), c.accepted) << c.field << " " << c.code;
   }
   // A title, box or line field takes everything but the digits.
@@ -470,6 +469,8 @@ TEST_F(FieldEditing, MovementKeysAndTheSearchKeyOfAFieldLeft) {
       {0, NOTES, KC_DOWN, 8, 14, false, KC_TABFORWARD, 9, 14},
       {0, NOTES, KC_UP, 7, 14, true, KC_UP, 6, 14},
       {0, NOTES, KC_JUMPUP, 8, 14, false, KC_TABBACK, 4, 14},
+      {0, NOTES, KC_JUMPDOWN, 6, 14, false, KC_TABFORWARD, 10, 14},
+      {0, NAME, KC_END, 2, 14, false, KC_TABFORWARD, 25, 12},
       {0, NOTES, KC_PAGEUP, 7, 14, true, KC_PAGEUP, 6, 14},
       {0, NOTES, KC_PAGEDOWN, 7, 14, true, KC_PAGEDOWN, 8, 14},
       {1, NOTES, KC_PAGEUP, 7, 14, false, KC_TABBACK, 1, 14},
