@@ -8,15 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "compiler/builders/expr_builders.h"
+#include "compiler/nodes/form_nodes.h"
 #include "form_buffer_fixture.h"
+#include "forms/attributes/attribute_change.h"
+#include "forms/buffers/buffer_tables.h"
+#include "forms/events/form_events.h"
 #include "forms/fields/field_attributes.h"
+#include "runtime/memory/tree_pool.h"
 #include "runtime/values/bytes.h"
 
 struct AttrField {
   uint8_t flags1 = 0, flags2 = 0, flags3 = 0, attributes = 0, background = 0, foreground = 0;
   int16_t controlKind = 2;
   int width = 4;
-  std::string picture;
+  std::string picture, defaultText;
   bool value = true;  // holds a value
 };
 
@@ -49,10 +55,14 @@ class FieldAttributesTest : public FormBufferTest {
       d->record[CFR_FOREGROUND] = t.foreground;
       d->controlKind = t.controlKind;
       d->entry = e;
-      d->variable = int32_t(100 + i);
+      // Unbound: the unit tests have no dictionary behind the variables.
+      d->variable = -1;
       pictures_.push_back(t.picture);
       d->picture.text = pictures_.back().c_str();
       d->picture.length = int16_t(t.picture.size());
+      pictures_.push_back(t.defaultText);
+      d->defaultText.text = pictures_.back().c_str();
+      d->defaultText.length = int16_t(t.defaultText.size());
       d->valueOffset = t.value ? int16_t(offset) : int16_t(-1);
       if (t.value) offset += t.width + 1;
       column += t.width + 1;
@@ -78,8 +88,50 @@ class FieldAttributesTest : public FormBufferTest {
   FieldInstance *field(int i) { return FMLive()->table[size_t(i)]; }
   std::vector<std::string> pictures_ = std::vector<std::string>();
 
+  // A field reference of the kind (1 component, 2 field by variable id, 3
+  // the display, 4 numbers) with number expressions (-1: none), linked to
+  // next.
+  static TreePoolHandle ref(int kind, uint32_t object, std::vector<int> numbers = {},
+                            TreePoolHandle next = TR_NULL_HANDLE) {
+    uint8_t n[FormRefNode::kSize] = {};
+    n[FormRefNode::kKind] = uint8_t(kind);
+    BYTPut32LE(n + FormRefNode::kObject, object);
+    const int at[3] = {FormRefNode::kFirst, FormRefNode::kSecond, FormRefNode::kThird};
+    for (int i = 0; i < 3; ++i) {
+      TreePoolHandle e = TR_NULL_HANDLE;
+      if (i < int(numbers.size()) && numbers[size_t(i)] >= 0) {
+        const std::string text = std::to_string(numbers[size_t(i)]);
+        e = CMPNumberNode(text.c_str(), int(text.size()));
+      }
+      BYTPut16LE(n + at[i], e);
+    }
+    for (int o : {FormRefNode::kMinus1, FormRefNode::kMinus2, FormRefNode::kMinus3}) BYTPut16LE(n + o, 0xffff);
+    BYTPut16LE(n + FormRefNode::kLink, next);
+    return TRAllocCopy(n, FormRefNode::kSize);
+  }
+  static AttributeChange change(uint32_t set, uint32_t clear, TreePoolHandle list) {
+    AttributeChange c;
+    c.set = set;
+    c.clear = clear;
+    c.list = list;
+    return c;
+  }
+
   void SetUp() override {
     FormBufferTest::SetUp();
     pictures_.reserve(64);  // the definitions point into the texts
+    if (!TRCurrentPool()->pageTable) {
+      ASSERT_EQ(TRInitPool(), 0);
+    }
+    TRResetFronts();
+    savedBuffer_ = FMTables().live;
+    FMTables().live = &buffer_;
+    ASSERT_EQ(FMEventPoolInit(), 1);
   }
+  void TearDown() override {
+    FMTables().live = savedBuffer_;
+    FormBufferTest::TearDown();
+    EXPECT_EQ(FMEventsInUse(), 0);
+  }
+  FormBuffer *savedBuffer_ = nullptr;
 };

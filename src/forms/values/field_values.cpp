@@ -7,6 +7,7 @@
 
 #include "compiler/nodes/expr_nodes.h"
 #include "compiler/nodes/node_access.h"
+#include "forms/events/form_events.h"
 #include "forms/values/item_text.h"
 #include "interpreter/event_vars.h"
 #include "runtime/errors/errors.h"
@@ -111,7 +112,7 @@ int FMStoreFieldValues(FormBuffer *b, int source, int selection, int first, int 
 
 int FMStoreFormValues(FormBuffer *b, int source, int selection) {
   int n = FMStoreFieldValues(b, source, selection, 0, b->state->nextInstance);
-  if (selection == 0) XSSetEventVariables(EventInformation{});
+  if (selection == 0) FMPublishEventInformation();
   return n;
 }
 
