@@ -8,7 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "forms/masks/control_mask.h"
+#include "language_image.h"
 #include "forms/masks/display_masks.h"
+#include "open_display_fixture.h"
+#include "runtime/memory/allocator.h"
+#include "windows/editbox/window_editbox.h"
+#include "windows/messages/window_queue.h"
+#include "windows/tree/window_tree.h"
 #include "forms/windows/window_table.h"
 #include "runtime/errors/language_file.h"
 #include "runtime/start/options.h"
@@ -73,14 +80,7 @@ class DisplayMasks : public ::testing::Test {
   // Loads a language file made from the built-in image with edit applied.
   template <typename Edit>
   void loadLanguage(Edit edit) {
-    std::string image(reinterpret_cast<const char *>(LNGImage()), LNG_IMAGE_SIZE);
-    edit(image);
-    std::string version("5.1.00");
-    version.resize(10, '\0');
-    image.replace(LNG_OFF_VERSION, 10, version);
-    std::string path = langDir.write("language.vak", image);
-    ScopedEnv env("VAKLANG", path.c_str());
-    LNGLoadFile();
+    LoadEditedLanguage(langDir, edit);
   }
   void loadMaskCharacters(const char *chars) {
     loadLanguage([&](std::string &image) { image.replace(LNG_OFF_MASK, 13, chars); });
@@ -402,3 +402,157 @@ TEST(FieldJustify, WordWrappedFieldIsReflowedIntoItsLines) {
 }
 
 }  // namespace
+
+// Taking a field's display back into its value.
+
+class FieldMasks : public OpenDisplayTest {};
+
+TEST_F(FieldMasks, TheDisplayGoesBackIntoTheValueByHowItWasBuilt) {
+  makeForm({TestFormField{.width = 10, .kind = MSK_KIND_NUMERIC, .picture = "ZZZ,ZZ9.99"},
+            TestFormField{.row = 2, .width = 10, .kind = MSK_KIND_DATE, .picture = "MM/DD/YYYY"},
+            TestFormField{.row = 3, .width = 14, .length = 10, .picture = "(\?\?\?) \?\?\?-\?\?\?\?",
+                          .flags2 = FM_DEF_PLACEHOLDER_ONLY},
+            TestFormField{.row = 4, .width = 8}});
+  setValue(0, "1234.5");
+  setValue(1, "20261218");
+  setValue(2, "5551234567");
+  setValue(3, "  plain ");
+  struct Case {
+    int field;
+    std::string display, value;
+  } cases[] = {{0, "  1,234.50", "1234.50"},
+               {1, "12/18/2026", "20261218"},
+               {2, "(555) 123-4567", "5551234567"},
+               {3, "  plain", "  plain"}};
+  for (const Case &c : cases) {
+    FieldInstance &f = field(c.field);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(f.displayText), c.display.size()), c.display);
+    char out[64];
+    const int n = MSKTakeDisplay(f, out, int(sizeof out));
+    EXPECT_EQ(std::string(out, size_t(n)), c.value) << c.display;
+    EXPECT_FALSE(FMHasInput(&f, FM_INPUT_EMPTY));
+  }
+  // An empty display takes an empty value.
+  setValue(3, "");
+  char out[16];
+  EXPECT_EQ(MSKTakeDisplay(field(3), out, int(sizeof out)), 0);
+  EXPECT_TRUE(FMHasInput(&field(3), FM_INPUT_EMPTY));
+}
+
+// Control masks on an edit control of the window system.
+
+class ControlMasks : public OpenDisplayTest {
+ protected:
+  void SetUp() override {
+    OpenDisplayTest::SetUp();
+    MSKInstallCaretHooks();
+  }
+  void TearDown() override {
+    if (control_ && IsWindow(control_)) DestroyWindow(control_);
+    OpenDisplayTest::TearDown();
+  }
+  // An edit control bound to field n, its mask begun and attached.
+  WND *bind(int n) {
+    control_ = make(CLS_EDITBOX, 0, 5, 1, 20, WMWindowAt(window_)->platform, WS_VISIBLE);
+    item_.field = &field(n);
+    control_->formItem = &item_;
+    EXPECT_EQ(MSKBeginControlMask(field(n)), 0);
+    MSKAttachControlMask(field(n), control_);
+    return control_;
+  }
+  std::string controlText() const {
+    char text[64] = {};
+    SendMessage(control_, WM_GETTEXT, reinterpret_cast<long>(text), long(sizeof text));
+    return text;
+  }
+  int caret() const { return int(SendMessage(control_, EM_GETSEL, 0, 0) & 0xffff); }
+  void key(long k) { SendMessage(control_, WM_KEYDOWN, k, 0); }
+  void type(const std::string &s) {
+    for (char c : s) key(uint8_t(c));
+  }
+  WND *control_ = nullptr;
+  DialogItem item_{};
+};
+
+TEST_F(ControlMasks, TheCaretStaysOnThePlaceholders) {
+  makeForm({TestFormField{.width = 14, .length = 10, .picture = "(\?\?\?) \?\?\?-\?\?\?\?", .flags2 = FM_DEF_PLACEHOLDER_ONLY}});
+  bind(0);
+  EXPECT_EQ(controlText(), "(\?\?\?) \?\?\?-\?\?\?\?");
+  EXPECT_EQ(caret(), 1);
+  type("555");
+  EXPECT_EQ(controlText(), "(555) \?\?\?-\?\?\?\?");
+  EXPECT_EQ(caret(), 6) << "over the literals to the next placeholder";
+  struct Move {
+    long key;
+    int caret;
+  } moves[] = {{KEY_HOME, 1}, {KEY_LEFT, 1}, {KEY_RIGHT, 2}, {KEY_RIGHT, 3}, {KEY_END, 6}, {KEY_RIGHT, 6}};
+  for (const Move &m : moves) {
+    key(m.key);
+    EXPECT_EQ(caret(), m.caret) << m.key;
+  }
+  // A click beyond the filled part lands after it; one inside on the
+  // nearest placeholder.
+  SendMessage(control_, EM_SETSEL, 0, long(13u << 16 | 12u));
+  EXPECT_EQ(caret(), 6);
+  SendMessage(control_, EM_SETSEL, 0, long(1u << 16 | 0u));
+  EXPECT_EQ(caret(), 1);
+  // Backspace erases the last filled character; Delete is refused.
+  key(KEY_END);
+  key(KEY_BACKSPACE);
+  EXPECT_EQ(controlText(), "(55\?) \?\?\?-\?\?\?\?");
+  EXPECT_EQ(caret(), 3);
+  key(KEY_DELETE);
+  EXPECT_EQ(controlText(), "(55\?) \?\?\?-\?\?\?\?");
+  type("51234567");
+  EXPECT_EQ(controlText(), "(555) 123-4567");
+  // Leaving keeps only the ten characters typed.
+  MSKHookLeave(&field(0), nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(field(0).value), 10), "5551234567");
+  EXPECT_FALSE(FMMaskState(field(0)) & MSK_STATE_MASK_BUILT);
+  EXPECT_EQ(controlText(), "(555) 123-4567");
+}
+
+TEST_F(ControlMasks, ADateMaskTakesItsDigitsOnTheDateLetters) {
+  makeForm({TestFormField{.width = 10, .kind = MSK_KIND_DATE, .picture = "MM/DD/YYYY"},
+            TestFormField{.row = 2, .width = 10, .kind = MSK_KIND_DATE, .picture = "MM/DD/YYYY"}});
+  setValue(0, "20261218");
+  setValue(1, "");
+  bind(1);
+  EXPECT_EQ(controlText(), "MM/DD/YYYY");
+  EXPECT_EQ(caret(), 0);
+  type("12");
+  EXPECT_EQ(controlText(), "12/DD/YYYY");
+  EXPECT_EQ(caret(), 3);
+  key(KEY_BACKSPACE);
+  EXPECT_EQ(controlText(), "12/DD/YYYY") << "a date refuses the erase key";
+  MSKHookLeave(&field(1), nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(field(1).value), 8), "____12__") << "missing digits are _";
+  // A full date's digits replace the letters of the mask.
+  DestroyWindow(control_);
+  bind(0);
+  EXPECT_EQ(controlText(), "12/18/2026");
+  EXPECT_EQ(field(0).show.maskFilled, 9);
+}
+
+TEST_F(ControlMasks, NoMemoryForTheWidenedMaskGives3506) {
+  makeForm({TestFormField{.width = 14, .length = 20, .picture = "(\?\?\?) \?\?\?-\?\?\?\?"}});
+  setValue(0, "abc");
+  const std::string before(reinterpret_cast<char *>(field(0).displayText), 14);
+  MEMTestFailNext(1);
+  EXPECT_EQ(MSKBeginControlMask(field(0)), EC_FORMS_NO_MEMORY);
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(field(0).displayText), 14), before);
+  EXPECT_EQ(MSKBeginControlMask(field(0)), 0);
+  EXPECT_EQ(field(0).displayLength, 20) << "widened to the maximum length";
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(field(0).displayText), 20), "abc\?) \?\?\?-\?\?\?\?\?\?\?\?\?\?");
+}
+
+TEST_F(ControlMasks, AFieldThatIsProtectedOrHasNoMaskGetsNone) {
+  makeForm({TestFormField{.width = 8, .picture = "\?\?-\?\?", .flags1 = FM_DEF_PROTECTED}, TestFormField{.row = 2, .width = 8}});
+  setValue(0, "ab");
+  for (int n : {0, 1}) {
+    const int16_t length = field(n).displayLength;
+    EXPECT_EQ(MSKBeginControlMask(field(n)), 0);
+    EXPECT_EQ(field(n).displayLength, length);
+    EXPECT_EQ(field(n).show.maskFirst, -1);
+  }
+}

@@ -10,9 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "compiler/nodes/form_nodes.h"
+#include "compiler/nodes/stmt_codes.h"
 #include "forms/display/field_display.h"
 #include "forms/display/field_search.h"
+#include "forms/statements/form_exec.h"
 #include "open_display_fixture.h"
+#include "runtime/memory/stmt_context.h"
 
 namespace {
 
@@ -97,6 +101,20 @@ TEST_F(FieldDisplayTest, InvisibleAndSecretFieldsShowBlanks) {
   // Invisible: blanks over the whole field; secret: blanks for the text,
   // the fill after it.
   EXPECT_EQ(windowRows(), (std::vector<std::string>{"", "   ___"}));
+}
+
+TEST_F(FieldDisplayTest, ADisplayFieldIsJustifiedInItsCells) {
+  struct Case {
+    uint8_t justify;
+    std::string row;
+  } cases[] = {{0, "Total"}, {FM_JUSTIFY_RIGHT, "     Total"}, {4, "  Total"}};
+  for (const Case &c : cases) {
+    makeForm({TestFormField{.length = 10, .prompt = "Total", .justify = c.justify}});
+    ASSERT_EQ(display(), 0);
+    EXPECT_EQ(windowRows().at(0), c.row) << int(c.justify);
+    WMClearWindow(window_, 1, 0);
+    FMCacheEvict(buffer_, 0, FM_EVICT_OBJECT, 0, 0);
+  }
 }
 
 TEST_F(FieldDisplayTest, ADisplayWithoutAllItsInstancesIsRefused) {
@@ -276,6 +294,16 @@ TEST_F(FieldDisplayTest, ARequestedFieldBecomesCurrentWhenEnterable) {
   // Clearing: no current field, no event numbers.
   EXPECT_EQ(FMSetCurrentField(-1), nullptr);
   EXPECT_EQ(s->display.eventField, -1);
+  // The whole field state forgotten.
+  s->requested = FMInstanceIndex(&field(0));
+  s->current = 0;
+  s->display.highlighted = s->display.messageShown = FMInstanceIndex(&field(0));
+  FMClearFieldState();
+  EXPECT_EQ(s->requested, -1);
+  EXPECT_EQ(s->current, -1);
+  EXPECT_EQ(s->display.highlighted, 0);
+  EXPECT_EQ(s->display.messageShown, 0);
+  EXPECT_EQ(s->insertMode, 2) << "not framed";
 }
 
 TEST_F(FieldDisplayTest, TheCurrentFieldCarriesTheHighlightAndGivesItBackWhenItLeaves) {
@@ -307,6 +335,24 @@ TEST_F(FieldDisplayTest, AScrolledFieldLeftByTheHighlightGoesBackToItsStart) {
   FMShowCurrentField(&field(1));
   EXPECT_EQ(field(0).scroll, 0);
   EXPECT_EQ(windowRows().at(0), "abc>");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FieldDisplayTest, FormDisplayInTheInteractiveProgramShowsTheOpenForm) {
+  WMSetProgram(WMProgram::Interactive);
+  makeOrderForm();
+  runs.clear();
+  uint8_t n[FormDisplayNode::kSize] = {};
+  BYTPut16LE(n, XS_FORM_DISPLAY);
+  BYTPut16LE(n + 2, TR_NULL_HANDLE);
+  BYTPut16LE(n + FormDisplayNode::kInput, TR_NULL_HANDLE);
+  TRCurrentContext()->errorCode = 0;
+  FMExecFormStatement(TRAllocCopy(n, FormDisplayNode::kSize));
+  EXPECT_EQ(TRCurrentContext()->errorCode, 0);
+  expectGolden(terminalRows(), "display_form.txt");
 }
 
 }  // namespace

@@ -20,12 +20,13 @@
 #include "forms/fields/field_table.h"
 #include "forms/values/field_values.h"
 #include "forms_window_fixture.h"
+#include "runtime/memory/tree_pool.h"
 #include "runtime/values/bytes.h"
 #include "test_paths.h"
 
 // One field of a test form.
 struct TestFormField {
-  int row = 1, column = 1, width = 10, height = 1, length = 0;  // length 0: width x height
+  int row = 1, column = 1, width = 10, height = 1, length = 0;  // length 0: width x height (a prompt: its text)
   uint8_t kind = MSK_KIND_TEXT;
   std::string picture = {};
   char fill = ' ';
@@ -41,6 +42,7 @@ class OpenDisplayTest : public FormsWindowTest {
  protected:
   void SetUp() override {
     FormsWindowTest::SetUp();
+    ASSERT_EQ(TRInitPool(), 0);  // statement nodes of the tests
     startRuntime();
     ASSERT_EQ(FMInitBuffers(), 0);
     window_ = open("W1", 501, 1, 1, 24, 80);
@@ -67,7 +69,8 @@ class OpenDisplayTest : public FormsWindowTest {
       r[CFR_ROW] = uint8_t(t.row);
       r[CFR_COLUMN] = uint8_t(t.column);
       const int length = t.prompt.empty() ? (t.length ? t.length : t.width * t.height) : int(t.prompt.size());
-      r[CFR_WIDTH] = uint8_t(t.prompt.empty() ? t.width : int(t.prompt.size()));
+      // A prompt is as wide as its text, or as its length when one is given.
+      r[CFR_WIDTH] = uint8_t(t.prompt.empty() ? t.width : t.length ? t.length : int(t.prompt.size()));
       r[CFR_HEIGHT] = uint8_t(t.height);
       BYTPut16LE(r + CFR_LENGTH, uint16_t(length));
       BYTPut16LE(r + CFR_NUMBER, uint16_t(t.number));
@@ -82,6 +85,7 @@ class OpenDisplayTest : public FormsWindowTest {
       r[CFR_ATTRIBUTES] = t.attributes;
       r[CFR_JUSTIFY] = t.justify;
       d->picture = text(t.picture);
+      d->displayMask = d->picture;  // as the loader sets it
       d->text4 = text(t.rules);
       d->text5 = text(t.help);
       d->entry = e;

@@ -26,6 +26,7 @@
 struct FieldInstance;
 struct FieldDefinition;
 struct FormBuffer;
+struct WND;
 
 // Flag bits of a compiled field record as the run time reads them.
 enum : uint8_t {
@@ -51,6 +52,10 @@ enum : int16_t {
 struct FMFieldShow {
   std::vector<uint8_t> room;  // the display text's storage
   int16_t savedScroll = 0;    // the edit text's offset while the stored value is shown
+  // A control mask: first and last input position, the mask caret and the
+  // last filled position (-1 none), and the edit control showing it.
+  int16_t maskFirst = -1, maskLast = -1, maskCaret = -1, maskFilled = -1;
+  WND *control = nullptr;
 };
 
 // What the display keeps of one open display.
@@ -101,6 +106,10 @@ void FMMaskBack(FieldInstance &field, const MaskField &view);
 // one, else a copy; justified (numbers to the right, word-wrapped fields
 // re-flowed). 3506 when the numeric formatter had no memory.
 int16_t FMBuildDisplay(FieldInstance &field);
+// The mask routines' bits (MSK_STATE_*) of how a field's display was
+// built, kept in its attributes' state byte.
+uint8_t FMMaskState(const FieldInstance &field);
+void FMSetMaskState(FieldInstance &field, uint8_t bits);
 // FMBuildDisplay for every field of the live display (after a reset).
 void FMBuildDisplays();
 // Re-wraps a field's text into its lines; the number of lines.

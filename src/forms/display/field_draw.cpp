@@ -19,25 +19,12 @@ namespace {
 constexpr uint8_t kKindMask = 0x0f;
 constexpr uint8_t kDefaultColourNone = 127;
 constexpr uint8_t kCellAttributeBits = 0x0f;  // blink, bold, reverse, underline
-enum : int { kAttributeFullLine = 6, kAttributeLastRun = 4 };
+constexpr uint8_t kJustifyMask = 0x0f, kJustifyCentre = 4;
 constexpr int kDefaultWindowWidth = 80;
 
 bool framed() {
   const FormRuntimeState *s = FMLive();
   return s && s->windowed;
-}
-
-// The mask routines' bits of how the display was built, kept in the
-// attributes' state byte.
-uint8_t maskState(const FieldInstance &f) {
-  return uint8_t((f.attributes.state & FM_STATE_PICTURE ? MSK_STATE_PICTURE_BUILT : 0) |
-                 (f.attributes.state & FM_STATE_MASK ? MSK_STATE_MASK_BUILT : 0));
-}
-void setMaskState(FieldInstance &f, uint8_t bits) {
-  uint8_t &state = f.attributes.state;
-  state = uint8_t(state & ~(FM_STATE_PICTURE | FM_STATE_MASK));
-  if (bits & MSK_STATE_PICTURE_BUILT) state |= FM_STATE_PICTURE;
-  if (bits & MSK_STATE_MASK_BUILT) state |= FM_STATE_MASK;
 }
 
 int trimmed(const uint8_t *text, int length) {
@@ -46,6 +33,20 @@ int trimmed(const uint8_t *text, int length) {
 }
 
 }  // namespace
+
+// The mask routines' bits of how the display was built, kept in the
+// attributes' state byte.
+uint8_t FMMaskState(const FieldInstance &f) {
+  return uint8_t((f.attributes.state & FM_STATE_PICTURE ? MSK_STATE_PICTURE_BUILT : 0) |
+                 (f.attributes.state & FM_STATE_MASK ? MSK_STATE_MASK_BUILT : 0));
+}
+void FMSetMaskState(FieldInstance &f, uint8_t bits) {
+  uint8_t &state = f.attributes.state;
+  state = uint8_t(state & ~(FM_STATE_PICTURE | FM_STATE_MASK));
+  if (bits & MSK_STATE_PICTURE_BUILT) state |= FM_STATE_PICTURE;
+  if (bits & MSK_STATE_MASK_BUILT) state |= FM_STATE_MASK;
+}
+
 
 FMDisplayState &FMShown() {
   static FMDisplayState none;
@@ -128,7 +129,7 @@ MaskField FMMaskView(FieldInstance &f) {
   m.autoskip = (d.record[CFR_FLAGS1] & FM_DEF_AUTOSKIP) != 0;
   m.invalid = FMHasInput(&f, FM_INPUT_INVALID);
   m.empty = FMHasInput(&f, FM_INPUT_EMPTY);
-  m.state = maskState(f);
+  m.state = FMMaskState(f);
   m.value = f.value;
   m.valueLength = f.value ? trimmed(f.value, f.valueLength) : 0;
   m.maxLength = f.maxLength;
@@ -137,13 +138,13 @@ MaskField FMMaskView(FieldInstance &f) {
   m.width = FMFieldWidth(f);
   m.height = FMFieldHeight(f);
   m.visibleLength = FMFieldDisplayLength(&f);
-  m.justification = d.record[CFR_JUSTIFY] & 0x0f;
+  m.justification = d.record[CFR_JUSTIFY] & kJustifyMask;
   return m;
 }
 
 void FMMaskBack(FieldInstance &f, const MaskField &m) {
   f.displayLength = int16_t(m.displayLength);
-  setMaskState(f, m.state);
+  FMSetMaskState(f, m.state);
   FMSetInput(&f, FM_INPUT_INVALID, m.invalid);
   FMSetInput(&f, FM_INPUT_EMPTY, m.empty);
 }
@@ -224,9 +225,12 @@ int MSKTakeDisplay(FieldInstance &f, char *out, int room) {
     const uint8_t *from = f.displayText;
     length = trimmed(from, f.displayLength);
     if (m.kind == MSK_KIND_NUMERIC) {
-      // A number stands right-aligned in the visible length.
-      from += std::max(0, m.visibleLength - f.displayLength);
-      length = trimmed(from, f.displayLength);
+      // A number being entered stands right-aligned in the visible length,
+      // one typed over the display from its first cell: the digits are
+      // what stands between the spaces of the cells.
+      int span = std::max<int>(m.visibleLength, f.displayLength);
+      if (!f.show.room.empty() && f.displayText == f.show.room.data()) span = std::min(span, int(f.show.room.size()));
+      length = trimmed(from, span);
       while (length > 0 && *from == ' ') ++from, --length;
     }
     std::memcpy(value.data(), from, size_t(std::min<int>(length, int(value.size()))));
@@ -263,8 +267,6 @@ void writeRuns(const FieldInstance &f, int at, const char *text, int count, int 
     const int line = at / width, column = at % width;
     const int n = std::min(count, width - column);
     run.assign(text, size_t(n));
-    const int code = column + n == width ? kAttributeFullLine : kAttributeLastRun;
-    (void)code;  // the paint code: the window layer paints each write once
     WMWriteText(attribute, f.row + line, f.column + column, run.c_str(), foreground, background, window);
     text += n;
     at += n;
@@ -309,8 +311,9 @@ void FMDisplayField(FieldInstance *f, int start, const uint8_t *text, int length
   const int from = start + n;
   if (fillTo > from) {
     const uint8_t fill = d.record[CFR_FILL] ? d.record[CFR_FILL] : ' ';
-    std::string filled(FMFillBuffer(fill), size_t(std::min<size_t>(size_t(fillTo - from), std::strlen(FMFillBuffer(fill)))));
-    filled.resize(size_t(fillTo - from), char(fill));
+    const char *buffer = FMFillBuffer(fill);
+    std::string filled(buffer, std::min(std::strlen(buffer), size_t(fillTo - from)));
+    filled.resize(size_t(fillTo - from), char(fill));  // a field wider than the window
     writeRuns(*f, from, filled.c_str(), fillTo - from, attribute, foreground, background);
   }
 }
@@ -324,10 +327,13 @@ FieldInstance *FMRedisplayField(FieldInstance *f) {
     std::vector<uint8_t> copy(size_t(std::max(width, 1)), ' ');
     const int length = f->value ? std::min<int>(f->valueLength, width) : 0;
     if (length > 0) std::memcpy(copy.data(), f->value, size_t(length));
-    const uint8_t justify = d.record[CFR_JUSTIFY] & 0x0f;
+    const uint8_t justify = d.record[CFR_JUSTIFY] & kJustifyMask;
     int shown = length;
-    if (justify == FM_JUSTIFY_RIGHT) shown = STRRightJustify(copy.data(), width, width), shown = width;
-    else if (justify == 4) STRCenter(copy.data(), width, width), shown = width;
+    if (justify == FM_JUSTIFY_RIGHT || justify == kJustifyCentre) {
+      if (justify == FM_JUSTIFY_RIGHT) STRRightJustify(copy.data(), width, width);
+      else STRCenter(copy.data(), width, width);
+      shown = width;
+    }
     FMDisplayField(f, 0, copy.data(), shown, visible, shown);
   } else if (FMFieldKind(*f->definition) == MSK_KIND_NUMERIC) {
     // The number stands right-aligned in blanks: drawn from the first cell,

@@ -19,7 +19,6 @@ constexpr int kSavedTermMode = 2;
 constexpr int kClearHome = 1;
 enum : uint8_t { kCategoryShown = 1, kCategoryRequested = 3, kCategoryRedraw = 4 };
 enum : int { kShowOutput = 1, kShowInput = 2 };
-enum : int { kShowWhenObscured = 12, kShowWindow = 14 };
 constexpr int kMessageForeground = 8;
 
 bool allInstancesExist(const FormBuffer *b, const FormRuntimeState *s) {

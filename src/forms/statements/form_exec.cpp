@@ -176,6 +176,10 @@ int16_t interactiveDisplay(TreePoolHandle statement, int16_t code) {
     if (const uint8_t *p = NDFetch(statement, FormDisplayNode::kSize))
       input = BYTGetU16LE(p + FormDisplayNode::kInput) != TR_NULL_HANDLE;
   if (input) BIODiscardCache(1);
+  // The form is shown with its values; the input loop takes over from there.
+  if (!b->valuesLoaded) FMRefreshForm(b);
+  int index = -1;
+  if (int16_t rc = FMDisplayForm(b, FMDisplayRequest{}, 0, &index)) return rc;
   return inputLoop ? inputLoop(statement, code) : int16_t(0);
 }
 

@@ -23,6 +23,8 @@ void placeField(const FieldInstance &f, std::vector<std::string> &page, int rows
   const bool shown = f.displayText != nullptr;
   const char *text = reinterpret_cast<const char *>(shown ? f.displayText : f.value);
   int length = text ? (shown ? f.displayLength : f.valueLength) : 0;
+  // A number stands right-aligned in its visible cells.
+  if (shown && FMFieldKind(d) == MSK_KIND_NUMERIC) length = FMFieldDisplayLength(&f);
   while (length > 0 && text[length - 1] == ' ') --length;
   const int from = std::min<int>(f.scroll, length);
   const char *marks = LNGMaskCharacters();

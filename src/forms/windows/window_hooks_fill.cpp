@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "forms/masks/control_mask.h"
 #include "forms/windows/window_input.h"
 #include "forms/windows/window_start.h"
 #include "forms/windows/window_table.h"
@@ -143,4 +144,5 @@ void WMInstallWindowHooks() {
   h.WMTakeBreak = WMTakeBreak;
   h.WMClearWindow = WMClearWindow;
   h.FMReleaseWindowForms = FMReleaseWindowForms;
+  MSKInstallCaretHooks();
 }
