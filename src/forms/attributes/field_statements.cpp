@@ -11,6 +11,7 @@
 #include "compiler/nodes/stmt_codes.h"
 #include "forms/attributes/attribute_change.h"
 #include "forms/buffers/buffer_tables.h"
+#include "forms/display/field_display.h"
 #include "forms/events/form_events.h"
 #include "forms/fields/field_table.h"
 #include "forms/keys/attached_code.h"
@@ -32,10 +33,11 @@ void markTransfer(void *, FieldInstance *f, int) { f->category = kCategoryTransf
 void markDisplay(void *, FieldInstance *f, int) { f->category = kCategoryDisplay; }
 
 // The default value of a field of category 2 into its buffer.
-void resetValue(FieldInstance &f) {
+// Gives a marked field its default back; whether it did.
+bool resetValue(FieldInstance &f) {
   if (f.category != kCategoryTransfer || !f.value || f.valueLength <= 0 || !f.definition ||
       f.definition->valueOffset < 0)
-    return;
+    return false;
   const FMText &d = f.definition->defaultText;
   std::memset(f.value, ' ', size_t(f.valueLength));
   const int n = std::min<int>(d.length, f.valueLength);
@@ -43,6 +45,7 @@ void resetValue(FieldInstance &f) {
   f.value[-1] = FM_MARK_DEFAULT;
   f.scroll = 0;
   f.attributes.input = uint8_t(n > 0 ? f.attributes.input & ~FM_INPUT_EMPTY : f.attributes.input | FM_INPUT_EMPTY);
+  return true;
 }
 
 bool consoleWindow() {
@@ -133,7 +136,9 @@ void FMResetMarkedFields() {
   FormBuffer *b = live();
   FormRuntimeState *s = FMLive();
   if (!b || !s) return;
-  for (int i = 0; i < s->nextInstance; ++i) resetValue(*s->table[size_t(i)]);
+  // The display shows the default too (FORM REPORT reads the display).
+  for (int i = 0; i < s->nextInstance; ++i)
+    if (resetValue(*s->table[size_t(i)])) FMBuildDisplay(*s->table[size_t(i)]);
   FMStoreFormValues(b, FM_STORE_DEFAULTS, 1);
 }
 
