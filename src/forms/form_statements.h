@@ -28,7 +28,3 @@ void FMDeliverWindowMessages();
 // The stand-in's answer to the form and menu statements whose parts are not
 // built yet (0).
 int16_t FMRunStandInStatement(int16_t code);
-// The check of a field-reference list against the open display (3504
-// without one; 0 when it passes). STAND-IN until the reference checks
-// land: it checks only that a display is open.
-int16_t FMCheckFieldRefs(TreePoolHandle list);

@@ -80,7 +80,8 @@ struct Sent {
 };
 
 // Statements that name no dictionary object but F1, which the sessions
-// define, opened so that the statements over an open form find it (the window statements name
+// define, opened so that the statements over an open form find it (their
+// field lists are checked against it; the window statements name
 // W1 by an expression; it is defined, and the first opens it).
 const Sent kStatements[] = {
     {"CLEARSCREEN", "forms 109"},
@@ -89,11 +90,11 @@ const Sent kStatements[] = {
     {"FORM SET BORDER 2", "forms 108"},
     {"FORM OPEN F1", "forms 101"},
     {"FORM REPORT PAGESIZE 10", "forms 111"},
+    {"FORM SAVE", "forms 163"},
+    {"FORM RESTORE", "forms 164"},
     {"FORM SET SCROLL F5 (1)", "forms 162"},
     {"FORM SCROLL (1, 2, ) DOWN", "forms 161"},
     {"FORM SET (33 NOT 36) (1, 2, )", "forms 124"},
-    {"FORM SAVE", "forms 163"},
-    {"FORM RESTORE", "forms 164"},
     {"FORM CLOSE", "forms 119"},
     {"FORM SET MESSAGES ON", "forms 110"},
     {"SET CURSOR OFF", "forms 110"},
@@ -125,7 +126,10 @@ TEST_F(AgentFormStatementsTest, StatementsOverFormsMenusAndWindowsReachTheHook) 
       // the open is refused and the close finds no menu.
       {"FORM OPEN F1", "forms 101"},     {"MENU OPEN M1", "forms 270", 3551},
       {"WINDOW OPEN W1 AT 2 3 FOR F1", "forms 232"}, {"WINDOW MOVE W1 AT TOP RIGHT", "forms 225"},
-      {"WINDOW SET (76) W1", "forms 256"}, {"FORM CLOSE F1", "forms 119"},
+      {"WINDOW SET (76) W1", "forms 256"},
+      // The statement runs on the buffer of the output window W1, where no
+      // form is open.
+      {"FORM CLOSE F1", "forms 119", 3504},
       {"MENU CLOSE M1", "forms 274", 3550},       {"FORM SET LIST name LIST 'a;b'", "forms 166"},
       {"FORM SET LIST name[2] LIST 'c'", "forms 167"},
   };

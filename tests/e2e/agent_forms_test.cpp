@@ -6,11 +6,16 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "create_fixture.h"
+#include "dictionary/definitions/fd_records.h"
+#include "dictionary/formdefs/fd_definitions.h"
+#include "interpreter/definition_records.h"
+#include "storage/records/record_store.h"
 
 namespace {
 
@@ -235,6 +240,33 @@ TEST_F(AgentFormsTest, AMenuNeedsAnOverlappedFramedWindow) {
   endSession(*c);
 }
 
+TEST_F(AgentFormsTest, AFormInAFramedWindowGoesWithTheWindow) {
+  auto c = session();
+  makeF1(*c);
+  EXPECT_EQ(codes(*c, {"ADD windows LET UniqueWinDirName = \"" + key("FW") +
+                           "\" WinHght = 8 WinWdth = 40 WinBorder = \"yes\" WdgClass = 1 WinModeB = 1",
+                       "CREATE WINDOW FW IN VAK", "ENDTRANSACTION"}),
+            (std::vector<int>{0, 0, 0}));
+  ASSERT_EQ(run(*c, "FORM OPEN F1 1").code, 0);
+  ASSERT_EQ(run(*c, "LET name = 'Ann'").code, 0);
+  const std::vector<std::string> background = run(*c, "FORM REPORT").lines;
+  ASSERT_EQ(run(*c, "WINDOW OPEN FW AT 3 5").code, 0) << serverLog();
+  // The framed window has a buffer of its own: nothing is open in it.
+  EXPECT_EQ(run(*c, "FORM REPORT").code, 3504);
+  ASSERT_EQ(run(*c, "FORM OPEN F1 1").code, 0) << lastErrorText(*c);
+  ASSERT_EQ(run(*c, "LET name = 'Bo'").code, 0);
+  const std::vector<std::string> framed = run(*c, "FORM REPORT").lines;
+  ASSERT_FALSE(framed.empty());
+  EXPECT_NE(framed, background);
+  // The close of the window closes its form and frees its buffers; the
+  // background window's form is as it was.
+  ASSERT_EQ(run(*c, "WINDOW CLOSE FW").code, 0);
+  EXPECT_EQ(run(*c, "FORM REPORT").lines, background);
+  ASSERT_EQ(run(*c, "WINDOW OPEN FW AT 3 5").code, 0);
+  EXPECT_EQ(run(*c, "FORM REPORT").code, 3504) << "a fresh buffer";
+  endSession(*c);
+}
+
 TEST_F(AgentFormsTest, AFieldWhoseVariableIsNullShowsItsDefaultText) {
   auto c = session();
   EXPECT_EQ(codes(*c, {"ADD forms LET UniqueFormDirName = \"" + key("F5") + "\"",
@@ -360,9 +392,10 @@ TEST_F(AgentFormAttributesTest, AttachedCodeRunsAtTheAttachAndForEachScroll) {
 }
 
 // The occurrences of the repeated form take the members one by one once
-// the form's record buffer is registered as the CHANGE's target (statement
-// 46 of the form statements, not built here): until then the CHANGE
-// writes the form's variable only.
+// each occurrence loads its value from its own row of the form's record
+// buffer: the set is registered with its occurrences at the open, but the
+// field values are still loaded from the form's variable alone, so every
+// occurrence shows the same member.
 TEST_F(AgentFormAttributesTest, DISABLED_AttachedCodeFillsEachOccurrenceOfTheRepeatedForm) {
   auto c = session();
   makeScrolledForm(*c);
@@ -415,3 +448,160 @@ TEST_F(AgentFormsTest, TheReportShowsNumbersAndDatesThroughTheirPicturesScrollMa
   expectLines(o.lines, "report_masks.txt");
   endSession(*c);
 }
+
+namespace {
+
+TEST_F(AgentFormsTest, OpenAndCloseTakeTheFormNameFromAnExpression) {
+  auto c = session();
+  makeF1(*c);
+  makeForm(*c, "F2", "who", "town", ".");
+  ASSERT_EQ(run(*c, "LET city = 'F2'").code, 0);
+  ASSERT_EQ(run(*c, "FORM OPEN (city) 1").code, 0) << lastErrorText(*c);
+  const std::vector<std::string> byExpression = run(*c, "FORM REPORT").lines;
+  EXPECT_EQ(run(*c, "FORM CLOSE ('F1')").code, 3507) << "another form than the open one";
+  ASSERT_EQ(run(*c, "FORM CLOSE (city)").code, 0) << lastErrorText(*c);
+  EXPECT_EQ(run(*c, "FORM REPORT").code, 3504);
+  ASSERT_EQ(run(*c, "FORM OPEN F2 1").code, 0);
+  EXPECT_EQ(run(*c, "FORM REPORT").lines, byExpression);
+  EXPECT_EQ(run(*c, "FORM OPEN ('F' + '9') 1").code, 3516);
+  EXPECT_EQ(lastErrorText(*c), "The definition of the form or display was not found.");
+  endSession(*c);
+}
+
+TEST_F(AgentFormsTest, AReportWithoutExtentAndTheDynamicListAreRefused) {
+  auto c = session();
+  makeF1(*c);
+  // A form whose one field has no place: its display reaches no row.
+  EXPECT_EQ(codes(*c, {"ADD forms LET UniqueFormDirName = \"" + key("F0") + "\"",
+                       "ADD formfields LET SN = 1 FFSDirName = \"" + key("F0") +
+                           "\" fieldname = \"nowhere\" length = 4 DataType = \"A\" CtlLetter = \"V\"",
+                       "CREATE FORM F0 IN VAK"}),
+            (std::vector<int>{0, 0, 0}))
+      << serverLog();
+  ASSERT_EQ(run(*c, "FORM OPEN F0 1").code, 0);
+  EXPECT_EQ(run(*c, "FORM REPORT").code, 3529);
+  EXPECT_EQ(lastErrorText(*c), "The display has no extent to report.");
+  EXPECT_EQ(run(*c, "FORM SET DYNAMICLIST name FROM forms FORMAT UniqueFormDirName").code, 3532);
+  EXPECT_EQ(lastErrorText(*c), "This list statement is not available.");
+  endSession(*c);
+}
+
+}  // namespace
+
+namespace {
+
+// Definitions changed behind a running agent: the test process removes a
+// form's definition records, or drops the last of its compiled field
+// records (its header still counts it), while the agent serves.
+class AgentFormsBehindTest : public AgentFormsTest {
+ protected:
+  void SetUp() override {
+    AgentFormsTest::SetUp();
+    writeFile(db_ + "/config.db", TempDir::read(db_ + "/config.db") + "multiuser create yes\n");
+  }
+  int32_t idOf(const char *name) {
+    int32_t id = 0;
+    writeDictionary([&](DictObject *root) {
+      int16_t code = 0;
+      DictObject *o = DIRFindByName(name, root, &code);
+      ASSERT_NE(o, nullptr) << name;
+      id = o->id;
+    });
+    return id;
+  }
+  void removeDefinition(const char *name) {
+    const int32_t id = idOf(name);
+    writeDictionary([&](DictObject *) {
+      ASSERT_EQ(FDDeleteDefinition(name, int(std::strlen(name)), id), 0);
+    });
+  }
+  void dropLastFieldRecord(const char *name) {
+    const int32_t id = idOf(name);
+    writeDictionary([&](DictObject *) {
+      std::vector<std::vector<uint8_t>> records;
+      FDRecords r;
+      ASSERT_EQ(FDOpenById(0, id, &r), 0);
+      BTKey low = FDKeyOf(r.first), high = FDKeyOf(r.last);
+      BTCursor cursor;
+      constexpr int kRange = 210;
+      for (int16_t rc = BTFind(&r.index, low, kRange, &high, &cursor); rc == 0;
+           rc = BTFindNext(&r.index, kRange, &high, &cursor)) {
+        std::vector<uint8_t> record(XS_DEFINITION_RECORD_ROOM);
+        int length = int(record.size());
+        ASSERT_EQ(EIORead(&r.file, cursor.entry.address, record.data(), &length), 0);
+        record.resize(size_t(length));
+        records.push_back(record);
+      }
+      ASSERT_EQ(FDCloseById(false, &r), 0);
+      ASSERT_GE(records.size(), 3u);
+      const std::vector<uint8_t> header = records.front();
+      records.erase(records.begin());
+      records.pop_back();
+      ASSERT_EQ(FDDeleteCompiled(id), 0);
+      ASSERT_EQ(FDStoreCompiled(id, header.data(), int(header.size()), records), 0);
+    });
+  }
+};
+
+TEST_F(AgentFormsBehindTest, AVanishedDefinitionGives3516AndAChangedFieldCount3501) {
+  {
+    auto setup = session();
+    makeF1(*setup);
+    makeForm(*setup, "F2", "who", "town", ".");
+    makeForm(*setup, "F3", "what", "where", ".");
+    endSession(*setup);
+  }
+  // Behind the running agent (before it reads a definition, so that no
+  // block of the definitions file is in its cache): F1's records go, and
+  // F3 loses a field record.
+  auto c = tracedSession();
+  removeDefinition("F1");
+  dropLastFieldRecord("F3");
+  ASSERT_EQ(run(*c, "FORM OPEN F2 1").code, 0) << lastErrorText(*c);
+  ASSERT_EQ(run(*c, "LET who = 'Bo'").code, 0);
+  EXPECT_EQ(run(*c, "FORM REPORT").lines.at(0), "Name: Bo");
+  ASSERT_EQ(definitionReads(), 1);
+  // The open of F1 fails and leaves no display current: the next open of
+  // F2 is no reopen in place but a new one, whose report loads the values
+  // again.
+  ASSERT_EQ(run(*c, "LET who = 'Cy'").code, 0);
+  EXPECT_EQ(run(*c, "FORM OPEN F1 1").code, 3516);
+  EXPECT_EQ(lastErrorText(*c), "The definition of the form or display was not found.");
+  ASSERT_EQ(run(*c, "FORM OPEN F2 1").code, 0);
+  EXPECT_EQ(run(*c, "FORM REPORT").lines.at(0), "Name: Cy");
+  EXPECT_EQ(definitionReads(), 1) << "F2 is still cached";
+  ASSERT_EQ(run(*c, "FORM CLOSE").code, 0);
+  // The count mismatch of F3 releases the table's cached definitions: F2
+  // is read again.
+  EXPECT_EQ(run(*c, "FORM OPEN F3 1").code, 3501);
+  EXPECT_EQ(lastErrorText(*c), "The field count of a form definition does not match its fields; the cached definitions are released.");
+  EXPECT_EQ(definitionReads(), 2);
+  ASSERT_EQ(run(*c, "FORM OPEN F2 1").code, 0);
+  EXPECT_EQ(definitionReads(), 3);
+  endSession(*c);
+}
+
+TEST_F(AgentFormsTest, FieldListsMustReferToTheOpenDisplay) {
+  auto c = session();
+  makeF1(*c);
+  makeForm(*c, "F2", "who", "town", ".");
+  makeDisplay(*c, "D1", {{"F1", 1, 1, 2, "R"}});
+  struct Case {
+    const char *statement;
+    int code;
+  } cases[] = {
+      {"FORM CLEAR", 3504},  {"FORM SET FOCUS F1", 3504}, {"FORM OPEN D1 1", 0},
+      {"FORM CLEAR", 0},     {"FORM CLEAR D1", 0},        {"FORM CLEAR F1", 0},
+      {"FORM CLEAR F2", 3507}, {"FORM CLEAR F1 F2", 3507}, {"FORM SET FOCUS F2", 3507},
+      {"FORM SET FOCUS F1", 0}, {"FORM SCROLL F2", 3507},  {"FORM CLEAR F1[2]", 0},
+      // The subscript is evaluated: a text is no number (a literal, since
+      // FORM CLEAR blanks the form's variables).
+      {"FORM CLEAR F1['x']", 5003},
+      {"FORM CLOSE", 0},     {"FORM OPEN F2 1", 0},       {"FORM CLEAR D1", 3507},
+      {"FORM CLEAR F2", 0},
+  };
+  for (const Case &k : cases) EXPECT_EQ(run(*c, k.statement).code, k.code) << k.statement << " " << lastErrorText(*c);
+  endSession(*c);
+}
+
+}  // namespace

@@ -3,12 +3,18 @@
 // running full, mask localisation and twip positions.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include "form_buffer_fixture.h"
 #include "forms/cache/definition_cache.h"
+#include "forms/cache/display_load.h"
 #include "forms/fields/field_table.h"
+#include "forms/fields/twip_settings.h"
+#include "forms_window_fixture.h"
+#include "interpreter/sets/set_table.h"
 #include "runtime/errors/language_file.h"
+#include "runtime/values/bytes.h"
 
 namespace {
 
@@ -173,6 +179,217 @@ TEST(DefinitionCacheTwips, MissingCellGeometryWithoutTwipsGives3530) {
   EXPECT_EQ(FMTwipPosition(0, 0, FM_TWIP_NONE, 300, &x, &y, true, true), FM_ERR_NO_CELLS);
   EXPECT_EQ(x, 1);
   EXPECT_EQ(y, 1);
+}
+
+// A record chain as the definition read (statement 42) answers it: a
+// header that counts `declared` fields, then `fields` value fields of width
+// 4 on rows 1, 2, ... bound to no variable.
+TreePoolHandle definitionChain(int declared, int fields) {
+  std::vector<std::vector<uint8_t>> records;
+  std::vector<uint8_t> h(CF_FORM_HEADER, 0);
+  BYTPut16LE(h.data() + CH_ROWS, uint16_t(fields));
+  BYTPut16LE(h.data() + CH_COLUMNS, 10);
+  BYTPut16LE(h.data() + CH_VALUE_FIELDS, uint16_t(declared));
+  BYTPut16LE(h.data() + CH_NAME_LENGTH, 2);
+  std::memcpy(h.data() + CH_NAME, "F1", 2);
+  records.push_back(h);
+  for (int i = 0; i < fields; ++i) {
+    std::vector<uint8_t> f(CF_SHORT_FIELD, 0);
+    BYTPut32LE(f.data() + CFR_ID, uint32_t(-1));
+    BYTPut16LE(f.data() + CFR_SEQUENCE, uint16_t(i + 1));
+    f[CFR_ROW] = uint8_t(i + 1);
+    f[CFR_COLUMN] = 1;
+    f[CFR_WIDTH] = 4;
+    f[CFR_HEIGHT] = 1;
+    f[CFR_KIND] = 1;
+    BYTPut16LE(f.data() + CFR_LENGTH, 4);
+    records.push_back(f);
+  }
+  TreePoolHandle next = TR_NULL_HANDLE;
+  for (auto r = records.rbegin(); r != records.rend(); ++r) {
+    uint8_t node[4];
+    BYTPut16LE(node, TRAllocCopy(r->data(), int32_t(r->size())));
+    BYTPut16LE(node + 2, next);
+    next = TRAllocCopy(node, sizeof node);
+  }
+  return next;
+}
+
+FMComponent component(uint32_t object, TreePoolHandle definition) {
+  FMComponent c;
+  c.object = object;
+  c.definition = definition;
+  return c;
+}
+
+class DefinitionLoadTest : public FormBufferTest {
+ protected:
+  void SetUp() override {
+    FormBufferTest::SetUp();
+    ASSERT_EQ(TRInitPool(), 0);
+  }
+  int16_t load(std::vector<FMComponent> components) {
+    buffer_.currentDisplay = components.front().object;
+    return FMLoadDisplay(&buffer_, components, list_);
+  }
+  std::vector<UICacheEntry *> list_;
+};
+
+TEST_F(DefinitionLoadTest, OpenCloseAndOpenAgainBuildsTheDefinitionsOnce) {
+  const int before = FMDefinitionBuilds();
+  ASSERT_EQ(load({component(11, definitionChain(3, 3))}), 0);
+  EXPECT_EQ(FMDefinitionBuilds(), before + 1);
+  ASSERT_EQ(list_.size(), 1u);
+  EXPECT_EQ(list_[0]->fieldCount, 3);
+  EXPECT_EQ(std::string(list_[0]->name), "F1");
+  FMReleaseLevel(&buffer_, false);  // the close
+  EXPECT_EQ(buffer_.slots[0].state, FM_STATE_CACHED);
+  // The second open finds the entry cached and builds nothing: its chain
+  // is not even looked at.
+  ASSERT_EQ(load({component(11, TR_NULL_HANDLE)}), 0);
+  EXPECT_EQ(FMDefinitionBuilds(), before + 1);
+  ASSERT_EQ(list_.size(), 1u);
+  EXPECT_EQ(list_[0]->state, FM_STATE_CURRENT);
+  EXPECT_EQ(buffer_.lastUsed, 0);
+  // Another form is built.
+  ASSERT_EQ(load({component(12, definitionChain(2, 2))}), 0);
+  EXPECT_EQ(FMDefinitionBuilds(), before + 2);
+}
+
+TEST_F(DefinitionLoadTest, RecordsThatDoNotMatchTheHeadersCountGive3501) {
+  EXPECT_EQ(load({component(11, definitionChain(4, 3))}), FM_ERR_FIELD_COUNT);
+  EXPECT_EQ(buffer_.currentDisplay, 0u) << "a failing load leaves no display current";
+  EXPECT_EQ(buffer_.lastUsed, 0) << "the entry loaded stays";
+}
+
+TEST_F(DefinitionLoadTest, TheFormsSetIsRegisteredWithItsOccurrences) {
+  auto registered = [](uint32_t object) {
+    int16_t error = 0;
+    const SetEntry *e = XSSetFindNumbered(int32_t(object), &error);
+    return e ? int(e->numberedValue) : -1;
+  };
+  FMComponent c = component(11, definitionChain(1, 1));
+  c.down = 3;
+  c.across = 2;
+  ASSERT_EQ(load({c}), 0);
+  EXPECT_EQ(registered(11), 6);
+  // Reused with other repetitions: registered again.
+  FMReleaseLevel(&buffer_, false);
+  c.definition = TR_NULL_HANDLE;
+  c.across = 1;
+  ASSERT_EQ(load({c}), 0);
+  EXPECT_EQ(registered(11), 3);
+  // A negative id (a form built on the fly) registers nothing.
+  ASSERT_EQ(load({component(uint32_t(-5), definitionChain(1, 1))}), 0);
+  EXPECT_EQ(registered(uint32_t(-5)), -1);
+  XSSetTableClear();
+}
+
+// A component of explicit geometry whose form shows only in a framed window.
+FMComponent framedOnly(uint32_t object, TreePoolHandle definition) {
+  FMComponent c = component(object, definition);
+  c.flags = FM_EXPLICIT_GEOMETRY;
+  c.framedOnly = true;
+  return c;
+}
+
+TEST_F(DefinitionLoadTest, AFramedOnlyFormInAnUnframedWindowGives3523) {
+  const int before = FMDefinitionBuilds();
+  EXPECT_EQ(load({framedOnly(11, definitionChain(2, 2))}), FM_ERR_GEOMETRY);
+  EXPECT_EQ(buffer_.lastUsed, -1) << "the slot is given back";
+  EXPECT_EQ(buffer_.nextFreeUnit, 0);
+  EXPECT_EQ(FMDefinitionBuilds(), before);
+  EXPECT_EQ(buffer_.currentDisplay, 0u);
+  // Without explicit geometry the word does not count.
+  FMComponent plain = framedOnly(11, definitionChain(2, 2));
+  plain.flags = 0;
+  EXPECT_EQ(load({plain}), 0);
+}
+
+// Loads into a framed output window of the language windows.
+class FramedLoadTest : public FormBufferTestOn<FormsWindowTest> {
+ protected:
+  void SetUp() override {
+    FormBufferTestOn<FormsWindowTest>::SetUp();
+    ASSERT_EQ(TRInitPool(), 0);
+    startRuntime();
+    const int w = open("W1", 501, 2, 2, 10, 40);
+    ASSERT_GT(w, 0);
+    WMWindowAt(w)->styleBits |= kWMStyleFramed;
+    WMSetOutputWindow(w);
+    saved = FMTwipSettings();
+  }
+  void TearDown() override {
+    FMTwipSettings() = saved;
+    FormBufferTestOn<FormsWindowTest>::TearDown();
+  }
+  UICacheEntry *load(FMComponent c) {
+    std::vector<FMComponent> components{c};
+    std::vector<UICacheEntry *> list;
+    buffer_.currentDisplay = c.object;
+    EXPECT_EQ(FMLoadDisplay(&buffer_, components, list), 0);
+    return list.empty() ? nullptr : list[0];
+  }
+  FMTwips saved;
+};
+
+TEST_F(FramedLoadTest, AFramedOnlyFormLoadsAndTakesItsGeometry) {
+  FMComponent c = framedOnly(11, definitionChain(2, 2));
+  c.height = 7;
+  c.width = 33;
+  c.twipHeight = 620;  // rounded down to whole rows of 250 twips
+  c.twipWidth = 40;    // at least one column of 100
+  UICacheEntry *e = load(c);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->height, 7);
+  EXPECT_EQ(e->width, 33);
+  EXPECT_EQ(e->twipHeight, 500);
+  EXPECT_EQ(e->twipWidth, 100);
+  EXPECT_EQ(e->flags, 0) << "the explicit-geometry bit is cleared";
+}
+
+TEST_F(FramedLoadTest, TheTwipPositionComesFromTheComponentInAFramedWindow) {
+  struct Case {
+    int16_t row, column;
+    int32_t twipRow, twipColumn;
+    bool dimensions;
+    int32_t x, y;
+    int16_t raised;
+  } cases[] = {
+      {2, 3, 500, 300, true, 500, 300, 0},                      // twip dimensions on
+      {2, 3, 500, 300, false, FM_TWIP_NONE, FM_TWIP_NONE, 0},   // cells serve
+      {0, 0, 500, 300, false, 500, 300, 0},                     // no cells: the twips
+      {0, 0, FM_TWIP_NONE, 300, false, 1, 1, FM_ERR_NO_CELLS},  // neither
+  };
+  for (const Case &k : cases) {
+    FMTwipSettings().dimensions = k.dimensions;
+    TRCurrentContext()->errorCode = 0;
+    FMComponent c = component(11, definitionChain(1, 1));
+    c.row = k.row;
+    c.column = k.column;
+    c.twipRow = k.twipRow;
+    c.twipColumn = k.twipColumn;
+    // The first load builds the entry, the second reuses it: both place it.
+    for (int pass = 0; pass < 2; ++pass) {
+      UICacheEntry *e = load(c);
+      ASSERT_NE(e, nullptr);
+      EXPECT_EQ(e->twipRow, k.x) << k.row << " " << k.twipRow << " pass " << pass;
+      EXPECT_EQ(e->twipColumn, k.y) << k.row << " " << k.twipRow << " pass " << pass;
+      EXPECT_EQ(TRCurrentContext()->errorCode, k.raised) << k.row << " " << k.twipRow;
+      FMReleaseLevel(&buffer_, false);
+      c.definition = TR_NULL_HANDLE;
+    }
+    FMCacheEvict(&buffer_, 0, FM_EVICT_OBJECT, 0, 0);
+  }
+  // An unframed window takes no twip position.
+  WMWindowAt(WMState().output)->styleBits &= uint8_t(~kWMStyleFramed);
+  FMTwipSettings().dimensions = true;
+  FMComponent c = component(11, definitionChain(1, 1));
+  c.row = c.column = 2;
+  c.twipRow = c.twipColumn = 700;
+  UICacheEntry *e = load(c);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->twipRow, FM_TWIP_NONE);
 }
 
 }  // namespace

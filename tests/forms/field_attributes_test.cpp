@@ -10,7 +10,9 @@
 #include "forms/attributes/attribute_change.h"
 #include "forms/attributes/field_statements.h"
 #include "forms/fields/field_attributes.h"
+#include "forms/statements/field_refs.h"
 #include "forms/statements/form_exec.h"
+#include "forms/windows/window_table.h"
 #include "compiler/nodes/expr_kinds.h"
 #include "compiler/nodes/expr_nodes.h"
 #include "compiler/nodes/node_access.h"
@@ -238,6 +240,18 @@ TEST_F(FieldAttributesTest, AFieldSelectedBySubscriptIsTheOccurrenceAndAMissingO
   EXPECT_FALSE(field(1)->attributes.input & FM_INPUT_TRANSMIT);
 }
 
+// The reference check leaves the subscript's value in the reference: the
+// walk takes it and does not evaluate the subscript a second time.
+TEST_F(FieldAttributesTest, ASubscriptValueLeftByTheCheckIsTakenAsItIs) {
+  open({component(7, {AttrField{}}, 2)});
+  for (int i = 0; i < 2; ++i) FMFieldOf(&buffer_, buffer_.slots[0], 0)->variable = 55;
+  const TreePoolHandle list = ref(2, 55, {1});
+  BYTPut16LE(NDFetch(list, FormRefNode::kSize) + FormRefNode::kMinus1, 2);
+  ASSERT_EQ(FMApplyAttributeChange(change(FM_ATTR_TRANSMIT, 0, list)), 0);
+  EXPECT_FALSE(field(0)->attributes.input & FM_INPUT_TRANSMIT) << "the expression says 1, the value word 2";
+  EXPECT_TRUE(field(1)->attributes.input & FM_INPUT_TRANSMIT);
+}
+
 TEST_F(FieldAttributesTest, SetAndClearWordsSwitchTheirBits) {
   open({component(7, {AttrField{}})});
   FieldInstance *f = field(0);
@@ -458,6 +472,24 @@ TEST_F(FieldAttributesTest, ThePositioningStatementSetsTheModeAndThePendingKey) 
   }
 }
 
+TEST_F(FieldAttributesTest, TheInteractiveProgramKnowsNoDisabledLevelAndTakesTheCursorAtOnce) {
+  open({component(7, {AttrField{}, AttrField{}})});
+  FormRuntimeState *s = FMLive();
+  WMSetProgram(WMProgram::Interactive);
+  ASSERT_EQ(FMApplyAttributeChange(change(FM_ATTR_PROTECT | FM_ATTR_DISABLE, 0, ref(4, 0, {-1, 1}))), 0);
+  EXPECT_EQ(FMOwnLevel(field(0)), FM_LEVEL_PROTECTED);
+  ASSERT_EQ(FMApplyAttributeChange(change(FM_ATTR_DISABLE, 0, ref(4, 0, {-1, 2}))), 0);
+  EXPECT_EQ(FMOwnLevel(field(1)), FM_LEVEL_EDITABLE) << "0x40000000 alone adds nothing";
+  s->movementKey = FM_KEY_TABFORWARD;
+  ASSERT_EQ(FMApplyAttributeChange(change(FM_ATTR_CURSOR, 0, ref(4, 0, {-1, 2}))), 0);
+  WMSetProgram(WMProgram::Agent);
+  EXPECT_EQ(s->current, 1);
+  EXPECT_EQ(s->edit.cursorRow, field(1)->row);
+  EXPECT_EQ(s->edit.cursorColumn, field(1)->column);
+  EXPECT_EQ(s->movementKey, 0);
+  EXPECT_EQ(PLCount(s->queue), 0) << "no request is queued";
+}
+
 TEST_F(FieldAttributesTest, ClosingTheDisplayGivesItsQueuedRequestsBack) {
   open({component(7, {AttrField{}, AttrField{}})});
   ASSERT_EQ(FMApplyAttributeChange(change(FM_ATTR_CURSOR, 0, ref(4, 0, {-1, 2}))), 0);
@@ -490,17 +522,17 @@ TEST_F(FieldAttributesTest, TheEvaluatorsAttributeNodeAnswersThroughTheFormRunTi
   std::string text;
   // Without the form run time's hook the node answers nothing.
   XSHooks().formFieldAttribute = nullptr;
-  EXPECT_EQ(evaluate(ref(3, 0), 55, &text), VAL_STATE_NULL);
+  EXPECT_EQ(evaluate(ref(3, 7), 55, &text), VAL_STATE_NULL);
   XSHooks().formFieldAttribute = FMQueryFieldAttribute;
-  EXPECT_EQ(evaluate(ref(3, 0), 55, &text), VAL_STATE_VALUE);
+  EXPECT_EQ(evaluate(ref(3, 7), 55, &text), VAL_STATE_VALUE);
   EXPECT_EQ(text, "12" + std::string(FM_ATTRIBUTE_TEXT - 2, ' '));
-  EXPECT_EQ(evaluate(ref(3, 0), 37, &text), VAL_STATE_VALUE);
+  EXPECT_EQ(evaluate(ref(3, 7), 37, &text), VAL_STATE_VALUE);
   EXPECT_EQ(text.substr(0, 2), "1 ");
   // A number that is no attribute, and a display that is not open.
-  EXPECT_EQ(evaluate(ref(3, 0), 3, &text), VAL_STATE_NULL);
+  EXPECT_EQ(evaluate(ref(3, 7), 3, &text), VAL_STATE_NULL);
   EXPECT_EQ(text, std::string(FM_ATTRIBUTE_TEXT, ' '));
   buffer_.open = 0;
-  EXPECT_EQ(evaluate(ref(3, 0), 55, &text), VAL_STATE_NULL);
+  EXPECT_EQ(evaluate(ref(3, 7), 55, &text), VAL_STATE_NULL);
   EXPECT_EQ(text, std::string(FM_ATTRIBUTE_TEXT, ' ')) << "the text stays blank";
   XSHooks() = saved;
 }

@@ -349,6 +349,7 @@ TEST_F(FieldDisplayTest, FormDisplayInTheInteractiveProgramShowsTheOpenForm) {
   BYTPut16LE(n, XS_FORM_DISPLAY);
   BYTPut16LE(n + 2, TR_NULL_HANDLE);
   BYTPut16LE(n + FormDisplayNode::kInput, TR_NULL_HANDLE);
+  BYTPut16LE(n + FormDisplayNode::kOperand, TR_NULL_HANDLE);  // no field list
   TRCurrentContext()->errorCode = 0;
   FMExecFormStatement(TRAllocCopy(n, FormDisplayNode::kSize));
   EXPECT_EQ(TRCurrentContext()->errorCode, 0);

@@ -2,10 +2,17 @@
 // writes into the fields' variables.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
+#include "compiler/nodes/expr_kinds.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "form_buffer_fixture.h"
 #include "forms/values/field_values.h"
 #include "forms/values/item_text.h"
+#include "interpreter/sys_vars.h"
+#include "interpreter/event_vars.h"
 #include "runtime/values/bytes.h"
 
 namespace {
@@ -80,6 +87,77 @@ TEST(StoreTextTest, DefaultsOfNumbersAndDatesAreZero) {
     FMStoreText(f, c.source, out, int(sizeof out));
     EXPECT_EQ(std::string(out), c.stored) << int(c.kind) << " " << c.value;
   }
+}
+
+// Stores into real variables: application variables of the session
+// directory, evaluated through the expression evaluator.
+class FieldStoreTest : public FormBufferTest {
+ protected:
+  void SetUp() override {
+    FormBufferTest::SetUp();
+    ASSERT_EQ(TRInitPool(), 0);
+    ASSERT_EQ(EVInitSysVars(), 0);
+  }
+  static constexpr int32_t kSessionDirectory = 2 << 16;
+  // The text a variable holds, as the field load reads it ("<null>" none).
+  static std::string textOf(int32_t variable, int16_t width) {
+    VarRefNode v;
+    v.kind = EK_VARIABLE;
+    v.type = VAL_CHAR;
+    v.length = width;
+    v.objectId = variable;
+    char buffer[64] = {};
+    int16_t length = 0;
+    XSVariableToText(NDNew(v), buffer + 1, int(sizeof buffer) - 1, &length);
+    if (buffer[0] != char(VAL_STATE_VALUE)) return "<null>";
+    return std::string(buffer + 1, size_t(length));
+  }
+  static void setText(int32_t variable, int16_t width, const char *text) {
+    VarRefNode v;
+    v.kind = EK_VARIABLE;
+    v.type = VAL_CHAR;
+    v.length = width;
+    v.objectId = variable;
+    XSSetVariableFromText(NDNew(v), text);
+  }
+};
+
+TEST_F(FieldStoreTest, StoringTheDefaultsWritesZeroIntoANumericFieldsVariable) {
+  // One entry of a numeric field (no default text) and a text field with one.
+  UICacheEntry *e = nullptr;
+  buffer_.currentDisplay = 11;
+  ASSERT_EQ(FMTakeSlot(&buffer_, 11, 2, &e), 0);
+  const int32_t amount = kSessionDirectory | 61, label = kSessionDirectory | 62;
+  struct Field {
+    uint8_t kind;
+    int32_t variable;
+    const char *defaultText;
+  } fields[] = {{2, amount, ""}, {1, label, "Ann"}};
+  for (int i = 0; i < 2; ++i) {
+    FieldDefinition *d = FMFieldOf(&buffer_, *e, i);
+    d->record[CFR_KIND] = fields[i].kind;
+    d->record[CFR_ROW] = uint8_t(i + 1);
+    d->record[CFR_COLUMN] = 1;
+    d->record[CFR_WIDTH] = 6;
+    BYTPut16LE(d->record + CFR_LENGTH, 6);
+    d->variable = fields[i].variable;
+    d->defaultText = {fields[i].defaultText, int16_t(std::strlen(fields[i].defaultText))};
+    d->valueOffset = int16_t(i * 7);
+  }
+  e->recordLength = 14;
+  FMAllocValues(&buffer_, e);
+  FMLayoutFields(&buffer_, {e}, 0, 0);
+  setText(amount, 6, "42");
+  setText(label, 6, "Bob");
+  ASSERT_EQ(textOf(amount, 6), "42");
+  // The values typed are kept out of it: source 2 stores the defaults.
+  std::memcpy(FMLive()->table[0]->value, "7     ", 6);
+  EXPECT_EQ(FMStoreFieldValues(&buffer_, FM_STORE_DEFAULTS, 0, 0, 2), 2);
+  EXPECT_EQ(textOf(amount, 6), "0");
+  EXPECT_EQ(textOf(label, 6), "Ann");
+  // Source 1 stores the value of the field.
+  EXPECT_EQ(FMStoreFieldValues(&buffer_, FM_STORE_VALUES, 0, 0, 2), 2);
+  EXPECT_EQ(textOf(amount, 6), "7");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Test fixture of the definition cache and the field table: a form buffer
 // of 5 slots with a runtime state of its own made live for the test, and
-// the live state put back afterwards.
+// the live state put back afterwards; over a plain test or another fixture
+// (the language windows', for loads into a framed window).
 #pragma once
 #include <gtest/gtest.h>
 
@@ -9,9 +10,11 @@
 #include "forms/cache/definition_cache.h"
 #include "forms/fields/field_table.h"
 
-class FormBufferTest : public ::testing::Test {
+template <class Base>
+class FormBufferTestOn : public Base {
  protected:
   void SetUp() override {
+    Base::SetUp();
     FMInitBufferStorage(&buffer_, 5);
     state_ = FMNewRuntimeState(false, false);
     buffer_.state = state_.get();
@@ -22,8 +25,10 @@ class FormBufferTest : public ::testing::Test {
     FMCloseInstance(true);
     FMFreeBufferStorage(&buffer_);
     FMLive() = saved_;
+    Base::TearDown();
   }
   FormBuffer buffer_;
   std::unique_ptr<FormRuntimeState> state_;
   FormRuntimeState *saved_ = nullptr;
 };
+using FormBufferTest = FormBufferTestOn<::testing::Test>;

@@ -132,3 +132,48 @@ TEST_F(FormEventsTest, TheFieldTableOwnsTheQueueAndACloseDrainsIt) {
 }
 
 }  // namespace
+
+#include "forms/buffers/buffer_tables.h"
+#include "forms_window_fixture.h"
+
+namespace {
+
+// The read of an empty queue: the next key of the output window (window 0
+// of the recording terminal here).
+class FormEventReadTest : public FormsWindowTest {
+ protected:
+  void SetUp() override {
+    FormsWindowTest::SetUp();
+    startRuntime();
+    ASSERT_EQ(FMInitBuffers(), 0);
+    ASSERT_EQ(FMEventPoolInit(), 1);
+    queue_ = FMQueueCreate();
+  }
+  void TearDown() override {
+    FMQueueClear(queue_);
+    FMQueueFree(queue_);
+    FMFreeBuffers();
+    FormsWindowTest::TearDown();
+  }
+  PointerList *queue_ = nullptr;
+};
+
+TEST_F(FormEventReadTest, AnEmptyQueueReadsTheNextKeyAndTheRedisplayKeyTogglesTheInsertMode) {
+  FormRuntimeState *s = FMLive();
+  ASSERT_NE(s, nullptr);
+  s->windowed = false;
+  s->insertMode = 2;
+  FMEventInformation().info.eventName = 12;
+  scriptKeys({WMK_REDISPLAY, 'x'});
+  FormEvent *e = FMNextEvent(queue_);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->type, FM_EVENT_INPUT);
+  EXPECT_EQ(e->mark, FM_MARK_NONE);
+  EXPECT_EQ(e->message.key, 'x');
+  EXPECT_EQ(FMEventInformation().info.keyCharacter, 'x');
+  EXPECT_EQ(FMEventInformation().info.eventName, 17) << "the information was reset";
+  EXPECT_EQ(s->insertMode, 1) << "427 toggled it and was passed over";
+  FMEventFree(e);
+}
+
+}  // namespace

@@ -6,12 +6,16 @@
 #include <cstring>
 #include <vector>
 
+#include "compiler/nodes/node_access.h"
 #include "compiler/nodes/stmt_codes.h"
 #include "forms/buffers/buffer_tables.h"
 #include "forms/fields/field_table.h"
+#include "forms/fields/twip_settings.h"
 #include "compiler/nodes/form_nodes.h"
 #include "compiler/nodes/set_option_nodes.h"
 #include "forms/statements/form_exec.h"
+#include "forms/statements/field_refs.h"
+#include "compiler/builders/expr_builders.h"
 #include "forms/cache/definition_cache.h"
 #include "forms/values/field_values.h"
 #include "forms/values/key_lists.h"
@@ -24,10 +28,25 @@
 
 namespace {
 
+// A form reference of the kind over the object with its three expressions.
+TreePoolHandle formRef(uint8_t kind, uint32_t object, TreePoolHandle a, TreePoolHandle b = TR_NULL_HANDLE,
+                       TreePoolHandle c = TR_NULL_HANDLE, TreePoolHandle next = TR_NULL_HANDLE) {
+  uint8_t n[FormRefNode::kSize] = {};
+  n[FormRefNode::kKind] = kind;
+  BYTPut32LE(n + FormRefNode::kObject, object);
+  BYTPut16LE(n + FormRefNode::kFirst, a);
+  BYTPut16LE(n + FormRefNode::kSecond, b);
+  BYTPut16LE(n + FormRefNode::kThird, c);
+  for (int at : {FormRefNode::kMinus1, FormRefNode::kMinus2, FormRefNode::kMinus3}) BYTPut16LE(n + at, uint16_t(-1));
+  BYTPut16LE(n + FormRefNode::kLink, next);
+  return TRAllocCopy(n, FormRefNode::kSize);
+}
+
 class FormBuffersTest : public FormsWindowTest {
  protected:
   void SetUp() override {
     FormsWindowTest::SetUp();
+    ASSERT_EQ(TRInitPool(), 0);
     startRuntime();
     ASSERT_EQ(FMInitBuffers(), 0);
   }
@@ -36,11 +55,12 @@ class FormBuffersTest : public FormsWindowTest {
     FMFreeBuffers();
     FormsWindowTest::TearDown();
   }
-  // A 12-byte form-in node or a 20-byte form-display node.
-  static TreePoolHandle node(int16_t code) {
+  // A 12-byte form-in node or a 20-byte form-display node (with its field list).
+  static TreePoolHandle node(int16_t code, TreePoolHandle fields = TR_NULL_HANDLE) {
     uint8_t n[20] = {};
     BYTPut16LE(n, uint16_t(code));
     BYTPut16LE(n + 2, TR_NULL_HANDLE);
+    if (code == XS_FORM_DISPLAY) BYTPut16LE(n + FormDisplayNode::kOperand, fields);
     BYTPut16LE(n + 14, TR_NULL_HANDLE);
     return TRAllocCopy(n, code == XS_FORM_IN ? 12 : 20);
   }
@@ -108,6 +128,12 @@ TEST_F(FormBuffersTest, InteractiveDisplayNeedsAnOpenDisplayThatFitsTheScreen) {
     EXPECT_EQ(TRCurrentContext()->errorCode, c.result) << c.code << " " << c.rows << "x" << c.columns;
     EXPECT_EQ(calls, c.calls);
   }
+  // A display's field list outside the open display: 3507, no display.
+  calls = 0;
+  TRCurrentContext()->errorCode = 0;
+  FMExecFormStatement(node(XS_FORM_DISPLAY, formRef(1, 12, TR_NULL_HANDLE)));
+  EXPECT_EQ(TRCurrentContext()->errorCode, FM_ERR_OUTSIDE);
+  EXPECT_EQ(calls, 0);
   b->open = 0;
 }
 
@@ -270,6 +296,87 @@ TEST_F(FormBuffersTest, TwoFieldsShareABindingOrRaise3556) {
   EXPECT_EQ(TRCurrentContext()->errorCode, FM_ERR_RADIO_BINDING);
   EXPECT_NE(std::string(ERRLastMessage()).find("The fields Yes and No of one group"), std::string::npos)
       << ERRLastMessage();
+}
+
+TEST_F(FormBuffersTest, AFramedWindowTakesTheDisplaysSizeInCellsOrTwips) {
+  const FMTwips saved = FMTwipSettings();
+  struct Case {
+    bool dimensions;
+    int rows, columns;
+    int32_t twipHeight, twipWidth;
+    int height, width;
+  } cases[] = {
+      {false, 5, 20, 1000, 3000, 5, 20},           // the stored size
+      {true, 5, 20, 1000, 3000, 5, 31},            // twips per row 250, per column 100, plus one
+      {true, 5, 20, FM_TWIP_NONE, 3000, 5, 20},    // a twip value missing: the cells
+      {false, 0, 20, 1000, 3000, 5, 31},           // no stored size: the twips
+  };
+  for (const Case &c : cases) {
+    FMTwipSettings().dimensions = c.dimensions;
+    int height = -1, width = -1;
+    FMDisplayWindowSize(c.rows, c.columns, c.twipHeight, c.twipWidth, &height, &width);
+    EXPECT_EQ(height, c.height) << c.dimensions << " " << c.rows << " " << c.twipHeight;
+    EXPECT_EQ(width, c.width) << c.dimensions << " " << c.rows << " " << c.twipHeight;
+  }
+  FMTwipSettings() = saved;
+  const int w1 = open("W1", 501, 2, 2, 6, 20);
+  ASSERT_GT(w1, 0);
+  FMMarkWindowHolding(w1, FM_TABLE_FORMS, true);
+  FMMarkWindowHolding(w1, FM_TABLE_MENUS, true);
+  FMMarkWindowHolding(w1, FM_TABLE_FORMS, false);
+  EXPECT_FALSE(WMWindowAt(w1)->holdsForm);
+  EXPECT_TRUE(WMWindowAt(w1)->holdsMenu);
+  FMMarkWindowHolding(99, FM_TABLE_FORMS, true);  // no such window: nothing
+}
+
+std::vector<int16_t> valuesOf(TreePoolHandle reference) {
+  const uint8_t *p = NDFetch(reference, FormRefNode::kSize);
+  return {int16_t(BYTGet16LE(p + FormRefNode::kMinus1)), int16_t(BYTGet16LE(p + FormRefNode::kMinus2)),
+          int16_t(BYTGet16LE(p + FormRefNode::kMinus3))};
+}
+
+TEST_F(FormBuffersTest, ReferencesAreCheckedAndTheirSubscriptsEvaluated) {
+  FormBuffer *b = FMTables().live;
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(FMCheckFieldRefs(TR_NULL_HANDLE), FM_ERR_NO_FORM);
+  // Display 40 is open with its component 11 at the current level; 12 is
+  // cached but not in use.
+  b->currentDisplay = 40;
+  UICacheEntry *e = nullptr;
+  ASSERT_EQ(FMTakeSlot(b, 12, 1, &e), 0);
+  e->state = FM_STATE_CACHED;
+  ASSERT_EQ(FMTakeSlot(b, 11, 1, &e), 0);
+  b->open = 1;
+  auto number = [](const char *text) { return CMPNumberNode(text, int(std::strlen(text))); };
+  const TreePoolHandle none = TR_NULL_HANDLE;
+  struct Case {
+    TreePoolHandle references;
+    int16_t result;
+  } cases[] = {
+      {none, 0},
+      {formRef(3, 40, none), 0},
+      {formRef(1, 11, none), 0},
+      {formRef(3, 41, none), FM_ERR_OUTSIDE},
+      {formRef(1, 12, none), FM_ERR_OUTSIDE},               // cached, not loaded
+      {formRef(1, 11, none, none, none, formRef(1, 13, none)), FM_ERR_OUTSIDE},
+      {formRef(2, 99, none), 0},                            // a variable holding a form passes
+  };
+  for (const Case &c : cases) EXPECT_EQ(FMCheckFieldRefs(c.references), c.result);
+  // The subscripts: the first of an object's reference, all three of one
+  // given by expressions; the statement region is as before afterwards.
+  const TreePoolHandle byExpressions = formRef(4, 0, number("2"), none, number("5"));
+  const TreePoolHandle subscripted = formRef(1, 11, number("3"), none, none, byExpressions);
+  const TreePoolHandle front = TRGetFront(1);
+  EXPECT_EQ(FMCheckFieldRefs(subscripted), 0);
+  EXPECT_EQ(TRGetFront(1), front);
+  EXPECT_EQ(valuesOf(subscripted), (std::vector<int16_t>{3, -1, -1}));
+  EXPECT_EQ(valuesOf(byExpressions), (std::vector<int16_t>{2, -1, 5}));
+  // The query answers nothing for a reference outside the display.
+  char text[256];
+  std::memset(text, ' ', sizeof text);
+  EXPECT_EQ(FMQueryFieldAttribute(formRef(1, 12, none), 1, text), 0);
+  EXPECT_EQ(text[0], ' ');
+  b->open = 0;
 }
 
 }  // namespace

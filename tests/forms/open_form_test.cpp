@@ -12,6 +12,7 @@
 #include "runtime/errors/language_file.h"
 #include "runtime/values/bytes.h"
 #include "runtime/values/collate.h"
+#include "runtime/memory/stmt_context.h"
 
 namespace {
 
@@ -156,6 +157,85 @@ TEST_F(FieldTableTest, TheReportShowsFillScrollMarksAndNeedsAnExtent) {
     expected.erase(expected.find_last_not_of(' ') + 1);
     EXPECT_EQ(rows[0], expected) << c.value << " from " << c.scroll;
   }
+}
+
+// The group structure of a framed window's form and of a menu.
+class FieldGroupTest : public FieldTableTest {
+ protected:
+  struct Shape {
+    int16_t controlKind, tabIndex, group, number;
+  };
+  // An entry of one field per shape on rows 1, 2, ..., all unbound.
+  UICacheEntry *entryOf(const std::vector<Shape> &shapes) {
+    UICacheEntry *e = nullptr;
+    buffer_.currentDisplay = 11;
+    EXPECT_EQ(FMTakeSlot(&buffer_, 11, int(shapes.size()), &e), 0);
+    for (size_t i = 0; i < shapes.size(); ++i) {
+      FieldDefinition *d = FMFieldOf(&buffer_, *e, int(i));
+      d->record[CFR_ROW] = uint8_t(i + 1);
+      d->record[CFR_COLUMN] = 1;
+      d->record[CFR_WIDTH] = 4;
+      BYTPut16LE(d->record + CFR_NUMBER, uint16_t(shapes[i].number));
+      d->controlKind = shapes[i].controlKind;
+      d->tabIndex = shapes[i].tabIndex;
+      d->group = shapes[i].group;
+      d->entry = e;
+    }
+    return e;
+  }
+  // The rows of a list's fields.
+  static std::vector<int> rowsOf(const std::vector<FieldInstance *> &list) {
+    std::vector<int> rows;
+    for (const FieldInstance *f : list) rows.push_back(f->row);
+    return rows;
+  }
+};
+
+TEST_F(FieldGroupTest, AFramedFormsFieldsHangUnderTheirGroupField) {
+  // Row 1 a radio group field (tab index 10), rows 2 and 3 its buttons,
+  // row 4 a plain field, row 5 a field naming a group no field has.
+  UICacheEntry *e = entryOf({{9, 10, 0, 1}, {6, 11, 10, 3}, {6, 12, 10, 2}, {2, 13, 0, 4}, {2, 14, 77, 5}});
+  FMLive()->windowed = true;
+  FMLayoutFields(&buffer_, {e}, 0, 0);
+  FormRuntimeState *s = FMLive();
+  FieldInstance *top = &s->instances[0];
+  EXPECT_TRUE(top->groupFlag);
+  EXPECT_EQ(top->definition->controlKind, 0);
+  EXPECT_EQ(rowsOf(top->children), (std::vector<int>{1, 4, 5}));
+  FieldInstance *holder = &s->instances[1];
+  EXPECT_TRUE(holder->groupFlag);
+  EXPECT_EQ(holder->parent, top);
+  // Children by their group number (the tab index), creation by the item
+  // number.
+  EXPECT_EQ(rowsOf(holder->children), (std::vector<int>{2, 3}));
+  EXPECT_EQ(rowsOf(holder->creation), (std::vector<int>{3, 2}));
+  EXPECT_EQ(s->instances[2].parent, holder);
+  EXPECT_FALSE(s->instances[4].groupFlag);
+  // Without a framed window there is no structure.
+  FMLive()->windowed = false;
+  FMLayoutFields(&buffer_, {e}, 0, 0);
+  EXPECT_EQ(FMLive()->instances[2].parent, nullptr);
+}
+
+TEST_F(FieldGroupTest, AMenusItemsHangUnderTheirPopUpByItemNumber) {
+  // A pop-up (control kind 4, tab index 20) with three items out of order.
+  UICacheEntry *e = entryOf({{4, 20, 0, 1}, {5, 21, 20, 3}, {5, 22, 20, 1}, {5, 23, 20, 2}});
+  FMLive()->menu = true;
+  FMLayoutFields(&buffer_, {e}, 0, 0);
+  FormRuntimeState *s = FMLive();
+  FieldInstance *popup = &s->instances[1];
+  EXPECT_EQ(rowsOf(popup->children), (std::vector<int>{3, 4, 2}));
+  EXPECT_TRUE(popup->creation.empty()) << "menu items are not created as controls";
+  EXPECT_EQ(rowsOf(s->instances[0].creation), (std::vector<int>{1}));
+}
+
+TEST_F(FieldGroupTest, AMenuItemUnderAFieldThatIsNoPopUpRaises3556) {
+  UICacheEntry *e = entryOf({{2, 20, 0, 1}, {5, 21, 20, 1}});
+  FMLive()->menu = true;
+  TRCurrentContext()->errorCode = 0;
+  FMLayoutFields(&buffer_, {e}, 0, 0);
+  EXPECT_EQ(TRCurrentContext()->errorCode, FM_ERR_RADIO_BINDING);
+  EXPECT_EQ(FMLive()->instances[2].parent, &FMLive()->instances[0]);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "forms/cache/form_buffer.h"
 #include "forms/fields/field_table.h"
 #include "forms/windows/window_statements.h"
+#include "forms/windows/window_table.h"
 
 namespace {
 
@@ -174,6 +175,9 @@ void FMSetAttributes(const AttributeChange &change, FieldInstance *f, int index)
   FieldAttributes &a = f->attributes;
   const FieldDefinition &d = *f->definition;
   const bool framed = windowed();
+  // The interactive program knows no disabled level: 0x40000000 adds
+  // nothing there.
+  if (WMCurrentProgram() == WMProgram::Interactive) c.set &= ~FM_ATTR_DISABLE;
   if (c.set & FM_ATTR_DISABLE) c.set |= FM_ATTR_PROTECT;
   if (c.set & FM_ATTR_RESET) {
     resetFromDefinition(f);

@@ -124,10 +124,9 @@ void FMMoveHighlight(int index);
 // number, 0 otherwise; 3508 into *error when a node selects nothing.
 int FMQueryAttribute(TreePoolHandle list, int number, char *text, int16_t *error);
 int FMGetAttribute(const FieldInstance *field, int number, char *text);
-// The evaluator's entry (node kind 238): the reference is checked against
-// the open display first; a failing check answers nothing (0, no text);
-// a reference that selects no field raises 3508.
-int FMQueryFieldAttribute(TreePoolHandle reference, int number, char *text);
+// The evaluator's entry (node kind 238) is FMQueryFieldAttribute
+// (forms/statements/field_refs.h): it checks the reference, then asks the
+// three-argument FMQueryAttribute, which raises the *error above.
 enum : int { FM_ATTRIBUTE_TEXT = 256 };
 
 // Check and radio items, menu items.

@@ -9,6 +9,8 @@
 #include "forms/cache/form_buffer.h"
 #include "forms/fields/field_table.h"
 #include "forms/form_statements.h"
+#include "forms/statements/field_refs.h"
+#include "forms/windows/window_statements.h"
 #include "runtime/errors/errors.h"
 #include "runtime/values/bytes.h"
 
@@ -22,7 +24,6 @@ const char *flag(bool on) { return on ? "1" : "0"; }
 
 struct FirstOf {
   FieldInstance *field = nullptr;
-  int node = -1, at = 0;
 };
 
 // The text of an on-text or off-text of a check item (its fourth and
@@ -103,8 +104,9 @@ int FMQueryAttribute(TreePoolHandle list, int number, char *text, int16_t *error
   return FMGetAttribute(first.field, number, text);
 }
 
-int FMQueryFieldAttribute(TreePoolHandle reference, int number, char *text) {
-  if (FMCheckFieldRefs(reference) != 0) return 0;
+// The answer behind FMQueryFieldAttribute (its reference checked): a
+// reference that selects no field raises 3508.
+int FMQueryAttribute(TreePoolHandle reference, int number, char *text) {
   int16_t error = 0;
   const int answered = FMQueryAttribute(reference, number, text, &error);
   if (error) ERRRaise(error);
@@ -169,6 +171,10 @@ void FMMenuItemCallback(void *data, FieldInstance *f, int) {
   if (c.set & FM_ATTR_SECRET) FMSetSecret(f, true);
   if (c.set & FM_ATTR_DISABLE) FMSetOwnLevel(f, FM_LEVEL_DISABLED);
   if (c.set & FM_ATTR_CHECKED) FMMenuCheckState(f, true);
+  if (c.set & FM_ATTR_LABEL && !(f->display & FM_SHOW_SECRET)) {
+    f->attributes.label = WMEvalText(c.label);
+    f->attributes.labelOwn = true;
+  }
   if (c.clear & FM_ATTR_PROTECT) FMSetOwnLevel(f, FM_LEVEL_EDITABLE);
   if (c.clear & FM_ATTR_SECRET) FMSetSecret(f, false);
   if (c.clear & FM_ATTR_CHECKED) FMMenuCheckState(f, false);

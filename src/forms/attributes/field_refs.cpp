@@ -6,7 +6,7 @@
 #include "compiler/nodes/node_access.h"
 #include "compiler/nodes/stmt_codes.h"
 #include "forms/fields/field_table.h"
-#include "interpreter/eval/eval.h"
+#include "forms/windows/window_statements.h"
 #include "runtime/errors/errors.h"
 #include "runtime/values/bytes.h"
 #include "runtime/values/values.h"
@@ -16,7 +16,6 @@ namespace {
 enum : int8_t { kRefComponent = 1, kRefField = 2, kRefDisplay = 3, kRefNumbers = 4 };
 constexpr int kAny = -1;
 constexpr int kChainGuard = 4096;
-constexpr int kScratch = 64;
 
 TreePoolHandle handleAt(const uint8_t *p, int offset) { return BYTGetU16LE(p + offset); }
 
@@ -41,8 +40,12 @@ bool readRef(TreePoolHandle h, Ref *r) {
   r->next = handleAt(p, FormRefNode::kLink);
   const TreePoolHandle e[3] = {handleAt(p, FormRefNode::kFirst), handleAt(p, FormRefNode::kSecond),
                                handleAt(p, FormRefNode::kThird)};
-  // The evaluation may move the pool: the node's words were read first.
-  for (int i = 0; i < 3; ++i) r->numbers[i] = refNumber(e[i]);
+  // The reference check has put the subscripts' values into the value
+  // words (-1 until then): those are taken, the others evaluated here. The
+  // evaluation may move the pool: the node's words were read first.
+  int16_t stored[3];
+  for (int i = 0; i < 3; ++i) stored[i] = int16_t(BYTGetU16LE(p + FormRefNode::kMinus1 + i * 2));
+  for (int i = 0; i < 3; ++i) r->numbers[i] = stored[i] != -1 ? int(stored[i]) : refNumber(e[i]);
   return true;
 }
 
@@ -59,22 +62,7 @@ int FMFieldNumber(const FieldInstance &f) {
   return number > 0 ? number : BYTGet16LE(f.definition->record + CFR_SEQUENCE);
 }
 
-bool FMEvalInteger(TreePoolHandle expression, int32_t *out) {
-  *out = 0;
-  if (expression == TR_NULL_HANDLE) return false;
-  alignas(8) uint8_t scratch[EV_SCRATCH + kScratch];
-  ValueDescriptor v{VAL_CHAR, VAL_STATE_NULL, 0, 0, scratch};
-  ValueDescriptor bound{};
-  EVBindNode(expression, &bound, 0, nullptr, nullptr, 0);
-  EVEvalNode(expression, &v);
-  if (v.state != VAL_STATE_VALUE) return false;
-  alignas(8) uint8_t bytes[8] = {};
-  ValueDescriptor target{VAL_INT, VAL_STATE_VALUE, 0, 4, bytes};
-  VALConvert(&v, &target);
-  if (target.state != VAL_STATE_VALUE) return false;
-  *out = int32_t(BYTGet32LE(bytes));
-  return true;
-}
+bool FMEvalInteger(TreePoolHandle expression, int32_t *out) { return WMEvalInteger(expression, 4, out); }
 
 bool FMReadChange(TreePoolHandle node, AttributeChange *c) {
   const uint8_t *p = NDFetch(node, AttributeNode::kSize);

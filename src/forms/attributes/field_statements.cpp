@@ -140,6 +140,9 @@ void FMResetMarkedFields() {
   for (int i = 0; i < s->nextInstance; ++i)
     if (resetValue(*s->table[size_t(i)])) FMBuildDisplay(*s->table[size_t(i)]);
   FMStoreFormValues(b, FM_STORE_DEFAULTS, 1);
+  // A field without a variable is done too.
+  for (int i = 0; i < s->nextInstance; ++i)
+    if (s->table[size_t(i)]->category == kCategoryTransfer) s->table[size_t(i)]->category = 1;
 }
 
 int16_t FMRequestDisplay(TreePoolHandle list) {
@@ -152,6 +155,16 @@ int16_t FMRequestDisplay(TreePoolHandle list) {
 void FMRequestField(FieldInstance *f, int index) {
   FormRuntimeState *s = FMLive();
   if (!s || !f) return;
+  if (WMCurrentProgram() == WMProgram::Interactive) {
+    // The interactive program makes the field current at once, the cursor
+    // on its first cell.
+    s->current = index;
+    s->requested = index;
+    s->edit.cursorRow = int16_t(f->row);
+    s->edit.cursorColumn = int16_t(f->column);
+    s->movementKey = 0;
+    return;
+  }
   // The framed windows' control focus is the control layer's; the request
   // is queued alike.
   if (const FormEvent *top = FMQueuePeek(s->queue);

@@ -107,9 +107,9 @@ int16_t FMSelectTable(int selector) {
   FMBufferTables &t = FMTables();
   if (selector == FM_TABLE_OTHER) selector = t.current == FM_TABLE_FORMS ? FM_TABLE_MENUS : FM_TABLE_FORMS;
   t.current = selector == FM_TABLE_MENUS ? FM_TABLE_MENUS : FM_TABLE_FORMS;
-  int window = t.window < 0 ? FMOutputWindow() : t.window;
+  // The current window is the output window: a statement's buffer follows it.
   t.live = nullptr;
-  return FMSelectBuffer(window);
+  return FMSelectBuffer(FMOutputWindow());
 }
 
 void FMFreeBuffer(int window) {

@@ -46,6 +46,14 @@ int FMOutputWindow();
 // overlapped framed one (a menu's window).
 bool FMWindowFramed(int window);
 bool FMWindowOverlappedFramed(int window);
+// The size a framed window takes for a display of the stored size (rows,
+// columns) and twip size: in cells when twip dimensions are off and the
+// size is positive, or when a twip value is missing; else the twips
+// divided by the twips per row and per column, plus one each.
+void FMDisplayWindowSize(int rows, int columns, int32_t twipHeight, int32_t twipWidth, int *height, int *width);
+// Marks (or unmarks) the window as holding a form (the form table) or a
+// menu (the menu table).
+void FMMarkWindowHolding(int window, int table, bool holding);
 // Makes FMReleaseWindowForms the window's close callback.
 void FMWatchWindowClose(int window);
 // Sets window property 1 (messages) or 2 (function keys) of a window.

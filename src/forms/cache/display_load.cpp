@@ -8,6 +8,7 @@
 #include "dictionary/formdefs/fd_definitions.h"
 #include "forms/buffers/buffer_tables.h"
 #include "forms/cache/definition_cache.h"
+#include "forms/fields/twip_settings.h"
 #include "forms/statements/executor_statement.h"
 #include "interpreter/definition_records.h"
 #include "runtime/memory/allocator.h"
@@ -27,16 +28,8 @@ struct Record {
   TreePoolHandle handle = TR_NULL_HANDLE;
 };
 
-// The compiled records of an object, header first (statement 42).
-int16_t readRecords(uint32_t object, std::vector<Record> &out) {
-  uint8_t node[kReadNode] = {};
-  BYTPut16LE(node, kReadCode);
-  BYTPut16LE(node + 2, TR_NULL_HANDLE);
-  BYTPut32LE(node + 4, object);
-  TreePoolHandle statement = TRAllocCopy(node, kReadNode);
-  if (statement == TR_NULL_HANDLE) return EC_FORMS_NO_MEMORY;
-  TreePoolHandle chain = TR_NULL_HANDLE;
-  if (int16_t rc = FMRunExecutorStatement(statement, true, &chain)) return rc;
+// The records of a chain of statement 42's answer, header first.
+int16_t recordsOf(TreePoolHandle chain, std::vector<Record> &out) {
   if (chain == TR_NULL_HANDLE) return FD_ERR_NO_RECORD;
   for (TreePoolHandle at = chain; at != TR_NULL_HANDLE;) {
     const uint8_t *item = NDPeek(at, kChainNode);
@@ -49,6 +42,19 @@ int16_t readRecords(uint32_t object, std::vector<Record> &out) {
     at = BYTGetU16LE(item + kChainNext);
   }
   return 0;
+}
+
+// The compiled records of an object, header first (statement 42).
+int16_t readRecords(uint32_t object, std::vector<Record> &out) {
+  uint8_t node[kReadNode] = {};
+  BYTPut16LE(node, kReadCode);
+  BYTPut16LE(node + 2, TR_NULL_HANDLE);
+  BYTPut32LE(node + 4, object);
+  TreePoolHandle statement = TRAllocCopy(node, kReadNode);
+  if (statement == TR_NULL_HANDLE) return EC_FORMS_NO_MEMORY;
+  TreePoolHandle chain = TR_NULL_HANDLE;
+  if (int16_t rc = FMRunExecutorStatement(statement, true, &chain)) return rc;
+  return recordsOf(chain, out);
 }
 
 FMText textAt(char *&area, const uint8_t *from, int length) {
@@ -105,11 +111,41 @@ int textBytes(const std::vector<Record> &records, size_t from) {
   return total + 1;
 }
 
-void placeComponent(UICacheEntry *e, const FMComponent &c) {
-  e->row = c.row > 0 && c.column > 0 ? c.row : 0;
-  e->column = c.row > 0 && c.column > 0 ? c.column : 0;
+// The form's record buffer as the numbered set of its id (statement 46);
+// a negative id (a form built on the fly) has none.
+void registerSet(const UICacheEntry &e) {
+  if (int32_t(e.object) >= 0) FMRegisterFormSet(e.object, e.occurrences);
+}
+
+bool given(int32_t twips) { return twips != FM_TWIP_NONE && twips > 0; }
+
+// What the component record gives its entry: flags, place, layout and tab
+// number; in a framed window the twip position and the twip size (whole
+// rows and columns of twips, at least one); with explicit geometry the
+// height and width it gives.
+void placeComponent(UICacheEntry *e, const FMComponent &c, bool framed) {
+  const bool placed = c.row > 0 && c.column > 0;
+  e->flags = uint16_t(c.flags & ~FM_EXPLICIT_GEOMETRY);
+  e->row = placed ? c.row : 0;
+  e->column = placed ? c.column : 0;
   e->layout = c.layout;
   e->tabNumber = c.tabNumber;
+  if (framed) {
+    const FMTwips &t = FMTwipSettings();
+    int32_t x = FM_TWIP_NONE, y = FM_TWIP_NONE;
+    if (int16_t rc = FMTwipPosition(c.row, c.column, c.twipRow, c.twipColumn, &x, &y, !placed, t.dimensions))
+      ERRRaise(rc);
+    e->twipRow = x;
+    e->twipColumn = y;
+    if (given(c.twipHeight)) e->twipHeight = std::max(t.perRow, c.twipHeight / t.perRow * t.perRow);
+    if (given(c.twipWidth)) e->twipWidth = std::max(t.perColumn, c.twipWidth / t.perColumn * t.perColumn);
+  } else {
+    e->twipRow = e->twipColumn = FM_TWIP_NONE;
+  }
+  if (c.explicitGeometry()) {
+    if (c.height > 0) e->height = c.height;
+    if (c.width > 0) e->width = c.width;
+  }
 }
 
 }  // namespace
@@ -126,12 +162,23 @@ std::vector<FMComponent> FMComponentsOf(TreePoolHandle first, int max) {
     if (!n) break;
     FMComponent c;
     c.object = BYTGetU32LE(n + FN_ID);
+    c.flags = BYTGetU16LE(n + FN_FLAGS);
     c.row = int16_t(BYTGet16LE(n + FN_ROW));
     c.column = int16_t(BYTGet16LE(n + FN_COLUMN));
     c.down = std::max<int16_t>(1, int16_t(BYTGet16LE(n + FN_REPEAT1)));
     c.across = std::max<int16_t>(1, int16_t(BYTGet16LE(n + FN_REPEAT2)));
     c.layout = char(n[FN_ARRANGE]);
-    c.tabNumber = int16_t(BYTGet16LE(n + FN_FLAGS) & 0x7fff);
+    c.tabNumber = int16_t(c.flags & ~FM_EXPLICIT_GEOMETRY);
+    c.definition = BYTGetU16LE(n + FN_HANDLE);
+    c.twipRow = int32_t(BYTGetU32LE(n + FN_PLACE1));
+    c.twipColumn = int32_t(BYTGetU32LE(n + FN_PLACE2));
+    if (c.explicitGeometry()) {
+      c.height = int16_t(BYTGet16LE(n + FN_SIZE1));
+      c.width = int16_t(BYTGet16LE(n + FN_SIZE2));
+      c.twipHeight = int32_t(BYTGetU32LE(n + FN_EXTENT1));
+      c.twipWidth = int32_t(BYTGetU32LE(n + FN_EXTENT2));
+      c.framedOnly = n[FN_BYTE0] != 0;
+    }
     out.push_back(c);
     at = BYTGetU16LE(n + FN_NEXT);
   }
@@ -140,8 +187,10 @@ std::vector<FMComponent> FMComponentsOf(TreePoolHandle first, int max) {
 
 int16_t FMLoadComponent(FormBuffer *b, const FMComponent &c, UICacheEntry **out) {
   *out = nullptr;
+  const bool framed = FMWindowFramed(FMOutputWindow());
   std::vector<Record> records;
-  if (int16_t rc = readRecords(c.object, records)) return rc;
+  if (int16_t rc = c.definition != TR_NULL_HANDLE ? recordsOf(c.definition, records) : readRecords(c.object, records))
+    return rc;
   const uint8_t *h = NDPeek(records[0].handle, CF_FORM_HEADER);
   if (!h) return EC_FORMS_NO_MEMORY;
   const bool extended = (BYTGetU16LE(h + CH_NAME_LENGTH) & XS_DEFINITION_LONG_MARK) != 0;
@@ -149,13 +198,18 @@ int16_t FMLoadComponent(FormBuffer *b, const FMComponent &c, UICacheEntry **out)
   const int declared = BYTGet16LE(h + CH_PROMPTS) + BYTGet16LE(h + CH_VALUE_FIELDS);
   UICacheEntry *e = nullptr;
   if (int16_t rc = FMTakeSlot(b, c.object, fields, &e)) return rc;
+  if (c.explicitGeometry() && c.framedOnly && !framed) {
+    FMGiveBackSlot(b);
+    return FM_ERR_GEOMETRY;
+  }
   ++FMDefinitionBuilds();
-  placeComponent(e, c);
   e->down = c.down;
   e->across = c.across;
   e->occurrences = int16_t(c.down * c.across);
+  registerSet(*e);
   e->height = int16_t(BYTGet16LE(h + CH_ROWS));
   e->width = int16_t(BYTGet16LE(h + CH_COLUMNS));
+  placeComponent(e, c, framed);
   int nameLength = std::min<int>(BYTGetU16LE(h + CH_NAME_LENGTH) & kNameLengthMask, FM_NAME_LENGTH);
   std::memcpy(e->name, h + CH_NAME, size_t(nameLength));
   e->textCounts[0] = int16_t(BYTGet16LE(h + CH_PROMPTS));
@@ -182,6 +236,7 @@ int16_t FMLoadComponent(FormBuffer *b, const FMComponent &c, UICacheEntry **out)
 
 int16_t FMLoadDisplay(FormBuffer *b, std::vector<FMComponent> &components, std::vector<UICacheEntry *> &list) {
   list.clear();
+  const bool framed = FMWindowFramed(FMOutputWindow());
   // Reuse pass.
   for (FMComponent &c : components) {
     for (int s = 0; s <= b->lastUsed; ++s) {
@@ -189,11 +244,12 @@ int16_t FMLoadDisplay(FormBuffer *b, std::vector<FMComponent> &components, std::
       if (e.object != c.object || e.state > FM_STATE_CURRENT) continue;
       e.state = FM_STATE_CURRENT;
       e.owner = b->currentDisplay;
-      placeComponent(&e, c);
+      placeComponent(&e, c, framed);
       if (e.down != c.down || e.across != c.across) {
         e.down = c.down;
         e.across = c.across;
         e.occurrences = int16_t(c.down * c.across);
+        registerSet(e);
         FMAllocValues(b, &e);
       } else {
         FMInitValues(b, &e);

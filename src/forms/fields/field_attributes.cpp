@@ -21,7 +21,7 @@ enum : uint16_t { kNotifyChange = 1, kNotifyFocus = 2, kNotifyDoubleClick = 4, k
 // notification word.
 enum : int { kControlFlagsAt = CFR_WIDGET_143, kNotificationsAt = 152 };
 // Control kinds whose level never changes, and those of this file.
-enum : int16_t { kKindText = 1, kKindCheck = 3, kKindButton = 4, kKindMenuItem = 5, kKindGroupBox = 11, kKindImage = 12 };
+enum : int16_t { kKindText = 1, kKindButton = 4, kKindMenuItem = 5, kKindGroupBox = 11, kKindImage = 12 };
 
 void markRepaint(FieldInstance *f) { f->attributes.control |= FM_CONTROL_REPAINT; }
 
@@ -150,38 +150,34 @@ void FMSetSecret(FieldInstance *f, bool on) {
   markRepaint(f);
 }
 
-void FMSetForeground(FieldInstance *f, int code) {
-  FieldAttributes &a = f->attributes;
-  const bool isDefault = a.state & FM_STATE_FG_DEFAULT;
-  if ((code == 0 && isDefault) || (code != 0 && !isDefault && code == f->foreground)) return;
+namespace {
+
+// The colour code a field takes (a push button given 0 its slot instead of
+// the window's default) with its default bit; -1 when nothing changes.
+int takeColour(FieldInstance *f, int code, uint8_t &flags, uint8_t defaultBit, uint8_t current, int buttonSlot) {
+  const bool isDefault = flags & defaultBit;
+  if ((code == 0 && isDefault) || (code != 0 && !isDefault && code == current)) return -1;
   if (!(f->display & FM_SHOW_INVISIBLE)) markRepaint(f);
   const bool button = f->definition && f->definition->controlKind == kKindButton;
-  if (button && code == 0) {
-    code = FM_BUTTON_FOREGROUND_SLOT;
-    a.state &= uint8_t(~FM_STATE_FG_DEFAULT);
-  } else if (code == 0) {
-    a.state |= FM_STATE_FG_DEFAULT;
-  } else {
-    a.state &= uint8_t(~FM_STATE_FG_DEFAULT);
-  }
+  if (button && code == 0) code = buttonSlot;
+  flags = code == 0 ? uint8_t(flags | defaultBit) : uint8_t(flags & ~defaultBit);
+  return code;
+}
+
+}  // namespace
+
+void FMSetForeground(FieldInstance *f, int code) {
+  FieldAttributes &a = f->attributes;
+  code = takeColour(f, code, a.state, FM_STATE_FG_DEFAULT, f->foreground, FM_BUTTON_FOREGROUND_SLOT);
+  if (code < 0) return;
   f->foreground = uint8_t(code);
   a.foreground = code ? GetSysColor(code) : FM_COLOUR_NONE;
 }
 
 void FMSetBackground(FieldInstance *f, int code) {
   FieldAttributes &a = f->attributes;
-  const bool isDefault = a.control & FM_CONTROL_BG_DEFAULT;
-  if ((code == 0 && isDefault) || (code != 0 && !isDefault && code == f->background)) return;
-  if (!(f->display & FM_SHOW_INVISIBLE)) markRepaint(f);
-  const bool button = f->definition && f->definition->controlKind == kKindButton;
-  if (button && code == 0) {
-    code = FM_BUTTON_BACKGROUND_SLOT;
-    a.control &= uint8_t(~FM_CONTROL_BG_DEFAULT);
-  } else if (code == 0) {
-    a.control |= FM_CONTROL_BG_DEFAULT;
-  } else {
-    a.control &= uint8_t(~FM_CONTROL_BG_DEFAULT);
-  }
+  code = takeColour(f, code, a.control, FM_CONTROL_BG_DEFAULT, f->background, FM_BUTTON_BACKGROUND_SLOT);
+  if (code < 0) return;
   f->background = uint8_t(code);
   // The control's background colour is kept only in framed windows.
   const FormRuntimeState *s = FMLive();

@@ -5,6 +5,7 @@
 
 #include "forms/events/form_events.h"
 #include "forms/display/field_search.h"
+#include "forms/fields/field_groups.h"
 #include "runtime/values/bytes.h"
 #include "runtime/values/collate.h"
 
@@ -140,6 +141,7 @@ void FMFinishLayout(int highestRow, int highestColumn) {
   FormRuntimeState *s = FMLive();
   s->extentRow = int16_t(std::max(highestRow, 0));
   s->extentColumn = int16_t(std::max(highestColumn, 0));
+  if (s->windowed || s->menu) FMBuildGroups();
   s->fieldCount = s->nextInstance;
   FMPrepareDisplays();  // the tab-order keys too
   FMSortFields();

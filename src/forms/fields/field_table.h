@@ -40,6 +40,10 @@ struct FieldInstance {
   int16_t maxLength = 0;
   uint32_t group = 0;
   FieldAttributes attributes;
+  // The group structure of a windowed form or a menu (field_groups.h).
+  FieldInstance *parent = nullptr;
+  bool groupFlag = false;
+  std::vector<FieldInstance *> children, creation;
 };
 
 // One pushed level: the field table and positions of the outer display.
@@ -77,6 +81,7 @@ struct FormRuntimeState {
   FieldAttributes savedAttributes;
   uint8_t savedDisplay = 0, savedForeground = 0, savedBackground = 0;
   uint16_t controlCounter = 0;
+  FieldDefinition formLevel;  // the blank definition of the form-level instance (control kind 0, no group)
   bool menuBar = false;  // the menu-bar part: a menu bar is attached
   FieldEditState edit;   // the cursor and editing state of the open display
   PointerList *queue = nullptr;  // the event queue (created with the field table)

@@ -24,6 +24,9 @@
 #include "forms/values/field_values.h"
 #include "forms/values/form_report.h"
 #include "forms/values/key_lists.h"
+#include "forms/statements/executor_statement.h"
+#include "forms/statements/field_refs.h"
+#include "forms/windows/window_statements.h"
 #include "forms/windows/window_table.h"
 #include "interpreter/set_option.h"
 #include "runtime/io/null_terminal.h"
@@ -53,6 +56,18 @@ constexpr int kOpenModeReset = 2;  // FORM OPEN without bit 0 of its options
 constexpr int kPropertyMessages = 1, kPropertyKeys = 2;
 
 FormBuffer *live() { return FMTables().live; }
+
+// The name an open or close gives by a parenthesised expression (the
+// first expression of the node's form reference); empty without one.
+bool nameExpression(const uint8_t *node, std::string *name) {
+  const TreePoolHandle reference = BYTGetU16LE(node + FormOpenNode::kOperand);
+  const uint8_t *r = reference != TR_NULL_HANDLE ? NDFetch(reference, FormRefNode::kSize) : nullptr;
+  if (!r) return false;
+  const TreePoolHandle expression = BYTGetU16LE(r + FormRefNode::kFirst);
+  if (expression == TR_NULL_HANDLE) return false;
+  *name = WMEvalText(expression);
+  return true;
+}
 
 int16_t mapMenuCode(int16_t code) {
   switch (code) {
@@ -157,14 +172,32 @@ namespace {
 int16_t closeStatement(TreePoolHandle statement) {
   FormBuffer *b = live();
   if (!b || !b->open) return FMTables().current == FM_TABLE_MENUS ? FM_ERR_NO_MENU : FM_ERR_NO_FORM;
-  const uint32_t id = BYTGetU32LE(NDFetch(statement, FormOpenNode::kSize) + FormOpenNode::kObject);
-  return FMCloseForm(id);
+  const uint8_t *node = NDFetch(statement, FormOpenNode::kSize);
+  if (!node) return 0;
+  int32_t id = int32_t(BYTGetU32LE(node + FormOpenNode::kObject));
+  std::string name;
+  if (id == 0 && nameExpression(node, &name)) {
+    if (int16_t rc = FDFormId(name.c_str(), &id)) return rc;
+    FMSaveFront();
+  }
+  return FMCloseForm(uint32_t(id));
 }
 
-void reregister(UICacheEntry *) {}
+// A slot that comes back to the current level registers its set again.
+void reregister(UICacheEntry *e) { FMRegisterFormSet(e->object, e->occurrences); }
+
+// The field list of a statement that checks its references.
+TreePoolHandle fieldListOf(int16_t code, TreePoolHandle statement) {
+  int at = FieldAttrNode::kFields, size = FieldAttrNode::kSize;
+  if (code == XS_FORM_CLEARSCREEN) at = FormOperandNode::kOperand, size = FormOperandNode::kSize;
+  if (code == XS_FORM_SCROLL) at = KeyActionNode::kOperand, size = KeyActionNode::kSize;
+  const uint8_t *p = NDFetch(statement, size);
+  return p ? BYTGetU16LE(p + at) : TreePoolHandle(TR_NULL_HANDLE);
+}
 
 // Display and input at a terminal: an open display that fits the screen;
-// before input the clean cached blocks of a read transaction are dropped.
+// before input the clean cached blocks of a read transaction are dropped;
+// a display's field list must lie in the open display.
 int16_t interactiveDisplay(TreePoolHandle statement, int16_t code) {
   FormBuffer *b = live();
   if (!b || !b->open) return FM_ERR_NO_FORM;
@@ -176,6 +209,9 @@ int16_t interactiveDisplay(TreePoolHandle statement, int16_t code) {
     if (const uint8_t *p = NDFetch(statement, FormDisplayNode::kSize))
       input = BYTGetU16LE(p + FormDisplayNode::kInput) != TR_NULL_HANDLE;
   if (input) BIODiscardCache(1);
+  if (code == XS_FORM_DISPLAY)
+    if (const uint8_t *p = NDFetch(statement, FormDisplayNode::kSize))
+      if (int16_t rc = FMCheckFieldRefs(BYTGetU16LE(p + FormDisplayNode::kOperand))) return rc;
   // The form is shown with its values; the input loop takes over from there.
   if (!b->valuesLoaded) FMRefreshForm(b);
   int index = -1;
@@ -210,8 +246,6 @@ int16_t currentFieldStatement(TreePoolHandle statement) {
   FMSetCurrentFieldAttributes(change);
   return 0;
 }
-
-TreePoolHandle operandList(TreePoolHandle statement, int offset) { return TreePoolHandle(NDWord(statement, offset)); }
 
 int16_t run(int16_t code, TreePoolHandle statement) {
   FormBuffer *b = live();
@@ -284,10 +318,10 @@ int16_t run(int16_t code, TreePoolHandle statement) {
     case XS_CURSOR:
       return FMFieldStatement(statement);
     case XS_FORM_CLEARSCREEN:
-      if (int16_t rc = FMCheckFieldRefs(operandList(statement, FormOperandNode::kOperand))) return rc;
+      if (int16_t rc = FMCheckFieldRefs(fieldListOf(code, statement))) return rc;
       return FMResetFieldValues(statement);
     case XS_FORM_SCROLL:
-      if (int16_t rc = FMCheckFieldRefs(operandList(statement, KeyActionNode::kOperand))) return rc;
+      if (int16_t rc = FMCheckFieldRefs(fieldListOf(code, statement))) return rc;
       return FMKeyEvent(statement);
     case XS_SCROLL_KEYS:
       return FMBuildKeyTable(statement);
@@ -331,6 +365,7 @@ int16_t FMCloseForm(uint32_t id) {
   if (id != 0 && id != b->currentDisplay) return FM_ERR_OUTSIDE;
   b->currentDisplay = 0;
   FMReleaseLevel(b, false);
+  FMMarkWindowHolding(FMOutputWindow(), FMTables().current, false);
   FMCloseInstance(true);
   b->open = 0;
   b->valuesLoaded = false;
@@ -360,17 +395,41 @@ int16_t FMOpenForm(TreePoolHandle statement) { return FMUnderRecoveryPoint(state
 
 namespace {
 
+// The output window of a new display: a framed one is sized to the display
+// and marked as holding a form; a menu marks its window; the window's close
+// releases its buffers.
+int16_t showIn(int window, int32_t id) {
+  const int table = FMTables().current;
+  if (table == FM_TABLE_MENUS) {
+    FMMarkWindowHolding(window, table, true);
+  } else if (FMWindowFramed(window)) {
+    int16_t rows = 0, columns = 0;
+    int found = 0;
+    int32_t twipWidth = FM_TWIP_NONE, twipHeight = FM_TWIP_NONE;
+    if (int16_t rc = FDFormInfo(nullptr, &id, &rows, &columns, &found, &twipWidth, &twipHeight)) return rc;
+    int height = rows, width = columns;
+    FMDisplayWindowSize(rows, columns, twipHeight, twipWidth, &height, &width);
+    WMSetFormSize(height, width);
+    FMMarkWindowHolding(window, table, true);
+  }
+  if (window != 0) FMWatchWindowClose(window);
+  return 0;
+}
+
 int16_t openBody(TreePoolHandle statement) {
   FormBuffer *b = live();
   if (!b) return EC_FORMS_NO_MEMORY;
   const uint8_t *node = NDFetch(statement, FormOpenNode::kSize);
   if (!node) return EC_FORMS_NO_MEMORY;
-  const int32_t id = int32_t(BYTGetU32LE(node + FormOpenNode::kObject));
+  int32_t id = int32_t(BYTGetU32LE(node + FormOpenNode::kObject));
   const int mode = node[FormOpenNode::kMode];
   int16_t rc = 0;
   {
+    // Without an object id the name comes from the statement's expression.
     FDRuntimeForm form;
-    rc = FDLoadForm(&form, &id);
+    const bool byName = id == 0 && nameExpression(node, &form.name);
+    rc = FDLoadForm(&form, byName ? nullptr : &id);
+    if (rc == 0 && byName) id = form.id;
     if (rc == 0) {
       const int maxForms = FMTables().maxForms;
       std::vector<FMComponent> components = FMComponentsOf(form.first, maxForms);
@@ -396,11 +455,14 @@ int16_t openBody(TreePoolHandle statement) {
         std::vector<UICacheEntry *> list;
         rc = FMLoadDisplay(b, components, list);
         if (rc == 0) {
+          // Fields in a framed output window are shown as its controls.
+          b->state->windowed = FMWindowFramed(FMOutputWindow());
           FMLayoutFields(b, list, 0, 0);
           b->extentRow = b->state->extentRow;
           b->extentColumn = b->state->extentColumn;
           b->fieldCount = int16_t(b->state->nextInstance);
           b->valuesLoaded = false;
+          rc = showIn(FMOutputWindow(), id);
         }
       }
       if (rc == 0 && int(components.size()) <= maxForms) {

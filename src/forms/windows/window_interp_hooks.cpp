@@ -3,6 +3,7 @@
 // current window's system variables, the form input mark and "$iswinopen";
 // and the dictionary's question whether the output window is framed.
 #include "forms/attributes/attribute_change.h"
+#include "forms/statements/field_refs.h"
 #include "forms/windows/window_console.h"
 #include "forms/windows/window_start.h"
 #include "forms/windows/window_table.h"

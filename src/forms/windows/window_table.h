@@ -81,6 +81,7 @@ struct WMWindow {
   int16_t notificationBits = 0;
   int16_t optionBits = 0;
   int32_t formHeight = 0, formWidth = 0;
+  bool holdsForm = false, holdsMenu = false;  // marked by the form run time while one is open in it
   uint8_t navigationMode = 1;
   uint8_t stateNibbles = 0;
   char title[23] = {};
