@@ -117,6 +117,18 @@ TEST_F(FieldDisplayTest, ADisplayFieldIsJustifiedInItsCells) {
   }
 }
 
+TEST_F(FieldDisplayTest, AFramedFormShowsItsFieldsFromTheFormLevelInstanceDown) {
+  FMLive()->windowed = true;
+  FormRuntimeState *s = makeForm({TestFormField{.row = 1, .column = 1, .width = 5, .sequence = 1},
+                                  TestFormField{.row = 2, .column = 1, .width = 5, .sequence = 2}});
+  ASSERT_EQ(s->instances[0].children.size(), 2u) << "both hang under the form-level instance";
+  setValue(0, "one");
+  setValue(1, "two");
+  ASSERT_EQ(display(), 0);
+  EXPECT_EQ(windowRows(), (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(field(0).category, 1);
+}
+
 TEST_F(FieldDisplayTest, ADisplayWithoutAllItsInstancesIsRefused) {
   makeOrderForm();
   buffer_->fieldCount = int16_t(buffer_->fieldCount + 1);

@@ -12,6 +12,7 @@
 #include "interpreter/builtins/edit_masks.h"
 #include "runtime/values/bytes.h"
 #include "runtime/errors/language_file.h"
+#include "language_image.h"
 #include "temp_dir.h"
 #include "vak_home.h"
 
@@ -30,14 +31,7 @@ class EditMasks : public VakHomeTest {
 
   // The language file's mask characters replaced by chars.
   void loadMaskCharacters(const char *chars) {
-    std::string image(reinterpret_cast<const char *>(LNGImage()), LNG_IMAGE_SIZE);
-    image.replace(LNG_OFF_MASK, 13, chars);
-    std::string version("5.1.00");
-    version.resize(10, '\0');
-    image.replace(LNG_OFF_VERSION, 10, version);
-    std::string path = langDir.write("lang.vak", image);
-    ScopedEnv env("VAKLANG", path.c_str());
-    LNGLoadFile();
+    LoadEditedLanguage(langDir, [&](std::string &image) { image.replace(LNG_OFF_MASK, 13, chars); });
     ASSERT_STREQ(LNGMaskCharacters(), chars);
   }
 

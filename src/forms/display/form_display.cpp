@@ -47,14 +47,13 @@ void showControl(FieldInstance *f, int which) {
 void FMShowControls(FieldInstance *f, int which) {
   FormRuntimeState *s = FMLive();
   if (!f || !s) return;
-  if (f != &s->instances[0]) {
-    if (f->category == kCategoryRequested || f->category == kCategoryRedraw || !s->display.pendingDisplay)
-      showControl(f, which);
-    return;
-  }
-  // The form-level instance stands for the whole form: every field. (The
-  // group structure of framed windows is built with their controls.)
-  for (int i = 0; i < s->nextInstance; ++i) FMShowControls(s->table[size_t(i)], which);
+  const bool formLevel = f == &s->instances[0];
+  if (!formLevel && (f->category == kCategoryRequested || f->category == kCategoryRedraw || !s->display.pendingDisplay))
+    showControl(f, which);
+  // The form-level instance and a group show their members (the group
+  // structure of a framed window).
+  if (formLevel || f->groupFlag)
+    for (FieldInstance *member : f->children) FMShowControls(member, which);
 }
 
 int16_t FMDisplayForm(FormBuffer *b, const FMDisplayRequest &request, int background, int *index) {
