@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "form_harness.h"
+#include "forms/attributes/field_statements.h"
 #include "forms/editing/field_editing.h"
 #include "runtime/values/collate.h"
 
@@ -668,6 +669,25 @@ TEST_F(FieldEditing, AShorterNumberRedrawnLeavesNoDigitsOfTheLongerOne) {
     FMRedisplayField(f);
   }
   EXPECT_EQ(terminalGrid()[2], "                  5");
+}
+
+// A field made current by a statement (the interactive program takes it at
+// once) is edited from its first cell, not from the old field's position.
+TEST_F(FieldEditing, AFieldRequestedByAStatementIsEditedFromItsFirstCell) {
+  enter(NAME);
+  press(KC_RIGHT);
+  press(KC_RIGHT);
+  ASSERT_EQ(edit().position, 2);
+  FormRuntimeState *s = FMLive();
+  FieldInstance *code = &field(CODE);
+  const int index = int(std::find(s->table.begin(), s->table.begin() + s->nextInstance, code) - s->table.begin());
+  FMRequestField(code, index);
+  ASSERT_EQ(s->current, index);
+  current_ = code;
+  const EditStep step = press('x');
+  EXPECT_EQ(step.display, "x");
+  EXPECT_EQ(step.row, code->row);
+  EXPECT_EQ(step.column, code->column + 1);
 }
 
 }  // namespace

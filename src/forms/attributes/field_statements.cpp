@@ -12,6 +12,7 @@
 #include "forms/attributes/attribute_change.h"
 #include "forms/buffers/buffer_tables.h"
 #include "forms/display/field_display.h"
+#include "forms/display/field_search.h"
 #include "forms/events/form_events.h"
 #include "forms/fields/field_table.h"
 #include "forms/keys/attached_code.h"
@@ -157,11 +158,11 @@ void FMRequestField(FieldInstance *f, int index) {
   if (!s || !f) return;
   if (WMCurrentProgram() == WMProgram::Interactive) {
     // The interactive program makes the field current at once, the cursor
-    // on its first cell.
-    s->current = index;
-    s->requested = index;
+    // on its first cell (the editing state follows it).
     s->edit.cursorRow = int16_t(f->row);
     s->edit.cursorColumn = int16_t(f->column);
+    FMSetCurrentField(index);
+    s->requested = index;
     s->movementKey = 0;
     return;
   }
