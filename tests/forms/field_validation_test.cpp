@@ -244,7 +244,7 @@ TEST_F(OpenFieldChecks, AFailedFieldStaysInvalidAndTheCursorGoesBackIntoIt) {
   d.cursorRow = 20;
   EXPECT_EQ(FMValidateField(&field(0), 3), FM_INVALID_DATA);
   EXPECT_EQ(d.cursorRow, 20);
-  FMSetOwnLevel(&field(4), 2);
+  FMSetOwnLevel(&field(4), FM_LEVEL_PROTECTED);
   type(field(4), "");
   field(4).attributes.minimumLength = 5;
   EXPECT_EQ(FMValidateField(&field(4), FM_CHECK_SHOW), FM_VALID);

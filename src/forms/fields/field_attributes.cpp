@@ -58,7 +58,7 @@ void FMSetOwnLevel(FieldInstance *f, int level) {
   FieldAttributes &a = f->attributes;
   a.level = uint8_t((a.level & ~FM_LEVEL_MASK) | (level << FM_LEVEL_SHIFT));
   const int after = effectiveOf(f);
-  if (before != after && (a.control & FM_CONTROL_GROUP)) FMInheritLevel(f);
+  if (before != after && f->groupFlag) FMInheritLevel(f);
   if ((before == FM_LEVEL_DISABLED) != (after == FM_LEVEL_DISABLED)) markRepaint(f);
 }
 
@@ -71,13 +71,13 @@ void FMSetLevel(FieldInstance *f, bool protect, bool readOnly, bool disable) {
 
 void FMInheritLevel(FieldInstance *group) {
   const int level = effectiveOf(group);
-  for (FieldInstance *m : group->attributes.members) {
+  for (FieldInstance *m : group->children) {
     if (!m || m == group) continue;
     const int before = effectiveOf(m);
     m->attributes.inherited = uint8_t((m->attributes.inherited & ~FM_INHERITED_MASK) | level);
     const int after = effectiveOf(m);
     if ((before == FM_LEVEL_DISABLED) != (after == FM_LEVEL_DISABLED)) markRepaint(m);
-    if (before != after && (m->attributes.control & FM_CONTROL_GROUP)) FMInheritLevel(m);
+    if (before != after && m->groupFlag) FMInheritLevel(m);
   }
 }
 
