@@ -602,7 +602,7 @@ TEST_F(FieldEditing, NormalisingRedrawsOnlyWhenTheTextChanged) {
 
 namespace {
 
-const FMText kRangeRule = {"1-10", 4};
+const std::string kRangeRule = "1-10";
 
 TEST_F(FieldEditing, LeavingValidatesAndAFailureKeepsTheFieldCurrentOrEmptiesIt) {
   struct Case {
@@ -616,9 +616,10 @@ TEST_F(FieldEditing, LeavingValidatesAndAFailureKeepsTheFieldCurrentOrEmptiesIt)
       {FM_CHECK_LAST, "15", false, "", ""},  // emptied instead
       {FM_CHECK_SHOW, "5", false, "5", ""},
   };
+  std::vector<HarnessField> ruled = standardForm();
+  ruled[AMOUNT].rules = kRangeRule;
   for (const Case &c : cases) {
-    openForm(standardForm());
-    field(AMOUNT).definition->text4 = kRangeRule;
+    openForm(ruled);
     FMLive()->movementKey = 0;
     enter(AMOUNT);
     type(c.typed);

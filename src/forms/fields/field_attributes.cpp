@@ -91,7 +91,7 @@ void FMAttrsFromDefinition(FieldInstance *f) {
   auto bit = [](uint8_t &byte, uint8_t b, bool on) { byte = on ? uint8_t(byte | b) : uint8_t(byte & ~b); };
   bit(a.options, FM_OPTION_1, second & kSecondOption1);
   bit(a.options, FM_OPTION_PARTIAL, second & kSecondPartial);
-  bit(a.options, FM_OPTION_RULES, second & kSecondRules);
+  bit(a.options, FM_OPTION_RULES, (second & kSecondRules) || (d->text4.text && d->text4.length > 0));
   bit(a.options, FM_OPTION_2, control & kControlOption2);
   bit(a.options, FM_OPTION_3, control & kControlOption3);
   bit(a.options, FM_OPTION_FOCUS, notify & kNotifyFocus);
