@@ -5,6 +5,7 @@
 // this layer is listed here.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "runtime/io/text_channel.h"
 #include "runtime/memory/tree_pool.h"
@@ -124,6 +125,10 @@ struct CompilerHooks {
                                       int context) = nullptr;
   TreePoolHandle (*sqlTranslateSortKeys)(DictObject *object, TreePoolHandle statement, TreePoolHandle keys,
                                          int16_t *error, int context, int noFallback) = nullptr;
+  // SQL gateway: the lines of a chain of server statements for the tree
+  // dumper (node_dump.h), each ended by a newline and indented two blanks
+  // per level below the chain. Unset: the dumper writes the handle only.
+  std::string (*dumpServerStatements)(TreePoolHandle first) = nullptr;
   // The program runner: a program switch of SET (options 2 to 5 and 30 to
   // 34) or a runner switch (100 STOP ERRORS, 103 halt after each statement)
   // takes the value on (1) or off (0). Unset: the switch is not kept.

@@ -34,6 +34,11 @@ struct InterpreterHooks {
   // The deadlock a server reported for the statement (2010, else 0), and clearing it.
   int16_t (*sqlPendingDeadlock)() = nullptr;
   void (*sqlClearPendingDeadlock)() = nullptr;
+  // A set run opens: the chain of server statements of one of its
+  // retrieval steps may be run now; 0, or the code raised when they cannot
+  // (8275: the call-level interface has not been started or the server is
+  // not connected). Unset: 0.
+  int16_t (*sqlOpenServerStatements)(uint16_t first) = nullptr;
   // 1 when the alias (text of length characters) names a connected server.
   int (*sqlIsConnected)(const char *text, int length) = nullptr;
   // The last mapped status: its code, and its message with the message's length.

@@ -227,6 +227,8 @@ CallOutcome runCall(DictObject *object, bool transfer, bool generateRun, NameTre
   if (generateRun) g.generate = true;
   bool wasCompiling = CMPFlags().compileMode;
 
+  // The call's line is parsed: its program runs without the shared lock.
+  PRSReleaseDictionaryLock();
   if (ctx->traceCalls) traceCall(true);
   int16_t result = 0;
   int16_t rc = RTCallProgram(0, 0, 0, parenthesised, arguments, &result, entry, transfer);
@@ -678,6 +680,7 @@ int16_t RTStatementLoop(int lineMax, int16_t compilingProcedure, int16_t checkin
     stmt->severity = 0;
     const uint32_t openersBefore = RTOpenersRun();
     int parsed = yyparse(token);
+    PRSReleaseDictionaryLock();
     // A statement that stopped early is dropped whole now, before a handler
     // notes where the program goes on after it.
     PRSDropStatementRest(textBlock);

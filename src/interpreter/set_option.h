@@ -12,7 +12,7 @@
 // Session options of SET that only the SQL gateway reads.
 struct SessionOptions {
   bool forUpdate = false;  // option 131: generated SELECTs carry FOR UPDATE
-  bool nullsLast = false;  // option 135: nulls sort last in generated ORDER BY
+  bool nullsLast = true;   // option 135: nulls sort last in generated ORDER BY (on at start)
 };
 SessionOptions &XSSessionOptions();
 

@@ -184,12 +184,12 @@ int16_t writeField(TreePoolHandle node, int mode) {
   }
   if (mode == SQL_MODE_COLUMN) return SQLAppendObjectName(field, nullptr, false, false, true);
   if (mode == SQL_MODE_QUALIFIED) {
-    if (alias.empty()) return SQLAppendObjectName(field, table, true, true, true);
+    if (alias.empty()) return SQLAppendObjectName(field, table, !t.withoutOwner, true, true);
     int16_t rc = writeAlias(alias, ".");
     return rc ? rc : SQLAppendObjectName(field, nullptr, false, false, true);
   }
-  int16_t rc = SQLAppendObjectName(nullptr, table, true, true, false);
-  if (!rc && !alias.empty()) rc = writeAlias(alias, "", " ");
+  int16_t rc = SQLAppendTableItem(f.slot, false);
+  if (rc == EC_NO_SUCH_OBJECT) rc = SQLAppendObjectName(nullptr, table, true, true, false);
   t.tableItemWritten = true;
   if (!rc && kindCode() == SRV_KIND_SQLSERVER && XSSessionOptions().forUpdate && t.changesRows)
     rc = writeRaw(" ", SQL_MODE_COLUMN);
@@ -408,4 +408,14 @@ int16_t SQLExprServer(TreePoolHandle node) {
 SQLSubSelectWriter &SQLSubSelect() {
   static SQLSubSelectWriter writer = nullptr;
   return writer;
+}
+
+int16_t SQLAppendTableItem(int item, bool aliasOnly) {
+  DictObject *table = nullptr;
+  std::string alias;
+  if (!itemNames(item, &table, &alias)) return EC_NO_SUCH_OBJECT;
+  if (aliasOnly && !alias.empty()) return writeAlias(alias, "");
+  int16_t rc = SQLAppendObjectName(nullptr, table, true, true, false);
+  if (!rc && !alias.empty() && !aliasOnly) rc = writeAlias(alias, "", " ");
+  return rc;
 }

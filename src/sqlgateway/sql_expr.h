@@ -88,6 +88,11 @@ enum : uint8_t { SQL_JOIN_OUTER = 0, SQL_JOIN_WRITTEN = 2, SQL_JOIN_INNER = 3 };
 // 8240, 5002 (no room for a rewritten node), a code of the text buffer or
 // of the object-name writer; 8202 is raised and the text goes on.
 int16_t SQLGenExpr(TreePoolHandle node, int mode, int join);
+// The table item of a set item (context * 20 + position): owner and table
+// joined by ".", a blank and the alias when the statement gave it one;
+// with aliasOnly the alias alone when there is one. 0, a code of the
+// writers, or 3003 when the statement has no such item.
+int16_t SQLAppendTableItem(int item, bool aliasOnly);
 // The set item (context * 20 + position) of the first field reference met,
 // -1 for none (constants, parameters, $serverfunction); 8201 when a node
 // kind has no template (every result above the largest item index is that

@@ -28,6 +28,9 @@ struct SQLTranslationState {
   int16_t serverKind = -1;
   bool changesRows = false;
   bool tableItemWritten = false;
+  // Qualified mode writes a field of an item without alias as table and
+  // column, without the owner (the FOR UPDATE list of a sub-select).
+  bool withoutOwner = false;
   TreePoolHandle firstBlock = TR_NULL_HANDLE;  // none while no text has been written
   TreePoolHandle currentBlock = TR_NULL_HANDLE;
   int16_t used = 0;                            // characters in the current block

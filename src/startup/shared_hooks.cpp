@@ -16,6 +16,7 @@
 #include "runtime/memory/stmt_context.h"
 #include "runtime/start/options.h"
 #include "runtime/start/runtime_hooks.h"
+#include "sqlgateway/planning/pln_plan.h"
 #include "sqlgateway/sql_gateway.h"
 #include "storage/files/collating_store.h"
 #include "storage/storage_engine.h"
@@ -59,4 +60,5 @@ void VSVInstallSharedHooks() {
   XSInstallLowerHooks();
   EIOInstallCollatingTableReader();
   SQLInstallHooks();
+  SQLInstallPlanningHooks();
 }

@@ -1,7 +1,9 @@
 // CREATE, ERASE and RENAME of forms, menus, displays and windows through
 // the real vakdbagent, from definition records the client adds to the
 // installation's form sets; what they leave in database file 99 is read
-// with the dictionary's readers after the agent ended.
+// with the dictionary's readers after the agent ended; and what a second
+// agent on the same database sees of another agent's CREATE, ERASE and
+// RENAME.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -266,6 +268,56 @@ TEST_F(CreateFormsTest, CreateAndEraseReleaseTheFormsRunTimeCopy) {
   EXPECT_EQ(count(created), 3) << created;  // F1, M1 and D1 created
   EXPECT_EQ(count(afterDisplay), 4) << afterDisplay;
   EXPECT_EQ(count(statementLines()), 6) << statementLines();
+}
+
+// Two agents on one database: A reads the definition files before B
+// changes them and must see every change B made (B's records grow the
+// change log and file 99 past the ends A last knew), never a block error
+// or the definition of an object that is gone.
+TEST_F(CreateFormsTest, AnotherAgentSeesTheFormsCreatedErasedAndRenamed) {
+  auto a = session();
+  auto b = session();
+  struct Step {
+    const char *statement;
+    int code;
+  };
+  auto expect = [&](const std::vector<Step> &steps, const char *when) {
+    for (const Step &s : steps) {
+      Outcome o = run(*a, s.statement);
+      EXPECT_EQ(o.code, s.code) << when << ": " << s.statement << " " << (o.code ? lastErrorText(*a) : "");
+    }
+    EXPECT_EQ(run(*a, "ENDTRANSACTION").code, 0);
+  };
+  expect({{"FORM OPEN F1 1", 4008}, {"WINDOW OPEN ('W1') AT CENTER", 7205}}, "before");
+  makeF1(*b);
+  EXPECT_EQ(codes(*b, {"ADD displays LET UniqueDispDirName = \"" + key("D1") + "\"", placed("D1", "F1", 2),
+                       "CREATE DISPLAY D1 IN VAK",
+                       "ADD windows LET UniqueWinDirName = \"" + key("W1") + "\" WinHght = 6 WinWdth = 30",
+                       "CREATE WINDOW W1 IN VAK", "ENDTRANSACTION"}),
+            (std::vector<int>(6, 0)))
+      << serverLog();
+  expect({{"FORM OPEN F1 1", 0},
+          {"FORM CLOSE", 0},
+          {"FORM OPEN D1 1", 0},
+          {"FORM CLOSE", 0},
+          {"WINDOW OPEN ('W1') AT CENTER", 0},
+          {"WINDOW CLOSE ('W1')", 0}},
+         "created");
+  EXPECT_EQ(codes(*b, {"RENAME FORM F1 AS F9", "ERASE WINDOW W1", "ENDTRANSACTION"}), (std::vector<int>{0, 0, 0}))
+      << serverLog();
+  expect({{"FORM OPEN F1 1", 4008},
+          {"FORM OPEN ('F1') 1", 3516},
+          {"FORM OPEN F9 1", 0},
+          {"FORM CLOSE", 0},
+          {"FORM OPEN D1 1", 0},
+          {"FORM CLOSE", 0},
+          {"WINDOW OPEN ('W1') AT CENTER", 7205}},
+         "renamed");
+  EXPECT_EQ(codes(*b, {"ERASE DISPLAY D1", "ERASE FORM F9", "ENDTRANSACTION"}), (std::vector<int>{0, 0, 0}))
+      << serverLog();
+  expect({{"FORM OPEN F9 1", 4008}, {"FORM OPEN ('F9') 1", 3516}, {"FORM OPEN ('D1') 1", 3516}}, "erased");
+  endSession(*a);
+  endSession(*b);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // (made with the template generator's rows and creators), definition
 // records added by the client, then CREATE of an entity set, a field, a
 // directory, a variable, a constant and a role, their refusals, and the
-// data statements on the new entity set.
+// data statements on the new entity set; and what a second agent on the
+// same database sees of them.
 #include <sys/stat.h>
 
 #include <cstring>
@@ -176,6 +177,55 @@ TEST_F(CreateTest, VariablesConstantsRolesAndDirectories) {
                        "CREATE DIRECTORY Far IN VAK"}),
             (std::vector<int>{0, 7793, 0, 7797}));
   endSession(*c);
+}
+
+// Two agents on one database: the sets B creates, renames and erases are
+// found, found under their new name and gone in A, which had read the
+// dictionary before (B's objects grow the directory file and the change
+// log past the ends A last knew).
+TEST_F(CreateTest, AnotherAgentSeesTheSetsCreatedRenamedAndErased) {
+  auto a = session();
+  auto b = session();
+  EXPECT_EQ(run(*a, "FIND fields").code, 0);
+  EXPECT_EQ(run(*a, "ENDTRANSACTION").code, 0);
+  const std::vector<std::string> sets = {"Emp", "Dept", "Site", "Room", "Desk", "Shift"};
+  for (const std::string &set : sets) {
+    std::vector<std::string> made = {entity(set.c_str())};
+    for (int sn = 1; sn <= 4; ++sn)
+      made.push_back(field(sn, (set + "f" + std::to_string(sn)).c_str(), set.c_str(), "char", 10));
+    made.push_back("CREATE ENTITYSET " + set + " IN VAK");
+    EXPECT_EQ(codes(*b, made), std::vector<int>(made.size(), 0)) << set << serverLog();
+  }
+  EXPECT_EQ(run(*b, "ENDTRANSACTION").code, 0);
+  EXPECT_EQ(statusOf(run(*a, "ADD Shift LET Shiftf1 = \"early\"")), (Status{0, 0, 1})) << serverLog();
+  EXPECT_EQ(statusOf(run(*a, "FIND Emp")), (Status{0, 0, 0}));
+  EXPECT_EQ(run(*a, "ENDTRANSACTION").code, 0);
+  EXPECT_EQ(codes(*b, {"RENAME ENTITYSET Shift AS Turn", "ERASE ENTITYSET Emp", "ENDTRANSACTION"}),
+            (std::vector<int>{0, 0, 0}))
+      << serverLog();
+  EXPECT_EQ(run(*a, "FIND Emp").code, 4008);
+  EXPECT_EQ(run(*a, "FIND Shift").code, 4008);
+  EXPECT_EQ(run(*a, "LIST ALL Turn FORMAT Shiftf1").lines, withHeading("Shiftf1", {"early"}));
+  EXPECT_EQ(run(*a, "ENDTRANSACTION").code, 0);
+  endSession(*a);
+  endSession(*b);
+}
+
+// A statement that fails to compile (a name the dictionary lacks) gives the
+// shared dictionary lock back: while A waits for its next request, B's
+// CREATE takes the exclusive lock, and A's next statement finds the set.
+TEST_F(CreateTest, AStatementThatFailsToCompileHoldsBackNoOtherAgentsChange) {
+  auto a = session();
+  auto b = session();
+  EXPECT_EQ(run(*a, "FIND Emp").code, 4008);
+  EXPECT_EQ(codes(*b, {entity("Emp"), field(1, "name", "Emp", "char", 10), "CREATE ENTITYSET Emp IN VAK",
+                       "ENDTRANSACTION"}),
+            (std::vector<int>{0, 0, 0, 0}))
+      << serverLog();
+  EXPECT_EQ(statusOf(run(*a, "FIND Emp")), (Status{0, 0, 0}));
+  EXPECT_EQ(run(*a, "ENDTRANSACTION").code, 0);
+  endSession(*a);
+  endSession(*b);
 }
 
 }  // namespace

@@ -75,3 +75,65 @@ TEST_F(AgentServerSets, NamesThatAreNoPlainIdentifiersAreRefused) {
   for (const Case &k : cases) EXPECT_EQ(find(k.set).kind, 0) << k.set;
   EXPECT_EQ(find("Good").kind, DD_KIND_ENTITY_SET);
 }
+
+// A retrieval over a set on a server that is not connected is refused: it
+// never answers from the agent's own (empty) file, nor with the part of its
+// condition that was given to the server left out.
+TEST_F(AgentServerSets, RetrievalOverAServerSetIsRefused) {
+  writeFile(home_ + "/tarvosk.sql", TempDir::read(std::string(VAK_TEST_HOME_DIR) + "/tarvosk.sql"));
+  auto c = session();
+  EXPECT_EQ(codes(*c, {serverEntity("Ord", "", "orders"),
+                       field(1, "no", "Ord", "int", 0, "IndexKind = \"pkey\""), field(2, "qty", "Ord", "int", 0)}),
+            (std::vector<int>{0, 0, 0}));
+  ASSERT_EQ(run(*c, "CREATE ENTITYSET Ord IN VAK").code, 0) << serverLog();
+  ASSERT_EQ(run(*c, "ENDTRANSACTION").code, 0);
+  for (const char *statement : {"FIND Ord", "FIND Ord WHERE qty > 5", "LIST Ord FORMAT no qty"})
+    EXPECT_EQ(run(*c, statement).code, 8275) << statement << serverLog();
+  endSession(*c);
+}
+
+namespace {
+
+// Cust on the server "pg" (an alias of "tarvosk"), made through the agent;
+// the program Finder reads it.
+class AgentServerSetsRun : public CreateTest {
+ protected:
+  void SetUp() override {
+    CreateTest::SetUp();
+    writeFile(home_ + "/vakalias.vak", "20 tarvosk pg\n");
+    // The home's shipped dialect of the server.
+    writeFile(home_ + "/tarvosk.sql", TempDir::read(std::string(VAK_TEST_HOME_DIR) + "/tarvosk.sql"));
+    documents({{"Finder", {"FIND Cust WHERE id > 1", "OUTPUT $SetCount"}}});
+    ::mkdir((db_ + "/vak0001.ws").c_str(), 0770);
+    auto c = session();
+    ASSERT_EQ(codes(*c, {entity("Cust") + " ServerAlias = \"pg\" ServerOwner = \"sales\" ServerTable = \"customers\"",
+                         field(1, "id", "Cust", "int", 0, "IndexKind = \"pkey\""), field(2, "name", "Cust", "char", 10)}),
+              (std::vector<int>{0, 0, 0}));
+    ASSERT_EQ(run(*c, "CREATE ENTITYSET Cust IN VAK").code, 0) << serverLog();
+    ASSERT_EQ(run(*c, "ENDTRANSACTION").code, 0);
+    endSession(*c);
+  }
+};
+
+}  // namespace
+
+// A FIND on a set of a server compiles into a code file that holds server
+// statements; run before any CONNECT it is refused and changes nothing.
+TEST_F(AgentServerSetsRun, FindOnAServerIsPlannedAndRefusedBeforeConnect) {
+  auto c = session();
+  Outcome compiled = run(*c, "COMPILE Finder");
+  EXPECT_EQ(compiled.code, 0) << serverLog();
+  // Local statements run as before, around the refused one.
+  ASSERT_EQ(run(*c, "FIND ents").code, 0);
+  std::vector<std::string> before = run(*c, "OUTPUT $SetCount").lines;
+  ASSERT_FALSE(before.empty());
+  Outcome found = run(*c, "FIND Cust WHERE id > 1");
+  EXPECT_EQ(found.code, 8275);
+  EXPECT_NE(serverLog().find("The server pg is not connected."), std::string::npos) << serverLog();
+  ASSERT_EQ(run(*c, "FIND ents").code, 0);
+  EXPECT_EQ(run(*c, "OUTPUT $SetCount").lines, before);
+  endSession(*c);
+  std::string code = TempDir::read(db_ + "/vak0001.ws/Finder.vak");
+  ASSERT_GE(code.size(), 1024u);
+  EXPECT_EQ(BYTGet32LE(reinterpret_cast<const uint8_t *>(code.data()) + 16), 7001u);
+}

@@ -68,7 +68,7 @@ TEST_F(FieldAttributesTest, TheDefinitionGivesTheInputBitsAndTheDisplayAttribute
   EXPECT_TRUE(a.control & FM_CONTROL_SHOWN);
   const FieldAttributes &b = field(1)->attributes;
   EXPECT_EQ(b.input & 0xf0, 0);
-  EXPECT_EQ(b.options, 0);
+  EXPECT_EQ(b.options, FM_OPTION_IN_STEP | FM_OPTION_EDIT_SHOWN) << "a new field shows its edit text, in step";
   EXPECT_FALSE(b.control & FM_CONTROL_SHOWN) << "an invisible field";
 }
 
@@ -500,8 +500,8 @@ TEST_F(FieldAttributesTest, TheInteractiveProgramKnowsNoDisabledLevelAndTakesThe
   ASSERT_EQ(FMApplyAttributeChange(change(FM_ATTR_CURSOR, 0, ref(4, 0, {-1, 2}))), 0);
   WMSetProgram(WMProgram::Agent);
   EXPECT_EQ(s->current, 1);
-  EXPECT_EQ(s->display.cursor.row, field(1)->row);
-  EXPECT_EQ(s->display.cursor.column, field(1)->column);
+  EXPECT_EQ(s->edit.cursorRow, field(1)->row);
+  EXPECT_EQ(s->edit.cursorColumn, field(1)->column);
   EXPECT_EQ(s->movementKey, 0);
   EXPECT_EQ(PLCount(s->queue), 0) << "no request is queued";
 }

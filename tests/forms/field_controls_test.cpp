@@ -258,7 +258,7 @@ TEST_F(FieldControlsTest, AnEditBoxWithADisplayMaskKeepsItsCaretOnThePlaceholder
   // The box goes with the form, and the mask with it.
   CTLDestroyTree(&FMLive()->instances[0]);
   EXPECT_EQ(p->show.control, nullptr);
-  EXPECT_FALSE(p->show.maskState & MSK_STATE_MASK_BUILT);
+  EXPECT_FALSE(FMMaskState(*p) & MSK_STATE_MASK_BUILT);
 }
 
 TEST_F(FieldControlsTest, ProtectionSecretAndInvisibleReachTheControl) {
@@ -365,7 +365,7 @@ TEST_F(FieldControlsTest, TheStyleBitsOfACellAndTheKeptCaret) {
   EXPECT_EQ(list, 1);
   EXPECT_EQ(CTLRestoreCaret(f), 0) << "no caret kept";
   // The control mask keeps the caret; the restore puts it into the control.
-  f->show.maskState |= MSK_STATE_MASK_BUILT;
+  FMSetMaskState(*f, MSK_STATE_MASK_BUILT);
   WSSetKeptCaret(f, 2);
   EXPECT_EQ(WSGetKeptCaret(f), 2);
   EXPECT_EQ(WSRestoreCaret(f), 1);

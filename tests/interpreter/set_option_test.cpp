@@ -114,7 +114,7 @@ TEST_F(SetOptionTest, EveryOptionReachesItsSetting) {
       {"set for update on", "", 0, [&] { return int(XSSessionOptions().forUpdate); }, 1},
       {"set validdate on", "", 0, [&] { return VALDateCheck(); }, 1},
       {"set serversets on", "", 0, [&] { return int(CMPSwitches().serverSets); }, 1},
-      {"set nullslast on", "", 0, [&] { return int(XSSessionOptions().nullsLast); }, 1},
+      {"set nullslast off", "", 0, [&] { return int(XSSessionOptions().nullsLast); }, 0},
       {"set javatrace on", "", 0, [&] { return int(XSSessionValue()); }, 1},
       {"set blockfactor 100", "set blockfactor 0", 4809, [&] { return int(CMPSwitches().blockFactor); }, 100},
       {"set servermode 3", "set servermode 4", 4807, [&] { return int(CMPSwitches().serverModeInterpret); }, 3},

@@ -9,6 +9,7 @@
 #include "compiler/lexer/lexer.h"
 #include "compiler/nodes/retrieval_nodes.h"
 #include "server_set_fixture.h"
+#include "sqlgateway/select/sel_select.h"
 #include "sqlgateway/analysis/ana_conditions.h"
 #include "sqlgateway/jdbc/jdb_datemap.h"
 
@@ -313,7 +314,7 @@ TEST_F(ServerAnalysis, SortKeysTheServerCanSort) {
   ASSERT_EQ(compile("select city from cust where id > 1 order by name, id"), PRS_PARSED);
   EXPECT_EQ(kind(selected()), kSetEvaluation) << "the set evaluation stands for the ordering";
   EXPECT_EQ(context0().sortKeys, 2);
-  EXPECT_NE(context0().sortKeyList, TR_NULL_HANDLE);
+  EXPECT_NE(SQLSortKeys(0)[0].expression, TR_NULL_HANDLE);
   EXPECT_EQ(context0().pendingServerSet, TR_NULL_HANDLE);
   EXPECT_TRUE(SQLAnalysis().sorted);
 }

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "expr_sql_fixture.h"
+#include "golden_file.h"
 #include "interpreter/set_option.h"
 
 namespace {
@@ -124,23 +125,7 @@ class ExpressionSql : public ExprSqlTest {
 }  // namespace
 
 TEST_F(ExpressionSql, EveryKindAgainstItsGoldenFile) {
-  struct Kind {
-    const char *file;
-    const char *product;  // reported by the connection; none: generic
-  } kinds[] = {{"generic", nullptr}, {"postgres", "postgres"}, {"sqlserver", "sqlserver"}, {"oracle", "oracle"},
-               {"mysql", "mysql"}};
-  for (const Kind &k : kinds) {
-    std::string text = run(k.product);
-    if (std::getenv("VAK_UPDATE_GOLDEN")) {
-      std::ofstream(goldenPath(k.file)) << text;
-      continue;
-    }
-    std::ifstream in(goldenPath(k.file));
-    ASSERT_TRUE(in) << goldenPath(k.file);
-    std::stringstream golden;
-    golden << in.rdbuf();
-    EXPECT_EQ(text, golden.str()) << k.file;
-  }
+  for (const GoldenKind &k : kGoldenKinds) ExpectGolden(goldenPath(k.file), run(k.product));
 }
 
 // The placeholders of a template, one by one.

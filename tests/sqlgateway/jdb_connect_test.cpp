@@ -41,7 +41,9 @@ TEST_F(JDBTest, StartsTheModuleWithItsArgumentsTokenAndDescriptorsOnly) {
   ASSERT_EQ(token.size(), 1u);
   ASSERT_EQ(token[0].size(), 32u);
   for (char c : token[0]) EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(c)));
-  for (const std::string &a : args) {
+  for (std::string a : args) {
+    // The temporary folder's random name may hold any two letters.
+    if (a.rfind(jars.path(), 0) == 0) a.erase(0, jars.path().size());
     EXPECT_EQ(a.find(token[0]), std::string::npos);
     EXPECT_EQ(a.find("pw"), std::string::npos);
   }

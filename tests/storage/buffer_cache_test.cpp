@@ -202,6 +202,34 @@ TEST_F(CacheTest, ClosedSlotsBlocksComeFromTheFile) {
   EXPECT_EQ(read(f, 2)->data[100], 0x63);
 }
 
+// Another process added a block and raised the header's block count: a
+// reopen of the slot does not see it, dropping the file's blocks by name
+// does; a count on disk below the slot's never lowers it.
+TEST_F(CacheTest, DroppingAFileByNameCatchesUpWithBlocksAddedOnDisk) {
+  start();
+  std::string p = makeFile("a", 3);
+  XFILE *f = openFile(p);
+  ASSERT_EQ(f->FileTop, 3);
+  std::string added(1024, '\0');
+  added[100] = 0x33;
+  poke(p, 3 * 1024, added);
+  poke(p, 12, std::string("\x04\0\0\0", 4));
+  int16_t err = 0;
+  EXPECT_EQ(read(f, 3, BIO_READ_ONLY, &err), nullptr);
+  EXPECT_EQ(err, 1024);
+  XFClose(f);
+  f = openFile(p);  // the same slot, its header not read again
+  EXPECT_EQ(read(f, 3, BIO_READ_ONLY, &err), nullptr);
+  EXPECT_EQ(BIODropFileByName(p.c_str()), 0);
+  EXPECT_EQ(f->FileTop, 4);
+  BIOBuffer *b = read(f, 3, BIO_READ_ONLY, &err);
+  ASSERT_NE(b, nullptr) << err;
+  EXPECT_EQ(b->data[100], 0x33);
+  poke(p, 12, std::string("\x02\0\0\0", 4));
+  EXPECT_EQ(BIOCatchUpFileTop(f), 0);
+  EXPECT_EQ(f->FileTop, 4);
+}
+
 TEST_F(CacheTest, RereadSwitchReadsCachedBlocksAgain) {
   start(30, 40, 40, 1, true);
   std::string p = makeFile("a", 3);

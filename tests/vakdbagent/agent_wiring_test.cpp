@@ -89,8 +89,7 @@ class AgentWiringTest : public ::testing::Test {
 // Answered by the parts of the form run time not built yet: the cache
 // release and capture file, the twip settings, the console window; of the
 // window system's own table, the controls bound to fields and the menus.
-// Answered by gateway services not built yet: the server-set resolution
-// and field registration of the compiler, CONNECT and DISCONNECT, the
+// Answered by gateway services not built yet: CONNECT and DISCONNECT, the
 // stored-procedure call of code 95, and the reset of scan positions.
 // Not wired yet, no layer fills them: the unpinned work-block read, the definition compiler's
 // system override and the broken set file. Whoever fills one takes it off this list.
@@ -104,9 +103,7 @@ const std::set<size_t> kRuntimeLeftEmpty = {
     SLOT(RuntimeHooks, closeLruFile),       SLOT(RuntimeHooks, workBlockRead),
     SLOT(RuntimeHooks, workBlockRelease),
 };
-const std::set<size_t> kCompilerLeftEmpty = {
-    SLOT(CompilerHooks, sqlResolveServerSets),
-};
+const std::set<size_t> kCompilerLeftEmpty = {};
 const std::set<size_t> kDictionaryLeftEmpty = {
     SLOT(DictionaryHooks, lockExclusive),   SLOT(DictionaryHooks, changeLogOn),
     SLOT(DictionaryHooks, logChange),       SLOT(DictionaryHooks, parseCommand),

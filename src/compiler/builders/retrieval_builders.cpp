@@ -36,12 +36,12 @@ bool serverSetMode() {
   return mode == 2 || mode == 3;
 }
 
-// The pending server sets: 0 and *server the statement that takes over
-// (511 none), or the code raised.
-int16_t resolveServerSets(TreePoolHandle *server) {
+// The pending server sets with the statement's row limit (511 none): 0
+// and *server the statement that takes over (511 none), or the code raised.
+int16_t resolveServerSets(TreePoolHandle *server, TreePoolHandle rowLimit = TR_NULL_HANDLE) {
   *server = TR_NULL_HANDLE;
   if (!serverSetMode() || !CMPHooks().sqlResolveServerSets) return 0;
-  int16_t rc = CMPHooks().sqlResolveServerSets(TR_NULL_HANDLE, server);
+  int16_t rc = CMPHooks().sqlResolveServerSets(rowLimit, server);
   if (rc) ERRRaise(rc);
   return rc;
 }
@@ -67,7 +67,7 @@ TreePoolHandle GSBuildFind(TreePoolHandle setEval, const char *targetName, TreeP
                            TreePoolHandle compute) {
   if (setEval == TR_NULL_HANDLE) return TR_NULL_HANDLE;
   TreePoolHandle server = TR_NULL_HANDLE;
-  if (resolveServerSets(&server)) return TR_NULL_HANDLE;
+  if (resolveServerSets(&server, count)) return TR_NULL_HANDLE;
   if (server != TR_NULL_HANDLE && CMPSwitches().serverSets) return wrapper(server, targetName, XS_FIND);
   FindNode node;
   node.code = XS_FIND;

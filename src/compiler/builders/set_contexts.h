@@ -104,6 +104,7 @@ struct SetSpecContext {
   TreePoolHandle firstStep = TR_NULL_HANDLE;  // the planner's first retrieval step
   TreePoolHandle lastStep = TR_NULL_HANDLE;
   int16_t server = 1;                         // server slot: 1 this database
+  bool distinct = false;                      // SELECT DISTINCT, not grouped
 };
 
 // The per-statement state of the set builder.

@@ -1,6 +1,8 @@
 // The tree dumper: statement chains and expression trees as indented text.
 #include "compiler/nodes/node_dump.h"
 
+#include "compiler/compiler_hooks.h"
+
 #include <cstdio>
 #include <string>
 #include <unordered_set>
@@ -218,6 +220,20 @@ class Dumper {
     out += '\n';
   }
   void problem(int depth, const std::string &text) { line(depth, "!! " + text); }
+
+  // A chain of server statements, in the gateway's lines.
+  void serverStatements(TreePoolHandle first, int depth) {
+    if (first == TR_NULL_HANDLE || !CMPHooks().dumpServerStatements) return;
+    std::string text = CMPHooks().dumpServerStatements(first);
+    for (size_t at = 0; at < text.size();) {
+      size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      size_t blanks = text.find_first_not_of(' ', at);
+      if (blanks == std::string::npos || blanks > end) blanks = end;
+      line(depth + int(blanks - at) / 2, text.substr(blanks, end - blanks));
+      at = end + 1;
+    }
+  }
   void outside(TreePoolHandle h, int depth, const std::string &role) {
     if (NDRoom(h) < 0)
       problem(depth, role + "handle " + NDHandleText(h) + " is outside the pool");
@@ -427,6 +443,7 @@ class Dumper {
                     " record-rooms=" + NDHandleText(s.recordRooms) + " field-lists=" + NDHandleText(s.fieldLists) +
                     " servers=" + NDHandleText(s.servers) +
                     " server-statements=" + NDHandleText(s.serverStatements));
+    serverStatements(s.serverStatements, depth + 1);
   }
 
   // Decodes a node of a known layout at h; false (after an error line) when
@@ -611,6 +628,7 @@ class Dumper {
         if (code != XS_DOCUMENT_STEP) t += " server=" + NDHandleText(n.serverItem);
         t += " set-evaluation=" + NDHandleText(n.setEval);
         line(depth, t);
+        if (code != XS_DOCUMENT_STEP) serverStatements(n.serverItem, d);
         expr(n.predicate, d, "predicate: ");
         if (code == XS_SCAN_STEP && n.keyRange != TR_NULL_HANDLE) keyRange(n.keyRange, d);
         break;

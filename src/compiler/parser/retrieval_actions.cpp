@@ -267,6 +267,7 @@ TreePoolHandle PRSShapeSelection(TreePoolHandle setEval, TreePoolHandle groupBy,
     top = GSGroupNode(setEval, groupBy, having, orderBy, sel.columns, sel.distinctNode, local, &sel.grouping);
   } else if (separateDistinct) {
     top = GSDistinctNode(top, contextNumber());
+    if (SetSpecContext *c = context()) c->distinct = true;
   }
   if (top != TR_NULL_HANDLE && orderBy != TR_NULL_HANDLE) top = GSOrderNode(top, orderBy, nullptr, 1);
   if (top != TR_NULL_HANDLE && kept > 0) top = GSKeepNode(top, context(), kept - 1);

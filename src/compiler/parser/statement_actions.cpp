@@ -74,16 +74,19 @@ std::string procedureName(const char *name) {
 const char *PRSObjectText(const DictObject *object) { return object ? object->name : ""; }
 DictObject *PRSMemberObject(const QualifiedName *name) { return name ? name->member : nullptr; }
 
+void PRSReleaseDictionaryLock() {
+  LexerState &s = PRSLexer();
+  if (!s.multiUserCreate || !s.dictionaryLocked) return;
+  DIRReleaseShared();
+  s.dictionaryLocked = false;
+}
+
 int PRSTopRule(TreePoolHandle statement) {
   if (PRSHalted()) return PRS_FAILED;
   CMPFlags().definitionCompile = false;
   CMPFlags().compilingMembers = false;
   if (statement == TR_NULL_HANDLE) return PRS_PARSED;
-  LexerState &s = PRSLexer();
-  if (s.multiUserCreate && s.dictionaryLocked) {
-    DIRReleaseShared();
-    s.dictionaryLocked = false;
-  }
+  PRSReleaseDictionaryLock();
   TreePoolHandle out = TR_NULL_HANDLE;
   CMPDispatchStatement(statement, 0, &out);
   return PRS_PARSED;

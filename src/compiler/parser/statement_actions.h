@@ -41,6 +41,12 @@ DictObject *PRSMemberObject(const QualifiedName *name);
 // The top rule: dispatches a built statement; PRS_PARSED, or PRS_FAILED
 // once the statement has an error.
 int PRSTopRule(TreePoolHandle statement);
+// Gives back the shared dictionary lock the lexer took for the statement:
+// by the top rule before the statement runs, by the statement loop after a
+// statement that ended without reaching it (an error, an action that
+// returned at once), so that no agent keeps other agents from changing
+// definitions while it waits for its next request.
+void PRSReleaseDictionaryLock();
 
 // Control-flow words (PRS_PARSED or PRS_FAILED, or the runner's result).
 int PRSRunElse(int code);

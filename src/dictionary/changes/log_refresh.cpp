@@ -186,6 +186,8 @@ int16_t DIRReopenIndex(DictObject *object) {
   if (DIRPlaceOf(e) == DIRTable().order[DD_SESSION_ENTRY] || e->fileName.empty()) return 0;
   DDOutsideTransaction outside;
   int16_t rc = e->indexFile.pfcb ? BIODropFile(e->indexFile.pfcb) : 0;
+  // The reopen below reuses the slot without reading the header again.
+  if (rc == 0 && e->indexFile.pfcb) rc = BIOCatchUpFileTop(e->indexFile.pfcb);
   for (ESFILE *f : {&e->indexFile, &e->descriptorFile}) {
     int subfile = f->SubFileNo;
     EIOClose(f);

@@ -313,7 +313,7 @@ void FMSetCurrentFieldAttributes(const AttributeChange &change) {
   }
   // The display bits of the record, for the field display's move of the
   // highlight.
-  uint8_t show = change.set & FM_ATTR_REVERSE ? FM_SHOW_REVERSE : uint8_t(0);
+  uint8_t show = (change.set & FM_ATTR_REVERSE) ? uint8_t(FM_SHOW_REVERSE) : uint8_t(0);
   for (const DisplayBit &b : kDisplayBits)
     if (change.set & b.flag) show |= b.show;
   s->display.highlightDisplay = reset ? uint8_t(0) : show;

@@ -11,6 +11,7 @@
 #include "compiler/nodes/stmt_codes.h"
 #include "forms/attributes/attribute_change.h"
 #include "forms/buffers/buffer_tables.h"
+#include "forms/display/field_display.h"
 #include "forms/display/field_search.h"
 #include "forms/events/form_events.h"
 #include "forms/fields/field_table.h"
@@ -79,8 +80,8 @@ int16_t cursorStatement(int16_t code, TreePoolHandle node) {
   if (row < 1 || column < 1 || row > height || column > width) return FM_ERR_POSITION;
   if (code == XS_CURSOR_TWO) {
     if (!s) return 0;
-    s->display.cursor.row = row;
-    s->display.cursor.column = column;
+    s->edit.cursorRow = int16_t(row);
+    s->edit.cursorColumn = int16_t(column);
     s->movementKey = 0;
     if (s->requested >= 0 && s->requested < s->nextInstance) {
       const FieldInstance *f = s->table[size_t(s->requested)];
@@ -158,11 +159,11 @@ void FMRequestField(FieldInstance *f, int index) {
   if (!s || !f) return;
   if (WMCurrentProgram() == WMProgram::Interactive) {
     // The interactive program makes the field current at once, the cursor
-    // on its first cell.
-    s->current = index;
+    // on its first cell (the editing state follows it).
+    s->edit.cursorRow = int16_t(f->row);
+    s->edit.cursorColumn = int16_t(f->column);
+    FMSetCurrentField(index);
     s->requested = index;
-    s->display.cursor.row = f->row;
-    s->display.cursor.column = f->column;
     s->movementKey = 0;
     return;
   }

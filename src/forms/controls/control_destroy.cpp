@@ -51,7 +51,7 @@ void CTLDestroyControl(FieldInstance *f) {
     case CTL_KIND_COMBO:
       if (f->show.control && f->show.control == f->attributes.controlWindow) {
         f->show.control = nullptr;
-        f->show.maskState &= uint8_t(~MSK_STATE_MASK_BUILT);
+        FMSetMaskState(*f, uint8_t(FMMaskState(*f) & ~MSK_STATE_MASK_BUILT));
       }
       destroyWindow(f);
       if (!closing) c.text.clear();

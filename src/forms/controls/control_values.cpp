@@ -168,7 +168,7 @@ namespace {
 void dropControlMask(FieldInstance *f, WND *w) {
   if (f->show.control != w) return;
   f->show.control = nullptr;
-  f->show.maskState &= uint8_t(~MSK_STATE_MASK_BUILT);
+  FMSetMaskState(*f, uint8_t(FMMaskState(*f) & ~MSK_STATE_MASK_BUILT));
   for (long slot : {EH_FOCUSLOST, EH_CURSORKEY, EH_OTHERKEY}) SendMessage(w, EM_SETHOOK, slot, 0);
 }
 
@@ -189,7 +189,7 @@ void CTLPutValue(FieldInstance *f) {
       if (CTLTakesControlMask(f)) {
         // The new value makes the mask's text again; without memory for it
         // the box shows the plain value.
-        f->show.maskState &= uint8_t(~MSK_STATE_MASK_BUILT);
+        FMSetMaskState(*f, uint8_t(FMMaskState(*f) & ~MSK_STATE_MASK_BUILT));
         if (MSKBeginControlMask(*f) == 0) {
           MSKAttachControlMask(*f, windowOf(f));
           return;
@@ -244,7 +244,7 @@ int CTLGetValue(FieldInstance *f) {
       if (f->show.control == w) {
         // A control mask: its input positions give the value (already
         // taken when the box lost the focus).
-        if (f->show.maskState & MSK_STATE_MASK_BUILT) MSKControlToValue(*f, text.c_str());
+        if (FMMaskState(*f) & MSK_STATE_MASK_BUILT) MSKControlToValue(*f, text.c_str());
         return 1;
       }
       if (f->ctl.text.size() > 0) {

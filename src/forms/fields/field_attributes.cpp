@@ -124,6 +124,8 @@ void FMInitFieldAttributes(FieldInstance *f) {
   a.foreground = f->foreground ? GetSysColor(f->foreground) : FM_COLOUR_NONE;
   if (d.label.text && d.label.length > 0) a.label.assign(d.label.text, size_t(d.label.length));
   FMAttrsFromDefinition(f);
+  // A new instance shows its edit text, in step with its value.
+  a.options |= FM_OPTION_IN_STEP | FM_OPTION_EDIT_SHOWN;
   if (!(f->display & FM_SHOW_INVISIBLE)) a.control |= FM_CONTROL_SHOWN;
 }
 

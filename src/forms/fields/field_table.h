@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "forms/cache/form_buffer.h"
+#include "forms/display/field_display.h"
+#include "forms/editing/edit_state.h"
 #include "forms/fields/field_attributes.h"
 #include "forms/keys/key_table.h"
-#include "forms/display/field_display.h"
 #include "forms/values/key_lists.h"
 #include "runtime/memory/pointer_list.h"
 
@@ -80,6 +81,7 @@ struct FormRuntimeState {
   FMDisplayState display;  // current field, messages, cursor (field display)
   FieldDefinition formLevel;  // the blank definition of the form-level instance (control kind 0, no group)
   bool menuBar = false;  // the menu-bar part: a menu bar is attached
+  FieldEditState edit;   // the cursor and editing state of the open display
   PointerList *queue = nullptr;  // the event queue (created with the field table)
 
   FormRuntimeState() = default;

@@ -79,7 +79,7 @@ void FMStoreText(FieldInstance &f, int source, char *out, int room) {
   std::string text;
   if (source == FM_STORE_DEFAULTS) {
     text.assign(d.defaultText.text ? d.defaultText.text : "", size_t(std::max<int16_t>(d.defaultText.length, 0)));
-  } else if (f.displayText && !f.show.inStep) {
+  } else if (f.displayText && !FMHasOption(&f, FM_OPTION_IN_STEP)) {
     // An edited display goes back into the value.
     std::vector<char> taken(size_t(FMDisplayRoom(f)) + 16);
     const int n = MSKTakeDisplay(f, taken.data(), int(taken.size()));

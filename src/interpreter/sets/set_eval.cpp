@@ -11,6 +11,7 @@
 #include "runtime/errors/errors.h"
 #include "interpreter/eval/eval.h"
 #include "interpreter/executor_dispatch.h"
+#include "interpreter/interpreter_hooks.h"
 #include "runtime/start/fast_paths.h"
 #include "storage/files/file_names.h"
 #include "compiler/nodes/node_access.h"
@@ -375,6 +376,22 @@ int16_t XSSetOpen(TreePoolHandle root) {
     if (int16_t rc = XSSetOpen(input)) return rc;
   SetView v;
   if (!v.load(root)) return 0;
+  if (XSHooks().sqlOpenServerStatements) {
+    TreePoolHandle first = TreePoolHandle(BYTGet16LE(v.root + SetEvalNode::kFirstStep));
+    for (TreePoolHandle h = first; h != TR_NULL_HANDLE; h = nextOf(h)) {
+      int16_t code = codeOf(h);
+      if (code < 0) break;
+      if (code != XS_SCAN_STEP && code != XS_SET_SCAN_STEP) continue;
+      const uint8_t *p = XSBytes(h, RetrievalStep::kServerItem + 2);
+      TreePoolHandle server = p ? TreePoolHandle(BYTGet16LE(p + RetrievalStep::kServerItem)) : TR_NULL_HANDLE;
+      if (server != TR_NULL_HANDLE)
+        if (int16_t rc = XSHooks().sqlOpenServerStatements(server)) return rc;
+    }
+  }
+  // Rows of a server table come with the SQL gateway's run time; until
+  // then no retrieval over them is answered from the agent's own files.
+  for (int i = 0; i < v.n; ++i)
+    if (v.fileNumber(i) >= 0 && v.server(i) > 1) return EC_STATEMENT_FAILED;
   for (int i = 0; i < v.n; ++i) {
     int16_t file = v.fileNumber(i);
     if (file < 0 || v.opened[i] || v.server(i) != 1) continue;

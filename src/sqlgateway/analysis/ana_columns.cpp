@@ -28,6 +28,7 @@
 #include "sqlgateway/analysis/ana_conditions.h"
 #include "sqlgateway/analysis/ana_internal.h"
 #include "sqlgateway/analysis/ana_records.h"
+#include "sqlgateway/select/sel_select.h"
 #include "sqlgateway/servers/srv_dialect.h"
 #include "sqlgateway/sql_expr.h"
 
@@ -548,13 +549,11 @@ int16_t SQLRegisterJoinParams(int context, int first, int count, const uint8_t *
 
 int16_t SQLRegisterSortParams(int context) {
   const ServerContextState *c = SQLContextState(context);
-  if (!c) return 0;
-  TreePoolHandle k = c->sortKeyList;
-  for (int i = 0; i < c->sortKeys && k != TR_NULL_HANDLE; ++i, k = TreePoolHandle(NDWord(k, SortKey::kNext))) {
-    TreePoolHandle expression = TreePoolHandle(NDWord(k, SortKey::kExpression));
-    if (kindOf(expression) == EK_FIELD) continue;
-    if (int16_t rc = SQLRegisterParams(&expression, 1, 0)) return rc;
-    if (uint8_t *p = NDPeek(k, SortKey::kSize)) BYTPut16LE(p + SortKey::kExpression, expression);
+  ServerSortKey *keys = SQLSortKeys(context);
+  if (!c || !keys) return 0;
+  for (int i = 0; i < c->sortKeys; ++i) {
+    if (kindOf(keys[i].expression) == EK_FIELD) continue;
+    if (int16_t rc = SQLRegisterParams(&keys[i].expression, 1, 0)) return rc;
   }
   return 0;
 }

@@ -16,6 +16,7 @@
 #include "sqlgateway/analysis/ana_internal.h"
 #include "sqlgateway/analysis/ana_records.h"
 #include "sqlgateway/analysis/ana_state.h"
+#include "sqlgateway/select/sel_select.h"
 #include "sqlgateway/servers/srv_table.h"
 
 namespace {
@@ -107,13 +108,6 @@ TreePoolHandle SQLServerSetCandidate(TreePoolHandle statement, int context) {
   return statement;
 }
 
-void SQLAddSortKey(TreePoolHandle key) {
-  ServerContextState *c = SQLContextState(SQLAnalysis().currentContext);
-  if (!c) return;
-  if (c->sortKeys == 0) c->sortKeyList = key;
-  ++c->sortKeys;
-}
-
 TreePoolHandle SQLTranslateSortKeys(DictObject *object, TreePoolHandle statement, TreePoolHandle sortKeys,
                                     int16_t *error, int context, int noFallback) {
   *error = 0;
@@ -136,13 +130,30 @@ TreePoolHandle SQLTranslateSortKeys(DictObject *object, TreePoolHandle statement
       all = translatable;
     }
     if (all) {
+      // A key the server cannot take (past the twentieth, or one the agent
+      // must compute) leaves the whole ordering to the agent.
       c->sortKeys = 0;
+      SQLResetSortKeyCounter();
       guard = 0;
-      for (TreePoolHandle k = sortKeys; k != TR_NULL_HANDLE && guard++ < kMaxKeys;
-           k = TreePoolHandle(NDWord(k, SortKey::kNext)))
-        SQLAddSortKey(k);
-      if (uint8_t *slot = serverStatementSlot(statement)) BYTPut16LE(slot, TR_NULL_HANDLE);
-      return statement;
+      for (TreePoolHandle k = sortKeys; all && k != TR_NULL_HANDLE && guard++ < kMaxKeys;) {
+        SortKey key;
+        if (int16_t rc = NDLoad(k, key)) {
+          *error = rc;
+          return TR_NULL_HANDLE;
+        }
+        int16_t rc = SQLAddSortKey(context, key.expression, key.direction);
+        if (rc != 0 && rc != SQL_SORT_KEY_REFUSED) {
+          *error = rc;
+          return TR_NULL_HANDLE;
+        }
+        all = rc == 0;
+        k = key.next;
+      }
+      if (all) {
+        if (uint8_t *slot = serverStatementSlot(statement)) BYTPut16LE(slot, TR_NULL_HANDLE);
+        return statement;
+      }
+      c->sortKeys = 0;
     }
   }
   if (noFallback) return TR_NULL_HANDLE;

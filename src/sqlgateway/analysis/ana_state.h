@@ -66,7 +66,6 @@ struct ServerContextState {
   int16_t kind = SQL_CONTEXT_SETS;
   bool changedItems[SQL_MAX_ITEMS] = {};
   int16_t sortKeys = 0;
-  TreePoolHandle sortKeyList = TR_NULL_HANDLE;  // the first of them (SortKey nodes)
   TreePoolHandle pendingServerSet = TR_NULL_HANDLE;  // a ServerStatement, 511 none
   TreePoolHandle pendingChange = TR_NULL_HANDLE;     // statement node of a CHANGE or ADD, 511 none
 };

@@ -449,8 +449,20 @@ int16_t BIODropFile(XFILE *file) {
 int16_t BIODropFileByName(const char *name) {
   for (int i = 0; i < XFSlotCount(); ++i) {
     XFILE *f = XFSlotAt(i);
-    if ((f->flags & XF_IN_USE) && f->sysname == name) return BIODropFile(f);
+    if (!(f->flags & XF_IN_USE) || f->sysname != name) continue;
+    int16_t rc = BIODropFile(f);
+    int16_t top = BIOCatchUpFileTop(f);
+    return rc ? rc : top;
   }
+  return 0;
+}
+
+int16_t BIOCatchUpFileTop(XFILE *file) {
+  uint8_t head[DBH_FILE_TOP + 4];
+  int16_t rc = BIOPeek(file, 0, head, int(sizeof head));
+  if (rc) return rc;
+  const int32_t top = int32_t(BYTGet32LE(head + DBH_FILE_TOP));
+  if (top > file->FileTop) file->FileTop = top;
   return 0;
 }
 

@@ -66,8 +66,15 @@ int16_t BIOFlushFile(XFILE *file);
 // Writes back and takes out all the file's buffers. A buffer whose write
 // fails stays cached and dirty; the error is returned.
 int16_t BIODropFile(XFILE *file);
-// BIODropFile of the first open slot with that sysname; 0 when none.
+// BIODropFile of the first open slot with that sysname, then its block
+// count caught up with the header on disk (BIOCatchUpFileTop); 0 when none.
 int16_t BIODropFileByName(const char *name);
+// Raises the slot's FileTop to the block count in the header on disk: a file
+// read outside block locks (the dictionary's files, file 99) may have grown
+// in another process since this one opened it, and a reopen of the slot does
+// not read the header again. Never lowers it (blocks this process added and
+// has not written yet stay readable).
+int16_t BIOCatchUpFileTop(XFILE *file);
 // Takes every clean unpinned buffer out; flag 1: only of numbered files.
 void BIODropClean(int flag);
 // flag 1 outside a read transaction: nothing; else BIODropClean (flag) and
