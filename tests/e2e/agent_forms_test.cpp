@@ -393,12 +393,11 @@ TEST_F(AgentFormAttributesTest, AttachedCodeRunsAtTheAttachAndForEachScroll) {
   endSession(*c);
 }
 
-// The occurrences of the repeated form take the members one by one once
-// each occurrence loads its value from its own row of the form's record
-// buffer: the set is registered with its occurrences at the open, but the
-// field values are still loaded from the form's variable alone, so every
-// occurrence shows the same member.
-TEST_F(AgentFormAttributesTest, DISABLED_AttachedCodeFillsEachOccurrenceOfTheRepeatedForm) {
+// The occurrences of the repeated form take the members one by one: the
+// attached CHANGE walks the occurrences the form registered at the open,
+// each into its own element of the field's variable, from which each
+// occurrence loads its value; a scroll shows the next page.
+TEST_F(AgentFormAttributesTest, AttachedCodeFillsEachOccurrenceOfTheRepeatedForm) {
   auto c = session();
   makeScrolledForm(*c);
   ASSERT_EQ(statusOf(run(*c, "FIND Emp -> S")).code, 0) << serverLog();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "compiler/builders/expr_builders.h"
 #include "compiler/nodes/expr_kinds.h"
 #include "compiler/nodes/expr_nodes.h"
 #include "compiler/nodes/node_access.h"
@@ -99,26 +100,32 @@ class FieldStoreTest : public FormBufferTest {
     ASSERT_EQ(EVInitSysVars(), 0);
   }
   static constexpr int32_t kSessionDirectory = 2 << 16;
-  // The text a variable holds, as the field load reads it ("<null>" none).
-  static std::string textOf(int32_t variable, int16_t width) {
+  // A reference to the variable, or with a subscript (from 1) to that
+  // element of a variable of `count` elements.
+  static TreePoolHandle reference(int32_t variable, int16_t width, int subscript = 0, int16_t count = 1) {
     VarRefNode v;
     v.kind = EK_VARIABLE;
     v.type = VAL_CHAR;
     v.length = width;
     v.objectId = variable;
+    if (subscript > 0) {
+      const std::string number = std::to_string(subscript);
+      v.kind = EK_VAR_BY_NODE;
+      v.target = CMPNumberNode(number.c_str(), int(number.size()));
+      v.word22 = count;
+    }
+    return NDNew(v);
+  }
+  // The text a variable holds, as the field load reads it ("<null>" none).
+  static std::string textOf(int32_t variable, int16_t width, int subscript = 0, int16_t count = 1) {
     char buffer[64] = {};
     int16_t length = 0;
-    XSVariableToText(NDNew(v), buffer + 1, int(sizeof buffer) - 1, &length);
+    XSVariableToText(reference(variable, width, subscript, count), buffer + 1, int(sizeof buffer) - 1, &length);
     if (buffer[0] != char(VAL_STATE_VALUE)) return "<null>";
     return std::string(buffer + 1, size_t(length));
   }
-  static void setText(int32_t variable, int16_t width, const char *text) {
-    VarRefNode v;
-    v.kind = EK_VARIABLE;
-    v.type = VAL_CHAR;
-    v.length = width;
-    v.objectId = variable;
-    XSSetVariableFromText(NDNew(v), text);
+  static void setText(int32_t variable, int16_t width, const char *text, int subscript = 0, int16_t count = 1) {
+    XSSetVariableFromText(reference(variable, width, subscript, count), text);
   }
 };
 
@@ -158,6 +165,49 @@ TEST_F(FieldStoreTest, StoringTheDefaultsWritesZeroIntoANumericFieldsVariable) {
   // Source 1 stores the value of the field.
   EXPECT_EQ(FMStoreFieldValues(&buffer_, FM_STORE_VALUES, 0, 0, 2), 2);
   EXPECT_EQ(textOf(amount, 6), "7");
+}
+
+// Each occurrence of a repeated form has its own element of the field's
+// variable: the load reads element occurrence + 1, the store writes it.
+TEST_F(FieldStoreTest, EachOccurrenceOfARepeatedFormLoadsAndStoresItsOwnElement) {
+  UICacheEntry *e = nullptr;
+  buffer_.currentDisplay = 12;
+  ASSERT_EQ(FMTakeSlot(&buffer_, 12, 1, &e), 0);
+  const int32_t who = kSessionDirectory | 63;
+  FieldDefinition *d = FMFieldOf(&buffer_, *e, 0);
+  d->record[CFR_KIND] = 1;
+  d->record[CFR_ROW] = 1;
+  d->record[CFR_COLUMN] = 1;
+  d->record[CFR_WIDTH] = 6;
+  BYTPut16LE(d->record + CFR_LENGTH, 6);
+  d->variable = who;
+  d->defaultText = {"none", 4};
+  d->valueOffset = 0;
+  e->recordLength = 7;
+  e->down = e->occurrences = 3;
+  e->height = 1;
+  FMAllocValues(&buffer_, e);
+  FMLayoutFields(&buffer_, {e}, 0, 0);
+  ASSERT_EQ(FMLive()->nextInstance, 3);
+  setText(who, 6, "Ann", 1, 3);
+  setText(who, 6, "Bob", 2, 3);
+  FMLoadFieldValues(&buffer_);
+  auto valueOf = [&](int occurrence) {
+    for (int i = 0; i < FMLive()->nextInstance; ++i)
+      if (const FieldInstance &f = *FMLive()->table[size_t(i)]; f.occurrence == occurrence)
+        return std::string(reinterpret_cast<const char *>(f.value), 6);
+    return std::string("<none>");
+  };
+  EXPECT_EQ(valueOf(0), "Ann   ");
+  EXPECT_EQ(valueOf(1), "Bob   ");
+  EXPECT_EQ(valueOf(2), "none  ") << "a null element gives the default";
+  for (int i = 0; i < FMLive()->nextInstance; ++i)
+    if (FieldInstance &f = *FMLive()->table[size_t(i)]; f.occurrence == 2) std::memcpy(f.value, "Cid   ", 6);
+  EXPECT_EQ(FMStoreFieldValues(&buffer_, FM_STORE_VALUES, 0, 0, 3), 3);
+  EXPECT_EQ(textOf(who, 6, 1, 3), "Ann");
+  EXPECT_EQ(textOf(who, 6, 2, 3), "Bob");
+  EXPECT_EQ(textOf(who, 6, 3, 3), "Cid");
+  EXPECT_EQ(textOf(who, 6), "Ann") << "the variable itself is the first occurrence's";
 }
 
 }  // namespace

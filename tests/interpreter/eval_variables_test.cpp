@@ -84,6 +84,31 @@ TEST_F(EvalVariablesTest, ArrayElementsBySubscript) {
   }
 }
 
+// A form's variable is declared with one element; the counter of the
+// form's item (its occurrence) reaches its own element, which it makes.
+TEST_F(EvalVariablesTest, ACounterSubscriptBeyondTheElementsMakesRoomForItsElement) {
+  alignas(8) uint8_t scratch[EV_SCRATCH];
+  uint8_t counter[2] = {};
+  auto byCounter = [&](int16_t occurrence) {
+    BYTPut16LE(counter, uint16_t(occurrence));
+    SetSlotNode slot;
+    slot.address = PTRegister(counter, PT_SCOPE_STATEMENT, PT_KIND_RECORD_BUFFER, nullptr);
+    return variable(VAL_INT, 2, EK_VAR_BY_NODE, NDNew(slot), 1);
+  };
+  for (int16_t occurrence : {1, 2, 3}) {
+    ctx()->errorCode = 0;
+    eval(binary(EK_ASSIGN, byCounter(occurrence), intConst(int16_t(10 * occurrence))), scratch);
+    EXPECT_EQ(ctx()->errorCode, 0) << occurrence;
+  }
+  int16_t rc = 0;
+  EXPECT_EQ(XSVarFind(kId, &rc)->elementCount, 3);
+  for (int16_t occurrence : {1, 2, 3}) {
+    ValueDescriptor v = eval(variable(VAL_INT, 2, EK_VAR_BY_NODE, intConst(occurrence), 3), scratch);
+    ASSERT_EQ(v.state, VAL_STATE_VALUE) << occurrence;
+    EXPECT_EQ(BYTGet16LE(v.data), 10 * occurrence);
+  }
+}
+
 // LET over a set: {16, 511, assignment, set description} through the
 // executor; over a set without members the item reads as null.
 TEST_F(EvalVariablesTest, LetOverASetTakesItsFirstMemberOrNullItems) {

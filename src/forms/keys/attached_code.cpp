@@ -143,6 +143,9 @@ int16_t runScroll(UICacheEntry *e, TreePoolHandle statement, int kind, bool disp
   // The members shown fill the occurrences from the first; those after the
   // last member get their defaults back.
   resetAfter(e, std::min<int>(left, occurrences));
+  // The occurrences' variables now hold the members: the fields take them
+  // before they are shown or reported again.
+  if (FormBuffer *b = live()) b->valuesLoaded = false;
   // Drawing the form is the field display's; the agent draws nothing.
   (void)display;
   return 0;

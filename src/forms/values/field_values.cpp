@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "compiler/builders/expr_builders.h"
 #include "compiler/nodes/expr_nodes.h"
 #include "compiler/nodes/node_access.h"
 #include "forms/events/form_events.h"
@@ -30,13 +32,24 @@ bool loadable(const FieldInstance &f) {
 }
 
 // The variable request of a field: a variable reference of the field's
-// value type and width.
-TreePoolHandle variableOf(const FieldDefinition &d) {
+// value type and width. An occurrence of a repeated form has its own
+// element of the variable (the occurrence + 1), which holds one element
+// per occurrence of the form.
+TreePoolHandle variableOf(const FieldInstance &f) {
+  const FieldDefinition &d = *f.definition;
   VarRefNode v;
   v.kind = EK_VARIABLE;
   v.type = kindOf(d) == kKindDate ? VAL_DATE : VAL_CHAR;
   v.length = kindOf(d) == kKindDate ? int16_t(8) : widthOf(d);
   v.objectId = d.variable;
+  const int occurrences = d.entry ? d.entry->occurrences : 1;
+  if (occurrences > 1) {
+    const std::string subscript = std::to_string(f.occurrence + 1);
+    v.target = CMPNumberNode(subscript.c_str(), int(subscript.size()));
+    if (v.target == TR_NULL_HANDLE) return TR_NULL_HANDLE;
+    v.kind = EK_VAR_BY_NODE;
+    v.word22 = int16_t(occurrences);
+  }
   return NDNew(v);
 }
 
@@ -49,7 +62,7 @@ void FMLoadFieldValues(FormBuffer *b) {
     if (!loadable(f)) continue;
     const FieldDefinition &d = *f.definition;
     const int width = widthOf(d);
-    TreePoolHandle variable = variableOf(d);
+    TreePoolHandle variable = variableOf(f);
     if (variable == TR_NULL_HANDLE) break;  // no room: the fields loaded so far stay
     char *room = FMScratchAlloc(size_t(width) + 2);
     int16_t length = 0;
@@ -105,7 +118,7 @@ int FMStoreFieldValues(FormBuffer *b, int source, int selection, int first, int 
     if (selection != 0 && f.category != 2) continue;
     char text[1024];
     FMStoreText(f, source, text, int(sizeof text));
-    TreePoolHandle variable = variableOf(*f.definition);
+    TreePoolHandle variable = variableOf(f);
     if (variable == TR_NULL_HANDLE) break;
     XSSetVariableFromText(variable, text);
     if (f.category == 2) f.category = 1;

@@ -131,6 +131,15 @@ void EVStoredVariable(int16_t kind, uint8_t *p, TreePoolHandle, ValueDescriptor 
     int16_t subscript = 0;
     bool fromSlot = false;
     if (!subscriptOf(p, &subscript, &fromSlot)) return setNull(r);
+    // A counter item's subscript (a form's occurrence, bounded by the
+    // occurrences its record buffer is registered with) makes room for
+    // itself: a form variable is declared with one element.
+    if (fromSlot && subscript > e->elementCount) {
+      if (int16_t rc = XSVarStorageGrow(e, subscript)) {
+        ERRRaise(rc);
+        return setNull(r);
+      }
+    }
     if (subscript < 1 || subscript > e->elementCount) {
       setNull(r);
       if (!fromSlot) ERRRaise(EV_ERR_SUBSCRIPT);

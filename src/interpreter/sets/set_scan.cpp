@@ -150,16 +150,24 @@ int16_t fetchOthers(uint8_t *node, const SetView &v, int item) {
   return rc;
 }
 
-// An item without a record: a 16-bit counter up to the limit that the
-// set-table entry of the node's key gives (its element count; 1 without).
+// The limit of a counter item: the numbered entry of the node's key (the
+// occurrences a form registers for its record buffer), else the element
+// count of the variable entry of that key, else 1.
+int16_t counterLimit(int32_t key) {
+  int16_t rc = 0;
+  if (const SetEntry *n = XSSetFindNumbered(key, &rc)) return n->numberedValue;
+  const SetEntry *e = XSVarFind(key, &rc);
+  return e ? e->elementCount : int16_t(1);
+}
+
+// An item without a record: a 16-bit counter up to the limit of the node's
+// key (counterLimit).
 int16_t counterScan(TreePoolHandle own, uint8_t *node, const SetView &v, int item, bool started) {
   uint8_t *counter = v.record(item);
   if (!counter) return endAll(node, v, 0);
   int16_t value = int16_t(BYTGet16LE(counter));
   if (started) {
-    int16_t rc = 0;
-    SetEntry *e = XSVarFind(int32_t(BYTGet32LE(node + RetrievalStep::kObjectId)), &rc);
-    BYTPut16LE(node + kCounterLimit, uint16_t(e ? e->elementCount : 1));
+    BYTPut16LE(node + kCounterLimit, uint16_t(counterLimit(int32_t(BYTGet32LE(node + RetrievalStep::kObjectId)))));
     v.push(own);
     value = 1;
     node[XS_NODE_STATE] = XS_NODE_RUNNING;
