@@ -91,6 +91,10 @@ struct InterpreterHooks {
   // Unset: no form input.
   bool (*formInputActive)() = nullptr;
   void (*setFormInput)(bool active) = nullptr;
+  // The form run time's answer to a field attribute (node kind 238): the
+  // attribute number of the first field the reference list selects, as
+  // text into 256 blank-filled bytes; 1 when it answered. Unset: no answer.
+  int (*formFieldAttribute)(uint16_t reference, int number, char *text) = nullptr;
   // "$iswinopen": whether an open language window has the name (text of
   // length characters, compared without case). Unset: no window is open.
   bool (*isWindowOpen)(const char *text, int length) = nullptr;

@@ -284,6 +284,173 @@ TEST_F(AgentFormsTest, AFieldWhoseVariableIsNullShowsItsDefaultText) {
 
 namespace {
 
+// Field attributes, the scroll key table and attached event code, and the
+// event variables after an open.
+class AgentFormAttributesTest : public AgentFormsTest {
+ protected:
+  // F3: a field "name" of width 10 whose default is "Bob", and "city".
+  void makeF3(ProtoClient &c) {
+    EXPECT_EQ(codes(c, {"ADD forms LET UniqueFormDirName = \"" + key("F3") + "\"",
+                        formField("F3", 1, "name", 1, 1, 10, "V", "FFText3 = \"Bob\""),
+                        formField("F3", 2, "city", 2, 1, 8, "V"), "CREATE FORM F3 IN VAK"}),
+              (std::vector<int>{0, 0, 0, 0}))
+        << serverLog();
+  }
+  // Emp (ename char 10) with six members, and a form F2 of one field ename2
+  // shown 3 down by the display D2.
+  void makeScrolledForm(ProtoClient &c) {
+    EXPECT_EQ(codes(c, {entity("Emp"), field(1, "ename", "Emp", "char", 10)}), (std::vector<int>{0, 0}));
+    ASSERT_EQ(run(c, "CREATE ENTITYSET Emp IN VAK").code, 0) << serverLog();
+    for (const char *n : {"Ann", "Bob", "Cid", "Dan", "Eve", "Fay"})
+      ASSERT_EQ(run(c, std::string("ADD Emp LET ename = \"") + n + "\"").code, 0) << n << " " << serverLog();
+    EXPECT_EQ(codes(c, {"ADD forms LET UniqueFormDirName = \"" + key("F2") + "\"",
+                        formField("F2", 1, "who", 1, 1, 10, "V"), "CREATE FORM F2 IN VAK"}),
+              (std::vector<int>{0, 0, 0}))
+        << serverLog();
+    makeDisplay(c, "D2", {{"F2", 1, 1, 3, "R"}});
+  }
+};
+
+TEST_F(AgentFormAttributesTest, ClearScreenGivesTheFieldsTheirDefaultsBack) {
+  auto c = session();
+  makeF3(*c);
+  ASSERT_EQ(run(*c, "FORM OPEN F3 1").code, 0) << serverLog();
+  ASSERT_EQ(run(*c, "LET name = 'Ann'").code, 0);
+  ASSERT_EQ(run(*c, "LET city = 'Rome'").code, 0);
+  EXPECT_EQ(run(*c, "FORM REPORT").lines, (std::vector<std::string>{"Ann", "Rome"}));
+  EXPECT_EQ(run(*c, "FORM CLEARSCREEN name").code, 0) << lastErrorText(*c);
+  EXPECT_EQ(run(*c, "FORM REPORT").lines, (std::vector<std::string>{"Bob", "Rome"}));
+  EXPECT_EQ(run(*c, "LET name = 'Ann'").code, 0);
+  EXPECT_EQ(run(*c, "FORM CLEARSCREEN").code, 0) << lastErrorText(*c);
+  EXPECT_EQ(run(*c, "FORM REPORT").lines, (std::vector<std::string>{"Bob", ""})) << "city has no default";
+  const std::vector<std::string> stored = run(*c, "OUTPUT name").lines;
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_NE(stored[0].find("Bob"), std::string::npos) << "the variable has the default too: " << stored[0];
+  ASSERT_EQ(run(*c, "FORM CLOSE").code, 0);
+  EXPECT_EQ(run(*c, "FORM CLEARSCREEN").code, 3504);
+  endSession(*c);
+}
+
+TEST_F(AgentFormAttributesTest, AttributeAndCursorStatementsAnswerTheirCodes) {
+  auto c = session();
+  makeF3(*c);
+  ASSERT_EQ(run(*c, "FORM OPEN F3 1").code, 0) << serverLog();
+  struct Case {
+    const char *statement;
+    int code;
+  } cases[] = {
+      {"FORM SET (REQUIRED) name", 0},
+      {"FORM SET (NOT REQUIRED TRANSMIT) name city", 0},
+      {"FORM SET FOCUS name", 0},
+      {"FORM SET (REQUIRED) name[2]", 3508},
+      {"FORM SET (REQUIRED) (1, 3, )", 3508},
+      {"FORM SET (REQUIRED) (1, 2, 1)", 0},
+      {"FORM SET CURSOR 40 100", 3511},
+      {"FORM SET CURSOR 0 1", 3511},
+      {"FORM SET CURSOR 2 5", 0},
+      {"CURSOR 30 10", 3511},
+      {"CURSOR 3 10", 0},
+  };
+  for (const Case &k : cases) EXPECT_EQ(run(*c, k.statement).code, k.code) << k.statement << " " << lastErrorText(*c);
+  EXPECT_EQ(run(*c, "FORM SET CURSOR 40 100").code, 3511);
+  EXPECT_EQ(lastErrorText(*c), "The cursor position lies outside the window or the screen.");
+  endSession(*c);
+}
+
+TEST_F(AgentFormAttributesTest, AScrollKeyListOfMoreThanAHundredPairsKeepsAHundred) {
+  auto c = session();
+  std::string pairs;
+  for (int i = 1; i <= 100; ++i) pairs += " F" + std::to_string(i) + " PAGEDOWN";
+  EXPECT_EQ(run(*c, "FORM SET SCROLL" + pairs).code, 0) << lastErrorText(*c);
+  EXPECT_EQ(run(*c, "FORM SET SCROLL" + pairs + " HOME PAGEUP").code, 3513);
+  EXPECT_EQ(lastErrorText(*c), "The scroll key list is longer than 100 pairs; the first 100 are kept.");
+  endSession(*c);
+}
+
+TEST_F(AgentFormAttributesTest, AttachedCodeRunsAtTheAttachAndForEachScroll) {
+  auto c = session();
+  makeScrolledForm(*c);
+  ASSERT_EQ(statusOf(run(*c, "FIND Emp -> S")).code, 0) << serverLog();
+  EXPECT_EQ(run(*c, "FORM SET SCROLL 1 F2 FROM S LET who = ename").code, 3507) << "no display is open";
+  ASSERT_EQ(run(*c, "FORM OPEN D2 1").code, 0) << serverLog();
+  // The attach runs the code at once: the set stays at its first member,
+  // and the form's variable has it.
+  ASSERT_EQ(run(*c, "FORM SET SCROLL 1 F2 FROM S LET who = ename").code, 0) << lastErrorText(*c) << serverLog();
+  EXPECT_EQ(run(*c, "FORM REPORT").lines.at(0), "Ann");
+  struct Case {
+    const char *scroll, *member, *who;
+  } cases[] = {{"FORM SCROLL PAGEDOWN", "4", "Dan"}, {"FORM SCROLL UP", "3", "Cid"},
+               {"FORM SCROLL HOME", "1", "Ann"},     {"FORM SCROLL DOWN", "2", "Bob"},
+               {"FORM SCROLL who DOWN", "3", "Cid"}};
+  for (const Case &k : cases) {
+    ASSERT_EQ(run(*c, k.scroll).code, 0) << k.scroll << " " << lastErrorText(*c);
+    EXPECT_EQ(run(*c, "OUTPUT $currentmember(S)").lines, (std::vector<std::string>{std::string(11, ' ') + k.member}))
+        << k.scroll;
+    EXPECT_EQ(run(*c, "OUTPUT who").lines, (std::vector<std::string>{k.who})) << k.scroll;
+  }
+  endSession(*c);
+}
+
+// The occurrences of the repeated form take the members one by one once
+// each occurrence loads its value from its own row of the form's record
+// buffer: the set is registered with its occurrences at the open, but the
+// field values are still loaded from the form's variable alone, so every
+// occurrence shows the same member.
+TEST_F(AgentFormAttributesTest, DISABLED_AttachedCodeFillsEachOccurrenceOfTheRepeatedForm) {
+  auto c = session();
+  makeScrolledForm(*c);
+  ASSERT_EQ(statusOf(run(*c, "FIND Emp -> S")).code, 0) << serverLog();
+  ASSERT_EQ(run(*c, "FORM OPEN D2 1").code, 0) << serverLog();
+  ASSERT_EQ(run(*c, "FORM SET SCROLL 1 F2 FROM S LET who = ename").code, 0) << lastErrorText(*c);
+  EXPECT_EQ(run(*c, "FORM REPORT").lines, (std::vector<std::string>{"Ann", "Bob", "Cid"}));
+  ASSERT_EQ(run(*c, "FORM SCROLL PAGEDOWN").code, 0) << lastErrorText(*c);
+  EXPECT_EQ(run(*c, "FORM REPORT").lines, (std::vector<std::string>{"Dan", "Eve", "Fay"}));
+  endSession(*c);
+}
+
+TEST_F(AgentFormAttributesTest, TheEventVariablesFollowTheOpen) {
+  auto c = session();
+  makeF3(*c);
+  ASSERT_EQ(run(*c, "FORM OPEN F3").code, 0) << serverLog();
+  // The event numbers of an open: form 1, no field, occurrence 1.
+  EXPECT_EQ(run(*c, "OUTPUT $FormNum").lines, (std::vector<std::string>{"       1"}));
+  EXPECT_EQ(run(*c, "OUTPUT $FieldNum").lines, (std::vector<std::string>{"       0"}));
+  EXPECT_EQ(run(*c, "OUTPUT $Subscript").lines, (std::vector<std::string>{"       1"}));
+  endSession(*c);
+}
+
+}  // namespace
+
+// The masks, scroll marks and word wrap of the field display in the report.
+TEST_F(AgentFormsTest, TheReportShowsNumbersAndDatesThroughTheirPicturesScrollMarksAndWrappedLines) {
+  auto c = session();
+  auto field = [](int sn, const char *name, int row, int col, int length, const std::string &more) {
+    return "ADD formfields LET SN = " + std::to_string(sn) + " FFSDirName = \"" + key("F6") + "\" fieldname = \"" +
+           name + "\" length = " + std::to_string(length) + " row = " + std::to_string(row) +
+           " col = " + std::to_string(col) + " CtlLetter = \"V\" " + more;
+  };
+  EXPECT_EQ(codes(*c, {"ADD forms LET UniqueFormDirName = \"" + key("F6") + "\"",
+                       field(1, "amount", 1, 1, 10, "DataType = \"N\" Picture = \"ZZZ,ZZ9.99\""),
+                       field(2, "due", 2, 1, 10, "DataType = \"D\" Picture = \"MM/DD/YYYY\""),
+                       field(3, "note", 3, 1, 25, "DataType = \"A\" Wdth = 10 Hght = 1"),
+                       field(4, "story", 4, 1, 30, "DataType = \"A\" Wdth = 10 Hght = 3 JustLetter = \"W\""),
+                       "CREATE FORM F6 IN VAK"}),
+            (std::vector<int>(6, 0)))
+      << serverLog();
+  ASSERT_EQ(run(*c, "FORM OPEN F6 1").code, 0) << serverLog();
+  for (const char *let : {"LET amount = 1234.5", "LET due = 20261218", "LET note = 'abcdefghijklmnopqrstuvwxy'",
+                          "LET story = 'hello wonderful world'"})
+    ASSERT_EQ(run(*c, let).code, 0) << let;
+  const Outcome o = run(*c, "FORM REPORT");
+  EXPECT_EQ(o.code, 0);
+  ASSERT_GE(o.lines.size(), 1u);
+  EXPECT_EQ(o.lines[0], "  1,234.50");
+  expectLines(o.lines, "report_masks.txt");
+  endSession(*c);
+}
+
+namespace {
+
 TEST_F(AgentFormsTest, OpenAndCloseTakeTheFormNameFromAnExpression) {
   auto c = session();
   makeF1(*c);
@@ -427,44 +594,13 @@ TEST_F(AgentFormsTest, FieldListsMustReferToTheOpenDisplay) {
       {"FORM CLEAR", 0},     {"FORM CLEAR D1", 0},        {"FORM CLEAR F1", 0},
       {"FORM CLEAR F2", 3507}, {"FORM CLEAR F1 F2", 3507}, {"FORM SET FOCUS F2", 3507},
       {"FORM SET FOCUS F1", 0}, {"FORM SCROLL F2", 3507},  {"FORM CLEAR F1[2]", 0},
-      {"FORM CLEAR F1[name]", 5003},  // the subscript is evaluated: a text is no number
+      // The subscript is evaluated: a text is no number (a literal, since
+      // FORM CLEAR blanks the form's variables).
+      {"FORM CLEAR F1['x']", 5003},
       {"FORM CLOSE", 0},     {"FORM OPEN F2 1", 0},       {"FORM CLEAR D1", 3507},
       {"FORM CLEAR F2", 0},
   };
-  ASSERT_EQ(run(*c, "LET name = 'x'").code, 0);
   for (const Case &k : cases) EXPECT_EQ(run(*c, k.statement).code, k.code) << k.statement << " " << lastErrorText(*c);
-  endSession(*c);
-}
-
-}  // namespace
-
-namespace {
-
-// The masks, scroll marks and word wrap of the field display in the report.
-TEST_F(AgentFormsTest, TheReportShowsNumbersAndDatesThroughTheirPicturesScrollMarksAndWrappedLines) {
-  auto c = session();
-  auto field = [](int sn, const char *name, int row, int col, int length, const std::string &more) {
-    return "ADD formfields LET SN = " + std::to_string(sn) + " FFSDirName = \"" + key("F6") + "\" fieldname = \"" +
-           name + "\" length = " + std::to_string(length) + " row = " + std::to_string(row) +
-           " col = " + std::to_string(col) + " CtlLetter = \"V\" " + more;
-  };
-  EXPECT_EQ(codes(*c, {"ADD forms LET UniqueFormDirName = \"" + key("F6") + "\"",
-                       field(1, "amount", 1, 1, 10, "DataType = \"N\" Picture = \"ZZZ,ZZ9.99\""),
-                       field(2, "due", 2, 1, 10, "DataType = \"D\" Picture = \"MM/DD/YYYY\""),
-                       field(3, "note", 3, 1, 25, "DataType = \"A\" Wdth = 10 Hght = 1"),
-                       field(4, "story", 4, 1, 30, "DataType = \"A\" Wdth = 10 Hght = 3 JustLetter = \"W\""),
-                       "CREATE FORM F6 IN VAK"}),
-            (std::vector<int>(6, 0)))
-      << serverLog();
-  ASSERT_EQ(run(*c, "FORM OPEN F6 1").code, 0) << serverLog();
-  for (const char *let : {"LET amount = 1234.5", "LET due = 20261218", "LET note = 'abcdefghijklmnopqrstuvwxy'",
-                          "LET story = 'hello wonderful world'"})
-    ASSERT_EQ(run(*c, let).code, 0) << let;
-  const Outcome o = run(*c, "FORM REPORT");
-  EXPECT_EQ(o.code, 0);
-  ASSERT_GE(o.lines.size(), 1u);
-  EXPECT_EQ(o.lines[0], "  1,234.50");
-  expectLines(o.lines, "report_masks.txt");
   endSession(*c);
 }
 

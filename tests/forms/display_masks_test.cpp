@@ -430,13 +430,13 @@ TEST_F(FieldMasks, TheDisplayGoesBackIntoTheValueByHowItWasBuilt) {
     char out[64];
     const int n = MSKTakeDisplay(f, out, int(sizeof out));
     EXPECT_EQ(std::string(out, size_t(n)), c.value) << c.display;
-    EXPECT_FALSE(f.show.empty);
+    EXPECT_FALSE(FMHasInput(&f, FM_INPUT_EMPTY));
   }
   // An empty display takes an empty value.
   setValue(3, "");
   char out[16];
   EXPECT_EQ(MSKTakeDisplay(field(3), out, int(sizeof out)), 0);
-  EXPECT_TRUE(field(3).show.empty);
+  EXPECT_TRUE(FMHasInput(&field(3), FM_INPUT_EMPTY));
 }
 
 // Control masks on an edit control of the window system.
@@ -508,7 +508,7 @@ TEST_F(ControlMasks, TheCaretStaysOnThePlaceholders) {
   // Leaving keeps only the ten characters typed.
   MSKHookLeave(&field(0), nullptr);
   EXPECT_EQ(std::string(reinterpret_cast<char *>(field(0).value), 10), "5551234567");
-  EXPECT_FALSE(field(0).show.maskState & MSK_STATE_MASK_BUILT);
+  EXPECT_FALSE(FMMaskState(field(0)) & MSK_STATE_MASK_BUILT);
   EXPECT_EQ(controlText(), "(555) 123-4567");
 }
 

@@ -202,8 +202,8 @@ TEST_F(FieldDisplayTest, TabForwardOnTheLastEnterableFieldWrapsToTheFirst) {
     ASSERT_NE(f, nullptr) << positioning;
     EXPECT_EQ(f->row, 1) << positioning;
     EXPECT_EQ(s->current, 1);
-    EXPECT_EQ(s->display.cursor.row, 1);
-    EXPECT_EQ(s->display.cursor.column, 4);
+    EXPECT_EQ(s->edit.cursorRow, 1);
+    EXPECT_EQ(s->edit.cursorColumn, 4);
     // And back again.
     f = FMFindNextField(FM_KEY_TABBACK);
     ASSERT_NE(f, nullptr);
@@ -215,11 +215,11 @@ TEST_F(FieldDisplayTest, TabForwardOnTheLastEnterableFieldWrapsToTheFirst) {
 TEST_F(FieldDisplayTest, WithNoEnterableFieldTheCursorGoesHome) {
   FormRuntimeState *s = makeForm({TestFormField{.row = 5, .column = 1, .prompt = "Only:"},
                                   TestFormField{.row = 5, .column = 7, .width = 5, .flags1 = FM_DEF_PROTECTED}});
-  s->display.cursor.row = 5;
-  s->display.cursor.column = 9;
+  s->edit.cursorRow = 5;
+  s->edit.cursorColumn = 9;
   EXPECT_EQ(FMFindNextField(FM_KEY_TABFORWARD), nullptr);
-  EXPECT_EQ(s->display.cursor.row, 1);
-  EXPECT_EQ(s->display.cursor.column, 1);
+  EXPECT_EQ(s->edit.cursorRow, 1);
+  EXPECT_EQ(s->edit.cursorColumn, 1);
   EXPECT_EQ(s->current, -1);
   EXPECT_EQ(s->display.hit, -1);
 }
@@ -242,8 +242,8 @@ TEST_F(FieldDisplayTest, TheGeometricSearchTakesTheNearestFieldToTheRightThenBel
   };
   for (const Case &c : cases) {
     s->current = -1;
-    s->display.cursor.row = c.row;
-    s->display.cursor.column = c.column;
+    s->edit.cursorRow = c.row;
+    s->edit.cursorColumn = c.column;
     FieldInstance *f = FMFindNextField(c.key);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(std::make_pair(int(f->row), int(f->column)), std::make_pair(c.foundRow, c.foundColumn))
@@ -263,8 +263,8 @@ TEST_F(FieldDisplayTest, TheCursorLandsByKindAndScroll) {
     s->current = c.from;
     FieldInstance *f = FMFindNextField(c.key);
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(s->display.cursor.column, c.column) << c.from << " key " << c.key;
-    EXPECT_EQ(s->display.cursor.fieldPosition, c.column - 1);
+    EXPECT_EQ(s->edit.cursorColumn, c.column) << c.from << " key " << c.key;
+    EXPECT_EQ(s->edit.position, c.column - 1);
   }
 }
 
@@ -295,8 +295,8 @@ TEST_F(FieldDisplayTest, ARequestedFieldBecomesCurrentWhenEnterable) {
   EXPECT_EQ(s->display.hit, 1);
   EXPECT_EQ(s->display.eventField, 2);
   EXPECT_EQ(s->display.eventOccurrence, 0);
-  EXPECT_TRUE(s->display.cursor.freshEntry);
-  EXPECT_EQ(s->display.cursor.row, 2);
+  EXPECT_TRUE(s->edit.freshEntry);
+  EXPECT_EQ(s->edit.cursorRow, 2);
   // A protected field is not made current; none requested gives none.
   s->requested = FMInstanceIndex(&field(2));
   EXPECT_EQ(FMGotoRequestedField(), nullptr);

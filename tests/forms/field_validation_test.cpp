@@ -200,7 +200,7 @@ class OpenFieldChecks : public OpenDisplayTest {
     std::memset(f.displayText, ' ', f.show.room.size());
     std::memcpy(f.displayText, text.data(), text.size());
     f.displayLength = int16_t(text.size());
-    f.show.inStep = false;
+    FMSetOption(&f, FM_OPTION_IN_STEP, false);
   }
   TempDir langDir;
 };
@@ -211,7 +211,7 @@ TEST_F(OpenFieldChecks, AFailedFieldStaysInvalidAndTheCursorGoesBackIntoIt) {
             TestFormField{.row = 4, .column = 5, .width = 8, .kind = MSK_KIND_NUMERIC},
             TestFormField{.row = 5, .column = 5, .width = 8, .kind = MSK_KIND_DATE},
             TestFormField{.row = 6, .column = 5, .width = 8}});
-  field(1).show.minimumLength = 3;
+  field(1).attributes.minimumLength = 3;
   struct Case {
     int field;
     std::string typed;
@@ -221,40 +221,40 @@ TEST_F(OpenFieldChecks, AFailedFieldStaysInvalidAndTheCursorGoesBackIntoIt) {
       {1, "abc", FM_VALID},       {2, "12-", FM_INVALID_DATA}, {2, "1.2.3", FM_INVALID_DATA},
       {2, " -12.5 ", FM_VALID},   {3, "20230229", FM_INVALID_DATA}, {3, "20240229", FM_VALID},
   };
-  FMDisplayState &d = FMShown();
+  FieldEditState &d = FMLive()->edit;
   for (const Case &c : cases) {
     FieldInstance &f = field(c.field);
     type(f, c.typed);
-    d.cursor.row = 20;
-    d.cursor.column = 1;
-    d.cursor.freshEntry = false;
+    d.cursorRow = 20;
+    d.cursorColumn = 1;
+    d.freshEntry = false;
     EXPECT_EQ(FMValidateField(&f, FM_CHECK_SHOW), c.code) << c.typed;
-    EXPECT_EQ(f.show.invalid, c.code != FM_VALID) << c.typed;
+    EXPECT_EQ(FMHasInput(&f, FM_INPUT_INVALID), c.code != FM_VALID) << c.typed;
     if (c.code != FM_VALID) {
       // Numeric fields on their last cell, others on their first.
-      EXPECT_EQ(d.cursor.row, f.row) << c.typed;
-      EXPECT_EQ(d.cursor.column, c.field == 2 ? 12 : 5) << c.typed;
-      EXPECT_TRUE(d.cursor.freshEntry);
+      EXPECT_EQ(d.cursorRow, f.row) << c.typed;
+      EXPECT_EQ(d.cursorColumn, c.field == 2 ? 12 : 5) << c.typed;
+      EXPECT_TRUE(d.freshEntry);
     }
   }
   // The value took the typed text back.
   EXPECT_EQ(std::string(reinterpret_cast<char *>(field(1).value), 3), "abc");
   // Mode 3 leaves the cursor where it is; a protected field is not checked.
   type(field(0), "77");
-  d.cursor.row = 20;
+  d.cursorRow = 20;
   EXPECT_EQ(FMValidateField(&field(0), 3), FM_INVALID_DATA);
-  EXPECT_EQ(d.cursor.row, 20);
-  field(4).show.protection = 2;
+  EXPECT_EQ(d.cursorRow, 20);
+  FMSetOwnLevel(&field(4), 2);
   type(field(4), "");
-  field(4).show.minimumLength = 5;
+  field(4).attributes.minimumLength = 5;
   EXPECT_EQ(FMValidateField(&field(4), FM_CHECK_SHOW), FM_VALID);
   // An invalid field left unchanged and empty stays invalid.
   FieldInstance &again = field(1);
   type(again, "");
-  again.show.minimumLength = 0;
-  again.show.invalid = true;
+  again.attributes.minimumLength = 0;
+  FMSetInput(&again, FM_INPUT_INVALID, true);
   EXPECT_EQ(FMValidateField(&again, FM_CHECK_SHOW), FM_INVALID_DATA);
-  EXPECT_TRUE(again.show.invalid);
+  EXPECT_TRUE(FMHasInput(&again, FM_INPUT_INVALID));
 }
 
 TEST_F(OpenFieldChecks, AnEmptyRequiredFieldIsShownOnTheLastRowWithoutMessageField) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "compiler/nodes/node_access.h"
 #include "compiler/nodes/stmt_codes.h"
 #include "forms/buffers/buffer_tables.h"
 #include "forms/fields/field_table.h"

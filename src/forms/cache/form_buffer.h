@@ -26,7 +26,10 @@ enum : int16_t {
   FM_ERR_UNITS_FULL = 3502,    // definition units exhausted
   FM_ERR_NO_FORM = 3504,       // no form open
   FM_ERR_OUTSIDE = 3507,       // reference outside the open display
+  FM_ERR_NO_FIELD = 3508,      // a field reference selects no field
+  FM_ERR_POSITION = 3511,      // cursor position outside the window or screen
   FM_ERR_TOO_MANY = 3512,      // more components than "maximum forms"
+  FM_ERR_KEY_TABLE = 3513,     // scroll key list longer than 100 pairs
   FM_ERR_NO_LEVEL = 3514,      // restore without a saved level
   FM_ERR_NOT_FOUND = 3516,     // definition not found
   FM_ERR_FEW_SLOTS = 3517,     // too few free slots for the components

@@ -10,6 +10,7 @@
 #include "forms/buffers/buffer_tables.h"
 #include "forms/display/field_display.h"
 #include "forms/display/field_search.h"
+#include "forms/editing/field_editing.h"
 #include "forms/fields/field_table.h"
 #include "forms/validation/field_validation.h"
 #include "forms/values/field_values.h"
@@ -65,33 +66,33 @@ void putMessage(FieldInstance &m, const char *text, int length) {
 
 // The cursor back into a field that failed.
 void backInto(FieldInstance &f) {
-  FMCursorState &c = FMShown().cursor;
+  FieldEditState &c = FMEditState();
   const int visible = FMFieldDisplayLength(&f);
   const int width = FMFieldWidth(f);
   int position = 0;
   if (FMFieldKind(*f.definition) == MSK_KIND_NUMERIC) position = visible - 1;
   else if (f.scroll > 0 && visible > 1) position = 1;
-  c.row = f.row + position / width;
-  c.column = f.column + position % width;
+  c.cursorRow = f.row + position / width;
+  c.cursorColumn = f.column + position % width;
   c.lineStart = position / width * width;
-  c.fieldPosition = position;
+  c.position = position;
   c.freshEntry = true;
-  FMCursorToFirstInput(&f);
+  FMCursorToFirstInput(f);
 }
 
 }  // namespace
 
 int16_t FMValidateField(FieldInstance *f, int mode) {
   if (!f || !checksControl(*f)) return 0;
-  if (!f->show.editShown) {
-    f->show.editShown = true;
-    f->show.protection = 0;
+  if (!FMHasOption(f, FM_OPTION_EDIT_SHOWN)) {
+    FMSetOption(f, FM_OPTION_EDIT_SHOWN, true);
+    FMSetOwnLevel(f, FM_LEVEL_EDITABLE);
     f->scroll = f->show.savedScroll;
     FMRedisplayField(f);
   }
-  if (f->show.protection != 0 || f->show.inherited != 0) return 0;
-  if (f->show.inStep && !f->show.invalid) {
-    f->show.invalid = false;
+  if (!FMIsEditable(f)) return 0;
+  if (FMHasOption(f, FM_OPTION_IN_STEP) && !FMHasInput(f, FM_INPUT_INVALID)) {
+    FMSetInput(f, FM_INPUT_INVALID, false);
     return 0;
   }
   // The display back into the value.
@@ -107,14 +108,14 @@ int16_t FMValidateField(FieldInstance *f, int mode) {
   v.kind = FMFieldKind(d);
   v.value = reinterpret_cast<const uint8_t *>(taken.data());
   v.valueLength = length;
-  v.minimumLength = f->show.minimumLength;
+  v.minimumLength = f->attributes.minimumLength;
   v.rules = reinterpret_cast<const uint8_t *>(rules.text);
   v.rulesLength = rules.text ? std::max<int16_t>(rules.length, 0) : 0;
   v.rulesActive = v.rulesLength > 0;
   v.partialMatch = (d.record[CFR_FLAGS2] & FM_DEF_PARTIAL_MATCH) != 0;
-  v.invalid = f->show.invalid;
+  v.invalid = FMHasInput(f, FM_INPUT_INVALID);
   const int16_t code = FMValidateFieldValue(v);
-  f->show.invalid = v.invalid;
+  FMSetInput(f, FM_INPUT_INVALID, v.invalid);
   if (code != FM_VALID && mode != kNoCursorMove) backInto(*f);
   return code;
 }
@@ -129,11 +130,11 @@ FieldInstance *FMCheckRequiredFields(int mode) {
   for (int i = 0; i < s->nextInstance; ++i) {
     FieldInstance *f = s->table[size_t(i)];
     const int16_t kind = f->definition ? f->definition->controlKind : 0;
-    const bool group = kind == FM_CONTROL_GROUP;
+    const bool group = kind == FM_CONTROL_GROUP_KIND;
     if (!group && !((kind == FM_CONTROL_EDIT || kind == FM_CONTROL_LIST || kind == FM_CONTROL_COMBO) &&
                     FMFieldEditable(*f)))
       continue;
-    if (!f->show.inStep) {
+    if (!FMHasOption(f, FM_OPTION_IN_STEP)) {
       d.modified = true;
       if (mode == FM_CHECK_MODIFIED) return nullptr;
       if (mode == FM_CHECK_FIRST && found) break;

@@ -44,31 +44,18 @@ enum : uint8_t {
 };
 // Control kinds the display and the checks tell apart.
 enum : int16_t {
-  FM_CONTROL_PROMPT = 1, FM_CONTROL_EDIT = 2, FM_CONTROL_LIST = 7, FM_CONTROL_COMBO = 8, FM_CONTROL_GROUP = 9,
+  FM_CONTROL_PROMPT = 1, FM_CONTROL_EDIT = 2, FM_CONTROL_LIST = 7, FM_CONTROL_COMBO = 8, FM_CONTROL_GROUP_KIND = 9,
 };
 
-// What the display keeps of one field instance.
+// What the display keeps of one field instance (its levels and input
+// bits are those of its attributes).
 struct FMFieldShow {
   std::vector<uint8_t> room;  // the display text's storage
-  uint8_t maskState = 0;      // MSK_STATE_*
-  bool invalid = false, empty = false;
-  bool inStep = true;         // the display shows the value as loaded
-  bool editShown = true;      // the display shows the edit text
-  uint8_t protection = 0, inherited = 0;
-  int16_t minimumLength = 0;
-  int16_t savedScroll = 0;
+  int16_t savedScroll = 0;    // the edit text's offset while the stored value is shown
   // A control mask: first and last input position, the mask caret and the
   // last filled position (-1 none), and the edit control showing it.
   int16_t maskFirst = -1, maskLast = -1, maskCaret = -1, maskFilled = -1;
   WND *control = nullptr;
-};
-
-// The cursor of the open display (window cells, 1-based) and where it
-// stands in the current field.
-struct FMCursorState {
-  int row = 1, column = 1;
-  int fieldPosition = 0, lineStart = 0, visibleLength = 0;
-  bool freshEntry = false, leftByEnter = false;
 };
 
 // What the display keeps of one open display.
@@ -81,7 +68,6 @@ struct FMDisplayState {
   uint8_t savedForeground = 0, savedBackground = 0, savedDisplay = 0;
   uint8_t highlightForeground = 0, highlightBackground = 0, highlightDisplay = 0;
   bool messageLine = false, pendingDisplay = false, redisplayNeeded = false, displayed = false;
-  FMCursorState cursor;
   // The event information's field part.
   int16_t eventForm = -1, eventField = -1, eventOccurrence = -1;
   int direction = 0;            // the last movement: -1 backward
@@ -104,9 +90,6 @@ bool FMFieldEditable(const FieldInstance &field);   // both levels 0
 bool FMFieldEnterable(const FieldInstance &field);  // both levels at most 1, takes input
 int FMFieldWidth(const FieldInstance &field);
 int FMFieldHeight(const FieldInstance &field);
-// The protection level a definition gives: 3 disabled, 2 protected, 1
-// read-only, 0.
-uint8_t FMDefinitionLevel(const FieldDefinition &definition);
 
 // The maximum length in a framed window, else width x height; 0 without a
 // field.
@@ -123,6 +106,10 @@ void FMMaskBack(FieldInstance &field, const MaskField &view);
 // one, else a copy; justified (numbers to the right, word-wrapped fields
 // re-flowed). 3506 when the numeric formatter had no memory.
 int16_t FMBuildDisplay(FieldInstance &field);
+// The mask routines' bits (MSK_STATE_*) of how a field's display was
+// built, kept in its attributes' state byte.
+uint8_t FMMaskState(const FieldInstance &field);
+void FMSetMaskState(FieldInstance &field, uint8_t bits);
 // FMBuildDisplay for every field of the live display (after a reset).
 void FMBuildDisplays();
 // Re-wraps a field's text into its lines; the number of lines.

@@ -34,6 +34,20 @@ int trimmed(const uint8_t *text, int length) {
 
 }  // namespace
 
+// The mask routines' bits of how the display was built, kept in the
+// attributes' state byte.
+uint8_t FMMaskState(const FieldInstance &f) {
+  return uint8_t((f.attributes.state & FM_STATE_PICTURE ? MSK_STATE_PICTURE_BUILT : 0) |
+                 (f.attributes.state & FM_STATE_MASK ? MSK_STATE_MASK_BUILT : 0));
+}
+void FMSetMaskState(FieldInstance &f, uint8_t bits) {
+  uint8_t &state = f.attributes.state;
+  state = uint8_t(state & ~(FM_STATE_PICTURE | FM_STATE_MASK));
+  if (bits & MSK_STATE_PICTURE_BUILT) state |= FM_STATE_PICTURE;
+  if (bits & MSK_STATE_MASK_BUILT) state |= FM_STATE_MASK;
+}
+
+
 FMDisplayState &FMShown() {
   static FMDisplayState none;
   FormRuntimeState *s = FMLive();
@@ -60,13 +74,9 @@ bool FMIsDisplayField(const FieldInstance &f) {
   return !f.definition || (f.definition->record[CFR_FLAGS1] & FM_DEF_DISPLAY_ONLY) || !f.displayText;
 }
 
-bool FMFieldEditable(const FieldInstance &f) {
-  return !FMIsDisplayField(f) && f.show.protection == 0 && f.show.inherited == 0;
-}
+bool FMFieldEditable(const FieldInstance &f) { return !FMIsDisplayField(f) && FMIsEditable(&f); }
 
-bool FMFieldEnterable(const FieldInstance &f) {
-  return !FMIsDisplayField(f) && f.show.protection <= 1 && f.show.inherited <= 1;
-}
+bool FMFieldEnterable(const FieldInstance &f) { return !FMIsDisplayField(f) && FMIsEnterable(&f); }
 
 int FMFieldWidth(const FieldInstance &f) {
   const int width = f.definition ? f.definition->record[CFR_WIDTH] : 0;
@@ -75,13 +85,6 @@ int FMFieldWidth(const FieldInstance &f) {
 
 int FMFieldHeight(const FieldInstance &f) {
   return f.definition ? std::max<int>(1, f.definition->record[CFR_HEIGHT]) : 1;
-}
-
-uint8_t FMDefinitionLevel(const FieldDefinition &d) {
-  if (d.record[CFR_FLAGS1] & FM_DEF_DISABLED) return 3;
-  if (d.record[CFR_FLAGS1] & FM_DEF_PROTECTED) return 2;
-  if (d.record[CFR_FLAGS2] & FM_DEF_READ_ONLY) return 1;
-  return 0;
 }
 
 int16_t FMFieldDisplayLength(const FieldInstance *f) {
@@ -103,14 +106,13 @@ void FMPrepareDisplays() {
     if (!f.definition) continue;
     const FieldDefinition &d = *f.definition;
     f.show = FMFieldShow{};
-    f.show.protection = FMDefinitionLevel(d);
     f.tabKey = FMTabOrderKey(&f);
     if (d.record[CFR_FLAGS3] & FM_DEF_MESSAGE_FIELD) s->display.messageField = i;
     if (d.valueOffset < 0) continue;  // a prompt shows its value
     f.show.room.assign(size_t(FMDisplayRoom(f)), ' ');
     f.displayText = f.show.room.data();
     f.displayLength = 0;
-    f.show.empty = true;
+    FMSetInput(&f, FM_INPUT_EMPTY, true);
   }
 }
 
@@ -125,9 +127,9 @@ MaskField FMMaskView(FieldInstance &f) {
   m.calculator = (d.record[CFR_FLAGS2] & FM_DEF_CALCULATOR) != 0;
   m.framed = framed();
   m.autoskip = (d.record[CFR_FLAGS1] & FM_DEF_AUTOSKIP) != 0;
-  m.invalid = f.show.invalid;
-  m.empty = f.show.empty;
-  m.state = f.show.maskState;
+  m.invalid = FMHasInput(&f, FM_INPUT_INVALID);
+  m.empty = FMHasInput(&f, FM_INPUT_EMPTY);
+  m.state = FMMaskState(f);
   m.value = f.value;
   m.valueLength = f.value ? trimmed(f.value, f.valueLength) : 0;
   m.maxLength = f.maxLength;
@@ -142,9 +144,9 @@ MaskField FMMaskView(FieldInstance &f) {
 
 void FMMaskBack(FieldInstance &f, const MaskField &m) {
   f.displayLength = int16_t(m.displayLength);
-  f.show.maskState = m.state;
-  f.show.invalid = m.invalid;
-  f.show.empty = m.empty;
+  FMSetMaskState(f, m.state);
+  FMSetInput(&f, FM_INPUT_INVALID, m.invalid);
+  FMSetInput(&f, FM_INPUT_EMPTY, m.empty);
 }
 
 int16_t FMBuildDisplay(FieldInstance &f) {
@@ -158,7 +160,7 @@ int16_t FMBuildDisplay(FieldInstance &f) {
   m.value = value.data();
   if (m.kind == MSK_KIND_NUMERIC) MSKLocaliseDecimalPoint(value.data(), m.valueLength);
   std::fill(f.show.room.begin(), f.show.room.end(), uint8_t(' '));
-  if (m.pictureLength > 0 && !(f.show.protection > 0 && m.valueLength == 0)) {
+  if (m.pictureLength > 0 && !(FMOwnLevel(&f) > 0 && m.valueLength == 0)) {
     rc = MSKValueToDisplay(m);
   } else {
     std::memcpy(m.display, value.data(), size_t(m.valueLength));
@@ -181,8 +183,8 @@ int16_t FMBuildDisplay(FieldInstance &f) {
   }
   m.empty = m.valueLength == 0;
   FMMaskBack(f, m);
-  f.show.inStep = true;
-  f.show.editShown = true;
+  FMSetOption(&f, FM_OPTION_IN_STEP, true);
+  FMSetOption(&f, FM_OPTION_EDIT_SHOWN, true);
   return rc;
 }
 
@@ -218,15 +220,22 @@ int MSKTakeDisplay(FieldInstance &f, char *out, int room) {
     }
     MSKDisplayToValue(m);
     length = m.valueLength;
-    if (m.kind == MSK_KIND_DATE && length == 0) f.show.invalid = true;
+    if (m.kind == MSK_KIND_DATE && length == 0) FMSetInput(&f, FM_INPUT_INVALID, true);
   } else {
     const uint8_t *from = f.displayText;
     length = trimmed(from, f.displayLength);
-    if (m.kind == MSK_KIND_NUMERIC)
+    if (m.kind == MSK_KIND_NUMERIC) {
+      // A number being entered stands right-aligned in the visible length,
+      // one typed over the display from its first cell: the digits are
+      // what stands between the spaces of the cells.
+      int span = std::max<int>(m.visibleLength, f.displayLength);
+      if (!f.show.room.empty() && f.displayText == f.show.room.data()) span = std::min(span, int(f.show.room.size()));
+      length = trimmed(from, span);
       while (length > 0 && *from == ' ') ++from, --length;
+    }
     std::memcpy(value.data(), from, size_t(std::min<int>(length, int(value.size()))));
   }
-  f.show.empty = length == 0;
+  FMSetInput(&f, FM_INPUT_EMPTY, length == 0);
   const int n = std::min(length, room - 1);
   std::memcpy(out, value.data(), size_t(std::max(n, 0)));
   out[std::max(n, 0)] = 0;
@@ -327,8 +336,9 @@ FieldInstance *FMRedisplayField(FieldInstance *f) {
     }
     FMDisplayField(f, 0, copy.data(), shown, visible, shown);
   } else if (FMFieldKind(*f->definition) == MSK_KIND_NUMERIC) {
-    const int start = std::max(0, visible - f->displayLength);
-    FMDisplayField(f, start, f->displayText, f->displayLength, visible, f->displayLength);
+    // The number stands right-aligned in blanks: drawn from the first cell,
+    // a shorter number leaves no digits of the longer one it replaces.
+    FMDisplayField(f, 0, f->displayText, f->displayLength, visible, f->displayLength);
   } else {
     const int length = std::max(0, f->displayLength - f->scroll);
     FMDisplayField(f, 0, f->displayText + f->scroll, length, visible, length);

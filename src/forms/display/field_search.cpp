@@ -7,6 +7,7 @@
 
 #include "forms/buffers/buffer_tables.h"
 #include "forms/display/field_display.h"
+#include "forms/editing/field_editing.h"
 #include "forms/fields/field_table.h"
 #include "forms/windows/window_table.h"
 #include "runtime/values/bytes.h"
@@ -24,11 +25,11 @@ void windowSize(int *rows, int *columns) {
 
 uint32_t cellKey(const FieldInstance &f, int width) { return uint32_t((f.row - 1) * width + f.column - 1); }
 
-bool isGroup(const FieldInstance &f) { return f.definition && f.definition->controlKind == FM_CONTROL_GROUP; }
+bool isGroup(const FieldInstance &f) { return f.definition && f.definition->controlKind == FM_CONTROL_GROUP_KIND; }
 
 bool takesFocus(const FieldInstance &f) { return FMFieldEnterable(f) && !isGroup(f); }
 
-bool readOnly(const FieldInstance &f) { return f.show.protection == 1 || f.show.inherited == 1; }
+bool readOnly(const FieldInstance &f) { return FMEffectiveLevel(&f) == FM_LEVEL_READ_ONLY; }
 
 FieldInstance *at(int index) {
   FormRuntimeState *s = FMLive();
@@ -40,38 +41,25 @@ bool covers(const FieldInstance &f, int row) { return row >= f.row && row < f.ro
 
 // Moves the cursor onto a visible position of the field.
 void cursorTo(FieldInstance &f, int position) {
-  FMCursorState &c = FMShown().cursor;
+  FieldEditState &c = FMEditState();
   const int width = FMFieldWidth(f);
-  c.row = f.row + position / width;
-  c.column = f.column + position % width;
+  c.cursorRow = f.row + position / width;
+  c.cursorColumn = f.column + position % width;
 }
 
 bool canScroll(const FieldInstance &f, int visible) { return visible < f.maxLength && f.scroll + visible < f.maxLength; }
 
-// Whether a visible position takes input under the field's picture.
-bool inputPosition(const FieldInstance &f, int position) {
-  const FieldDefinition &d = *f.definition;
-  if (!d.picture.text || position >= d.picture.length) return true;
-  const uint8_t c = uint8_t(d.picture.text[position]);
-  switch (FMFieldKind(d)) {
-    case MSK_KIND_TEXT:
-    case MSK_KIND_TITLE: return c == MSKChar(MSK_PLACEHOLDER);
-    case MSK_KIND_DATE: return MSKIsDateLetter(c);
-    default: return true;
-  }
-}
-
 int geometric(int direction) {
   FormRuntimeState *s = FMLive();
-  const FMCursorState &c = s->display.cursor;
+  const FieldEditState &c = s->edit;
   int sameRows = -1, other = -1;
   for (int i = 0; i < s->nextInstance; ++i) {
     const FieldInstance &f = *s->table[size_t(i)];
     if (!takesFocus(f)) continue;
-    if (covers(f, c.row) && (direction > 0 ? f.column > c.column : f.column < c.column)) {
+    if (covers(f, c.cursorRow) && (direction > 0 ? f.column > c.cursorColumn : f.column < c.cursorColumn)) {
       const FieldInstance *best = at(sameRows);
       if (!best || (direction > 0 ? f.column < best->column : f.column > best->column)) sameRows = i;
-    } else if (direction > 0 ? f.row > c.row : f.row < c.row) {
+    } else if (direction > 0 ? f.row > c.cursorRow : f.row < c.cursorRow) {
       const FieldInstance *best = at(other);
       if (!best || (direction > 0 ? (f.row < best->row || (f.row == best->row && f.column < best->column))
                                   : (f.row > best->row || (f.row == best->row && f.column > best->column))))
@@ -88,7 +76,7 @@ int scan(int from, int step, bool belowCursor) {
   for (int i = from; i >= 0 && i < s->nextInstance; i += step) {
     const FieldInstance &f = *s->table[size_t(i)];
     if (!takesFocus(f)) continue;
-    if (belowCursor && f.row <= s->display.cursor.row) continue;
+    if (belowCursor && f.row <= s->edit.cursorRow) continue;
     return i;
   }
   return -1;
@@ -141,34 +129,6 @@ void FMSortFields() {
         std::swap(t[size_t(j)], t[size_t(j + gap)]);
 }
 
-void FMFieldCursorOffset(FieldInstance *f) {
-  FMCursorState &c = FMShown().cursor;
-  c.visibleLength = FMFieldDisplayLength(f);
-  const int width = FMFieldWidth(*f);
-  if (!covers(*f, c.row) || c.column < f->column || c.column >= f->column + width) cursorTo(*f, 0);
-  c.lineStart = (c.row - f->row) * width;
-  c.fieldPosition = c.lineStart + c.column - f->column;
-  if (FMFieldEnterable(*f) && canScroll(*f, c.visibleLength) && c.fieldPosition == c.visibleLength - 1 &&
-      c.fieldPosition > 0) {
-    cursorTo(*f, c.fieldPosition - 1);
-    c.lineStart = (c.row - f->row) * width;
-    c.fieldPosition -= 1;
-  }
-}
-
-void FMCursorToFirstInput(FieldInstance *f) {
-  if (!f || !f->definition || FMFieldKind(*f->definition) == MSK_KIND_NUMERIC) return;
-  FMCursorState &c = FMShown().cursor;
-  const int visible = FMFieldDisplayLength(f);
-  for (int p = c.fieldPosition; p < visible; ++p)
-    if (inputPosition(*f, p)) {
-      cursorTo(*f, p);
-      c.fieldPosition = p;
-      c.lineStart = p / FMFieldWidth(*f) * FMFieldWidth(*f);
-      return;
-    }
-}
-
 FieldInstance *FMSetCurrentField(int index) {
   FormRuntimeState *s = FMLive();
   FMDisplayState &d = s->display;
@@ -177,20 +137,21 @@ FieldInstance *FMSetCurrentField(int index) {
   if (!f) {
     s->current = -1;
     d.eventForm = d.eventField = d.eventOccurrence = -1;
-    d.cursor.fieldPosition = d.cursor.lineStart = 0;
+    s->edit.position = s->edit.lineStart = 0;
     return nullptr;
   }
   const int visible = FMFieldDisplayLength(f);
   const bool editable = FMFieldEditable(*f);
   if (editable && FMFieldKind(*f->definition) == MSK_KIND_NUMERIC) cursorTo(*f, visible - 1);
-  FMFieldCursorOffset(f);
-  if (editable && canScroll(*f, visible) && d.cursor.fieldPosition == 0 && f->scroll > 0) {
+  FMFieldCursorOffset(*f);
+  if (editable && canScroll(*f, visible) && s->edit.position == 0 && f->scroll > 0) {
     cursorTo(*f, 1);
-    FMFieldCursorOffset(f);
+    FMFieldCursorOffset(*f);
   }
   noteEvent(*f);
-  d.cursor.freshEntry = true;
-  if (editable) FMCursorToFirstInput(f);
+  s->edit.freshEntry = true;
+  s->edit.maskOf = nullptr;  // the new field's mask view is built afresh
+  if (editable) FMCursorToFirstInput(*f);
   return f;
 }
 
@@ -261,9 +222,9 @@ FieldInstance *FMFindNextField(int key) {
   FormRuntimeState *s = FMLive();
   FMDisplayState &d = s->display;
   if (!anyEnterable()) {
-    d.cursor.row = d.cursor.column = 1;
+    s->edit.cursorRow = s->edit.cursorColumn = 1;
     s->current = d.hit = -1;
-    d.cursor.fieldPosition = d.cursor.lineStart = 0;
+    s->edit.position = s->edit.lineStart = 0;
     return nullptr;
   }
   if (key != FM_KEY_TABFORWARD && key != FM_KEY_TABBACK && key != FM_KEY_BACK_TO_END && key != FM_KEY_FIRST_FIELD &&
@@ -278,10 +239,10 @@ FieldInstance *FMFindNextField(int key) {
     } else if (key == FM_KEY_TABFORWARD || key == FM_KEY_FIRST_FIELD || key == 0) {
       int from = s->current + 1;
       if (from >= s->nextInstance) from = 0;
-      const bool below = d.cursor.leftByEnter && s->navigation == 1 && s->positioning == 1;
+      const bool below = s->edit.leftByEnter && s->navigation == 1 && s->positioning == 1;
       found = scan(from, 1, below);
       if (found < 0) {
-        d.cursor.leftByEnter = false;
+        s->edit.leftByEnter = false;
         s->current = -1;
       }
     } else if (key == FM_KEY_TABBACK && geometricMode) {
@@ -297,14 +258,14 @@ FieldInstance *FMFindNextField(int key) {
   if (!f) return nullptr;
   s->current = found;
   const int visible = FMFieldDisplayLength(f);
-  d.cursor.visibleLength = visible;
+  s->edit.visibleLength = visible;
   const bool toEnd = !readOnly(*f) && (FMFieldKind(*f->definition) == MSK_KIND_NUMERIC ||
                                        (key == FM_KEY_BACK_TO_END && !(f->definition->record[CFR_FLAGS1] & FM_DEF_CLEAR_ON_TYPE)));
   if (toEnd) cursorTo(*f, canScroll(*f, visible) && visible > 1 ? visible - 2 : visible - 1);
   else cursorTo(*f, f->scroll > 0 && visible > 1 ? 1 : 0);
   const int width = FMFieldWidth(*f);
-  d.cursor.lineStart = (d.cursor.row - f->row) * width;
-  d.cursor.fieldPosition = d.cursor.lineStart + d.cursor.column - f->column;
+  s->edit.lineStart = (s->edit.cursorRow - f->row) * width;
+  s->edit.position = s->edit.lineStart + s->edit.cursorColumn - f->column;
   return f;
 }
 

@@ -46,7 +46,3 @@ void FMNoteScreenExtreme(int index);
 void FMCheckScreenExtreme(int index);
 // Forgets the requested, highlighted, message and current fields.
 void FMClearFieldState();
-// Places the cursor of the current field on its first input position.
-void FMCursorToFirstInput(FieldInstance *field);
-// The cursor's field position and line start in field; its visible length.
-void FMFieldCursorOffset(FieldInstance *field);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "forms/events/form_events.h"
 #include "forms/display/field_search.h"
 #include "forms/fields/field_groups.h"
 #include "runtime/values/bytes.h"
@@ -11,6 +12,15 @@
 FormRuntimeState *&FMLive() {
   static FormRuntimeState *live = nullptr;
   return live;
+}
+
+FormRuntimeState::~FormRuntimeState() {
+  for (FMPushedLevel &level : levels) {
+    FMQueueClear(level.queue);
+    FMQueueFree(level.queue);
+  }
+  FMQueueClear(queue);
+  FMQueueFree(queue);
 }
 
 std::unique_ptr<FormRuntimeState> FMNewRuntimeState(bool exitOnEscape, bool menu) {
@@ -25,9 +35,14 @@ std::unique_ptr<FormRuntimeState> FMNewRuntimeState(bool exitOnEscape, bool menu
   return s;
 }
 
-void FMCloseInstance(bool) {
+void FMCloseInstance(bool completely) {
   FormRuntimeState *s = FMLive();
   if (!s) return;
+  FMQueueClear(s->queue);
+  if (completely) {
+    FMQueueFree(s->queue);
+    s->queue = nullptr;
+  }
   s->instances.clear();
   s->table.clear();
   s->capacity = 0;
@@ -46,6 +61,7 @@ void FMAllocFieldTable(int fieldCount, bool windowed, bool popup) {
   // The instances never move once created: the table points into them.
   s->instances.assign(size_t(s->capacity) + 1, FieldInstance{});
   s->table.assign(size_t(s->capacity), nullptr);
+  if (!s->queue) s->queue = FMQueueCreate();
   s->fieldCount = fieldCount;
   s->requested = -1;
   s->insertMode = windowed ? 1 : 2;
@@ -70,7 +86,6 @@ FieldInstance *FMCreateField(FieldDefinition *d, int occurrence, int row, int co
   f.row = uint8_t(r[CFR_ROW] ? r[CFR_ROW] + std::max(row, 1) - 1 : r[CFR_ROW]);
   f.column = uint8_t(r[CFR_ROW] ? r[CFR_COLUMN] + std::max(column, 1) - 1 : r[CFR_COLUMN]);
   f.occurrence = int16_t(occurrence);
-  f.display = r[CFR_ATTRIBUTES] & (FM_SHOW_INVISIBLE | FM_SHOW_SECRET);
   f.value = value;
   f.valueLength = valueLength;
   f.maxLength = valueLength;
@@ -78,6 +93,7 @@ FieldInstance *FMCreateField(FieldDefinition *d, int occurrence, int row, int co
   f.background = r[CFR_BACKGROUND];
   f.group = group;
   f.tabKey = uint32_t(f.row) << 8 | f.column;
+  FMInitFieldAttributes(&f);
   if (d->valueOffset >= 0) ++s->enterable;
   constexpr uint8_t kMarkedField = 1;  // bit of the record-form byte
   if (r[CFR_FLAGS3] & kMarkedField) s->marked = s->nextInstance - 1;
@@ -161,6 +177,8 @@ void FMPushInstance() {
   level.marked = s->marked;
   level.extentRow = s->extentRow;
   level.extentColumn = s->extentColumn;
+  level.queue = s->queue;
+  s->queue = nullptr;
   level.display = s->display;
   s->display = FMDisplayState{};
   s->levels.push_back(std::move(level));
@@ -188,6 +206,9 @@ int16_t FMPopInstance(bool hadDisplay) {
   s->marked = level.marked;
   s->extentRow = level.extentRow;
   s->extentColumn = level.extentColumn;
+  FMQueueClear(s->queue);
+  FMQueueFree(s->queue);
+  s->queue = level.queue;
   s->display = level.display;
   return 0;
 }

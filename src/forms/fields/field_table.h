@@ -8,8 +8,12 @@
 #include <vector>
 
 #include "forms/cache/form_buffer.h"
+#include "forms/editing/edit_state.h"
+#include "forms/fields/field_attributes.h"
 #include "forms/display/field_display.h"
+#include "forms/keys/key_table.h"
 #include "forms/values/key_lists.h"
+#include "runtime/memory/pointer_list.h"
 
 enum : int16_t {
   FM_KEY_TRANSMIT_FRESH = 423,  // a fresh state's one transmit key
@@ -18,15 +22,13 @@ enum : int16_t {
   FM_KEY_TABFORWARD = 265,      // the pending movement after a layout
 };
 enum : int { FM_TABLE_STEP = 50 };  // the field table grows in steps of 50
-// Display attribute bits of an instance.
-enum : uint8_t { FM_SHOW_INVISIBLE = 0x10, FM_SHOW_SECRET = 0x20 };
 
 struct FieldInstance {
   FieldDefinition *definition = nullptr;
   uint8_t row = 0, column = 0;
   uint32_t tabKey = 0;
   int16_t occurrence = 0;
-  uint8_t display = 0;   // display attribute byte
+  uint8_t display = 0;   // display attribute byte (DisplayAttributes)
   uint8_t category = 1;
   int16_t valueLength = 0;
   uint8_t *value = nullptr;
@@ -37,6 +39,7 @@ struct FieldInstance {
   uint8_t foreground = 0, background = 0;
   int16_t maxLength = 0;
   uint32_t group = 0;
+  FieldAttributes attributes;
   // The group structure of a windowed form or a menu (field_groups.h).
   FieldInstance *parent = nullptr;
   bool groupFlag = false;
@@ -49,6 +52,7 @@ struct FMPushedLevel {
   std::vector<int> order;  // the pointer table as indexes
   int fieldCount = 0, nextInstance = 0, current = -1, requested = -1, marked = -1;
   int16_t extentRow = 0, extentColumn = 0;
+  PointerList *queue = nullptr;  // the level's event queue
   FMDisplayState display;
 };
 
@@ -67,8 +71,25 @@ struct FormRuntimeState {
   int16_t movementKey = 0;
   FMKeyList transmit, exitKeys;
   FMDisplayState display;  // current field, messages, cursor (field display)
+  FormKeyTable keyTable;  // statement 162
+  // The current-field highlight (statement 165): its record, whether it
+  // is active, the field that carries it and that field's own attributes.
+  bool highlightActive = false, pendingDisplay = false;
+  int highlighted = -1;
+  uint32_t highlightSet = 0, highlightClear = 0;
+  uint8_t highlightBackground = 0, highlightForeground = 0;
+  FieldAttributes savedAttributes;
+  uint8_t savedDisplay = 0, savedForeground = 0, savedBackground = 0;
+  uint16_t controlCounter = 0;
   FieldDefinition formLevel;  // the blank definition of the form-level instance (control kind 0, no group)
   bool menuBar = false;  // the menu-bar part: a menu bar is attached
+  FieldEditState edit;   // the cursor and editing state of the open display
+  PointerList *queue = nullptr;  // the event queue (created with the field table)
+
+  FormRuntimeState() = default;
+  FormRuntimeState(const FormRuntimeState &) = delete;
+  FormRuntimeState &operator=(const FormRuntimeState &) = delete;
+  ~FormRuntimeState();  // frees the queues with their events
 };
 
 // The live state (the selected buffer's; null before the first selection).

@@ -1,6 +1,7 @@
 // FMInitRuntime.
 #include "forms/fields/runtime_start.h"
 
+#include "forms/events/form_events.h"
 #include "forms/fields/field_table.h"
 #include "forms/fields/twip_settings.h"
 #include "runtime/start/options.h"
@@ -25,6 +26,8 @@ void FMInitRuntime(bool interactive) {
     InitMouse();
     mouseStarted = true;
   }
+  // Without its pool no request is queued; nothing else fails.
+  FMEventPoolInit();
   FMLoadTwipSettings();
   InitColors();
 }

@@ -108,9 +108,9 @@ std::string controlText(const FieldInstance &f) {
 
 int16_t MSKBeginControlMask(FieldInstance &f) {
   FMFieldShow &s = f.show;
-  if ((s.maskState & MSK_STATE_MASK_BUILT) || maskLength(f) == 0 || !FMFieldEditable(f)) return 0;
+  if ((FMMaskState(f) & MSK_STATE_MASK_BUILT) || maskLength(f) == 0 || !FMFieldEditable(f)) return 0;
   const bool placeholderOnly = (f.definition->record[CFR_FLAGS2] & FM_DEF_PLACEHOLDER_ONLY) != 0;
-  if (placeholderOnly && (s.maskState & MSK_STATE_PICTURE_BUILT)) {
+  if (placeholderOnly && (FMMaskState(f) & MSK_STATE_PICTURE_BUILT)) {
     std::vector<char> taken(size_t(FMDisplayRoom(f)) + 16);
     const int n = MSKTakeDisplay(f, taken.data(), int(taken.size()));
     std::memset(f.value, ' ', size_t(f.maxLength));
@@ -154,7 +154,7 @@ int16_t MSKBeginControlMask(FieldInstance &f) {
 
 void MSKAttachControlMask(FieldInstance &f, WND *control) {
   FMFieldShow &s = f.show;
-  s.maskState = uint8_t((s.maskState | MSK_STATE_MASK_BUILT) & ~MSK_STATE_PICTURE_BUILT);
+  FMSetMaskState(f, uint8_t((FMMaskState(f) | MSK_STATE_MASK_BUILT) & ~MSK_STATE_PICTURE_BUILT));
   s.control = control;
   if (!control) return;
   const std::string text(reinterpret_cast<const char *>(f.displayText), size_t(std::max<int16_t>(f.displayLength, 0)));
@@ -285,8 +285,8 @@ void MSKHookLeave(FieldInstance *f, EditHookRequest *) {
                                            : std::string(reinterpret_cast<const char *>(f->displayText),
                                                          size_t(std::max<int16_t>(f->displayLength, 0)));
   const int n = MSKControlToValue(*f, text.c_str());
-  f->show.maskState &= uint8_t(~MSK_STATE_MASK_BUILT);
-  f->show.empty = n == 0;
+  FMSetMaskState(*f, uint8_t(FMMaskState(*f) & ~MSK_STATE_MASK_BUILT));
+  FMSetInput(f, FM_INPUT_EMPTY, n == 0);
   f->show.maskFirst = f->show.maskLast = f->show.maskCaret = f->show.maskFilled = -1;
   FMBuildDisplay(*f);
   if (f->show.control) {
@@ -297,7 +297,7 @@ void MSKHookLeave(FieldInstance *f, EditHookRequest *) {
 
 void MSKInstallCaretHooks() {
   WindowHooks &h = WSHooks();
-  h.CTLKeepsCaret = [](FieldInstance *f) { return f && (f->show.maskState & MSK_STATE_MASK_BUILT) != 0; };
+  h.CTLKeepsCaret = [](FieldInstance *f) { return f && (FMMaskState(*f) & MSK_STATE_MASK_BUILT) != 0; };
   h.CTLGetKeptCaret = [](FieldInstance *f) { return f ? int(f->show.maskCaret) : 0; };
   h.CTLSetKeptCaret = [](FieldInstance *f, int position) {
     if (f) f->show.maskCaret = int16_t(position);

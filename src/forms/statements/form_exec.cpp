@@ -9,13 +9,18 @@
 #include "compiler/nodes/set_option_nodes.h"
 #include "compiler/nodes/stmt_codes.h"
 #include "dictionary/formdefs/fd_definitions.h"
+#include "forms/attributes/attribute_change.h"
+#include "forms/attributes/field_statements.h"
 #include "forms/buffers/buffer_tables.h"
 #include "forms/form_statements.h"
 #include "forms/cache/definition_cache.h"
 #include "forms/cache/display_load.h"
 #include "forms/capture/capture_file.h"
 #include "forms/display/field_display.h"
+#include "forms/events/form_events.h"
 #include "forms/fields/field_table.h"
+#include "forms/keys/attached_code.h"
+#include "forms/keys/key_table.h"
 #include "forms/values/field_values.h"
 #include "forms/values/form_report.h"
 #include "forms/values/key_lists.h"
@@ -214,6 +219,34 @@ int16_t interactiveDisplay(TreePoolHandle statement, int16_t code) {
   return inputLoop ? inputLoop(statement, code) : int16_t(0);
 }
 
+// The attribute statements: the change is read (106 and 118, 273 through
+// their prepare), the references checked, then applied to the fields (or,
+// for a menu, to the items' states).
+int16_t attributeStatement(int16_t code, TreePoolHandle statement) {
+  AttributeChange change;
+  const bool read = code == XS_FORM_SHORT_CHANGE ? FMPrepareShortChange(statement, &change)
+                    : code == XS_FORM_CHANGE || code == XS_MENU_CHANGE ? FMPrepareChange(statement, &change)
+                                                                       : FMReadChange(statement, &change);
+  if (!read) return 0;
+  if (int16_t rc = FMCheckFieldRefs(change.list)) return rc;
+  if (code == XS_MENU_CHANGE || code == XS_MENU_ATTRIBUTES)
+    return FMForEachField(change.list, FMMenuItemCallback, &change, true);
+  return FMApplyAttributeChange(change);
+}
+
+int16_t currentFieldStatement(TreePoolHandle statement) {
+  const uint8_t *p = NDFetch(statement, WholeFormAttrNode::kSize);
+  if (!p) return 0;
+  AttributeChange change;
+  change.code = XS_FORM_CHANGE;
+  change.set = BYTGetU32LE(p + WholeFormAttrNode::kWord0);
+  change.clear = BYTGetU32LE(p + WholeFormAttrNode::kWord1);
+  change.background = p[WholeFormAttrNode::kBackground];
+  change.foreground = p[WholeFormAttrNode::kForeground];
+  FMSetCurrentFieldAttributes(change);
+  return 0;
+}
+
 int16_t run(int16_t code, TreePoolHandle statement) {
   FormBuffer *b = live();
   switch (code) {
@@ -270,14 +303,30 @@ int16_t run(int16_t code, TreePoolHandle statement) {
     }
     case XS_DYNAMIC_LIST:
       return FM_ERR_STATEMENT;
-    case XS_FORM_CLEARSCREEN:
+    case XS_FORM_FROM_SET:
+      return FMAttachEventCode(statement);
+    case XS_FORM_SHORT_CHANGE:
     case XS_FORM_CHANGE:
     case XS_FORM_ATTRIBUTES:
-    case XS_FORM_SCROLL:
-      // The references first; what the statement then does to the fields
-      // is the stand-in's.
+    case XS_MENU_CHANGE:
+    case XS_MENU_ATTRIBUTES:
+      return attributeStatement(code, statement);
+    case XS_FORM_FIELD_MOVE:
+    case XS_KEY_LIST:
+    case XS_CURSOR_ONE:
+    case XS_CURSOR_TWO:
+    case XS_CURSOR:
+      return FMFieldStatement(statement);
+    case XS_FORM_CLEARSCREEN:
       if (int16_t rc = FMCheckFieldRefs(fieldListOf(code, statement))) return rc;
-      return FMRunStandInStatement(code);
+      return FMResetFieldValues(statement);
+    case XS_FORM_SCROLL:
+      if (int16_t rc = FMCheckFieldRefs(fieldListOf(code, statement))) return rc;
+      return FMKeyEvent(statement);
+    case XS_SCROLL_KEYS:
+      return FMBuildKeyTable(statement);
+    case XS_WHOLE_FORM_ATTRIBUTES:
+      return currentFieldStatement(statement);
     default:
       return FMRunStandInStatement(code);
   }
@@ -392,7 +441,9 @@ int16_t openBody(TreePoolHandle statement) {
       } else if (freeSlots < int(components.size())) {
         rc = FM_ERR_FEW_SLOTS;
       } else if (uint32_t(id) == b->currentDisplay && b->open) {
-        // Open of the display already open: its entries stay.
+        // Open of the display already open: its entries stay, its queued
+        // requests go.
+        if (b->open) FMQueueClear(b->state->queue);
         if (mode == kOpenModeReset)
           for (int s = 0; s <= b->lastUsed; ++s)
             if (b->slots[size_t(s)].state == FM_STATE_CURRENT) FMInitValues(b, &b->slots[size_t(s)]);
@@ -417,6 +468,7 @@ int16_t openBody(TreePoolHandle statement) {
       if (rc == 0 && int(components.size()) <= maxForms) {
         b->open = 1;
         if (mode == kOpenModeReset) {
+          FMResetEventInformation();
           FMStoreFormValues(b, FM_STORE_VALUES, 0);
           FMBuildDisplays();
           b->valuesLoaded = true;

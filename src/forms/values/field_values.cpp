@@ -7,6 +7,7 @@
 
 #include "compiler/nodes/expr_nodes.h"
 #include "compiler/nodes/node_access.h"
+#include "forms/events/form_events.h"
 #include "forms/values/item_text.h"
 #include "interpreter/event_vars.h"
 #include "runtime/errors/errors.h"
@@ -76,7 +77,7 @@ void FMStoreText(FieldInstance &f, int source, char *out, int room) {
   std::string text;
   if (source == FM_STORE_DEFAULTS) {
     text.assign(d.defaultText.text ? d.defaultText.text : "", size_t(std::max<int16_t>(d.defaultText.length, 0)));
-  } else if (f.displayText && !f.show.inStep) {
+  } else if (f.displayText && !FMHasOption(&f, FM_OPTION_IN_STEP)) {
     // An edited display goes back into the value.
     std::vector<char> taken(size_t(FMDisplayRoom(f)) + 16);
     const int n = MSKTakeDisplay(f, taken.data(), int(taken.size()));
@@ -111,7 +112,7 @@ int FMStoreFieldValues(FormBuffer *b, int source, int selection, int first, int 
 
 int FMStoreFormValues(FormBuffer *b, int source, int selection) {
   int n = FMStoreFieldValues(b, source, selection, 0, b->state->nextInstance);
-  if (selection == 0) XSSetEventVariables(EventInformation{});
+  if (selection == 0) FMPublishEventInformation();
   return n;
 }
 

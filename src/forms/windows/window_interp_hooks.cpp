@@ -2,6 +2,8 @@
 // screen and its size, the repaints around an operating-system command, the
 // current window's system variables, the form input mark and "$iswinopen";
 // and the dictionary's question whether the output window is framed.
+#include "forms/attributes/attribute_change.h"
+#include "forms/statements/field_refs.h"
 #include "forms/windows/window_console.h"
 #include "forms/windows/window_start.h"
 #include "forms/windows/window_table.h"
@@ -37,6 +39,7 @@ void WMInstallLowerHooks() {
   h.formInputActive = WMFormInputActive;
   h.setFormInput = WMSetFormInput;
   h.isWindowOpen = WMIsWindowOpen;
+  h.formFieldAttribute = FMQueryFieldAttribute;
   DDHooks().outputFramed = WMOutputIsFramed;
   WMInstallConsoleHooks();
 }

@@ -54,19 +54,26 @@ std::string WMEvalPath(TreePoolHandle expression) {
   return path.size() > kPathLimit ? path.substr(0, kPathLimit) : path;
 }
 
-int16_t WMEvalShort(TreePoolHandle expression, bool *given) {
-  if (given) *given = false;
-  if (expression == kNoOperand || expression == TR_NULL_HANDLE) return 0;
+bool WMEvalInteger(TreePoolHandle expression, int bytes, int32_t *out) {
+  *out = 0;
+  if (expression == kNoOperand || expression == TR_NULL_HANDLE) return false;
   alignas(8) uint8_t scratch[EV_SCRATCH + kScratch];
   ValueDescriptor v{VAL_CHAR, VAL_STATE_NULL, 0, 0, scratch};
   ValueDescriptor bound{};
   EVBindNode(expression, &bound, 0, nullptr, nullptr, 0);
   EVEvalNode(expression, &v);
-  if (v.state != VAL_STATE_VALUE) return 0;
-  alignas(8) uint8_t bytes[8] = {};
-  ValueDescriptor target{VAL_INT, VAL_STATE_VALUE, 0, 2, bytes};
+  if (v.state != VAL_STATE_VALUE) return false;
+  alignas(8) uint8_t number[8] = {};
+  ValueDescriptor target{VAL_INT, VAL_STATE_VALUE, 0, int16_t(bytes), number};
   VALConvert(&v, &target);
-  if (target.state != VAL_STATE_VALUE) return 0;
-  if (given) *given = true;
-  return int16_t(BYTGet16LE(bytes));
+  if (target.state != VAL_STATE_VALUE) return false;
+  *out = bytes == 2 ? int32_t(int16_t(BYTGet16LE(number))) : int32_t(BYTGet32LE(number));
+  return true;
+}
+
+int16_t WMEvalShort(TreePoolHandle expression, bool *given) {
+  int32_t n = 0;
+  const bool evaluated = WMEvalInteger(expression, 2, &n);
+  if (given) *given = evaluated;
+  return int16_t(n);
 }

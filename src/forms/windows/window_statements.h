@@ -103,3 +103,5 @@ int WMSetOption(int option, const char *value);
 std::string WMEvalText(TreePoolHandle expression);
 std::string WMEvalPath(TreePoolHandle expression);
 int16_t WMEvalShort(TreePoolHandle expression, bool *given = nullptr);
+// A number of 2 or 4 bytes: false (and 0) when the expression gives none.
+bool WMEvalInteger(TreePoolHandle expression, int bytes, int32_t *out);

@@ -46,6 +46,31 @@ void unsupported(int16_t kind, ValueDescriptor *r) {
 
 TreePoolHandle word(TreePoolHandle node, int offset) { return TreePoolHandle(NDWord(node, offset)); }
 
+// Kind 238: the form run time writes the attribute of the referenced field
+// into the node's 256-byte buffer (made on first use); null when it gives
+// no answer.
+constexpr int kAttributeText = 256;
+void formFieldAttribute(TreePoolHandle node, ValueDescriptor *r) {
+  TreePoolHandle buffer = word(node, BinaryNode::kResult);
+  if (buffer == TR_NULL_HANDLE) {
+    buffer = TRAlloc(1, kAttributeText, &TRCurrentPool()->front1);
+    if (buffer == TR_NULL_HANDLE) return setNull(r);
+    if (uint8_t *p = NDFetch(node, BinaryNode::kSize)) BYTPut16LE(p + BinaryNode::kResult, buffer);
+  }
+  char text[kAttributeText];
+  std::memset(text, ' ', sizeof text);
+  const auto hook = XSHooks().formFieldAttribute;
+  const int answered = hook ? hook(word(node, BinaryNode::kLeft), NDWord(node, BinaryNode::kRight), text) : 0;
+  uint8_t *data = NDFetch(buffer, kAttributeText);
+  if (!data) return setNull(r);
+  std::memcpy(data, text, sizeof text);
+  r->type = VAL_ALPHA;
+  r->scale = 0;
+  r->length = kAttributeText;
+  r->data = data;
+  r->state = answered ? VAL_STATE_VALUE : VAL_STATE_NULL;
+}
+
 bool isAlpha(const ValueDescriptor &v) { return (v.type & VAL_NOCASE_BIT) != 0; }
 
 // IN: the right operand is a kind-245 list; each element is compared with
@@ -224,7 +249,8 @@ void EVEvalOperator(int16_t kind, TreePoolHandle node, ValueDescriptor *r) {
   // attribute come with their own parts of the system.
   bool handled = kind < EK_POSITION || kind == EK_TOCHARACTER || kind == EK_TOALPHA || kind == EK_WHERE_VALUE ||
                  kind == EK_VALUE || kind == 88 || kind == EK_GETPROPERTY;
-  if ((kind < EK_FIRST_AGGREGATE && !handled) || kind == EK_TEXT_ITEM) return unsupported(kind, r);
+  if (kind == EK_TEXT_ITEM) return formFieldAttribute(node, r);
+  if (kind < EK_FIRST_AGGREGATE && !handled) return unsupported(kind, r);
   if (kind == EK_GETPROPERTY) return setNull(r);
   Temp a;
   EVEvalNode(word(node, BinaryNode::kLeft), &a.v);
