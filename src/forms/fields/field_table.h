@@ -69,7 +69,7 @@ struct FormRuntimeState {
   int16_t extentRow = 0, extentColumn = 0;
   uint8_t insertMode = 2, navigation = 1, positioning = 2;
   int16_t movementKey = 0;
-  FMKeyList transmit, exitKeys;
+  FMKeyList transmit, exitKeys, ignoredKeys;
   FMDisplayState display;  // current field, messages, cursor (field display)
   FormKeyTable keyTable;  // statement 162
   // The current-field highlight (statement 165): its record, whether it
