@@ -26,7 +26,8 @@ namespace {
 
 enum : int { kKeyMode = 1, kRawMode = 2 };
 enum : int { kReadRaw = 1, kReadKeys = 2 };
-enum : int { kScreenMode = 2 };
+enum : int { kLineMode = 1, kScreenMode = 2 };
+constexpr int kCursorVisible = 1;
 constexpr int kFunctionKeysProperty = 2;
 
 int lastVisited = 0;  // instance index of the field last visited (0 none)
@@ -334,7 +335,21 @@ FMInputRequest FMReadInputRequest(TreePoolHandle statement, int code) {
 }
 
 int16_t FMFieldInputHook(TreePoolHandle statement, int code) {
-  return FMFieldInputLoop(FMReadInputRequest(statement, code), nullptr);
+  const TerminalOps &t = WMScreenTerminal();
+  // Coming from the line mode of the prompt the terminal is cleared and
+  // shows the virtual screen; input leaves it in line mode with a visible
+  // cursor for the prompt.
+  if (t.getTermMode && t.getTermMode() != kScreenMode) {
+    if (t.setTermMode) t.setTermMode(kScreenMode);
+    const WMWindow *background = WMWindowAt(0);
+    if (t.clearScreen && background)
+      t.clearScreen(0, background->fillCharacter, background->backgroundSlot, background->borderColour);
+    WMRepaintTerminal();
+  }
+  const int16_t rc = FMFieldInputLoop(FMReadInputRequest(statement, code), nullptr);
+  if (t.setTermMode) t.setTermMode(kLineMode);
+  if (t.setCursorMode) t.setCursorMode(kCursorVisible);
+  return rc;
 }
 
 int16_t FMFieldInputLoop(const FMInputRequest &request, int *exitType) {

@@ -66,6 +66,7 @@ void FMReportFormExit(int exitType, int key, const FieldInstance *required) {
   const TerminalOps &t = WMScreenTerminal();
   const int rows = t.rows ? t.rows() : 24;
   if (t.setCursorPos) t.setCursorPos(rows, 1);
+  if (t.placeCursor) t.placeCursor();
 }
 
 void FMSetFormVariable(int id, const char *text, int number, int length) {
