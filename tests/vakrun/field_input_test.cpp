@@ -353,3 +353,29 @@ TEST_F(FieldInputLoop, TheCaptureFileHoldsEveryKeyAndReplaysThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// The form of the terminal tests (forms_session_test.cpp) drawn on the
+// harness gives the grid the real terminal shows.
+TEST_F(FieldInputLoop, TheTerminalTestsFormDrawsTheirGoldenGrid) {
+  auto prompt = [](int row, const std::string &text) {
+    HarnessField p = FieldAt(row, 2, int(text.size()));
+    p.prompt = text;
+    p.value = text;  // what the harness loads it with
+    return p;
+  };
+  HarnessField name = FieldAt(2, 10, 10), amount = FieldAt(3, 10, 6), due = FieldAt(4, 10, 10);
+  amount.kind = MSK_KIND_NUMERIC;
+  amount.picture = "ZZ9.99";
+  due.kind = MSK_KIND_DATE;
+  due.picture = "MM/DD/YYYY";
+  openForm({prompt(2, "Name:"), name, prompt(3, "Amount:"), amount, prompt(4, "Due:"), due});
+  std::vector<std::string> rows = terminalGrid();
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  std::string text = "[virtual]\n";
+  for (const std::string &r : rows) text += r + "\n";
+  EXPECT_EQ(text, TempDir::read(std::string(VAK_TEST_SOURCE_DIR) + "/tests/vakrun/golden/form_in.txt"));
+}
+
+}  // namespace

@@ -7,17 +7,24 @@
 // fields' variables; the terminal is back in line mode at the prompt.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "create_fixture.h"
+#include "runtime/terminal/key_names.h"
 #include "test_paths.h"
 #include "vakrun_fixture.h"
 
 namespace {
 
 constexpr int kNameRow = 2, kAmountRow = 3, kDueRow = 4, kFieldColumn = 10;
+// Where the cursor stands after the prompt "> " on the last row.
+constexpr int kAfterPrompt = 3;
 
 class VakrunForms : public VakrunOn<CreateTest> {
  protected:
@@ -118,7 +125,7 @@ TEST_F(VakrunForms, TheFormTakesKeysMovesBetweenFieldsAndEndsWithAPanic) {
   after[kNameRow - 1] = before[kNameRow - 1];
   EXPECT_EQ(after, before);
   tmux().key("C-k");
-  ASSERT_TRUE(tmux().waitForCount(">", 1)) << tmux().screen();
+  ASSERT_TRUE(tmux().waitForCursor(24, kAfterPrompt)) << tmux().screen();
   expectOutput("OUTPUT $FormExit", "panicexit");
   tmux().key("C-d");
   EXPECT_EQ(endedWithTerminalRestored(), 0);
@@ -135,12 +142,64 @@ TEST_F(VakrunForms, ReturnAfterFillingTheFieldsEndsWithTheTransmitKeyAndStoresTh
   tmux().type("12182026");
   ASSERT_TRUE(tmux().waitFor("12/18/2026")) << tmux().screen();
   tmux().key("Enter");
-  ASSERT_TRUE(tmux().waitFor("\n>")) << "the prompt on the last row\n" << tmux().screen();
+  ASSERT_TRUE(tmux().waitForCursor(24, kAfterPrompt)) << "the prompt on the last row\n" << tmux().screen();
   expectOutput("OUTPUT $FormExit", "transmitkey");
   expectOutput("OUTPUT $TransmitKey", "RETURN");
   expectOutput("OUTPUT name", "Ann");
   expectOutput("OUTPUT amount", "   .42");
   expectOutput("OUTPUT due", "20261218");
+  tmux().key("C-d");
+  EXPECT_EQ(endedWithTerminalRestored(), 0);
+}
+
+// Keys captured in one session replay in a later one; the end of the
+// capture file hands input back to the terminal.
+TEST_F(VakrunForms, KeysCapturedInOneSessionReplayInTheNext) {
+  formIn({"FORM SET SAVE ON"});
+  tmux().type("Ann");
+  tmux().key("Tab");
+  ASSERT_TRUE(tmux().waitForCursor(kAmountRow, kFieldColumn + 5)) << tmux().screen();
+  tmux().type("42");
+  tmux().key("Enter");
+  ASSERT_TRUE(tmux().waitForCursor(24, kAfterPrompt)) << tmux().screen();
+  tmux().line("FORM SET SAVE OFF");
+  ASSERT_TRUE(tmux().waitForCount(">", 2)) << tmux().screen();
+  tmux().key("C-d");
+  EXPECT_EQ(endedWithTerminalRestored(), 0);
+  // Seven keys of two bytes each, owner-only, in the work path.
+  std::string capture;
+  for (const auto &e : std::filesystem::recursive_directory_iterator(root_.path()))
+    if (e.path().filename() == "vfmkeys") capture = e.path().string();
+  ASSERT_FALSE(capture.empty());
+  const std::string bytes = TempDir::read(capture);
+  const std::vector<int16_t> keys = {'A', 'n', 'n', KC_TABFORWARD, '4', '2', KC_RETURN};
+  ASSERT_EQ(bytes.size(), 2 * keys.size());
+  EXPECT_EQ(std::memcmp(bytes.data(), keys.data(), bytes.size()), 0) << "16-bit keys in the machine's order";
+  struct stat st {};
+  ASSERT_EQ(::stat(capture.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  startVakrun({}, {"VAKTERM=xterm"});
+  ASSERT_TRUE(tmux().waitFor(">")) << tmux().screen();
+  tmux().line("FORM OPEN F1");
+  ASSERT_TRUE(tmux().waitForCount(">", 2)) << tmux().screen();
+  tmux().line("FORM SET INPUT ON");
+  ASSERT_TRUE(tmux().waitForCount(">", 3)) << tmux().screen();
+  tmux().line("FORM IN");
+  ASSERT_TRUE(tmux().waitForCursor(24, kAfterPrompt)) << "the replayed RETURN ends input\n" << tmux().screen();
+  expectOutput("OUTPUT $FormExit", "transmitkey");
+  expectOutput("OUTPUT name", "Ann");
+  expectOutput("OUTPUT amount", "   .42");
+  // The file is at its end: the next input comes from the terminal.
+  // Input goes on in the field it ended in.
+  tmux().line("FORM IN");
+  ASSERT_TRUE(tmux().waitForCursor(kAmountRow, kFieldColumn + 5)) << tmux().screen();
+  tmux().key("BTab");
+  ASSERT_TRUE(tmux().waitForCursor(kNameRow, kFieldColumn)) << tmux().screen();
+  tmux().type("Bob");
+  tmux().key("Enter");
+  ASSERT_TRUE(tmux().waitForCursor(24, kAfterPrompt)) << tmux().screen();
+  expectOutput("OUTPUT name", "Bob");
   tmux().key("C-d");
   EXPECT_EQ(endedWithTerminalRestored(), 0);
 }
