@@ -23,7 +23,7 @@ namespace {
 enum : int { NAME, CITY, AMOUNT };
 constexpr int kCtrlK = KC_PANIC, kF5 = KCFunctionKey(5);
 constexpr int kSysTransmitKey = 106, kSysFieldNum = 107, kSysFormExit = 145, kSysReqError = 146,
-              kSysReqFieldNum = 148, kSysDirection = 119, kSysFormModified = 110;
+              kSysReqFieldNum = 148, kSysDirection = 119, kSysFormModified = 110, kSysSubscript = 118;
 constexpr int kKeyProperty = 2;
 
 std::string cellText(int id, int length) {
@@ -167,6 +167,7 @@ TEST_F(FieldInputLoop, ReturnIsTheOnlyTransmitKeyAtStartAndItsNameIsReported) {
   EXPECT_EQ(cellText(kSysTransmitKey, 10), "RETURN    ");
   EXPECT_EQ(cellText(kSysReqError, 1), "0");
   EXPECT_EQ(EVCellInt16(kSysFieldNum), 1);
+  EXPECT_EQ(EVCellInt16(kSysSubscript), 1) << "the first occurrence";
   EXPECT_EQ(textOf(NAME), "Bo");
   EXPECT_EQ(modes().front(), 2) << "each pass switches to screen mode";
 }
@@ -376,6 +377,63 @@ TEST_F(FieldInputLoop, TheTerminalTestsFormDrawsTheirGoldenGrid) {
   std::string text = "[virtual]\n";
   for (const std::string &r : rows) text += r + "\n";
   EXPECT_EQ(text, TempDir::read(std::string(VAK_TEST_SOURCE_DIR) + "/tests/vakrun/golden/form_in.txt"));
+}
+
+}  // namespace
+
+namespace {
+
+// The field routines on the same form.
+using FieldRoutines = FieldInputLoop;
+
+TEST_F(FieldRoutines, ResetBuffersGiveTheDefaultTextAndBlankGivesNothing) {
+  std::vector<HarnessField> f = threeFields();
+  f[CITY].value = "Rome";
+  openForm(f);
+  FieldInstance &city = field(CITY);
+  FMBlankField(&city);
+  EXPECT_EQ(city.displayLength, 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(city.displayText), 4), "    ");
+  // Without a default text the buffers become blanks of the maximum length.
+  FMResetFieldBuffers(&city);
+  EXPECT_EQ(city.displayLength, 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(city.value), size_t(city.maxLength)), std::string(8, ' '));
+}
+
+TEST_F(FieldRoutines, ResetAllFieldsClearsAndRedrawsEveryField) {
+  std::vector<HarnessField> f = threeFields();
+  f[NAME].value = "Ann";
+  f[CITY].value = "Rome";
+  openForm(f);
+  ASSERT_EQ(terminalGrid()[2].substr(9), "Rome");
+  FMResetAllFields();
+  EXPECT_EQ(textOf(NAME), "");
+  EXPECT_EQ(textOf(CITY), "");
+  EXPECT_EQ(terminalGrid()[1], "");
+  EXPECT_EQ(terminalGrid()[2], "");
+}
+
+TEST_F(FieldRoutines, AProtectedFieldShowsItsWholeValueAnotherFromItsScrollOffset) {
+  std::vector<HarnessField> f = threeFields();
+  f[CITY] = FieldAt(3, 10, 4, 1, 10);
+  f[CITY].value = "Amsterdam";
+  openForm(f);
+  FieldInstance &city = field(CITY);
+  city.scroll = 3;
+  FMShowFieldValue(&city);
+  EXPECT_EQ(terminalGrid()[2].substr(9, 4), "<er>") << "\"terd\" between the scroll marks";
+  FMSetOwnLevel(&city, FM_LEVEL_PROTECTED);
+  city.scroll = 3;
+  FMShowFieldValue(&city);
+  EXPECT_EQ(terminalGrid()[2].substr(9, 4), "Amst");
+}
+
+TEST_F(FieldRoutines, WithoutMultiLineListFieldsNoScrollFieldIsFound) {
+  openForm(threeFields());
+  FMLive()->lastKey = 'a';
+  int number = -1;
+  EXPECT_EQ(FMFindScrollField(&field(NAME), false, &number), 0);
+  EXPECT_EQ(number, -1);
 }
 
 }  // namespace

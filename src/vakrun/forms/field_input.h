@@ -68,6 +68,23 @@ bool FMIsNewFieldVisit(const FieldInstance *field);
 // Forgets the field last visited (a new form).
 void FMForgetFieldVisit();
 
+// The field routines. FMResetFieldOrder: the cursor row and column 0,
+// then the fields sorted again. FMFindScrollField (after a key of class 2
+// only, and not for a field the statement positioned): 1 and the field's
+// table index in *number when it is an active multi-line list field, 1
+// when another is, else 0. FMShowFieldValue: a protected field shows its
+// whole value, another the visible part of its display text.
+// FMResetFieldBuffers: value and display become the default text,
+// blank-padded to the maximum length, the display length the default's.
+// FMBlankField: the display becomes blanks of length 0. FMResetAllFields:
+// every field of the form reset and shown again.
+void FMResetFieldOrder();
+int FMFindScrollField(const FieldInstance *field, bool positioned, int *number);
+void FMShowFieldValue(FieldInstance *field);
+void FMResetFieldBuffers(FieldInstance *field);
+void FMBlankField(FieldInstance *field);
+void FMResetAllFields();
+
 // One key from the capture file while replaying (false at its end, which
 // closes it), and one key appended while capturing.
 bool FMReplayKey(int *key);
