@@ -9,6 +9,7 @@
 #include "runtime/io/text_channel.h"
 #include "runtime/memory/tree_pool.h"
 
+struct DictObject;
 struct ValueDescriptor;
 
 // The program runner's control-flow actions, which the grammar's actions of
@@ -106,6 +107,23 @@ struct CompilerHooks {
   // statement that takes the statement over or 511. Unset: nothing is
   // taken over (0, 511).
   int16_t (*sqlResolveServerSets)(TreePoolHandle rowLimit, TreePoolHandle *serverStatement) = nullptr;
+  // SQL gateway, each doing nothing unless the session compiles for server
+  // sets: the start of every statement (SQLResetAnalysis); the set
+  // evaluation of a context is being built (SQLOpenSetContext, handle 511
+  // when the compiler passes none); its steps are planned
+  // (SQLServerSetCandidate: the statement when one server takes the whole
+  // set specification, else 511); the server statement of a retrieval step
+  // (SQLPlanServerItem: 511 none; *error 0 or the code), which may cut the
+  // step's condition; the ordering of a set evaluation (SQLTranslateSortKeys:
+  // the statement when the server sorts, 511 when the compiler builds its
+  // sort step; *error 0 or the code). Unset: nothing, 511.
+  void (*sqlResetAnalysis)() = nullptr;
+  void (*sqlOpenSetContext)(TreePoolHandle handle, int context) = nullptr;
+  TreePoolHandle (*sqlServerSetCandidate)(TreePoolHandle statement, int context) = nullptr;
+  TreePoolHandle (*sqlPlanServerItem)(TreePoolHandle step, TreePoolHandle setSpec, int16_t *error,
+                                      int context) = nullptr;
+  TreePoolHandle (*sqlTranslateSortKeys)(DictObject *object, TreePoolHandle statement, TreePoolHandle keys,
+                                         int16_t *error, int context, int noFallback) = nullptr;
   // The program runner: a program switch of SET (options 2 to 5 and 30 to
   // 34) or a runner switch (100 STOP ERRORS, 103 halt after each statement)
   // takes the value on (1) or off (0). Unset: the switch is not kept.

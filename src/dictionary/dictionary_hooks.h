@@ -61,6 +61,9 @@ struct DictionaryHooks {
   // gateway (see DDFindServerAlias and DDIsAgentServer).
   int16_t (*findServerAlias)(int optional, const char *alias, char *serverName, uint8_t *number) = nullptr;
   int (*isAgentServer)(int number) = nullptr;
+  // SQL gateway: a new entity set on a server was created; warning 7902
+  // when none of its fields can serve as its key. Unset: nothing.
+  void (*checkServerKey)(DictObject *set) = nullptr;
   // Set execution: runs a definition query (a compiled set description,
   // a tree-pool handle) to its end; each member as the record image of
   // each of its items (a missing member of a COMPLETE set comes as bytes

@@ -5,6 +5,8 @@
 #include "compiler/compiler_hooks.h"
 #include "dictionary/dictionary_hooks.h"
 #include "interpreter/interpreter_hooks.h"
+#include "sqlgateway/analysis/ana_analysis.h"
+#include "sqlgateway/analysis/ana_columns.h"
 #include "sqlgateway/jdbc/jvm_bridge.h"
 #include "sqlgateway/sql_gateway.h"
 #include "sqlgateway/servers/srv_dialect.h"
@@ -14,6 +16,8 @@ namespace {
 
 int16_t pendingDeadlock() { return SQLState().pendingDeadlock; }
 void clearPendingDeadlock() { SQLState().pendingDeadlock = 0; }
+// A new server set without a field to serve as its key is a warning.
+void checkServerKey(DictObject *set) { SQLCheckRelations(set, 0, 1); }
 int32_t lastStatus(const char **message, int *length) {
   const SQLLastStatus &last = SQLState().lastStatus;
   if (message) *message = last.message;
@@ -27,6 +31,8 @@ void SQLInstallHooks() {
   DictionaryHooks &d = DDHooks();
   d.findServerAlias = SRVFindAlias;
   d.isAgentServer = SRVIsAgentServer;
+  d.checkServerKey = checkServerKey;
+  SQLInstallAnalysisHooks();
   CompilerHooks &c = CMPHooks();
   c.findServerAlias = SRVFindAlias;
   c.isAgentServer = SRVIsAgentServer;

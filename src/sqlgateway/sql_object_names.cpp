@@ -7,12 +7,16 @@
 #include "storage/records/record_address.h"
 #include "sqlgateway/sql_object_names.h"
 #include "sqlgateway/sql_text.h"
+#include "runtime/os/string_utils.h"
 
 namespace {
 
 // A name record holds at most 257 bytes, so a name with its "." or alias
 // is one append.
 int16_t appendText(const std::string &text) { return SQLAppendText(SQL_TEXT_RAW, text.data(), int16_t(text.size())); }
+
+// Every name goes into the text only as a plain identifier.
+bool plain(const std::string &name) { return UTIsPlainIdentifier(name.data(), int(name.size())) == 1; }
 
 // The record that holds the server names of a set: the descriptor of an
 // entity set, the linked structure record of a relationship or document;
@@ -59,17 +63,21 @@ int16_t SQLAppendObjectName(DictObject *nameObject, DictObject *tableObject, boo
     if (rc) return rc;
     if (owner) {
       rc = auxText(slot, SQL_OWNER_NAME_AT, &text, &present);
-      if (rc == 0 && present) rc = appendText(text + ".");
+      if (rc == 0 && present) rc = plain(text) ? appendText(text + ".") : int16_t(EC_SQL_TEXT);
       if (rc) return rc;
     }
     if (table) {
       rc = auxText(slot, SQL_TABLE_NAME_AT, &text, &present);
       if (rc) return rc;
       if (!present) text = ownName(tableObject);
-      if (column)
+      if (!plain(text)) return EC_SQL_TEXT;
+      if (column) {
         text += ".";
-      else if (nameObject && nameObject != tableObject)
-        text += " " + ownName(nameObject);
+      } else if (nameObject && nameObject != tableObject) {
+        std::string alias = ownName(nameObject);
+        if (!plain(alias)) return EC_SQL_TEXT;
+        text += " " + alias;
+      }
       rc = appendText(text);
       if (rc) return rc;
     }
@@ -80,7 +88,8 @@ int16_t SQLAppendObjectName(DictObject *nameObject, DictObject *tableObject, boo
     if (!slot) return code;
     rc = auxText(slot, SQL_COLUMN_NAME_AT, &text, &present);
     if (rc) return rc;
-    rc = appendText(present ? text : ownName(nameObject));
+    if (!present) text = ownName(nameObject);
+    rc = plain(text) ? appendText(text) : int16_t(EC_SQL_TEXT);
   }
   return rc;
 }

@@ -23,6 +23,8 @@ enum : int {
 // table name (or its own name), then "." when column is set, else a blank
 // and the name object's own name (the alias) when a name object other than
 // the table object is given; with column, the server column name of the
-// field nameObject (or its own name). 0, a code of the text buffer, or the
-// dictionary's code when a definition or a name record cannot be read.
+// field nameObject (or its own name). Every name must be a plain identifier
+// (UTIsPlainIdentifier), else nothing more is written and the result is
+// 8237. 0, a code of the text buffer, 8237, or the dictionary's code when a
+// definition or a name record cannot be read.
 int16_t SQLAppendObjectName(DictObject *nameObject, DictObject *tableObject, bool owner, bool table, bool column);

@@ -94,13 +94,13 @@ int16_t SQLNewTextBlock() {
 
 int16_t SQLAppendText(uint8_t kind, const void *data, int16_t length) {
   if (length <= 0) return 0;
-  if (length > SQL_BLOCK_CHARS) return SQL_ERR_TEXT_TOO_LONG;
+  if (length > SQL_BLOCK_CHARS) return EC_SQL_TEXT;
   const char *text = static_cast<const char *>(data);
   std::string literal;
   char number[16];
   int n = length;
   if (kind == SQL_TEXT_CHAR || kind == SQL_TEXT_ALPHA) {
-    if (!quoted(text, length, &literal) || literal.size() > size_t(SQL_BLOCK_CHARS)) return SQL_ERR_TEXT_TOO_LONG;
+    if (!quoted(text, length, &literal) || literal.size() > size_t(SQL_BLOCK_CHARS)) return EC_SQL_TEXT;
     text = literal.data();
     n = int(literal.size());
   } else if (kind == SQL_TEXT_INTEGER) {

@@ -20,10 +20,6 @@ enum : uint8_t {
   SQL_TEXT_ALPHA = 65,    // a quoted string literal
 };
 
-enum : int16_t {
-  SQL_ERR_TEXT_TOO_LONG = 8237,  // an append of more than 500 characters, or a literal that cannot be written
-};
-
 // Forgets the chain (the blocks stay in the tree pool until its reset).
 void SQLResetText();
 // Appends a new empty block (or starts the chain) and makes it current; the

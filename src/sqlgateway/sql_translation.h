@@ -21,6 +21,13 @@ enum : int {
 
 struct SQLTranslationState {
   int currentServer = 1;                       // server number of the statement being translated
+  // The expression writer's inputs (sql_expr.h): the kind code of the
+  // current ServerStatement (the analysis copies it when it makes a
+  // statement current), whether that statement changes rows (CHANGE and
+  // DELETE), and the table-item-written flag of table mode.
+  int16_t serverKind = -1;
+  bool changesRows = false;
+  bool tableItemWritten = false;
   TreePoolHandle firstBlock = TR_NULL_HANDLE;  // none while no text has been written
   TreePoolHandle currentBlock = TR_NULL_HANDLE;
   int16_t used = 0;                            // characters in the current block

@@ -99,6 +99,9 @@ TEST_F(FastPathsAgentTest, EveryQueryGivesTheLinesOfTheSlowPaths) {
       "SELECT name, COUNT(*), SUM(age) FROM Emp GROUP BY name",
       "SELECT age, COUNT(*) FROM Emp GROUP BY age ORDER BY 2 DESCENDING",
       "SELECT dept, age, COUNT(*) FROM Emp GROUP BY dept, age",
+      // Groups of two keys that the output does not show.
+      "SELECT COUNT(*), SUM(age) FROM Emp GROUP BY dept, age",
+      "SELECT COUNT(*), MAX(n) FROM Grp GROUP BY t, n",
       // One group; groups whose keys differ only in letter case (shown, and
       // not shown), null keys, text keys with trailing blanks, keys with
       // decimals, descending over a key.
@@ -122,6 +125,10 @@ TEST_F(FastPathsAgentTest, EveryQueryGivesTheLinesOfTheSlowPaths) {
       "LIST ALL Emp ORDER BY dept DESCENDING, age, name FORMAT name dept age",
       "LIST ALL Emp ORDER BY age DESCENDING, name DESCENDING FORMAT name age",
       "LIST ALL Emp WHERE age < 25 ORDER BY name FORMAT dept",
+      // With the least sort memory more runs than one merge of many takes:
+      // merges of merges.
+      "SELECT name, title, age FROM Emp, Depts ORDER BY title DESCENDING, name, age",
+      "LIST ALL Emp ORDER BY name DESCENDING FORMAT name dept age name dept age",
       // A join, grouped and sorted.
       "SELECT title, COUNT(*), SUM(age) FROM Emp, Depts WHERE dept = code GROUP BY title",
       "SELECT name, title FROM Emp, Depts WHERE dept = code AND age > 60 ORDER BY title DESCENDING, name",

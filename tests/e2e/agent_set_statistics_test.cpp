@@ -80,7 +80,7 @@ TEST_F(AgentSetStatisticsTest, SizeAndSelectivityStored) {
 TEST_F(AgentSetStatisticsTest, RefusalsNameTheObject) {
   auto c = session();
   expectRefused(*c, "SET SELECTIVITY Emp.name 0.5 1.5 0.1", 7035, "A selectivity factor of name is greater than 1.0.");
-  expectRefused(*c, "SET SIZE v1 5", 7036, "v1 takes no such option.");
+  expectRefused(*c, "SET SIZE v1 5", 7036, "v1: the object takes no such option, or the field belongs to a set that is on no server.");
   endSession(*c);
 }
 

@@ -9,6 +9,7 @@
 #include "field_attributes_fixture.h"
 #include "forms/attributes/attribute_change.h"
 #include "forms/attributes/field_statements.h"
+#include "forms/display/field_search.h"
 #include "forms/fields/field_attributes.h"
 #include "forms/statements/field_refs.h"
 #include "forms/statements/form_exec.h"
@@ -74,10 +75,10 @@ TEST_F(FieldAttributesTest, TheDefinitionGivesTheInputBitsAndTheDisplayAttribute
 TEST_F(FieldAttributesTest, MembersInheritTheEffectiveLevelOfTheirGroup) {
   open({component(7, {AttrField{}, AttrField{}, AttrField{}})});
   FieldInstance *group = field(0), *member = field(1), *inner = field(2);
-  group->attributes.control |= FM_CONTROL_GROUP;
-  group->attributes.members = {member};
-  member->attributes.control |= FM_CONTROL_GROUP;
-  member->attributes.members = {inner};
+  group->groupFlag = true;
+  group->children = {member};
+  member->groupFlag = true;
+  member->children = {inner};
   FMSetLevel(group, false, false, true);
   EXPECT_EQ(FMOwnLevel(member), FM_LEVEL_EDITABLE);
   EXPECT_EQ(FMInheritedLevel(member), FM_LEVEL_DISABLED);
@@ -340,9 +341,9 @@ TEST_F(FieldAttributesTest, TheQueryAnswersByNumber) {
 TEST_F(FieldAttributesTest, AFieldWhoseGroupIsDisabledAnswersDisabled) {
   open({component(7, {AttrField{}, AttrField{}})});
   FieldInstance *group = field(0), *member = field(1);
-  group->attributes.control |= FM_CONTROL_GROUP;
-  group->attributes.members = {member};
-  member->attributes.parent = group;
+  group->groupFlag = true;
+  group->children = {member};
+  member->parent = group;
   EXPECT_EQ(answer(member, 48), "0");
   FMSetAttributes(change(FM_ATTR_DISABLE, 0, TR_NULL_HANDLE), group, 0);
   EXPECT_EQ(answer(member, 48), "1");
@@ -357,7 +358,7 @@ TEST_F(FieldAttributesTest, SelectingARadioMenuItemUnchecksTheCheckedItemOfItsGr
   FieldInstance *group = field(0);
   for (int i = 1; i <= 3; ++i) {
     field(i)->definition->itemKind = 3;
-    field(i)->attributes.parent = i < 3 ? group : nullptr;  // the third is of another group
+    field(i)->parent = i < 3 ? group : nullptr;  // the third is of another group
   }
   FMSelectCheckItem(field(1));
   FMSelectCheckItem(field(3));
@@ -375,9 +376,24 @@ TEST_F(FieldAttributesTest, SelectingARadioMenuItemUnchecksTheCheckedItemOfItsGr
   EXPECT_EQ(answer(field(1), 95), "1") << "a radio item is not unchecked by itself";
 }
 
+// The field search and the field display read the levels that the
+// attribute statements set.
+TEST_F(FieldAttributesTest, AProtectedFieldIsSkippedByTheFieldSearch) {
+  open({component(7, {AttrField{}, AttrField{}})});
+  ASSERT_TRUE(FMFieldEnterable(*field(0)));
+  ASSERT_EQ(FMApplyAttributeChange(change(FM_ATTR_PROTECT, 0, ref(3, 7))), 0);
+  EXPECT_FALSE(FMFieldEnterable(*field(0)));
+  EXPECT_FALSE(FMFieldEditable(*field(1)));
+  ASSERT_EQ(FMApplyAttributeChange(change(0, FM_ATTR_PROTECT, ref(3, 7))), 0);
+  EXPECT_TRUE(FMFieldEnterable(*field(0)));
+}
+
 TEST_F(FieldAttributesTest, TheCurrentFieldHighlightIsSetMovedAndRestored) {
   open({component(7, {AttrField{}, AttrField{}})});
+  FMSetCurrentFieldAttributes(change(FM_ATTR_REVERSE | FM_ATTR_UNDERLINE, 0, TR_NULL_HANDLE));
+  EXPECT_EQ(FMLive()->display.highlightDisplay, FM_SHOW_REVERSE | FM_SHOW_UNDERLINE) << "for the field display's move";
   FMSetCurrentFieldAttributes(change(FM_ATTR_REVERSE, 0, TR_NULL_HANDLE));
+  EXPECT_EQ(FMLive()->display.highlightDisplay, FM_SHOW_REVERSE);
   FMMoveHighlight(0);
   EXPECT_EQ(field(0)->display, FM_SHOW_REVERSE);
   // A change of the highlighted field lands under the highlight.
@@ -449,7 +465,7 @@ TEST_F(FieldAttributesTest, TheDisplayRequestMarksTheListedFieldsDisplayFieldsTo
   ASSERT_EQ(FMRequestDisplay(ref(4, 0, {-1, 1})), 0);
   EXPECT_EQ(field(0)->category, 3);
   EXPECT_EQ(field(1)->category, 1);
-  EXPECT_TRUE(FMLive()->pendingDisplay);
+  EXPECT_TRUE(FMLive()->display.pendingDisplay);
   // An attribute change passes display fields by outside framed windows.
   EXPECT_EQ(FMApplyAttributeChange(change(FM_ATTR_REQUIRED, 0, ref(4, 0, {-1, 1}))), FM_ERR_NO_FIELD);
 }
@@ -497,6 +513,42 @@ TEST_F(FieldAttributesTest, ClosingTheDisplayGivesItsQueuedRequestsBack) {
   EXPECT_EQ(FMCloseForm(0), 0);
   EXPECT_EQ(FMEventsInUse(), 0);
   EXPECT_EQ(FMLive()->queue, nullptr) << "a complete close frees the queue";
+}
+
+// The tab-order key by the navigation mode, in a window of 80 x 24: by
+// rows, by columns, by form, occurrence and field number, by group.
+TEST_F(FieldAttributesTest, TheTabOrderKeyFollowsTheNavigationMode) {
+  UICacheEntry *e = component(7, {AttrField{}, AttrField{}}, 2);
+  e->tabNumber = 3;
+  open({e});
+  FieldInstance *f = field(3);  // the second field of occurrence 1 (0-based)
+  ASSERT_EQ(f->occurrence, 1);
+  f->row = 3;
+  f->column = 5;
+  f->group = 77;
+  struct Case {
+    uint8_t mode;
+    uint32_t key;
+  } cases[] = {{1, 2 * 80 + 4}, {2, 4 * 24 + 2}, {3, 3 * 1000000 + 1 * 1000 + 2}, {4, 77}};
+  for (const Case &c : cases) {
+    FMLive()->navigation = c.mode;
+    EXPECT_EQ(FMTabOrderKey(f), c.key) << int(c.mode);
+  }
+  FMLive()->navigation = 1;
+}
+
+TEST_F(FieldAttributesTest, RebuildingTheTabOrderSortsTheFieldsAndKeepsTheCurrentField) {
+  open({component(7, {AttrField{}, AttrField{}, AttrField{}})});
+  FormRuntimeState *s = FMLive();
+  FieldInstance *first = field(0), *second = field(1);
+  first->row = 2;  // moved below the others
+  s->current = 0;
+  s->requested = 1;
+  FMRebuildTabOrder();
+  EXPECT_EQ(field(2), first);
+  EXPECT_EQ(field(0), second);
+  EXPECT_EQ(s->current, 2) << "the current field is found again";
+  EXPECT_EQ(s->requested, 0);
 }
 
 // The evaluator's node of kind 238: a reference, an attribute number and

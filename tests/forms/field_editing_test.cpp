@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "form_harness.h"
+#include "forms/attributes/field_statements.h"
 #include "forms/editing/field_editing.h"
 #include "runtime/values/collate.h"
 
@@ -601,7 +602,7 @@ TEST_F(FieldEditing, NormalisingRedrawsOnlyWhenTheTextChanged) {
 
 namespace {
 
-const FMText kRangeRule = {"1-10", 4};
+const std::string kRangeRule = "1-10";
 
 TEST_F(FieldEditing, LeavingValidatesAndAFailureKeepsTheFieldCurrentOrEmptiesIt) {
   struct Case {
@@ -615,9 +616,10 @@ TEST_F(FieldEditing, LeavingValidatesAndAFailureKeepsTheFieldCurrentOrEmptiesIt)
       {FM_CHECK_LAST, "15", false, "", ""},  // emptied instead
       {FM_CHECK_SHOW, "5", false, "5", ""},
   };
+  std::vector<HarnessField> ruled = standardForm();
+  ruled[AMOUNT].rules = kRangeRule;
   for (const Case &c : cases) {
-    openForm(standardForm());
-    field(AMOUNT).definition->text4 = kRangeRule;
+    openForm(ruled);
     FMLive()->movementKey = 0;
     enter(AMOUNT);
     type(c.typed);
@@ -668,6 +670,25 @@ TEST_F(FieldEditing, AShorterNumberRedrawnLeavesNoDigitsOfTheLongerOne) {
     FMRedisplayField(f);
   }
   EXPECT_EQ(terminalGrid()[2], "                  5");
+}
+
+// A field made current by a statement (the interactive program takes it at
+// once) is edited from its first cell, not from the old field's position.
+TEST_F(FieldEditing, AFieldRequestedByAStatementIsEditedFromItsFirstCell) {
+  enter(NAME);
+  press(KC_RIGHT);
+  press(KC_RIGHT);
+  ASSERT_EQ(edit().position, 2);
+  FormRuntimeState *s = FMLive();
+  FieldInstance *code = &field(CODE);
+  const int index = int(std::find(s->table.begin(), s->table.begin() + s->nextInstance, code) - s->table.begin());
+  FMRequestField(code, index);
+  ASSERT_EQ(s->current, index);
+  current_ = code;
+  const EditStep step = press('x');
+  EXPECT_EQ(step.display, "x");
+  EXPECT_EQ(step.row, code->row);
+  EXPECT_EQ(step.column, code->column + 1);
 }
 
 }  // namespace

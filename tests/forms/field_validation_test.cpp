@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "forms/attributes/attribute_change.h"
 #include "forms/display/field_checks.h"
 #include "forms/display/field_search.h"
 #include "forms/validation/field_validation.h"
@@ -244,7 +245,7 @@ TEST_F(OpenFieldChecks, AFailedFieldStaysInvalidAndTheCursorGoesBackIntoIt) {
   d.cursorRow = 20;
   EXPECT_EQ(FMValidateField(&field(0), 3), FM_INVALID_DATA);
   EXPECT_EQ(d.cursorRow, 20);
-  FMSetOwnLevel(&field(4), 2);
+  FMSetOwnLevel(&field(4), FM_LEVEL_PROTECTED);
   type(field(4), "");
   field(4).attributes.minimumLength = 5;
   EXPECT_EQ(FMValidateField(&field(4), FM_CHECK_SHOW), FM_VALID);
@@ -255,6 +256,19 @@ TEST_F(OpenFieldChecks, AFailedFieldStaysInvalidAndTheCursorGoesBackIntoIt) {
   FMSetInput(&again, FM_INPUT_INVALID, true);
   EXPECT_EQ(FMValidateField(&again, FM_CHECK_SHOW), FM_INVALID_DATA);
   EXPECT_TRUE(FMHasInput(&again, FM_INPUT_INVALID));
+}
+
+// Partial match is the field's attribute: an attribute change switches it.
+TEST_F(OpenFieldChecks, PartialMatchFollowsTheFieldsAttribute) {
+  makeForm({TestFormField{.row = 2, .column = 5, .width = 6, .rules = "A9"}});
+  FieldInstance &f = field(0);
+  type(f, "B");
+  EXPECT_EQ(FMValidateField(&f, 3), FM_INVALID_DATA);
+  AttributeChange on;
+  on.set = FM_ATTR_PARTIAL;
+  FMSetAttributes(on, &f, 0);
+  type(f, "B");
+  EXPECT_EQ(FMValidateField(&f, 3), FM_VALID) << "the value may stop before the end of its alternative";
 }
 
 TEST_F(OpenFieldChecks, AnEmptyRequiredFieldIsShownOnTheLastRowWithoutMessageField) {

@@ -1,11 +1,13 @@
 // The sort of set members on its own: runs in chunks, the work files and
 // their merge passes, records that fit one run, the work-file names of a
-// sort number, a break, and the memory bounds.
+// sort number, a break, and the memory bounds; a sort in a total order
+// (many runs merged at a time) gives the records of the other way.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -176,6 +178,104 @@ TEST_F(SortTest, ARefusedFirstBlockComesBackToTheSortAs8010) {
   SortState t = state(64000, 12);
   EXPECT_EQ(SRTStart(&t), 0);
   SRTRelease(&t);
+}
+
+// Members of a double key at 0 (some not a number), a text at 8 and their
+// arrival number at 12, in records of the given length with a filler.
+struct MixedFeed {
+  int count = 0, at = 0;
+  int nanFrom = -1;  // from this member on, one in 50 is not a number
+  static void build(void *c, uint8_t *record) {
+    auto *f = static_cast<MixedFeed *>(c);
+    const int i = f->at;
+    double key = double((i * 7919) % 97) / 4.0;
+    if (f->nanFrom >= 0 && i >= f->nanFrom && i % 50 == 17) key = std::nan("");
+    BYTPutDoubleLE(record, key);
+    record[8] = uint8_t('a' + (i * 31) % 5);  // ties on the double and the text
+    record[9] = uint8_t(i % 3);
+    BYTPut32LE(record + 12, uint32_t(i));
+    record[16] = uint8_t(i);
+  }
+  static bool advance(void *c) { return ++static_cast<MixedFeed *>(c)->at < static_cast<MixedFeed *>(c)->count; }
+  SortFeed feed() { return SortFeed{this, build, advance}; }
+};
+
+// The records a sort hands out, and its stats, the order total or not.
+struct Sorted {
+  std::vector<std::vector<uint8_t>> records;
+  SortStats stats;
+  bool inMemory = false;
+  std::vector<std::string> leftAfterRelease;
+};
+Sorted sortMixed(int count, int length, int32_t memory, bool total, int nanFrom, int32_t number) {
+  SortState s;
+  s.recordLength = length;
+  s.compares = {SortCompare{0, 8, 8}, SortCompare{8, 2, 1}, SortCompare{12, 4, 5}};
+  s.memory = memory;
+  s.sortNumber = number;
+  s.totalOrder = total;
+  Sorted out;
+  MixedFeed f;
+  f.count = count;
+  f.nanFrom = nanFrom;
+  if (SRTStart(&s) != 0 || SRTFinish(&s, f.feed()) != 0) return out;
+  out.inMemory = s.inMemory;
+  while (SRTNext(&s) != SRT_END) out.records.emplace_back(s.current, s.current + length);
+  out.stats = s.stats;
+  SRTRelease(&s);
+  for (const std::string &name : s.names)
+    if (exists(name)) out.leftAfterRelease.push_back(name);
+  return out;
+}
+
+TEST_F(SortTest, ATotalOrderMergesManyRunsAtATimeAndGivesTheSameRecords) {
+  struct Case {
+    int count, length;
+    int32_t memory;
+    int nanFrom;
+    bool fewerPasses;
+  };
+  const Case cases[] = {
+      {50, 20, 64000, -1, false},     // one run in memory
+      {150, 100, 1000, -1, false},    // three runs, one merge
+      {3000, 100, 64000, -1, true},   // five runs, one merge instead of three passes
+      {4000, 200, 1000, -1, true},    // runs of 30, merges of three: merges of merges
+      {1200, 1600, 1000, -1, false},  // long records: two inputs of a record each
+      // A key that is not a number: the two-way merge, from the first run
+      // on or after runs sorted the other way.
+      {3000, 100, 64000, 0, false},
+      {3000, 100, 64000, 2500, false},
+  };
+  int32_t number = 40;
+  for (const Case &c : cases) {
+    Sorted two = sortMixed(c.count, c.length, c.memory, false, c.nanFrom, number++);
+    Sorted many = sortMixed(c.count, c.length, c.memory, true, c.nanFrom, number++);
+    const std::string what = std::to_string(c.count) + " of " + std::to_string(c.length);
+    ASSERT_EQ(two.records.size(), size_t(c.count)) << what;
+    EXPECT_EQ(many.records, two.records) << what;
+    EXPECT_EQ(many.inMemory, two.inMemory) << what;
+    EXPECT_EQ(many.stats.runs, two.stats.runs) << what;
+    EXPECT_LE(many.stats.peakMemory, two.stats.peakMemory) << what;
+    if (c.fewerPasses) {
+      EXPECT_LT(many.stats.mergePasses, two.stats.mergePasses) << what;
+    }
+    if (c.nanFrom >= 0) {
+      EXPECT_EQ(many.stats.mergePasses, two.stats.mergePasses) << what;
+    }
+    EXPECT_TRUE(many.leftAfterRelease.empty()) << what << " " << many.leftAfterRelease.front();
+  }
+}
+
+TEST_F(SortTest, ABreakAfterManyRunsInATotalOrderReturns5009AndTheReleaseRemovesTheFiles) {
+  Feed f;
+  for (int i = 0; i < 3000; ++i) f.keys.push_back((i * 7919) % 3001);
+  f.breakAfter = 2999;  // set by the last member, seen by the last run's sort
+  SortState s = state(1000, 60);
+  s.totalOrder = true;
+  ASSERT_EQ(SRTStart(&s), 0);
+  EXPECT_EQ(SRTFinish(&s, f.feed()), SRT_ERR_BREAK);
+  SRTRelease(&s);
+  for (const std::string &name : s.names) EXPECT_FALSE(exists(name)) << name;
 }
 
 TEST_F(SortTest, ComparedFieldsDecideInOrderAndBySign) {

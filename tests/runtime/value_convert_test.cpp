@@ -2,6 +2,7 @@
 // counted text, packed decimal, dates and date-time texts, states and scales.
 #include <cmath>
 
+#include "runtime/start/fast_paths.h"
 #include "value_fixture.h"
 
 using ConvertTest = ValueTest;
@@ -182,6 +183,32 @@ TEST_F(ConvertTest, FormattingRoundsExactHalvesAwayFromZero) {
   Val five = Target(VAL_CHAR, 2, 5);
   VALFormatNumber(0.999, five.p());
   EXPECT_EQ(five.text(), " 1.00");
+}
+
+TEST_F(ConvertTest, WholeNumbersWithoutDecimalsGiveTheTextOfTheGeneralPath) {
+  const double values[] = {0.0,  -0.0,   1.0,    -1.0,   7.0,    42.0,   -99999.0, 123456.0,
+                           1e14, -1e14, 999999999999999.0, 1e15, -1e15, 12345678901234567.0, 2.5, -0.5,
+                           1e300, std::nan(""), HUGE_VAL, -HUGE_VAL};
+  const int16_t lengths[] = {0, 1, 2, 3, 6, 15, 16, 19, 20, 21, 25};
+  const int8_t was = rtFastPathsState;
+  for (uint8_t type : {uint8_t(VAL_CHAR), uint8_t(VAL_NUMTEXT)})
+    for (double x : values)
+      for (int16_t length : lengths) {
+        SCOPED_TRACE(std::to_string(x) + " in " + std::to_string(length));
+        std::string text[2];
+        int16_t error[2];
+        for (int fast = 0; fast < 2; ++fast) {
+          rtFastPathsState = int8_t(fast);
+          VALClearStatus();
+          Val dst = Target(type, 0, length);
+          VALFormatNumber(x, dst.p());
+          text[fast] = std::string(dst.bytes.begin(), dst.bytes.end());  // the field and the bytes after it
+          error[fast] = VALLastError();
+        }
+        EXPECT_EQ(text[1], text[0]);
+        EXPECT_EQ(error[1], error[0]);
+      }
+  rtFastPathsState = was;
 }
 
 TEST_F(ConvertTest, CountedTexts) {

@@ -2,66 +2,16 @@
 // directory: owner, table and alias of sets (an entity set and a
 // relationship with its linked structure record) and column names of
 // fields, with and without their name records, and failing reads.
+#include <cstring>
 #include <string>
 
-#include "dictionary_fixture.h"
-#include "storage/records/record_address.h"
-#include "sqlgateway/sql_object_names.h"
-#include "sqlgateway/sql_text.h"
-#include "runtime/memory/tree_pool.h"
+#include "runtime/os/string_utils.h"
+#include "server_names_fixture.h"
 
 namespace {
 
-class ObjectNamesTest : public DictionaryTest {
+class ObjectNamesTest : public ServerNamesTest {
  protected:
-  void SetUp() override {
-    DictionaryTest::SetUp();
-    ASSERT_EQ(TRInitPool(), 0);
-    SQLResetText();
-  }
-
-  // The record holding a set's or field's server names (read for update).
-  static DescriptorSlot *namesSlot(DictObject *o) {
-    int16_t code = 0;
-    DescriptorSlot *s = DIRReadDescriptor(o, 2, &code);
-    EXPECT_NE(s, nullptr) << o->name;
-    if (s && o->kind == DD_KIND_RELATIONSHIP_FILE) s = DIRReadLinkedDescriptor(s, 2, &code);
-    return s;
-  }
-  // A new object whose name addresses are all block -1, as the definition
-  // compiler leaves them; a relationship gets its linked structure record.
-  static DictObject *object(const char *name, int kind, DictObject *owner = nullptr) {
-    DictObject *o = make(name, kind, owner);
-    if (!o) return nullptr;
-    int16_t code = 0;
-    DescriptorSlot *s = DIRReadDescriptor(o, 2, &code);
-    if (kind == DD_KIND_FIELD) RAPut(s->record + SQL_COLUMN_NAME_AT, RecordAddress{});
-    if (kind == DD_KIND_RELATIONSHIP_FILE) {
-      DescriptorSlot *linked = DIRAddStructure(s, &code);
-      EXPECT_NE(linked, nullptr);
-      EXPECT_EQ(DIRWriteDescriptor(s), 0);
-      s = linked;
-    }
-    if (kind != DD_KIND_FIELD) {
-      RAPut(s->record + SQL_OWNER_NAME_AT, RecordAddress{});
-      RAPut(s->record + SQL_TABLE_NAME_AT, RecordAddress{});
-    }
-    EXPECT_EQ(DIRWriteDescriptor(s), 0);
-    return o;
-  }
-  // Stores a name record and its address at offset of the object's names record.
-  static void setName(DictObject *o, int offset, const std::string &text) {
-    DescriptorSlot *s = namesSlot(o);
-    RecordAddress at;
-    ASSERT_EQ(DDAddAuxRecord(s, &at, reinterpret_cast<const uint8_t *>(text.data()), int(text.size())), 0);
-    RAPut(s->record + offset, at);
-    ASSERT_EQ(DIRWriteDescriptor(s), 0);
-  }
-  static void setAddress(DictObject *o, int offset, RecordAddress at) {
-    DescriptorSlot *s = namesSlot(o);
-    RAPut(s->record + offset, at);
-    ASSERT_EQ(DIRWriteDescriptor(s), 0);
-  }
   static std::string written(DictObject *name, DictObject *table, bool owner, bool tableSwitch, bool column,
                              int16_t *rc = nullptr) {
     SQLResetText();
@@ -143,6 +93,43 @@ TEST_F(ObjectNamesTest, FailingReadsReturnTheDictionarysCode) {
     int16_t rc = 0;
     written(c.name, c.table, c.owner, c.tableSwitch, c.column, &rc);
     EXPECT_EQ(rc, expected) << c.offset;
+    setAddress(c.object, c.offset, RecordAddress{});
+  }
+}
+
+// A server name that is not a plain identifier never reaches the text.
+TEST_F(ObjectNamesTest, NamesThatAreNotPlainIdentifiersAreRefused) {
+  struct Name {
+    const char *text;
+    bool plain;
+  } names[] = {
+      {"ORDERS", true}, {"_t1", true}, {"#tmp", true}, {"a$b#c_9", true}, {"x", true},
+      {"", false}, {"1abc", false}, {"$abc", false}, {"a b", false}, {"a;DROP", false}, {"a.b", false},
+      {"\"q\"", false}, {"a-b", false}, {"caf\xc3\xa9", false},
+  };
+  for (const Name &n : names)
+    EXPECT_EQ(UTIsPlainIdentifier(n.text, int(std::strlen(n.text))), n.plain ? 1 : 0) << n.text;
+  std::string longest(128, 'a');
+  EXPECT_EQ(UTIsPlainIdentifier(longest.data(), 128), 1);
+  EXPECT_EQ(UTIsPlainIdentifier((longest + "a").data(), 129), 0);
+
+  DictObject *set = object("Orders", DD_KIND_ENTITY_SET);
+  DictObject *field = object("Amount", DD_KIND_FIELD, set);
+  ASSERT_TRUE(set && field);
+  struct Case {
+    DictObject *object;
+    int offset;
+    bool owner, table, column;
+  } cases[] = {
+      {set, SQL_OWNER_NAME_AT, true, true, false},
+      {set, SQL_TABLE_NAME_AT, false, true, false},
+      {field, SQL_COLUMN_NAME_AT, false, false, true},
+  };
+  for (const Case &c : cases) {
+    setName(c.object, c.offset, "x; DELETE FROM t");
+    int16_t rc = 0;
+    EXPECT_EQ(written(field, set, c.owner, c.table, c.column, &rc), "") << c.offset;
+    EXPECT_EQ(rc, EC_SQL_TEXT) << c.offset;
     setAddress(c.object, c.offset, RecordAddress{});
   }
 }

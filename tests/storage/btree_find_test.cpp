@@ -8,6 +8,8 @@
 
 #include "btree_fixture.h"
 #include "runtime/values/collate.h"
+#include "runtime/start/fast_paths.h"
+#include "storage/files/buffer_cache.h"
 
 namespace {
 
@@ -128,6 +130,42 @@ TEST_F(BTreeFindTest, ScanGoesOnAcrossSplitsAndDeletes) {
   EXPECT_EQ(textAt(c), name(58));
   ASSERT_EQ(BTFindNext(&h, VAL_OP_LESS_EQUAL, nullptr, &c), 0);
   EXPECT_EQ(textAt(c), name(56));
+}
+
+TEST_F(BTreeFindTest, AScanReadsEachNodeOnceAStepAndMeetsTheEntriesOfTheSlowPaths) {
+  // 900 entries over many leaves and two levels, 30 of each key: runs of
+  // one key cross leaves. The cache counts its reads.
+  BIOTerm();
+  start(30, 60, 40, 1, true);
+  openIndex(VAL_LONGINT, 4);
+  for (int i = 0; i < 900; ++i) ASSERT_EQ(BTAdd(&h, num((i * 7) % 30 * 10, at(i + 1)), 0), 0);
+  BTKey upper = num(205);
+  struct Case {
+    int op;
+    int32_t key;
+    const BTKey *key2;
+  } cases[] = {
+      {VAL_OP_GREATER_EQUAL, 0, nullptr}, {VAL_OP_GREATER, 150, nullptr}, {VAL_OP_LESS, 290, nullptr},
+      {VAL_OP_LESS_EQUAL, 100, nullptr},  {VAL_OP_EQUAL, 120, nullptr},   {BT_OP_RANGE, 45, &upper},
+  };
+  const int8_t was = rtFastPathsState;
+  for (const Case &k : cases) {
+    std::vector<P> met[2];
+    int32_t reads[2];
+    for (int fast = 0; fast < 2; ++fast) {
+      rtFastPathsState = int8_t(fast);
+      const int32_t before = BIOTotalLogicalReads();
+      int16_t first = 0;
+      met[fast] = scan(k.op, k.key, k.key2, &first);
+      reads[fast] = BIOTotalLogicalReads() - before;
+      EXPECT_EQ(first, 0) << k.op << " " << k.key;
+    }
+    EXPECT_EQ(met[1], met[0]) << k.op << " " << k.key;
+    EXPECT_GE(met[1].size(), 30u) << k.op << " " << k.key;
+    // Four reads of the node a step without the memo, one with it.
+    EXPECT_LT(reads[1] * 2, reads[0]) << k.op << " " << k.key;
+  }
+  rtFastPathsState = was;
 }
 
 TEST_F(BTreeFindTest, AlphaKeysIgnoreCase) {

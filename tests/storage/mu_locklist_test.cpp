@@ -1,5 +1,6 @@
 // The lock list: sorted entries in nodes of 100, the 50/50 split, searching
-// a file's first entry, stepping within a file and removing. The list is the
+// a file's first entry, stepping within a file and removing, searches that
+// start near the last one. The list is the
 // process's own bookkeeping, so one process shows it.
 #include "mu_fixture.h"
 
@@ -97,6 +98,77 @@ TEST_F(MULockListTest, FileSearchStepsAndRemoval) {
     MULockListRemove(pos);
   }
   EXPECT_EQ(MULockListHead(), nullptr);
+}
+
+// The position a search gives, found by walking every node from the head.
+struct Walked {
+  PIPosition pos;
+  bool found = false;
+};
+Walked walkFromHead(int16_t f, int32_t b, int16_t dir = 0) {
+  const int16_t d = b == -1 ? int16_t(INT16_MIN) : dir;
+  auto below = [&](const PIEntry &e) {
+    if (e.FileNum != f) return e.FileNum < f;
+    if (e.Dir != d) return e.Dir < d;
+    return e.BlockNum < b;
+  };
+  Walked w;
+  PINode *prev = nullptr, *n = MULockListHead();
+  for (; n && below(n->entries[n->count - 1]); prev = n, n = n->next) {
+  }
+  if (!n) {
+    w.pos = prev ? PIPosition{prev, prev->count} : PIPosition{};
+    return w;
+  }
+  const PIEntry &first = n->entries[0];
+  const bool atFirst = first.FileNum == f && first.Dir == d && first.BlockNum == b;
+  if (below(first) || atFirst || (b == -1 && f == first.FileNum)) {
+    int i = 0;
+    while (i < n->count && below(n->entries[i])) ++i;
+    w.pos = {n, i};
+    if (i < n->count) {
+      const PIEntry &e = n->entries[i];
+      w.found = b == -1 ? e.FileNum == f : (e.FileNum == f && e.Dir == d && e.BlockNum == b);
+    }
+  } else if (prev && prev->count < MU_NODE_ENTRIES) {
+    w.pos = {prev, prev->count};
+  } else {
+    w.pos = {n, 0};
+  }
+  return w;
+}
+
+// Searches that start at the tail or at the node of the search before give
+// the positions of a walk from the head, while entries come and go over
+// many nodes and files.
+TEST_F(MULockListTest, SearchesNearTheLastOneGiveThePositionsOfAWalkFromTheHead) {
+  XFILE files[3] = {numberedFile(4), numberedFile(6), numberedFile(9)};
+  uint32_t r = 12345;
+  auto next = [&] { return r = r * 1103515245u + 12345u, (r >> 8) % 4000; };
+  auto probe = [&](int16_t f, int32_t b) {
+    PIPosition pos;
+    const bool found = MULockListLocate(f, b, &pos);
+    const Walked w = walkFromHead(f, b);
+    EXPECT_EQ(found, w.found) << f << " " << b;
+    EXPECT_EQ(pos.node, w.pos.node) << f << " " << b;
+    EXPECT_EQ(pos.index, w.pos.index) << f << " " << b;
+  };
+  for (int step = 0; step < 3000; ++step) {
+    XFILE &f = files[next() % 3];
+    const int32_t b = int32_t(step % 3 == 0 ? 4000 + step : next());  // rising blocks and scattered ones
+    PIPosition pos;
+    if (MULockListLocate(f.filenum, b, &pos)) {
+      if (step % 5 == 0) MULockListRemove(pos);
+    } else {
+      insert(&f, b);
+    }
+    probe(f.filenum, b);
+    probe(f.filenum, b + 1);
+    probe(f.filenum, int32_t(next()));
+    probe(int16_t(1 + next() % 12), -1);
+  }
+  EXPECT_TRUE(sorted());
+  EXPECT_GT(nodeCounts().size(), 20u);
 }
 
 TEST_F(MULockListTest, ReadLocksOfAFileWithAFileLockAreNotRecorded) {

@@ -1,8 +1,11 @@
 // Records in sub-files: deleting (pages freed and unlinked), rewriting with
 // other lengths at a stable address, sequential scans, several sub-files in
-// one file, and damaged pages met on the way.
+// one file, damaged pages met on the way, and a scan step that uses the
+// read of the step before.
 #include <map>
 
+#include "runtime/start/fast_paths.h"
+#include "storage/files/buffer_cache.h"
 #include "storage/files/db_header.h"
 #include "record_fixture.h"
 
@@ -20,6 +23,18 @@ std::vector<RecordAddress> addPages(RecordTest *t, ESFILE &f, int n) {
     out.push_back(a);
   }
   (void)t;
+  return out;
+}
+
+// Adds n records of the length, record i of bytes(length, i).
+std::vector<RecordAddress> addRecords(ESFILE &f, int n, int length) {
+  std::vector<RecordAddress> out;
+  for (int i = 0; i < n; ++i) {
+    RecordAddress at;
+    std::vector<uint8_t> rec = RecordTest::bytes(length, i);
+    EXPECT_EQ(EIOAdd(&f, &at, rec.data(), length), 0);
+    out.push_back(at);
+  }
   return out;
 }
 
@@ -284,13 +299,7 @@ TEST_F(RecordStoreTest, DamagedPagesGiveErrorsNotCrashes) {
 // directory changed since it passed is checked again, and its damage found.
 TEST_F(RecordStoreTest, APageCheckedOnceIsCheckedAgainWhenItsDirectoryChanged) {
   ESFILE f = open(0);
-  std::vector<RecordAddress> a;
-  for (int i = 0; i < 5; ++i) {
-    RecordAddress at;
-    std::vector<uint8_t> rec = bytes(50, i);
-    ASSERT_EQ(EIOAdd(&f, &at, rec.data(), 50), 0);
-    a.push_back(at);
-  }
+  std::vector<RecordAddress> a = addRecords(f, 5, 50);
   ASSERT_EQ(a[4].TblockNum, a[0].TblockNum);
   auto scan = [&](int *records) {
     std::vector<uint8_t> buf(100);
@@ -321,3 +330,86 @@ TEST_F(RecordStoreTest, APageCheckedOnceIsCheckedAgainWhenItsDirectoryChanged) {
 }
 
 }  // namespace
+
+namespace {
+
+// The records a scan meets, in order, and the cache's reads it took; before
+// each step, changes(i) may change the file (i: the records met so far).
+struct Walk {
+  std::vector<std::vector<uint8_t>> records;
+  int32_t reads = 0;
+  int16_t end = 0;
+};
+template <class Changes>
+Walk walk(ESFILE &f, Changes changes) {
+  Walk w;
+  std::vector<uint8_t> buf(100);
+  RecordAddress at;
+  const int32_t before = BIOTotalLogicalReads();
+  for (int n = 100; w.records.size() < 1000; n = 100) {
+    changes(int(w.records.size()));
+    if ((w.end = EIONext(&f, &at, buf.data(), &n)) != 0) break;
+    w.records.emplace_back(buf.begin(), buf.begin() + n);
+  }
+  w.reads = BIOTotalLogicalReads() - before;
+  return w;
+}
+
+}  // namespace
+
+// A step of a scan on the page of the step before uses that read again
+// while the block layer did nothing in between; a change of the page, a
+// delete, or any read between the steps makes it read the page again.
+TEST_F(RecordStoreTest, AScanStepOnTheSamePageReadsItAgainOnlyAfterTheBlockLayerMoved) {
+  BIOTerm();
+  start(30, 40, 40, 1, true);  // the cache counts its reads
+  file = makeFile("vak0013");
+  ESFILE f = open(0);
+  std::vector<RecordAddress> a = addRecords(f, 60, 50);
+  ASSERT_EQ(a[1].TblockNum, a[0].TblockNum);
+  ASSERT_NE(a[59].TblockNum, a[0].TblockNum);
+  const int8_t was = rtFastPathsState;
+  Walk plain[2];
+  for (int fast = 0; fast < 2; ++fast) {
+    rtFastPathsState = int8_t(fast);
+    plain[fast] = walk(f, [](int) {});
+    EXPECT_EQ(plain[fast].end, EC_END_OF_RECORDS);
+  }
+  rtFastPathsState = was;
+  ASSERT_EQ(plain[0].records.size(), 60u);
+  EXPECT_EQ(plain[1].records, plain[0].records);
+  EXPECT_LT(plain[1].reads * 3, plain[0].reads);  // a read a page, not a record
+
+  // Between steps on one page: record 3 rewritten, record 5 deleted, and
+  // record 8 read by its address (another block read between, same page).
+  std::vector<uint8_t> changed = bytes(50, 99);
+  int16_t openError = 0;
+  XFILE *other = MUOpenFile(makeFile("vak0014", 50).c_str(), 2, &openError);
+  ASSERT_NE(other, nullptr) << openError;
+  Walk w = walk(f, [&](int met) {
+    if (met == 2) {
+      ASSERT_EQ(EIOUpdate(&f, a[3], changed.data(), 50), 0);
+    }
+    if (met == 4) {
+      ASSERT_EQ(EIODelete(&f, a[5]), 0);
+    }
+    if (met == 6) {
+      EXPECT_EQ(read(f, a[8], 100), bytes(50, 8));
+    }
+    // Every buffer taken by blocks of another file, read past the record
+    // layer: the page's buffer holds another block now.
+    if (met == 10)
+      for (int32_t b = 1; b <= 45; ++b) {
+        int16_t err = 0;
+        EXPECT_NE(BIORead(other, b, BIO_READ_ONLY, &err), nullptr) << b;
+      }
+  });
+  EXPECT_EQ(w.end, EC_END_OF_RECORDS);
+  ASSERT_EQ(w.records.size(), 59u);
+  EXPECT_EQ(w.records[3], changed);
+  EXPECT_EQ(w.records[5], bytes(50, 6));
+  EXPECT_EQ(w.records[7], bytes(50, 8));
+  for (int i = 8; i < 59; ++i) EXPECT_EQ(w.records[size_t(i)], bytes(50, i + 1)) << i;
+  EIOClose(&f);
+  XFClose(other);
+}

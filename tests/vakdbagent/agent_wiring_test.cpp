@@ -105,8 +105,6 @@ const std::set<size_t> kRuntimeLeftEmpty = {
     SLOT(RuntimeHooks, workBlockRelease),
 };
 const std::set<size_t> kCompilerLeftEmpty = {
-    SLOT(CompilerHooks, sqlSetContextOpened),
-    SLOT(CompilerHooks, sqlRegisterField),
     SLOT(CompilerHooks, sqlResolveServerSets),
 };
 const std::set<size_t> kDictionaryLeftEmpty = {

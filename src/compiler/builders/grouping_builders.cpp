@@ -150,8 +150,19 @@ TreePoolHandle GSComputedColumn(TreePoolHandle expression, uint8_t type, int16_t
 }
 
 TreePoolHandle GSOrderNode(TreePoolHandle setEval, TreePoolHandle keys, DictObject *sortSet, int mode) {
-  (void)mode;  // an ordering on a server comes with the SQL gateway
+  (void)mode;
   if (setEval == TR_NULL_HANDLE) return TR_NULL_HANDLE;
+  // The server may sort: its statement stands for the ordering.
+  if (CMPHooks().sqlTranslateSortKeys) {
+    int16_t rc = 0;
+    int depth = GSSetSpecs().depth;
+    TreePoolHandle server = CMPHooks().sqlTranslateSortKeys(sortSet, setEval, keys, &rc, depth < 0 ? 0 : depth, 0);
+    if (rc) {
+      ERRRaise(rc);
+      return TR_NULL_HANDLE;
+    }
+    if (server != TR_NULL_HANDLE) return server;
+  }
   ListStmtNode order;
   order.code = XS_ORDER;
   order.setEval = setEval;

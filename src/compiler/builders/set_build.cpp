@@ -9,6 +9,7 @@
 #include "compiler/builders/set_contexts.h"
 #include "compiler/builders/set_descriptors.h"
 #include "runtime/values/bytes.h"
+#include "compiler/compiler_hooks.h"
 #include "compiler/compiler_switches.h"
 #include "dictionary/dict_objects.h"
 #include "runtime/errors/errors.h"
@@ -153,6 +154,8 @@ TreePoolHandle GSBuildSetSpec(TreePoolHandle setList, TreePoolHandle condition, 
     }
   }
 
+  if (CMPHooks().sqlOpenSetContext) CMPHooks().sqlOpenSetContext(TR_NULL_HANDLE, contextIndex);
+
   // The retrieval steps in the order chosen.
   context->firstStep = TR_NULL_HANDLE;
   context->lastStep = TR_NULL_HANDLE;
@@ -173,6 +176,7 @@ TreePoolHandle GSBuildSetSpec(TreePoolHandle setList, TreePoolHandle condition, 
     }
   }
   if (context->firstStep == TR_NULL_HANDLE) return TR_NULL_HANDLE;
+  if (CMPHooks().sqlServerSetCandidate) CMPHooks().sqlServerSetCandidate(evalHandle, contextIndex);
   if (condition != TR_NULL_HANDLE) {
     building = context;
     TreePoolHandle f = GSFilterNode(evalHandle, condition);

@@ -24,6 +24,7 @@ enum : int {
   KW_IN = 265,
   KW_CREATE = 266,
   KW_SET = 279,
+  KW_CHANGE = 287,
   KW_DELETE = 288,
   KW_UPDATE = 295,
   KW_SELECTIVITY = 301,

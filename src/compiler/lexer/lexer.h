@@ -119,6 +119,9 @@ struct LexerState {
   bool sqlStyle = false;
   bool deleteWaitsForFrom = false;
   bool localEvaluation = false;
+  // The statement begins with CHANGE or DELETE (read by the server-part
+  // analysis: such a statement is never one whole server statement).
+  bool changeOrDelete = false;
   bool gotoLabel = false;
   // The statement begins with LOGIN or PASSWORD: its other tokens are
   // secrets, shown as "****" in errors and in the statement echo.

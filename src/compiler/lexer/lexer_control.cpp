@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runtime/memory/allocator.h"
+#include "compiler/compiler_hooks.h"
 #include "compiler/builders/dml_builders.h"
 #include "compiler/builders/expr_builders.h"
 #include "compiler/builders/output_columns.h"
@@ -67,6 +68,7 @@ void PRSResetStatement(int textBlock) {
   s.sqlStyle = false;
   s.deleteWaitsForFrom = false;
   s.localEvaluation = false;
+  s.changeOrDelete = false;
   s.gotoLabel = false;
   s.dictionaryLocked = false;
   s.multiUserCreate = CNFYes(OPT_MULTIUSER_CREATE);
@@ -81,6 +83,7 @@ void PRSResetStatement(int textBlock) {
   GSFreeConnectDescs();
   GSResetSetSpecs();
   GSClearTargets();
+  if (CMPHooks().sqlResetAnalysis) CMPHooks().sqlResetAnalysis();
 }
 
 void PRSSetBlockMode(int on) {

@@ -55,6 +55,7 @@ void markKeyword(LexerState &s, int token) {
   s.createCapture = listed(kCreateCapture, token);
   s.serverCapture = s.serverCapture && listed(kServerCapture, token);
   if (listed(kLocalEvaluation, token)) s.localEvaluation = true;
+  s.changeOrDelete = token == KW_CHANGE || token == KW_DELETE;
 }
 
 bool isFieldOrVariable(const DictObject *o) { return o->kind == DD_KIND_FIELD || o->kind == DD_KIND_VARIABLE; }

@@ -14,6 +14,7 @@ bool ConstNode::decode(const uint8_t *p, int room, ConstNode &out) {
   if (room < kSize) return false;
   out.kind = g16(p, kKind);
   out.type = p[kType];
+  out.trim = p[kTrim];
   out.length = g16(p, kLength);
   out.decimals = g16(p, kDecimals);
   out.data = gu16(p, kData);
@@ -23,6 +24,7 @@ bool ConstNode::decode(const uint8_t *p, int room, ConstNode &out) {
 void ConstNode::encode(uint8_t *p) const {
   p16(p, kKind, kind);
   p[kType] = type;
+  p[kTrim] = trim;
   p16(p, kLength, length);
   p16(p, kDecimals, decimals);
   p16(p, kData, data);

@@ -5,8 +5,9 @@
 // the codec protocol is that of node_access.h.
 //
 // Constant (kinds 0, 1), 12 bytes:
-//   0 kind | 2 type (uint8 ValueType) | 3 spare | 4 length | 6 decimals |
-//   8 data handle (511 for a host variable) | 10 spare
+//   0 kind | 2 type (uint8 ValueType) | 3 trim mark (uint8: 1 trailing
+//   blanks are dropped when the constant is written as SQL text) |
+//   4 length | 6 decimals | 8 data handle (511 for a host variable) | 10 spare
 // Field reference (kinds 2, 3; computed column 11), 40 bytes:
 //   0 kind | 2 type (uint8) | 3 spare | 4 length | 6 decimals |
 //   8 record offset | 10 reserved | 12 address (uint32 pointer-table index) |
@@ -57,9 +58,10 @@ constexpr int16_t ND_HOSTVAR_OUTPUT_BASE = -300;
 
 struct ConstNode {
   static constexpr int kSize = 12;
-  static constexpr int kKind = 0, kType = 2, kLength = 4, kDecimals = 6, kData = 8;
+  static constexpr int kKind = 0, kType = 2, kTrim = 3, kLength = 4, kDecimals = 6, kData = 8;
   int16_t kind = EK_CONST;
   uint8_t type = 1;
+  uint8_t trim = 0;
   int16_t length = 0;
   int16_t decimals = 0;
   TreePoolHandle data = TR_NULL_HANDLE;

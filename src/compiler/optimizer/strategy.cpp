@@ -262,6 +262,17 @@ int16_t OPTStrategy(TreePoolHandle item, TreePoolHandle link, TreePoolHandle set
     if (uint8_t *p = NDPeek(eval.header, SetSpecHeader::kSize)) BYTPut16LE(p + SetSpecHeader::kDocumentFlag, 1);
   TreePoolHandle h = NDNew(step);
   if (h == TR_NULL_HANDLE) return 5002;
+  // A step on a server gets its server statement, which may take over part
+  // of the step's predicate.
+  if (step.code != XS_DOCUMENT_STEP && CMPHooks().sqlPlanServerItem) {
+    int16_t rc = 0;
+    TreePoolHandle server = CMPHooks().sqlPlanServerItem(h, setEval, &rc, contextIndex);
+    if (rc) {
+      ERRRaise(rc);
+      return rc;
+    }
+    if (uint8_t *p = NDPeek(h, RetrievalStep::kServerItem + 2)) BYTPut16LE(p + RetrievalStep::kServerItem, server);
+  }
   chainStep(context, h);
   return 0;
 }

@@ -185,9 +185,11 @@ int16_t createEntitySet(Creation &c) {
   if (rc == 0) rc = serverNumber(spec.serverAlias, &server);
   if (rc) return rc;
   c.slot->record[SR_SERVER] = server;
-  if ((rc = addText(c.slot, SR_TEXT1, spec.serverOwner)) != 0) return rc;
-  if ((rc = addText(c.slot, SR_TEXT2, spec.serverTable)) != 0) return rc;
-  return compileMembers(c, c.slot);
+  if ((rc = FCAddServerName(c.slot, SR_TEXT1, spec.serverOwner)) != 0) return rc;
+  if ((rc = FCAddServerName(c.slot, SR_TEXT2, spec.serverTable)) != 0) return rc;
+  rc = compileMembers(c, c.slot);
+  if (rc == 0 && server != 1 && DDHooks().checkServerKey) DDHooks().checkServerKey(c.made);
+  return rc;
 }
 
 int16_t createField(Creation &c) {
@@ -301,9 +303,9 @@ int16_t createRelationship(Creation &c) {
   if (rc == 0) rc = serverNumber(spec.serverAlias, &server);
   if (rc == 0) {
     structure->record[SR_SERVER] = server;
-    rc = addText(structure, SR_TEXT1, spec.serverOwner);
+    rc = FCAddServerName(structure, SR_TEXT1, spec.serverOwner);
   }
-  if (rc == 0) rc = addText(structure, SR_TEXT2, spec.serverTable);
+  if (rc == 0) rc = FCAddServerName(structure, SR_TEXT2, spec.serverTable);
   if (rc == 0 && members) rc = compileMembers(c, structure);
   int16_t written = DIRWriteDescriptor(structure);
   if (rc == 0) rc = written;

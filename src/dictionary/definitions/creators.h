@@ -189,6 +189,12 @@ struct FieldSpec {
   std::string derivation;
 };
 
+// Stores a server name of a definition (owner, table or column: the text
+// record at offset of the descriptor; an empty text stores none). Only a
+// plain identifier can stand in SQL text: any other name is refused with
+// 8237 before anything is stored.
+int16_t FCAddServerName(DescriptorSlot *slot, int offset, const std::string &name);
+
 // Creates one field of the owner (entity set, relationship of kind 7 or
 // document) whose structure record is in ownerStructure, with the
 // structure's member list (28) and stored-record list (8) open. The offset

@@ -47,6 +47,18 @@ int16_t addText(DescriptorSlot *slot, int offset, const std::string &text) {
   return 0;
 }
 
+}  // namespace
+
+int16_t FCAddServerName(DescriptorSlot *slot, int offset, const std::string &name) {
+  if (!name.empty() && !UTIsPlainIdentifier(name.c_str(), int(name.size()))) {
+    ERRPushText(2, name.c_str());
+    return EC_SQL_TEXT;
+  }
+  return addText(slot, offset, name);
+}
+
+namespace {
+
 void putFactor(uint8_t *at, double value) {
   float f = float(value);
   uint32_t bits;
@@ -214,7 +226,7 @@ int16_t FCCreateField(const FieldSpec &definition, DictObject *owner, DictObject
   d[FD_ACCESS] = FIELD_ACCESS;
   rc = addText(slot, FD_HEAD_TEXT, definition.headText);
   if (rc == 0) rc = addText(slot, FD_OPTION_TEXT, definition.optionText);
-  if (rc == 0) rc = addText(slot, FD_COLUMN_TEXT, definition.columnText);
+  if (rc == 0) rc = FCAddServerName(slot, FD_COLUMN_TEXT, definition.columnText);
   if (rc) return rc;
   putFactor(d + FD_SEL_RANGE, definition.selRange);
   putFactor(d + FD_SEL_BETWEEN, definition.selBetween);

@@ -157,11 +157,11 @@ int16_t setOption(DictObject *object, int code, const OptionValue &v) {
   if (code == OBJ_OPTION_SERVER) {
     if (object->kind != DD_KIND_ENTITY_SET && object->kind != DD_KIND_RELATIONSHIP_FILE &&
         object->kind != DD_KIND_DOCUMENT)
-      return OBJ_ERR_NO_SUCH_OPTION;
+      return EC_NO_OPTION_OR_SERVER;
     return serverOption(object, v);
   }
   if (code != OBJ_OPTION_FIRST_TEXT && code != OBJ_OPTION_SECOND_TEXT) return EC_SET_UNKNOWN;
-  if (object->kind != DD_KIND_ENTITY_SET && object->kind != DD_KIND_RELATIONSHIP_FILE) return OBJ_ERR_NO_SUCH_OPTION;
+  if (object->kind != DD_KIND_ENTITY_SET && object->kind != DD_KIND_RELATIONSHIP_FILE) return EC_NO_OPTION_OR_SERVER;
   if (!v.constant) return EC_SET_NOT_CONSTANT;
   if (!v.text) return OBJ_ERR_TEXT_EXPECTED;
   int16_t rc = 0;
@@ -225,7 +225,7 @@ void OBJSetOption(DictObject *object, int code, const OptionValue &value) {
     o = OBJTargetOf(object, &rc);
     if (!o && rc == 0) rc = EC_NO_SUCH_OBJECT;
   }
-  if (rc == 0 && o->kind == DD_KIND_DOCUMENT && code != OBJ_OPTION_SERVER) rc = OBJ_ERR_NO_SUCH_OPTION;
+  if (rc == 0 && o->kind == DD_KIND_DOCUMENT && code != OBJ_OPTION_SERVER) rc = EC_NO_OPTION_OR_SERVER;
   if (rc == 0 && (o->kind == DD_KIND_FIELD || o->kind == DD_KIND_ENTITY_SET || o->kind == DD_KIND_RELATIONSHIP_FILE ||
                   o->kind == DD_KIND_DOCUMENT))
     rc = OBJCheckOwner(o);

@@ -65,7 +65,7 @@ int16_t estimatedCount(DictObject *o, double count) {
       break;
     }
     default:
-      return OBJ_ERR_NO_SUCH_OPTION;
+      return EC_NO_OPTION_OR_SERVER;
   }
   if (!slot) return rc;
   BYTPutDoubleLE(slot->record + offset, count);

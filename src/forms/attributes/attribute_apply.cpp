@@ -127,15 +127,27 @@ void recountEnterable() {
 // The field's own attributes saved, or given back.
 void saveOwn(FormRuntimeState *s, const FieldInstance *f) {
   s->savedAttributes = f->attributes;
-  s->savedDisplay = f->display;
-  s->savedForeground = f->foreground;
-  s->savedBackground = f->background;
+  s->display.savedDisplay = f->display;
+  s->display.savedForeground = f->foreground;
+  s->display.savedBackground = f->background;
 }
 void restoreOwn(const FormRuntimeState *s, FieldInstance *f) {
   f->attributes = s->savedAttributes;
-  f->display = s->savedDisplay;
-  f->foreground = s->savedForeground;
-  f->background = s->savedBackground;
+  f->display = s->display.savedDisplay;
+  f->foreground = s->display.savedForeground;
+  f->background = s->display.savedBackground;
+}
+
+// The table index of a field (-1 when not in the table).
+int tableIndexOf(const FormRuntimeState *s, const FieldInstance *f) {
+  for (int i = 0; i < s->nextInstance; ++i)
+    if (s->table[size_t(i)] == f) return i;
+  return -1;
+}
+
+// The field that carries the active highlight (null when none).
+FieldInstance *carrierOf(const FormRuntimeState *s) {
+  return s->display.highlightActive ? FMInstanceAt(s->display.highlighted) : nullptr;
 }
 
 AttributeChange highlightRecord(const FormRuntimeState *s) {
@@ -143,8 +155,8 @@ AttributeChange highlightRecord(const FormRuntimeState *s) {
   c.code = 118;
   c.set = s->highlightSet;
   c.clear = s->highlightClear;
-  c.background = s->highlightBackground;
-  c.foreground = s->highlightForeground;
+  c.background = s->display.highlightBackground;
+  c.foreground = s->display.highlightForeground;
   return c;
 }
 
@@ -155,7 +167,7 @@ struct Applying {
 void applyOne(void *data, FieldInstance *f, int index) {
   const AttributeChange &c = *static_cast<Applying *>(data)->change;
   FormRuntimeState *s = FMLive();
-  if (s->highlightActive && s->highlighted == index) {
+  if (f == carrierOf(s)) {
     // The highlighted field: its own attributes take the change, and the
     // highlight goes on top again.
     restoreOwn(s, f);
@@ -296,35 +308,40 @@ void FMSetCurrentFieldAttributes(const AttributeChange &change) {
   if (!reset) {
     s->highlightSet = change.set;
     s->highlightClear = change.clear;
-    s->highlightBackground = change.background;
-    s->highlightForeground = change.foreground;
+    s->display.highlightBackground = change.background;
+    s->display.highlightForeground = change.foreground;
   }
-  FieldInstance *carrier = s->highlightActive && s->highlighted >= 0 && s->highlighted < s->nextInstance
-                               ? s->table[size_t(s->highlighted)]
-                               : nullptr;
+  // The display bits of the record, for the field display's move of the
+  // highlight.
+  uint8_t show = change.set & FM_ATTR_REVERSE ? uint8_t(FM_SHOW_REVERSE) : uint8_t(0);
+  for (const DisplayBit &b : kDisplayBits)
+    if (change.set & b.flag) show |= b.show;
+  s->display.highlightDisplay = reset ? uint8_t(0) : show;
+  FieldInstance *carrier = carrierOf(s);
   if (carrier) {
     restoreOwn(s, carrier);
-    if (!reset) FMSetAttributes(highlightRecord(s), carrier, s->highlighted);
+    if (!reset) FMSetAttributes(highlightRecord(s), carrier, tableIndexOf(s, carrier));
     carrier->attributes.control |= FM_CONTROL_REPAINT;
     carrier->category = kCategoryRedraw;
   }
-  if (reset || !carrier) s->highlighted = -1;
-  s->highlightActive = !reset;
+  if (reset || !carrier) s->display.highlighted = 0;
+  s->display.highlightActive = !reset;
 }
 
 void FMMoveHighlight(int index) {
   FormRuntimeState *s = FMLive();
-  if (!s || !s->highlightActive || index == s->highlighted) return;
-  if (s->highlighted >= 0 && s->highlighted < s->nextInstance) {
-    FieldInstance *old = s->table[size_t(s->highlighted)];
+  if (!s || !s->display.highlightActive) return;
+  FieldInstance *f = index >= 0 && index < s->nextInstance ? s->table[size_t(index)] : nullptr;
+  FieldInstance *old = carrierOf(s);
+  if (f == old) return;
+  if (old) {
     restoreOwn(s, old);
     old->category = kCategoryRedraw;
   }
-  s->highlighted = -1;
-  if (index < 0 || index >= s->nextInstance) return;
-  FieldInstance *f = s->table[size_t(index)];
+  s->display.highlighted = 0;
+  if (!f) return;
   saveOwn(s, f);
   FMSetAttributes(highlightRecord(s), f, index);
   f->category = kCategoryRedraw;
-  s->highlighted = index;
+  s->display.highlighted = FMInstanceIndex(f);
 }

@@ -116,7 +116,10 @@ void FMSetAttributes(const AttributeChange &change, FieldInstance *field, int in
 int16_t FMApplyAttributeChange(const AttributeChange &change);
 // Statement 165: the current-field highlight.
 void FMSetCurrentFieldAttributes(const AttributeChange &change);
-// The field that carries the highlight moves to index (-1 none).
+// The field that carries the highlight moves to index (-1 none): the
+// whole record goes onto it and the previous carrier gets its own
+// attributes back. The field display's FMShowCurrentField moves the
+// highlight's colours and display bits over the same display state.
 void FMMoveHighlight(int index);
 
 // The attribute query: the answer for the first field selected by each

@@ -138,11 +138,11 @@ void FMSelectCheckItem(FieldInstance *f) {
     return;
   }
   // A radio item: the other checked members of its group are unchecked.
-  FieldInstance *group = a.parent;
+  FieldInstance *group = f->parent;
   FormRuntimeState *s = FMLive();
   for (int i = 0; s && i < s->nextInstance; ++i) {
     FieldInstance *o = s->table[size_t(i)];
-    if (!o || o == f || !o->definition || o->attributes.parent != group || !o->attributes.checked) continue;
+    if (!o || o == f || !o->definition || o->parent != group || !o->attributes.checked) continue;
     if (o->definition->itemKind != kItemRadio) continue;
     o->attributes.checked = 0;
     setValueText(o, itemText(o, false));

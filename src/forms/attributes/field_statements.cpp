@@ -12,6 +12,7 @@
 #include "forms/attributes/attribute_change.h"
 #include "forms/buffers/buffer_tables.h"
 #include "forms/display/field_display.h"
+#include "forms/display/field_search.h"
 #include "forms/events/form_events.h"
 #include "forms/fields/field_table.h"
 #include "forms/keys/attached_code.h"
@@ -33,11 +34,10 @@ void markTransfer(void *, FieldInstance *f, int) { f->category = kCategoryTransf
 void markDisplay(void *, FieldInstance *f, int) { f->category = kCategoryDisplay; }
 
 // The default value of a field of category 2 into its buffer.
-// Gives a marked field its default back; whether it did.
-bool resetValue(FieldInstance &f) {
+void resetValue(FieldInstance &f) {
   if (f.category != kCategoryTransfer || !f.value || f.valueLength <= 0 || !f.definition ||
       f.definition->valueOffset < 0)
-    return false;
+    return;
   const FMText &d = f.definition->defaultText;
   std::memset(f.value, ' ', size_t(f.valueLength));
   const int n = std::min<int>(d.length, f.valueLength);
@@ -45,7 +45,6 @@ bool resetValue(FieldInstance &f) {
   f.value[-1] = FM_MARK_DEFAULT;
   f.scroll = 0;
   f.attributes.input = uint8_t(n > 0 ? f.attributes.input & ~FM_INPUT_EMPTY : f.attributes.input | FM_INPUT_EMPTY);
-  return true;
 }
 
 bool consoleWindow() {
@@ -136,19 +135,22 @@ void FMResetMarkedFields() {
   FormBuffer *b = live();
   FormRuntimeState *s = FMLive();
   if (!b || !s) return;
-  // The display shows the default too (FORM REPORT reads the display).
+  for (int i = 0; i < s->nextInstance; ++i) resetValue(*s->table[size_t(i)]);
+  std::vector<FieldInstance *> reset;
   for (int i = 0; i < s->nextInstance; ++i)
-    if (resetValue(*s->table[size_t(i)])) FMBuildDisplay(*s->table[size_t(i)]);
+    if (s->table[size_t(i)]->category == kCategoryTransfer) reset.push_back(s->table[size_t(i)]);
   FMStoreFormValues(b, FM_STORE_DEFAULTS, 1);
-  // A field without a variable is done too.
-  for (int i = 0; i < s->nextInstance; ++i)
-    if (s->table[size_t(i)]->category == kCategoryTransfer) s->table[size_t(i)]->category = 1;
+  // The displays show the defaults; a field without a variable is done too.
+  for (FieldInstance *f : reset) {
+    FMBuildDisplay(*f);
+    if (f->category == kCategoryTransfer) f->category = 1;
+  }
 }
 
 int16_t FMRequestDisplay(TreePoolHandle list) {
   FormRuntimeState *s = FMLive();
   if (!s) return 0;
-  s->pendingDisplay = true;
+  s->display.pendingDisplay = true;
   return FMForEachField(list, markDisplay, nullptr, true);
 }
 
@@ -157,11 +159,11 @@ void FMRequestField(FieldInstance *f, int index) {
   if (!s || !f) return;
   if (WMCurrentProgram() == WMProgram::Interactive) {
     // The interactive program makes the field current at once, the cursor
-    // on its first cell.
-    s->current = index;
-    s->requested = index;
+    // on its first cell (the editing state follows it).
     s->edit.cursorRow = int16_t(f->row);
     s->edit.cursorColumn = int16_t(f->column);
+    FMSetCurrentField(index);
+    s->requested = index;
     s->movementKey = 0;
     return;
   }
@@ -201,3 +203,16 @@ int16_t FMKeyEvent(TreePoolHandle node) {
   return result;
 }
 
+void FMRebuildTabOrder() {
+  FormRuntimeState *s = FMLive();
+  if (!s) return;
+  const FieldInstance *current = s->current >= 0 && s->current < s->nextInstance ? s->table[size_t(s->current)] : nullptr;
+  const FieldInstance *requested =
+      s->requested >= 0 && s->requested < s->nextInstance ? s->table[size_t(s->requested)] : nullptr;
+  for (int i = 0; i < s->nextInstance; ++i) s->table[size_t(i)]->tabKey = FMTabOrderKey(s->table[size_t(i)]);
+  FMSortFields();
+  for (int i = 0; i < s->nextInstance; ++i) {
+    if (s->table[size_t(i)] == current) s->current = i;
+    if (s->table[size_t(i)] == requested) s->requested = i;
+  }
+}

@@ -33,3 +33,7 @@ void FMRequestField(FieldInstance *field, int index);
 // Statement 161: runs the attached code of the components (all, or those
 // owning a listed field) for the scroll kind of the node's key.
 int16_t FMKeyEvent(TreePoolHandle node);
+// Recomputes every field's tab-order key (FMTabOrderKey of the field
+// search) and sorts the table (FMSortFields); the current and requested
+// fields are found again.
+void FMRebuildTabOrder();

@@ -111,8 +111,10 @@ int16_t FMValidateField(FieldInstance *f, int mode) {
   v.minimumLength = f->attributes.minimumLength;
   v.rules = reinterpret_cast<const uint8_t *>(rules.text);
   v.rulesLength = rules.text ? std::max<int16_t>(rules.length, 0) : 0;
-  v.rulesActive = v.rulesLength > 0;
-  v.partialMatch = (d.record[CFR_FLAGS2] & FM_DEF_PARTIAL_MATCH) != 0;
+  // Rules and partial match are the field's attributes: the definition
+  // gives them, the attribute statements change them.
+  v.rulesActive = v.rulesLength > 0 && (f->attributes.options & FM_OPTION_RULES);
+  v.partialMatch = (f->attributes.options & FM_OPTION_PARTIAL) != 0;
   v.invalid = FMHasInput(f, FM_INPUT_INVALID);
   const int16_t code = FMValidateFieldValue(v);
   FMSetInput(f, FM_INPUT_INVALID, v.invalid);

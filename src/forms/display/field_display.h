@@ -37,7 +37,6 @@ enum : uint8_t {
   FM_DEF_CLEAR_ON_TYPE = 0x20,
   FM_DEF_DISABLED = 0x40,
   FM_DEF_READ_ONLY = 0x01,         // second flags byte
-  FM_DEF_PARTIAL_MATCH = 0x02,
   FM_DEF_PLACEHOLDER_ONLY = 0x04,
   FM_DEF_CALCULATOR = 0x08,
   FM_DEF_MESSAGE_FIELD = 0x01,     // third flags byte

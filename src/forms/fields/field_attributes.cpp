@@ -58,7 +58,7 @@ void FMSetOwnLevel(FieldInstance *f, int level) {
   FieldAttributes &a = f->attributes;
   a.level = uint8_t((a.level & ~FM_LEVEL_MASK) | (level << FM_LEVEL_SHIFT));
   const int after = effectiveOf(f);
-  if (before != after && (a.control & FM_CONTROL_GROUP)) FMInheritLevel(f);
+  if (before != after && f->groupFlag) FMInheritLevel(f);
   if ((before == FM_LEVEL_DISABLED) != (after == FM_LEVEL_DISABLED)) markRepaint(f);
 }
 
@@ -71,13 +71,13 @@ void FMSetLevel(FieldInstance *f, bool protect, bool readOnly, bool disable) {
 
 void FMInheritLevel(FieldInstance *group) {
   const int level = effectiveOf(group);
-  for (FieldInstance *m : group->attributes.members) {
+  for (FieldInstance *m : group->children) {
     if (!m || m == group) continue;
     const int before = effectiveOf(m);
     m->attributes.inherited = uint8_t((m->attributes.inherited & ~FM_INHERITED_MASK) | level);
     const int after = effectiveOf(m);
     if ((before == FM_LEVEL_DISABLED) != (after == FM_LEVEL_DISABLED)) markRepaint(m);
-    if (before != after && (m->attributes.control & FM_CONTROL_GROUP)) FMInheritLevel(m);
+    if (before != after && m->groupFlag) FMInheritLevel(m);
   }
 }
 
@@ -91,7 +91,7 @@ void FMAttrsFromDefinition(FieldInstance *f) {
   auto bit = [](uint8_t &byte, uint8_t b, bool on) { byte = on ? uint8_t(byte | b) : uint8_t(byte & ~b); };
   bit(a.options, FM_OPTION_1, second & kSecondOption1);
   bit(a.options, FM_OPTION_PARTIAL, second & kSecondPartial);
-  bit(a.options, FM_OPTION_RULES, second & kSecondRules);
+  bit(a.options, FM_OPTION_RULES, (second & kSecondRules) || (d->text4.text && d->text4.length > 0));
   bit(a.options, FM_OPTION_2, control & kControlOption2);
   bit(a.options, FM_OPTION_3, control & kControlOption3);
   bit(a.options, FM_OPTION_FOCUS, notify & kNotifyFocus);

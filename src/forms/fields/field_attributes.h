@@ -49,7 +49,6 @@ enum : uint8_t {
 enum : uint8_t {
   FM_CONTROL_BG_DEFAULT = 0x01,  // the background is the window's default
   FM_CONTROL_REPAINT = 0x02,     // attributes or colours changed
-  FM_CONTROL_GROUP = 0x04,       // a group field (has member lists)
   FM_CONTROL_SHOWN = 0x08,
   FM_CONTROL_LAYER = 0x10,       // kept for the control layer
   FM_CONTROL_INPUT = 0x80,       // an input field (not a display field)
@@ -100,18 +99,17 @@ struct FieldAttributes {
   uint8_t level = 0;     // own level << 5 | FM_LEVEL_* flags
   uint8_t inherited = 0; // low 3 bits
   void *controlWindow = nullptr;
-  FieldInstance *parent = nullptr;  // the group field, or the form-level instance
   int32_t twipColumn = FM_TWIP_UNSET, twipRow = FM_TWIP_UNSET;
   char mnemonic = 0;
   std::string label;
   bool labelOwn = false;  // the label was set by a statement (not the definition's)
-  int16_t maskFirst = -1, maskLast = -1, maskCaret = -1, maskFilled = -1;
+  // The control mask positions are the field display's (FMFieldShow).
   int16_t minimumLength = 0;
   uint8_t checkState = 0;  // check box or radio button
   int16_t checked = 0;     // menu item
   int32_t currentItem = 0;
   int32_t scrollMinimum = 0, scrollMaximum = 0, lineStep = 0, pageStep = 0;
-  std::vector<FieldInstance *> members, checkedMembers;
+  std::vector<FieldInstance *> checkedMembers;  // a radio group's checked items
   uint16_t itemFlags = 0;
 };
 
@@ -137,7 +135,8 @@ bool FMDefinitionKeepsProtection(const FieldDefinition &d);
 void FMSetLevel(FieldInstance *f, bool protect, bool readOnly, bool disable);
 // Sets the own level directly (0 to 3), as FMSetLevel.
 void FMSetOwnLevel(FieldInstance *f, int level);
-// Recomputes the inherited levels below a group field, recursively.
+// Recomputes the inherited levels below a group field (its children of
+// the group structure, field_groups.h), recursively.
 void FMInheritLevel(FieldInstance *group);
 
 // The attribute bits a definition gives (transmit, required, autoskip,

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "forms/cache/form_buffer.h"
+#include "forms/display/field_display.h"
 #include "forms/editing/edit_state.h"
 #include "forms/fields/field_attributes.h"
-#include "forms/display/field_display.h"
 #include "forms/keys/key_table.h"
 #include "forms/values/key_lists.h"
 #include "runtime/memory/pointer_list.h"
@@ -70,17 +70,14 @@ struct FormRuntimeState {
   uint8_t insertMode = 2, navigation = 1, positioning = 2;
   int16_t movementKey = 0;
   FMKeyList transmit, exitKeys, ignoredKeys;
-  FMDisplayState display;  // current field, messages, cursor (field display)
   FormKeyTable keyTable;  // statement 162
-  // The current-field highlight (statement 165): its record, whether it
-  // is active, the field that carries it and that field's own attributes.
-  bool highlightActive = false, pendingDisplay = false;
-  int highlighted = -1;
+  // The current-field highlight (statement 165): the words of its change
+  // and the carrier's own attributes (its colours, display byte, carrier
+  // and active flag are the display state's).
   uint32_t highlightSet = 0, highlightClear = 0;
-  uint8_t highlightBackground = 0, highlightForeground = 0;
   FieldAttributes savedAttributes;
-  uint8_t savedDisplay = 0, savedForeground = 0, savedBackground = 0;
   uint16_t controlCounter = 0;
+  FMDisplayState display;  // current field, messages, cursor (field display)
   FieldDefinition formLevel;  // the blank definition of the form-level instance (control kind 0, no group)
   bool menuBar = false;  // the menu-bar part: a menu bar is attached
   FieldEditState edit;   // the cursor and editing state of the open display

@@ -103,7 +103,7 @@ void resetAfter(UICacheEntry *e, int from) {
     FieldInstance *f = s->table[size_t(i)];
     if (f->definition && f->definition->entry == e) FMMarkRedisplayFromStart(nullptr, f, i);
   }
-  s->pendingDisplay = true;
+  s->display.pendingDisplay = true;
 }
 
 // Runs the attaching statement of the code now in the pool.

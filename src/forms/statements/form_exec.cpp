@@ -295,6 +295,7 @@ int16_t run(int16_t code, TreePoolHandle statement) {
       const bool current = FMPopLevelSlots(b, reregister);
       if (!current) return FM_ERR_NO_LEVEL;
       FMPopInstance(true);
+      FMRebuildTabOrder();
       b->open = 1;
       b->valuesLoaded = true;
       b->extentRow = b->state->extentRow;

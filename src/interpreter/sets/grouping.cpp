@@ -318,7 +318,7 @@ void loadState(GroupRun &run, const uint8_t *state) {
 // groups outgrow the sort memory).
 int32_t groupOf(GroupRun &run) {
   HashGroups &h = run.hash;
-  XSSortKeyOf(h.sort, h.sortRecord.data());
+  XSSortKeyOf(h.sort, h.sortRecord.data(), h.keyLength);
   const uint8_t *key = h.sortRecord.data();
   if (h.table.empty()) h.table.assign(64, -1);
   size_t mask = h.table.size() - 1;

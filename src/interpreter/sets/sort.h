@@ -10,6 +10,15 @@
 // run after the first two of a file is preceded by a separator record of
 // record-length bytes of value 255.
 //
+// A sort whose caller says that no two records compare equal (a sequence
+// number among the compared fields) may sort in another way, since any
+// correct sort then gives the same order: a run is sorted by an introsort,
+// and the runs on the work files are merged many at a time (their places
+// kept in memory, each read in its part of the merge buffer), the last
+// merge handing its records out directly instead of writing them again. A
+// compared double that is not a number makes the comparison no order at
+// all, so such a sort goes the first way from that record on.
+//
 // Compared fields: 4 int16 and 5 int32 as signed little-endian numbers,
 // 1 bytes as unsigned values (the first different byte decides), any other
 // type a little-endian double. The first field that differs decides.
@@ -62,10 +71,26 @@ struct SortFeed {
   bool (*advance)(void *context) = nullptr;
 };
 
+// A run on a work file: the file (0 or 1 while the runs are read), its
+// first byte and its records.
+struct SortSpan {
+  int file = 0;
+  int64_t offset = 0;
+  int32_t count = 0;
+};
+
+// An input of a merge of many runs: its run, its part of the merge buffer.
+struct SortInput {
+  SortSpan span;
+  uint8_t *buffer = nullptr;
+  int capacity = 0, filled = 0, at = 0;  // in records
+};
+
 struct SortState {
   // Set by the caller before SRTStart.
   int recordLength = 0;
   std::vector<SortCompare> compares;
+  bool totalOrder = false;  // no two records compare equal (see above)
   int32_t memory = 0;      // sort memory in bytes (0: the session's)
   int32_t sortNumber = 0;  // names the work files
 
@@ -90,6 +115,14 @@ struct SortState {
   uint8_t *buffer = nullptr;    // the merge buffer
   int bufferSize = 0;
   int bufferRecords = 0, bufferPosition = 0;
+  // The merge of many runs (totalOrder, the fast paths on).
+  bool wide = false;              // the runs are sorted and merged the second way
+  int64_t fileBytes[2] = {};      // bytes written to work files 0 and 1
+  std::vector<SortSpan> spans;    // the runs on the work files, in order
+  std::vector<SortInput> inputs;  // the merge being read
+  std::vector<int> heap;          // its inputs that have a record, least on top
+  TextChannel runFiles[2];        // work files 0 and 1 read by the last merge
+  bool merging = false;           // SRTNext hands out the last merge's records
   SortStats stats;
 };
 

@@ -1,6 +1,9 @@
 // The sort of set members (see sort.h): the first block, filling runs,
-// the Shell sort of a run, writing runs to the work files, the merge
-// passes, handing out the sorted records and the release.
+// the Shell sort (or, in a total order, the introsort) of a run, writing
+// runs to the work files, the merge passes two at a time or many at a
+// time, handing out the sorted records and the release.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -11,12 +14,15 @@
 #include "interpreter/exec_start.h"
 #include "storage/files/file_slots.h"
 #include "runtime/os/os_services.h"
+#include "runtime/start/fast_paths.h"
 #include "interpreter/sets/sort.h"
 
 namespace {
 
 constexpr int kArgName = 5;
 constexpr int kTypeInt = 4, kTypeLong = 5, kTypeText = 1;
+constexpr int kInputRecords = 8;    // records a merge of many runs reads at least at once per input
+constexpr int kWriteBytes = 8192;   // a run is written in batches of at most this many bytes
 int32_t sortCounter = 0;
 
 
@@ -78,11 +84,22 @@ void freeChunks(SortState *s) {
 
 // Fills the next run from the feed while it has members; *more turns
 // false when the feed runs out. 5009 on a break.
+// Whether a compared double of the record is not a number.
+bool noNumber(const std::vector<int16_t> &doubles, const uint8_t *record) {
+  for (int16_t at : doubles)
+    if (std::isnan(BYTGetDoubleLE(record + at))) return true;
+  return false;
+}
+
 int16_t fillRun(SortState *s, const SortFeed &feed, bool *more) {
   s->inRun = 0;
   size_t chunk = 0;
   int inChunk = 0;
   int perChunk = s->chunkSize / s->recordLength;
+  std::vector<int16_t> doubles;  // the compared doubles while the order is total
+  if (s->wide)
+    for (const SortCompare &c : s->compares)
+      if (c.type != kTypeText && c.type != kTypeInt && c.type != kTypeLong) doubles.push_back(c.offset);
   while (*more) {
     if (RTBreakFlag()) return SRT_ERR_BREAK;
     if (s->inRun >= s->recordsPerRun) return 0;
@@ -110,6 +127,10 @@ int16_t fillRun(SortState *s, const SortFeed &feed, bool *more) {
     std::memset(record, 0, size_t(s->recordLength));
     ++s->sequence;
     feed.build(feed.context, record);
+    if (!doubles.empty() && noNumber(doubles, record)) {
+      s->wide = false;
+      doubles.clear();
+    }
     s->pointers[s->inRun++] = record;
     ++inChunk;
     ++s->stats.records;
@@ -119,9 +140,15 @@ int16_t fillRun(SortState *s, const SortFeed &feed, bool *more) {
 }
 
 // Shell sort of the pointer array; the break flag is tested once a gap.
+// In a total order the introsort gives the same order in fewer steps.
 int16_t sortRun(SortState *s) {
   uint8_t **p = s->pointers;
   int n = s->inRun;
+  if (s->wide) {
+    if (RTBreakFlag()) return SRT_ERR_BREAK;
+    std::sort(p, p + n, [s](const uint8_t *a, const uint8_t *b) { return SRTCompare(*s, a, b) < 0; });
+    return 0;
+  }
   for (int gap = n / 2; gap > 0; gap /= 2) {
     if (RTBreakFlag()) return SRT_ERR_BREAK;
     for (int i = gap; i < n; ++i)
@@ -136,12 +163,30 @@ int16_t sortRun(SortState *s) {
 
 // Writes the sorted run to file 0 or 1 (alternately), a separator ahead
 // of it from the third run on.
+// The records are gathered in batches of kWriteBytes; for the merge of many
+// runs the run's place is noted.
 int16_t writeRun(SortState *s, TextChannel *files) {
   int which = s->stats.runs % 2;
-  if (s->stats.runs >= 2)
+  if (s->stats.runs >= 2) {
     if (int16_t rc = writeSeparator(s, &files[which])) return rc;
-  for (int i = 0; i < s->inRun; ++i)
-    if (int16_t rc = writeRecords(s, &files[which], s->pointers[i], 1)) return rc;
+    s->fileBytes[which] += s->recordLength;
+  }
+  if (s->wide) s->spans.push_back(SortSpan{which, s->fileBytes[which], s->inRun});
+  uint8_t batch[kWriteBytes];
+  const int perBatch = kWriteBytes / s->recordLength;
+  int inBatch = 0;
+  for (int i = 0; i < s->inRun; ++i) {
+    if (perBatch < 2) {
+      if (int16_t rc = writeRecords(s, &files[which], s->pointers[i], 1)) return rc;
+      continue;
+    }
+    std::memcpy(batch + size_t(inBatch) * size_t(s->recordLength), s->pointers[i], size_t(s->recordLength));
+    if (++inBatch == perBatch || i + 1 == s->inRun) {
+      if (int16_t rc = writeRecords(s, &files[which], batch, inBatch)) return rc;
+      inBatch = 0;
+    }
+  }
+  s->fileBytes[which] += int64_t(s->inRun) * s->recordLength;
   ++s->stats.runs;
   ++s->stats.runsOnFile[which];
   return 0;
@@ -192,16 +237,25 @@ int16_t mergeRuns(SortState *s, MergeInput *a, MergeInput *b, TextChannel *out) 
   return 0;
 }
 
-int16_t mergePass(SortState *s, int *written) {
-  TextChannel files[SRT_FILES];
-  auto closeAll = [&] {
-    for (TextChannel &c : files) closeFile(&c);
-  };
+void closePassFiles(TextChannel *files) {
+  for (int i = 0; i < SRT_FILES; ++i) closeFile(&files[i]);
+}
+
+// The files of a merge pass: 0 and 1 read, 2 and 3 written anew (all
+// closed again after an error).
+int16_t openPassFiles(SortState *s, TextChannel *files) {
   for (int i = 0; i < SRT_FILES; ++i)
     if (int16_t rc = openFile(s, i, i < 2 ? CHN_READ : CHN_WRITE, &files[i])) {
-      closeAll();
+      closePassFiles(files);
       return rc;
     }
+  return 0;
+}
+
+int16_t mergePass(SortState *s, int *written) {
+  TextChannel files[SRT_FILES];
+  auto closeAll = [&] { closePassFiles(files); };
+  if (int16_t rc = openPassFiles(s, files)) return rc;
   int half = s->bufferSize / s->recordLength / 2;
   MergeInput in[2];
   for (int i = 0; i < 2; ++i) {
@@ -258,6 +312,148 @@ int16_t mergeBuffer(SortState *s) {
   return SRT_ERR_NO_MEMORY;
 }
 
+// The merge of many runs. An input's record on top of the heap is the
+// least of the records its inputs stand on.
+const uint8_t *inputRecord(const SortState *s, int i) {
+  const SortInput &in = s->inputs[size_t(i)];
+  return in.buffer + size_t(in.at) * size_t(s->recordLength);
+}
+
+// Reads the next records of the input's run into its buffer; false when
+// none is left (a file shorter than its runs ends the run).
+bool refill(SortState *s, SortInput *in, TextChannel *files) {
+  int want = in->span.count < in->capacity ? int(in->span.count) : in->capacity;
+  in->at = in->filled = 0;
+  if (want <= 0) return false;
+  size_t bytes = OSReadBytesAt(files[in->span.file].stream, in->span.offset, in->buffer,
+                               size_t(want) * size_t(s->recordLength));
+  int got = int(bytes / size_t(s->recordLength));
+  in->span.offset += int64_t(got) * s->recordLength;
+  in->span.count = got < want ? 0 : in->span.count - got;
+  in->filled = got;
+  return got > 0;
+}
+
+void heapOrder(SortState *s, bool push) {
+  auto later = [s](int a, int b) { return SRTCompare(*s, inputRecord(s, a), inputRecord(s, b)) > 0; };
+  if (push) std::push_heap(s->heap.begin(), s->heap.end(), later);
+  else std::pop_heap(s->heap.begin(), s->heap.end(), later);
+}
+
+// Starts the merge of runs [first, last), the merge buffer shared alike.
+void startMerge(SortState *s, size_t first, size_t last, TextChannel *files) {
+  const int k = int(last - first);
+  const int per = s->bufferSize / s->recordLength / k;
+  s->inputs.assign(size_t(k), SortInput{});
+  s->heap.clear();
+  for (int j = 0; j < k; ++j) {
+    SortInput &in = s->inputs[size_t(j)];
+    in.span = s->spans[first + size_t(j)];
+    in.buffer = s->buffer + size_t(j) * size_t(per) * size_t(s->recordLength);
+    in.capacity = per;
+    if (refill(s, &in, files)) {
+      s->heap.push_back(j);
+      heapOrder(s, true);
+    }
+  }
+}
+
+const uint8_t *mergeTop(const SortState *s) { return s->heap.empty() ? nullptr : inputRecord(s, s->heap.front()); }
+
+// Passes the top record: its input moves on to its next record.
+// Moves the input on top of the heap down to its place: its record changed.
+void siftTop(SortState *s) {
+  std::vector<int> &h = s->heap;
+  const size_t n = h.size();
+  const int top = h[0];
+  size_t at = 0;
+  for (size_t child = 1; child < n; child = 2 * at + 1) {
+    if (child + 1 < n && SRTCompare(*s, inputRecord(s, h[child + 1]), inputRecord(s, h[child])) < 0) ++child;
+    if (SRTCompare(*s, inputRecord(s, h[child]), inputRecord(s, top)) >= 0) break;
+    h[at] = h[child];
+    at = child;
+  }
+  h[at] = top;
+}
+
+void mergeAdvance(SortState *s, TextChannel *files) {
+  SortInput &in = s->inputs[size_t(s->heap.front())];
+  if (++in.at < in.filled || refill(s, &in, files)) {
+    siftTop(s);
+  } else {
+    heapOrder(s, false);  // compares only the inputs that stay
+    s->heap.pop_back();
+  }
+}
+
+// The fewest inputs per merge that need no more merges than the most the
+// buffer allows (each input at least kInputRecords records, or two
+// inputs), so that each input's part of the buffer is as large as it can be.
+int fanIn(const SortState *s) {
+  const int records = s->bufferSize / s->recordLength;
+  int most = records / kInputRecords;
+  if (most < 2) most = 2;
+  const double runs = double(s->spans.size());
+  int merges = 1;
+  for (double reach = most; reach < runs; reach *= most) ++merges;
+  int k = 2;
+  while (k < most && std::pow(double(k), merges) < runs) ++k;
+  return k;
+}
+
+// One pass of merges of k runs of files 0 and 1 each into files 2 and 3 in
+// turn (a separator ahead of the third run of a file on); the new runs take
+// the names of files 0 and 1.
+int16_t widePass(SortState *s, int k) {
+  TextChannel files[SRT_FILES];
+  auto closeAll = [&] { closePassFiles(files); };
+  if (int16_t rc = openPassFiles(s, files)) return rc;
+  const int64_t before = s->stats.workBytes;
+  std::vector<SortSpan> out;
+  int64_t outBytes[2] = {};
+  int16_t rc = 0;
+  for (size_t first = 0; rc == 0 && first < s->spans.size(); first += size_t(k)) {
+    const int which = int(out.size() % 2);
+    TextChannel *to = &files[2 + which];
+    if (out.size() >= 2) {
+      rc = writeSeparator(s, to);
+      outBytes[which] += s->recordLength;
+    }
+    SortSpan span{which, outBytes[which], 0};
+    startMerge(s, first, std::min(first + size_t(k), s->spans.size()), files);
+    for (const uint8_t *r; rc == 0 && (r = mergeTop(s)) != nullptr; mergeAdvance(s, files)) {
+      if (RTBreakFlag()) rc = SRT_ERR_BREAK;
+      else rc = writeRecords(s, to, r, 1);
+      ++span.count;
+    }
+    outBytes[which] += int64_t(span.count) * s->recordLength;
+    out.push_back(span);
+  }
+  closeAll();
+  s->inputs.clear();
+  s->heap.clear();
+  if (rc != 0) return rc;
+  for (int i = 0; i < 2; ++i) std::swap(s->names[i], s->names[i + 2]);
+  s->spans = std::move(out);
+  s->stats.workBytes -= before;
+  ++s->stats.mergePasses;
+  return 0;
+}
+
+// Merges the runs until a merge of them all fits, which SRTNext reads.
+int16_t wideMerge(SortState *s) {
+  for (int k = fanIn(s); int(s->spans.size()) > k; k = fanIn(s))
+    if (int16_t rc = widePass(s, k)) return rc;
+  for (int i = 2; i < SRT_FILES; ++i) CHNDelete(s->names[i].c_str());
+  for (int i = 0; i < 2; ++i)
+    if (int16_t rc = openFile(s, i, CHN_READ, &s->runFiles[i])) return rc;
+  startMerge(s, 0, s->spans.size(), s->runFiles);
+  s->current = nullptr;
+  s->merging = true;
+  ++s->stats.mergePasses;
+  return 0;
+}
+
 void makeNames(SortState *s) {
   if (s->namesMade) return;
   for (int i = 0; i < SRT_FILES; ++i) s->names[i] = SRTWorkFileName(i, s->sortNumber);
@@ -288,6 +484,7 @@ int16_t fileMode(SortState *s, const SortFeed &feed, bool more) {
   }
   closeBoth();
   if (int16_t rc = mergeBuffer(s)) return rc;
+  if (s->wide) return wideMerge(s);
   for (int written = 2; written > 1;)
     if (int16_t rc = mergePass(s, &written)) return rc;
   for (int i = 1; i < SRT_FILES; ++i) CHNDelete(s->names[i].c_str());
@@ -356,6 +553,10 @@ int16_t SRTStart(SortState *s) {
   s->endState = 0;
   s->inMemory = s->onFile = false;
   s->stats = SortStats{};
+  s->wide = s->totalOrder && RTFastPaths();
+  s->merging = false;
+  s->spans.clear();
+  s->fileBytes[0] = s->fileBytes[1] = 0;
   if (s->memory <= 0) s->memory = SRTSessionMemory();
   int length = s->recordLength;
   if (length < 1) length = s->recordLength = 1;
@@ -402,6 +603,12 @@ int16_t SRTFinish(SortState *s, const SortFeed &feed) {
 
 int SRTNext(SortState *s) {
   if (s->endState == SRT_END) return SRT_END;
+  if (s->merging) {
+    if (s->current) mergeAdvance(s, s->runFiles);
+    s->current = const_cast<uint8_t *>(mergeTop(s));
+    if (!s->current) return s->endState = SRT_END;
+    return 1;
+  }
   if (s->inMemory) {
     if (s->position >= s->inRun) return s->endState = SRT_END;
     s->current = s->pointers[s->position++];
@@ -419,6 +626,11 @@ int SRTNext(SortState *s) {
 
 void SRTRelease(SortState *s) {
   closeFile(&s->result);
+  for (TextChannel &c : s->runFiles) closeFile(&c);
+  s->merging = false;
+  s->inputs.clear();
+  s->heap.clear();
+  s->spans.clear();
   if (s->namesMade)
     for (const std::string &name : s->names) std::remove(name.c_str());
   if (s->buffer && (s->chunks.empty() || s->buffer != s->chunks[0])) MEMFree(s->buffer);

@@ -183,11 +183,13 @@ void invert(const KeySpec &k, uint8_t *at) {
   }
 }
 
-void buildRecord(void *context, uint8_t *record) {
-  auto *run = static_cast<SortRun *>(context);
+// The keys of the sort record that begin below upTo; the carried bytes too
+// when upTo is the record length.
+void buildPart(SortRun *run, uint8_t *record, int upTo) {
   SetView v;
   if (!v.load(run->input)) return;
   for (const KeySpec &k : run->keys) {
+    if (k.offset >= upTo) continue;
     uint8_t *at = record + k.offset;
     switch (k.kind) {
       case XS_KEY_ORDER:
@@ -217,12 +219,18 @@ void buildRecord(void *context, uint8_t *record) {
         break;
     }
   }
+  if (upTo < run->sort.recordLength) return;
   for (const CarriedBytes &c : run->carried) {
     uint8_t *at = record + c.offset;
     if (v.read[c.item] != XS_FLAG_ON) continue;  // kCarriedNone: the engine zeroed the record
     at[0] = kCarriedBytes;
     std::memcpy(at + 1, v.record(c.item) + c.first, size_t(c.end - c.first));
   }
+}
+
+void buildRecord(void *context, uint8_t *record) {
+  auto *run = static_cast<SortRun *>(context);
+  buildPart(run, record, run->sort.recordLength);
 }
 
 bool advance(void *context) { return XSSetRunOnce(static_cast<SortRun *>(context)->input); }
@@ -308,6 +316,19 @@ int16_t noMemory() {
   return EC_NO_MEMORY;
 }
 
+// Appends a compared field; bytes that follow compared bytes directly are
+// compared with them in one go (the same order, one comparison less).
+void addCompare(std::vector<SortCompare> *compares, SortCompare c) {
+  if (RTFastPaths() && c.type == VAL_CHAR && !compares->empty()) {
+    SortCompare &last = compares->back();
+    if (last.type == VAL_CHAR && last.offset + last.size == c.offset && last.size + c.size <= INT16_MAX) {
+      last.size = int16_t(last.size + c.size);
+      return;
+    }
+  }
+  compares->push_back(c);
+}
+
 }  // namespace
 
 TreePoolHandle XSSetEvalOf(TreePoolHandle root) {
@@ -368,6 +389,8 @@ TreePoolHandle XSSortNodeBuild(TreePoolHandle replaced, TreePoolHandle keys) {
       case XS_KEY_SEQUENCE:
         k.stored = VAL_LONGINT;
         k.valueLength = k.size = 4;
+        // Compared, the arrival number makes every record unlike the others.
+        run->sort.totalOrder = true;
         break;
       case XS_KEY_NOTHING:
         k.valueLength = k.size = key.valueSize > 0 ? key.valueSize : 0;
@@ -398,8 +421,8 @@ TreePoolHandle XSSortNodeBuild(TreePoolHandle replaced, TreePoolHandle keys) {
       ++ordering;
       if (k.kind == XS_KEY_ORDER || k.kind == XS_KEY_INVERTED) {
         // The null marker, then the value.
-        run->sort.compares.push_back(SortCompare{k.offset, 1, VAL_CHAR});
-        run->sort.compares.push_back(SortCompare{int16_t(k.offset + 1), k.valueLength, k.stored});
+        addCompare(&run->sort.compares, SortCompare{k.offset, 1, VAL_CHAR});
+        addCompare(&run->sort.compares, SortCompare{int16_t(k.offset + 1), k.valueLength, k.stored});
       } else if (k.kind == XS_KEY_MEMBER_COMPARED) {
         // Items in address order: block, then slot, then the header.
         run->sort.compares.push_back(SortCompare{int16_t(k.offset + 4), 4, VAL_LONGINT});
@@ -562,14 +585,17 @@ bool XSSortKeying(TreePoolHandle node, SortKeying *out) {
   return true;
 }
 
-void XSSortKeyOf(TreePoolHandle node, uint8_t *record) {
+void XSSortKeyOf(TreePoolHandle node, uint8_t *record, int length) {
   uint8_t *p = XSBytes(node, SortNodeLayout::kSize);
   SortRun *run = p && BYTGet16LE(p) == XS_SORT_STEP ? runOf(p) : nullptr;
   if (!run) return;
+  // Only the keys that begin in the part asked for are built (the fast
+  // paths on), each the same bytes as in the whole record.
+  const int upTo = RTFastPaths() && length < run->sort.recordLength ? length : run->sort.recordLength;
   std::memset(record, 0, size_t(run->sort.recordLength));
-  buildRecord(run, record);
+  buildPart(run, record, upTo);
   for (const KeySpec &k : run->keys)
-    if ((k.kind == XS_KEY_ORDER || k.kind == XS_KEY_INVERTED) && k.stored == VAL_DOUBLE &&
+    if (k.offset < upTo && (k.kind == XS_KEY_ORDER || k.kind == XS_KEY_INVERTED) && k.stored == VAL_DOUBLE &&
         BYTGetDoubleLE(record + k.offset + 1) == 0.0)
       BYTPutDoubleLE(record + k.offset + 1, 0.0);
 }

@@ -81,9 +81,10 @@ struct SortKeying {
 };
 bool XSSortKeying(TreePoolHandle node, SortKeying *out);
 // The sort record of the input's current member into record (of the
-// record length), zeroed first; a zero double key is stored as +0 so that
-// equal keys are equal bytes.
-void XSSortKeyOf(TreePoolHandle node, uint8_t *record);
+// record length), zeroed first, or only its first length bytes right (the
+// keys that begin there; the rest stays zero); a zero double key is stored
+// as +0 so that equal keys are equal bytes.
+void XSSortKeyOf(TreePoolHandle node, uint8_t *record, int length);
 // The order of two sort records (or their prefixes) under the node's keys.
 int XSSortKeyCompare(TreePoolHandle node, const uint8_t *a, const uint8_t *b);
 // The sorted record a sort node stands on (null before its first or

@@ -185,9 +185,12 @@ enum ErrorCode : int16_t {
   EC_NOT_A_DATA_SET = 7502,          // neither an entity set nor a relationship with data
   EC_NOT_A_DOCUMENT = 7505,          // not a document
   EC_NOT_A_SET_OBJECT = 7507,        // not a Set
+  EC_NO_OPTION_OR_SERVER = 7036,     // an option the object does not take, or a field of a set on no server
   EC_NAME_CUT = 7779,                // a name longer than 18 characters, cut (a warning)
   EC_NO_VALUE_STORAGE = 8003,        // a variable without value storage
   EC_GATEWAY_NO_MEMORY = 8212,       // no memory for the tables of the SQL gateway
+  EC_SQL_TEXT = 8237,                // SQL text over 500 characters, a literal that cannot be written, or a
+                                     // server name that is not a plain identifier
   EC_CODE_FILE_DAMAGED = 9330,       // a damaged code file
   // The client protocol (agent)
   EC_SEND_FAILED = 9261,               // a message could not be sent to the client

@@ -35,6 +35,17 @@ int64_t OSFileModTime(const char *path) {
 
 size_t OSWriteBytes(FILE *stream, const void *bytes, size_t n) { return std::fwrite(bytes, 1, n, stream); }
 size_t OSReadBytes(FILE *stream, void *buffer, size_t n) { return std::fread(buffer, 1, n, stream); }
+size_t OSReadBytesAt(FILE *stream, int64_t offset, void *buffer, size_t n) {
+  size_t got = 0;
+  auto *to = static_cast<uint8_t *>(buffer);
+  while (got < n) {
+    const ssize_t r = ::pread(::fileno(stream), to + got, n - got, off_t(offset) + off_t(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += size_t(r);
+  }
+  return got;
+}
 
 int16_t OSErrnoToCode() {
   int e = errno;

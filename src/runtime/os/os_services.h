@@ -20,6 +20,9 @@ int64_t OSFileModTime(const char *path);
 // Write or read n bytes; result the count done.
 size_t OSWriteBytes(FILE *stream, const void *bytes, size_t n);
 size_t OSReadBytes(FILE *stream, void *buffer, size_t n);
+// Reads up to n bytes at the byte offset of the stream's file, leaving its
+// position (and what it buffers) alone; result the count read.
+size_t OSReadBytesAt(FILE *stream, int64_t offset, void *buffer, size_t n);
 // The error code for the current errno: 1015 no such file, 1500 + errno for
 // 1..34, otherwise a line on standard error and 1007.
 int16_t OSErrnoToCode();

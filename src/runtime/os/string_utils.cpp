@@ -34,6 +34,20 @@ int UTCompareNoCaseSigned(const char *a, const char *b) {
 
 int UTStrEqual(const char *a, const char *b) { return std::strcmp(a, b) == 0 ? 1 : 0; }
 
+namespace {
+bool asciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+}  // namespace
+
+int UTIsPlainIdentifier(const char *text, int length) {
+  if (text == nullptr || length < 1 || length > UT_IDENTIFIER_MAX) return 0;
+  if (!asciiLetter(text[0]) && text[0] != '_' && text[0] != '#') return 0;
+  for (int i = 1; i < length; ++i) {
+    char c = text[i];
+    if (!asciiLetter(c) && !(c >= '0' && c <= '9') && c != '_' && c != '$' && c != '#') return 0;
+  }
+  return 1;
+}
+
 void UTCopyBounded(const char *source, char *destination, size_t n) {
   if (n == 0) return;
   size_t i = 0;

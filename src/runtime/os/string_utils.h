@@ -18,6 +18,11 @@ int UTCompareNoCaseZ(const char *a, const char *b);
 int UTCompareNoCaseSigned(const char *a, const char *b);
 // 1 when the two NUL-terminated strings are byte for byte equal, else 0.
 int UTStrEqual(const char *a, const char *b);
+// 1 when the text is a plain identifier, the only form of a name that may
+// stand in SQL text: a letter, "_" or "#" first, then letters, digits, "_",
+// "$" or "#", at most 128 characters (ASCII letters only); else 0.
+int UTIsPlainIdentifier(const char *text, int length);
+constexpr int UT_IDENTIFIER_MAX = 128;
 
 // Copies at most n - 1 characters, stopping at the source's end, and always
 // terminates (nothing happens when n is 0).

@@ -1,5 +1,7 @@
-// The switch of the fast paths (record bytes carried through a sort, one
-// page check per page, the kept roundings of a comparison's operands, a
+// The switch of the fast paths (record bytes carried through a sort, a
+// sort in a total order merging many runs at a time, one page check per page,
+// a scan's page and an index's node used again while the block layer's epoch
+// stays, the kept roundings of a comparison's operands, a
 // comparison's number constant converted once, expression nodes and set
 // views decoded once per pool generation): on,
 // unless the environment variable VAKSLOWPATHS is set when

@@ -1,12 +1,14 @@
 // Formatting of a double into a fixed-width text with a given number of
 // decimals: right-aligned, exact halves rounded away from zero, the leading
-// zero of a fraction dropped, "*" or "0" fill when the number does not fit.
+// zero of a fraction dropped, "*" or "0" fill when the number does not fit;
+// a whole number without decimals written from its integer (a fast path).
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
 
 #include "runtime/errors/errors.h"
+#include "runtime/start/fast_paths.h"
 #include "runtime/values/values.h"
 #include "runtime/values/values_internal.h"
 
@@ -25,6 +27,22 @@ static void fillTarget(ValueDescriptor *target, int length, char fill) {
   if (length > 0) std::memset(target->data, fill, size_t(length));
 }
 
+// A whole number without decimals that fits its field, written the way
+// the general path writes it (the digits right-aligned in the field) without
+// its double conversion; false, and nothing written, for any other.
+static bool formatWhole(double value, ValueDescriptor *target, int length) {
+  constexpr double kExactWhole = 1e15;  // every whole double below converts to int64 exactly
+  if (!(std::fabs(value) < kExactWhole) || std::trunc(value) != value || (value == 0 && std::signbit(value)))
+    return false;
+  char digits[24];
+  auto r = std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(value));
+  const int n = int(r.ptr - digits);
+  if (r.ec != std::errc() || n > (length < 20 ? length : 20)) return false;
+  fillTarget(target, length, ' ');
+  std::memcpy(target->data + (length - n), digits, size_t(n));
+  return true;
+}
+
 void VALFormatNumber(double value, ValueDescriptor *target) {
   const int L = target->length < 0 ? 0 : target->length;
   const char fill = (target->type & ~(VAL_NOCASE_BIT | VAL_NOCOLLATE_BIT)) == VAL_NUMTEXT ? '0' : '*';
@@ -36,6 +54,7 @@ void VALFormatNumber(double value, ValueDescriptor *target) {
     return;
   }
 
+  if (d == 0 && RTFastPaths() && formatWhole(value, target, L)) return;
   bool fits = std::isfinite(value);
   std::string text;
   bool removeZero = false;

@@ -84,9 +84,17 @@ int16_t BTFindNext(BTHandle *h, int op, const BTKey *key2, BTCursor *c) {
   c->entry.value = prevKey;
 
   int16_t err = 0;
-  BlockHandle *nd = MUReadBlock(h->file, c->block, BIO_READ_ONLY, MU_ACCESS_READ, &err);
-  if (!nd) return err;
-  const bool changed = BTNChange(nd->data) != c->change || BTNCheck(nd->data, h->index, h->keyLength) != 0;
+  // The cursor's node unchanged since its last read is known to pass.
+  BlockHandle *nd = btKeptNode(h, c->block);
+  bool changed = false;
+  if (nd) {
+    changed = BTNChange(nd->data) != c->change;
+  } else {
+    nd = MUReadBlock(h->file, c->block, BIO_READ_ONLY, MU_ACCESS_READ, &err);
+    if (!nd) return err;
+    changed = BTNChange(nd->data) != c->change || BTNCheck(nd->data, h->index, h->keyLength) != 0;
+    btNoteNodeRead(h, c->block, changed ? nullptr : nd);
+  }
   if (changed) {
     if ((err = btRereadRoot(h))) return err;
     const RecordAddress at = c->entry.address;

@@ -31,6 +31,16 @@ void btMakeEntry(const BTHandle *h, const BTKey &key, uint8_t *entry);
 
 // Reads a node of the index (2509 when it is not one; a pin taken is given back).
 BlockHandle *btReadNode(const BTHandle *h, int32_t block, int biomode, int access, int16_t *error);
+// With the fast paths on, a node read for reading only while the block
+// layer's epoch stays as it was right after the last read of that node
+// comes from that read: the handle still holds the node with its lock, and
+// its bytes passed the node check. A find reads its node up to four times
+// a step, and a scan steps within one node most of the time.
+// The node of the index last read and checked, if it may be used again.
+BlockHandle *btKeptNode(const BTHandle *h, int32_t block);
+// Notes a node read outside btReadNode whose bytes passed the node check
+// (nd null: not to be used again).
+void btNoteNodeRead(const BTHandle *h, int32_t block, BlockHandle *nd);
 // Descends from the root to the node that holds (key, address) or where it
 // belongs; the cursor gets the node, the position and the flags.
 int16_t btSearch(BTHandle *h, const ValueDescriptor &key, const RecordAddress &address, BTCursor *cursor);

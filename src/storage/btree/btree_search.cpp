@@ -5,8 +5,10 @@
 
 #include "storage/btree/btree_internal.h"
 #include "storage/btree/btree_node.h"
+#include "storage/files/buffer_cache.h"
 #include "storage/files/db_header.h"
 #include "runtime/errors/errors.h"
+#include "runtime/start/fast_paths.h"
 
 static int32_t pathBlocks[BT_MAX_DEPTH];
 static int pathDepth = 0;
@@ -63,10 +65,41 @@ void btMakeEntry(const BTHandle *h, const BTKey &key, uint8_t *entry) {
   RAPut(entry + h->keyLength, key.address);
 }
 
+namespace {
+
+// The node last read and checked, and the block layer's epoch right after
+// its read (nd null: none).
+struct KeptNode {
+  const XFILE *file = nullptr;
+  int32_t block = -1;
+  int index = -1, keyLength = -1;
+  BlockHandle *nd = nullptr;
+  uint64_t epoch = 0;
+};
+thread_local KeptNode keptNode;
+
+}  // namespace
+
+BlockHandle *btKeptNode(const BTHandle *h, int32_t block) {
+  const KeptNode &k = keptNode;
+  return k.nd && k.epoch == BIOEpoch() && k.file == h->file && k.block == block && k.index == h->index &&
+                 k.keyLength == h->keyLength && RTFastPaths()
+             ? k.nd
+             : nullptr;
+}
+
+void btNoteNodeRead(const BTHandle *h, int32_t block, BlockHandle *nd) {
+  keptNode = nd && BIOKeepsReads() ? KeptNode{h->file, block, h->index, h->keyLength, nd, BIOEpoch()} : KeptNode{};
+}
+
 BlockHandle *btReadNode(const BTHandle *h, int32_t block, int biomode, int access, int16_t *error) {
+  const bool plain = biomode == BIO_READ_ONLY && access == MU_ACCESS_READ;
+  if (plain)
+    if (BlockHandle *kept = btKeptNode(h, block)) return kept;
   BlockHandle *nd = MUReadBlock(h->file, block, biomode, access, error);
   if (!nd) return nullptr;
   int16_t rc = block > 0 ? BTNCheck(nd->data, h->index, h->keyLength) : int16_t(EC_BAD_INDEX_NODE);
+  btNoteNodeRead(h, block, rc == 0 && plain ? nd : nullptr);
   if (rc) {
     if (biomode == BIO_PIN) MUReleaseBlock(nd);
     ERRPushInt32(ERR_SLOT_NUMBER, block);

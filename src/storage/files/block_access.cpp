@@ -23,7 +23,10 @@ static const BlockAccessPath plainPath = {
 static const BlockAccessPath *current = &plainPath;
 
 const BlockAccessPath &MUPlainPath() { return plainPath; }
-void MUSetBlockAccessPath(const BlockAccessPath *path) { current = path ? path : &plainPath; }
+void MUSetBlockAccessPath(const BlockAccessPath *path) {
+  BIOEpochStep();
+  current = path ? path : &plainPath;
+}
 const BlockAccessPath &MUCurrentPath() { return *current; }
 
 int16_t MUAttachBuffers(int count) {
@@ -55,10 +58,17 @@ BlockHandle *MUHandleOfBuffer(BIOBuffer *buffer) { return &handles[size_t(buffer
 
 XFILE *MUOpenFile(const char *name, int xmode, int16_t *error) { return current->openFile(name, xmode, error); }
 BlockHandle *MUReadBlock(XFILE *file, int32_t block, int biomode, int access, int16_t *error) {
+  BIOEpochStep();
   return current->readBlock(file, block, biomode, access, error);
 }
-BlockHandle *MUNewBlock(XFILE *file, int16_t *error, int extend) { return current->newBlock(file, error, extend); }
-int16_t MUFreeBlock(BlockHandle *handle) { return current->freeBlock(handle); }
+BlockHandle *MUNewBlock(XFILE *file, int16_t *error, int extend) {
+  BIOEpochStep();
+  return current->newBlock(file, error, extend);
+}
+int16_t MUFreeBlock(BlockHandle *handle) {
+  BIOEpochStep();
+  return current->freeBlock(handle);
+}
 
 void MUPinBlock(BlockHandle *handle) { handle->buffer->flags |= BIO_PINNED; }
 void MUReleaseBlock(BlockHandle *handle) { BIOUnpin(handle->buffer); }

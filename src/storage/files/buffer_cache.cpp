@@ -21,6 +21,9 @@
 #include "storage/files/file_stats.h"
 #include "runtime/start/options.h"
 
+uint64_t bioEpoch = 0;
+bool bioRereading = false;
+
 namespace {
 
 struct Pool {
@@ -122,6 +125,7 @@ bool readRaw(BIOBuffer *b, int *count) {
 
 // Takes the least recently used unpinned buffer of a pool for a new block.
 BIOBuffer *takeBuffer(int16_t *error, int poolIndex) {
+  BIOEpochStep();
   Pool &pool = cache.pools[poolIndex];
   BIOBuffer *b = pool.lru;
   while (b && (b->flags & BIO_PINNED)) b = b->next;
@@ -152,6 +156,7 @@ BIOBuffer *takeBuffer(int16_t *error, int poolIndex) {
 
 // Takes a buffer out of the cache: least recently used end, no hash, flags 0.
 void dropOut(BIOBuffer *b) {
+  BIOEpochStep();
   moveToLRU(b);
   if (b->flags & BIO_HOLDS) BIOUnhash(b);
   b->flags = 0;
@@ -251,7 +256,7 @@ int16_t BIOInitWith(const BIOSettings &requested) {
     }
   }
   cache.settings = s;
-  cache.reread = cache.noRead = false;
+  cache.reread = cache.noRead = bioRereading = false;
   cache.totalLogical = cache.totalPhysical = 0;
   XFResetCloseCounter();
   cache.started = true;
@@ -297,7 +302,10 @@ BIOBuffer *BIOPoolLRU(int pool) { return cache.pools[pool].lru; }
 BIOBuffer *BIOPoolMRU(int pool) { return cache.pools[pool].mru; }
 int32_t BIOTotalLogicalReads() { return cache.totalLogical; }
 int32_t BIOTotalPhysicalReads() { return cache.totalPhysical; }
-void BIOSetReread(bool on) { cache.reread = on; }
+void BIOSetReread(bool on) {
+  BIOEpochStep();
+  cache.reread = bioRereading = on;
+}
 
 BIOBuffer *BIORead(XFILE *file, int32_t block, int mode, int16_t *error) {
   // A pending hang-up ends the process here, before the cache changes.
@@ -323,6 +331,7 @@ BIOBuffer *BIORead(XFILE *file, int32_t block, int mode, int16_t *error) {
     }
   }
   if (load && !cache.noRead) {
+    BIOEpochStep();
     int16_t rc = 0;
     int count = 0;
     if (!readRaw(b, &count)) {
@@ -350,6 +359,7 @@ BIOBuffer *BIORead(XFILE *file, int32_t block, int mode, int16_t *error) {
 
 BIOBuffer *BIONew(XFILE *file, int32_t block, int16_t *error) {
   *error = 0;
+  BIOEpochStep();
   // A copy of the block may still be cached (an extension that failed half
   // way leaves blocks beyond FileTop): reuse it rather than enter a second.
   BIOBuffer *b = BIOHashFind(file, block);
@@ -388,6 +398,7 @@ int16_t BIOWrite(BIOBuffer *buffer) {
 }
 
 void BIOMarkDirty(BIOBuffer *buffer) {
+  BIOEpochStep();
   buffer->flags = BIO_HOLDS | BIO_DIRTY;
   buffer->file->flags |= XF_HAS_DIRTY;
   moveToMRU(buffer);

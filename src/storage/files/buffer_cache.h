@@ -90,6 +90,18 @@ int BIOBufferCount();
 int BIOPoolSize(int pool);
 BIOBuffer *BIOPoolLRU(int pool);
 BIOBuffer *BIOPoolMRU(int pool);
+// The block layer's epoch: stepped whenever a buffer takes, loads, drops
+// or changes a block, and by the block-access and lock layers at every
+// read, new or freed block, change of transaction and release of locks.
+// A handle read at one epoch holds the same bytes, under the same locks,
+// while the epoch stays (a reader may use it again instead of reading),
+// except while re-reading is on (BIOSetReread), when every read is to be
+// a new one: then nothing read is kept for use again.
+extern uint64_t bioEpoch;
+extern bool bioRereading;
+inline uint64_t BIOEpoch() { return bioEpoch; }
+inline void BIOEpochStep() { ++bioEpoch; }
+inline bool BIOKeepsReads() { return !bioRereading; }
 // Process-wide statistics totals.
 int32_t BIOTotalLogicalReads();
 int32_t BIOTotalPhysicalReads();

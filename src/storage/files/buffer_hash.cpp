@@ -110,6 +110,7 @@ int16_t BIOHashInsert(BIOBuffer *buffer) {
 }
 
 int16_t BIOUnhash(BIOBuffer *buffer) {
+  BIOEpochStep();
   int home = homeOf(buffer);
   if (nodes[home].freeFlag) {
     ERRRaise(EC_HASH_HOME_FREE);

@@ -1,9 +1,11 @@
 // The lock list of the open transaction and the release of all its locks.
 #include "storage/multiuser/mu_locklist.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "storage/files/block_access.h"
 #include "runtime/errors/errors.h"
@@ -18,6 +20,20 @@ namespace {
 
 PINode *head = nullptr;
 PINode *tail = nullptr;
+// The nodes of the list in its order, for a binary search over them.
+// Invariant: the same nodes as the list from head to tail, none empty
+// while a search runs.
+std::vector<PINode *> order;
+
+// Enters node n at place i of the order; false when memory runs out.
+bool enterNode(size_t i, PINode *n) {
+  try {
+    order.insert(order.begin() + std::ptrdiff_t(i), n);
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+  return true;
+}
 struct {
   bool valid = false;
   PIPosition pos;
@@ -85,6 +101,7 @@ int searchNode(const PINode *n, int16_t f, int16_t d, int32_t b) {
 }
 
 void unlinkNode(PINode *n) {
+  order.erase(std::find(order.begin(), order.end(), n));
   if (n->prev) n->prev->next = n->next; else head = n->next;
   if (n->next) n->next->prev = n->prev; else tail = n->prev;
   delete n;
@@ -102,12 +119,21 @@ int MULockListCount() {
 
 void MUClearInsertCache() { cache.valid = false; }
 
+// The first node whose last entry is not below the key (null: none): the
+// nodes' ranges follow each other in order, so a binary search over them
+// finds it.
+PINode *firstNotBelow(int16_t f, int16_t d, int32_t b) {
+  auto lastBelow = [&](const PINode *n) { return below(n->entries[n->count - 1], f, d, b); };
+  auto at = std::partition_point(order.begin(), order.end(), lastBelow);
+  return at == order.end() ? nullptr : *at;
+}
+
 bool MULockListLocate(int16_t f, int32_t b, PIPosition *pos, int16_t dir) {
   // Block -1 asks for the file's first entry of any directory.
   const int16_t d = b == -1 ? int16_t(INT16_MIN) : dir;
   bool found = false;
-  PINode *prev = nullptr;
-  PINode *n = head;
+  PINode *n = firstNotBelow(f, d, b);
+  PINode *prev = n ? n->prev : nullptr;
   for (; n; prev = n, n = n->next) {
     if (below(n->entries[n->count - 1], f, d, b)) continue;
     const PIEntry &first = n->entries[0];
@@ -172,7 +198,8 @@ int16_t MULockListInsert(XFILE *file, int32_t block, int32_t location, PIPositio
 
   if (!head) {
     PINode *n = new (std::nothrow) PINode;
-    if (!n) {
+    if (!n || !enterNode(0, n)) {
+      delete n;
       ERRRaise(EC_NO_LOCK_MEMORY);
       return EC_NO_LOCK_MEMORY;
     }
@@ -185,8 +212,15 @@ int16_t MULockListInsert(XFILE *file, int32_t block, int32_t location, PIPositio
   int i = pos.index;
   if (n->count == MU_NODE_ENTRIES) {
     // The full node is split: a new node before it takes its first half.
+    // The full node's place in the order: its last entry is above every
+    // earlier node's.
+    const auto at = std::partition_point(order.begin(), order.end(), [&](const PINode *o) {
+      return below(o->entries[o->count - 1], n->entries[n->count - 1].FileNum, n->entries[n->count - 1].Dir,
+                   n->entries[n->count - 1].BlockNum);
+    });
     PINode *fresh = new (std::nothrow) PINode;
-    if (!fresh) {
+    if (!fresh || !enterNode(size_t(at - order.begin()), fresh)) {
+      delete fresh;
       ERRRaise(EC_NO_LOCK_MEMORY);
       return EC_NO_LOCK_MEMORY;
     }
@@ -239,7 +273,8 @@ int16_t MULockListInsert(XFILE *file, int32_t block, int32_t location, PIPositio
 int16_t MULockListAppend(const PIEntry &entry) {
   if (!tail || tail->count == MU_NODE_ENTRIES) {
     PINode *n = new (std::nothrow) PINode;
-    if (!n) {
+    if (!n || !enterNode(order.size(), n)) {
+      delete n;
       ERRRaise(EC_NO_LOCK_MEMORY);
       return EC_NO_LOCK_MEMORY;
     }
@@ -267,6 +302,7 @@ PIEntry *MULockListNext(PIPosition *pos) {
 }
 
 void MULockListRemove(const PIPosition &pos) {
+  BIOEpochStep();
   PINode *n = pos.node;
   if (!n || pos.index < 0 || pos.index >= n->count) return;
   const PIEntry &e = n->entries[pos.index];
@@ -278,6 +314,8 @@ void MULockListRemove(const PIPosition &pos) {
 }
 
 void MUReleaseAll(int, int unlock) {
+  BIOEpochStep();
+  order.clear();
   cache.valid = false;
   memoClear();
   bool any = false;
@@ -306,6 +344,7 @@ void MUReleaseAll(int, int unlock) {
 }
 
 void MUBeginLockState() {
+  BIOEpochStep();
   MUState &s = MU();
   cache.valid = false;
   memoClear();

@@ -314,6 +314,7 @@ int16_t MULockBlock(XFILE *file, int mode, int f, int32_t b, FLEntry *entry) {
 }
 
 int16_t MUUnlockFile(int f) {
+  BIOEpochStep();
   if (!MUFindFileEntry(int16_t(f))) {
     ERRPushInt16(ERR_SLOT_VALUE, int16_t(f));
     ERRRaise(EC_NO_LOCK_RECORD);

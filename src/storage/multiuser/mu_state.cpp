@@ -63,6 +63,7 @@ int64_t MUCommitByteOffset(int slot) {
 }
 
 void MUSetTransaction(int32_t number, int16_t mode) {
+  BIOEpochStep();
   MU().transNumber = number;
   MU().transMode = number == 0 ? int16_t(MU_NO_TRANSACTION) : mode;
 }

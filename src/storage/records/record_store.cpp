@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runtime/values/bytes.h"
+#include "storage/files/buffer_cache.h"
 #include "storage/files/db_header.h"
 #include "runtime/errors/errors.h"
 #include "runtime/start/fast_paths.h"
@@ -23,6 +24,29 @@ struct CheckedPage {
 thread_local CheckedPage checkedPage;
 
 thread_local int64_t recordChanges = 0;
+
+// The page the last step of a scan read, and the block layer's epoch right
+// after that read: while the epoch stays nothing was read, written, taken
+// or released since, so the next step on the same page uses the handle
+// again (the page passed its checks then and its bytes are the same).
+struct KeptScanPage {
+  const XFILE *file = nullptr;
+  int32_t block = -1;
+  int16_t subfile = -1;
+  BlockHandle *handle = nullptr;
+  uint64_t epoch = 0;
+};
+thread_local KeptScanPage keptScanPage;
+
+BlockHandle *scanPage(ESFILE *file, int32_t block, int16_t *error) {
+  KeptScanPage &kept = keptScanPage;
+  if (kept.handle && kept.epoch == BIOEpoch() && kept.file == file->pfcb && kept.block == block &&
+      kept.subfile == file->SubFileNo && RTFastPaths())
+    return kept.handle;
+  BlockHandle *h = eioReadPage(file, block, BIO_READ_ONLY, MU_ACCESS_READ, error);
+  kept = h && BIOKeepsReads() ? KeptScanPage{file->pfcb, block, file->SubFileNo, h, BIOEpoch()} : KeptScanPage{};
+  return h;
+}
 
 int checkedLength(const uint8_t *page) {
   const int dir = RPDirSize(page);
@@ -195,7 +219,7 @@ int16_t EIONext(ESFILE *file, RecordAddress *address, uint8_t *buffer, int *leng
   int32_t from = -1;  // the page whose next link led here
   for (int64_t step = 0; pos.TblockNum > 0; ++step) {
     if (step > limit) return EC_BAD_RECORD_PAGE;
-    BlockHandle *h = eioReadPage(file, pos.TblockNum, BIO_READ_ONLY, MU_ACCESS_READ, &err);
+    BlockHandle *h = scanPage(file, pos.TblockNum, &err);
     if (!h) return err == EC_NO_RECORD ? int16_t(EC_BAD_RECORD_PAGE) : err;
     const uint8_t *pg = h->data;
     // A chain whose links do not agree is damaged (and could loop).
