@@ -2,6 +2,7 @@
 #include "vakrun/run_hooks.h"
 
 #include "compiler/compiler_switches.h"
+#include "forms/statements/form_exec.h"
 #include "forms/windows/window_table.h"
 #include "interpreter/interpreter_hooks.h"
 #include "interpreter/signals.h"
@@ -11,6 +12,7 @@
 #include "startup/shared_hooks.h"
 #include "vakrun/console_pause.h"
 #include "vakrun/editor.h"
+#include "vakrun/forms/field_input.h"
 #include "vakrun/mob_records.h"
 #include "vakrun/quit_question.h"
 #include "vakrun/terminal/terminal_driver.h"
@@ -31,6 +33,8 @@ void RUNInstallHooks() {
   // The language windows in their interactive variant: runs go to the
   // terminal driver.
   WMSetProgram(WMProgram::Interactive);
+  // FORM IN and FORM DISPLAY with input run the field input loop.
+  FMSetInputLoopHook(FMFieldInputHook);
   InterpreterHooks &hooks = XSHooks();
   hooks.consolePause = RUNConsolePause;
   hooks.runEditor = XSRunEditor;

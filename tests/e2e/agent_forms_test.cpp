@@ -49,12 +49,6 @@ class AgentFormsTest : public CreateTest {
     }
     EXPECT_EQ(text, TempDir::read(goldenPath(name))) << name;
   }
-  static std::string formField(const char *form, int sn, const char *name, int row, int col, int length,
-                               const char *control, const std::string &extra = "") {
-    return "ADD formfields LET SN = " + std::to_string(sn) + " FFSDirName = \"" + key(form) + "\" fieldname = \"" +
-           name + "\" length = " + std::to_string(length) + " row = " + std::to_string(row) +
-           " col = " + std::to_string(col) + " DataType = \"A\" CtlLetter = \"" + control + "\" " + extra;
-  }
   // A form of a prompt and a field of width 10 with the fill character
   // given, and a second prompt and field of width 8.
   void makeForm(ProtoClient &c, const char *form, const char *first, const char *second, const char *fill) {

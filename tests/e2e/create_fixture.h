@@ -63,6 +63,13 @@ class CreateTest : public DocumentAgentTest {
   static std::string key(const char *name, const char *directory = "VAK") {
     return std::string(name) + std::string(18 - std::strlen(name), ' ') + directory;
   }
+  // A form field's record (of data type A unless another is given).
+  static std::string formField(const char *form, int sn, const char *name, int row, int col, int length,
+                               const char *control, const std::string &extra = "", const char *type = "A") {
+    return "ADD formfields LET SN = " + std::to_string(sn) + " FFSDirName = \"" + key(form) + "\" fieldname = \"" +
+           name + "\" length = " + std::to_string(length) + " row = " + std::to_string(row) +
+           " col = " + std::to_string(col) + " DataType = \"" + type + "\" CtlLetter = \"" + control + "\" " + extra;
+  }
   static std::string entity(const char *name) {
     return "ADD ents LET UniqueEntDirName = \"" + std::string(name) + std::string(18 - std::strlen(name), ' ') +
            "VAK\" EstCount = 100";

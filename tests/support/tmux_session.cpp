@@ -149,6 +149,20 @@ int TmuxSession::exitStatus(int timeoutMs) {
   return status;
 }
 
+TmuxSession::Cursor TmuxSession::cursor() {
+  std::string out;
+  Cursor c;
+  if (tmux({"display-message", "-p", "-t", kTarget, "#{cursor_y} #{cursor_x}"}, &out) != 0) return c;
+  if (std::sscanf(out.c_str(), "%d %d", &c.row, &c.column) != 2) return Cursor{};
+  ++c.row;
+  ++c.column;
+  return c;
+}
+
+bool TmuxSession::waitForCursor(int row, int column, int timeoutMs) {
+  return waitUntil([&] { return cursor() == Cursor{row, column}; }, timeoutMs);
+}
+
 bool TmuxSession::cursorVisible() {
   std::string out;
   return tmux({"display-message", "-p", "-t", kTarget, "#{cursor_flag}"}, &out) == 0 && out.rfind("1", 0) == 0;

@@ -47,6 +47,14 @@ class TmuxSession {
   int exitStatus(int timeoutMs = kWaitMs);
   // Whether the pane shows its cursor (what the program wrote last asked).
   bool cursorVisible();
+  // The pane's cursor, 1-based (row 0 when it cannot be asked).
+  struct Cursor {
+    int row = 0, column = 0;
+    bool operator==(const Cursor &o) const { return row == o.row && column == o.column; }
+  };
+  Cursor cursor();
+  // Waits until the cursor stands at row, column; false after timeoutMs.
+  bool waitForCursor(int row, int column, int timeoutMs = kWaitMs);
 
  private:
   // Runs tmux with the arguments on this server; its exit status, its

@@ -20,14 +20,23 @@
 #include "runtime/terminal/terminal_description.h"
 #include "tmux_session.h"
 
-class VakrunTest : public DataAgentTest {
+// The fixture over the agent fixture that makes the database (VakrunTest:
+// the data tests'; VakrunOn<CreateTest>: the CREATE tests', for forms made
+// from definition records).
+template <class Base>
+class VakrunOn : public Base {
  protected:
+  using Base::home_;
+  using Base::db_;
+  using Base::root_;
+  using Base::writeFile;
+
   // The marker the pane's shell writes after vakrun ended.
   static constexpr const char *kEnded = "[vakrun ended ";
 
   void SetUp() override {
-    DataAgentTest::SetUp();
-    if (HasFatalFailure()) return;
+    Base::SetUp();
+    if (this->HasFatalFailure()) return;
     namespace fs = std::filesystem;
     for (const auto &entry : fs::directory_iterator(VAK_TEST_HOME_DIR))
       if (entry.path().extension() == ".vtcap") fs::copy_file(entry.path(), home_ + "/" + entry.path().filename().string());
@@ -48,6 +57,7 @@ class VakrunTest : public DataAgentTest {
     command += "; s=$?; printf '" + std::string(kEnded) + "%d]\\n' $s; read answer; exit $s";
     std::vector<std::string> env = {"VAK=" + home_, "VAKTERM=tmux", "PATH=/usr/bin:/bin"};
     for (const std::string &e : extra) {
+      if (e.rfind("VAKTERM=", 0) == 0) term_ = e.substr(8);
       size_t name = e.find('=') + 1;
       auto same = std::find_if(env.begin(), env.end(), [&](const std::string &v) { return v.compare(0, name, e, 0, name) == 0; });
       if (same != env.end()) *same = e;
@@ -64,7 +74,7 @@ class VakrunTest : public DataAgentTest {
   // The description vakrun loads.
   TerminalDescription description() const {
     TerminalDescription d;
-    std::string bytes = TempDir::read(home_ + "/tmux.vtcap");
+    std::string bytes = TempDir::read(home_ + "/" + term_ + ".vtcap");
     EXPECT_EQ(bytes.size(), size_t(TD_RECORD_SIZE));
     if (bytes.size() == size_t(TD_RECORD_SIZE)) std::memcpy(d.bytes, bytes.data(), bytes.size());
     return d;
@@ -93,6 +103,8 @@ class VakrunTest : public DataAgentTest {
   }
 
   std::string start_;
+  std::string term_ = "tmux";  // the terminal description in use
   std::unique_ptr<TmuxSession> tmux_;
   int sessions_ = 0;
 };
+using VakrunTest = VakrunOn<DataAgentTest>;

@@ -70,7 +70,7 @@ struct FormRuntimeState {
   int16_t extentRow = 0, extentColumn = 0;
   uint8_t insertMode = 2, navigation = 1, positioning = 2;
   int16_t movementKey = 0;
-  FMKeyList transmit, exitKeys;
+  FMKeyList transmit, exitKeys, ignoredKeys;
   FormKeyTable keyTable;  // statement 162
   // The current-field highlight (statement 165): the words of its change
   // and the carrier's own attributes (its colours, display byte, carrier

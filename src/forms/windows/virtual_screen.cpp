@@ -305,15 +305,24 @@ void WMPendingCursor(int *row, int *column) {
 }
 
 void WMRepaintTerminal() {
+  const ScreenState &s = screen();
+  WMRepaintTerminalArea(1, 1, s.height, s.width);
+}
+
+void WMRepaintTerminalArea(int top, int left, int bottom, int right) {
   ScreenState &s = screen();
   const TerminalOps &t = WMScreenTerminal();
-  for (int row = 1; row <= s.height; ++row) {
-    int column = 1;
-    while (column <= s.width) {
+  top = std::max(top, 1);
+  left = std::max(left, 1);
+  bottom = std::min(bottom, s.height);
+  right = std::min(right, s.width);
+  for (int row = top; row <= bottom; ++row) {
+    int column = left;
+    while (column <= right) {
       const WMCell first = *cellAt(s, row, column);
       std::string text;
       const int start = column;
-      while (column <= s.width) {
+      while (column <= right) {
         const WMCell &c = *cellAt(s, row, column);
         if (c.attribute != first.attribute || c.foreground != first.foreground || c.background != first.background) {
           break;

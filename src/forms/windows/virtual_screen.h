@@ -77,3 +77,5 @@ void WMPendingCursor(int *row, int *column);
 // The interactive program's whole-screen repaint: every maximal run of
 // equal attribute and colours, row by row, to the terminal.
 void WMRepaintTerminal();
+// The same over an area (1-based, bounds included, cut to the screen).
+void WMRepaintTerminalArea(int top, int left, int bottom, int right);

@@ -165,7 +165,14 @@ void PollMouse() {
   if (code == INPUT_TIMEOUT) PushInputEvent(WM_TIMEOUT, 0, 0);
 }
 
+namespace {
+int startCount = 0;
+}  // namespace
+
+int WSStartCount() { return startCount; }
+
 int InitWindowSystem() {
+  ++startCount;
   WindowSystemState &s = WS();
   PushCursor();
   s.lastMouseX = s.lastMouseY = -1;

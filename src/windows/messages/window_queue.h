@@ -32,3 +32,6 @@ WND *WindowFromPoint(int x, int y);
 // The window that receives keys (40 and 49).
 WND *WSKeyTarget();
 int InitWindowSystem();
+// How often InitWindowSystem ran in this process (a program without the
+// window system keeps it at 0).
+int WSStartCount();
