@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/nodes/expr_nodes.h"
 #include "compiler/nodes/node_access.h"
 #include "runtime/errors/errors.h"
 #include "runtime/memory/tree_pool.h"
@@ -296,4 +297,35 @@ TEST_F(SmallArena, AStatementThatDoesNotFitIsRefused) {
     EXPECT_LE(SQLState().front, kArenaSize) << room;
   }
   EXPECT_EQ(CPIArenaSize(), kArenaSize);
+}
+
+// With sharing on, the set's SELECT stores its descriptor offset as the
+// shared value of its key's item and as its batch; the UPDATE and DELETE
+// take it as theirs. Off, nothing is shared.
+TEST_F(ServerDescriptors, SharedCursorKeys) {
+  FieldRefNode key;
+  key.slot = 23;  // context 1, item 3
+  key.length = 4;
+  TreePoolHandle keyField = NDNew(key);
+  auto keyColumn = [&] {
+    ServerColumn c = column(VAL_LONGINT, 10, 4, 4, 0, 0);
+    c.expression = keyField;
+    return c;
+  };
+  SQLShareValuesOn();
+  SQLClearSharedValues();
+  TreePoolHandle select = statement({column(VAL_LONGINT, 10, 4, 4)}, {}, {keyColumn()}, 1);
+  ASSERT_EQ(SQLBuildDescriptor(select, SQL_PURPOSE_SET_SELECT), 0);
+  int32_t d = load(select).descriptor;
+  EXPECT_EQ(SQLSharedValue(3), d);
+  EXPECT_EQ(load(select).batch, d);
+  for (int purpose : {SQL_PURPOSE_UPDATE, SQL_PURPOSE_DELETE}) {
+    TreePoolHandle change = statement({column(VAL_LONGINT, 10, 4, 4)}, {}, {keyColumn()}, 1);
+    ASSERT_EQ(SQLBuildDescriptor(change, purpose), 0);
+    EXPECT_EQ(load(change).batch, d) << purpose;
+  }
+  SQLShareValuesOff();
+  TreePoolHandle later = statement({column(VAL_LONGINT, 10, 4, 4)}, {}, {keyColumn()}, 1);
+  ASSERT_EQ(SQLBuildDescriptor(later, SQL_PURPOSE_UPDATE), 0);
+  EXPECT_EQ(load(later).batch, 1);
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "compiler/nodes/expr_kinds.h"
+#include "compiler/nodes/expr_nodes.h"
 #include "compiler/nodes/node_access.h"
 #include "runtime/values/values.h"
 #include "sqlgateway/analysis/ana_records.h"
@@ -36,6 +38,15 @@ int alignmentOf(uint8_t valueType) {
 bool endsInNul(uint8_t valueType) {
   uint8_t base = valueType & uint8_t(~VAL_NOCASE_BIT);
   return base == VAL_CHAR || valueType == VAL_DATETIME;
+}
+
+int32_t shared[SQL_SHARED_ITEMS] = {};
+
+// The item of a key column's field reference, -1 when it is none.
+int keyItem(const ServerColumn &c) {
+  FieldRefNode f;
+  if (NDWord(c.expression, 0) != EK_FIELD || NDLoad(c.expression, f) != 0) return -1;
+  return f.slot % SQL_SHARED_ITEMS;
 }
 
 int32_t alignUp(int32_t at, int to) { return (at + to - 1) / to * to; }
@@ -208,6 +219,17 @@ int16_t SQLBuildDescriptor(TreePoolHandle handle, int purpose) {
         arrayKeys.push_back(a);
       }
   }
+  if (g.keySharing)
+    for (const Bound &k : keys) {
+      int item = k.column.indicator == SQL_KEY_UNBOUND ? -1 : keyItem(k.column);
+      if (item < 0) continue;
+      if (purpose == SQL_PURPOSE_UPDATE || purpose == SQL_PURPOSE_DELETE) {
+        s.batch = shared[item];
+      } else if (purpose == SQL_PURPOSE_SET_SELECT) {
+        shared[item] = d;
+        s.batch = d;
+      }
+    }
   for (Bound &b : outputs)
     if (!dataSpace(b, true)) return full(s.kind);
   for (Bound &b : inputs)
@@ -253,3 +275,8 @@ void SQLPadText(const ServerColumn &column, int16_t cpiType, int32_t sourceLengt
   int32_t at = sourceLength > 0 ? sourceLength : 1;
   if (at < column.valueLength + 1 && at < column.elementSize) CPIPut8(column.valueData + at, 0);
 }
+
+void SQLShareValuesOn() { SQLState().keySharing = true; }
+void SQLClearSharedValues() { std::memset(shared, 0, sizeof shared); }
+void SQLShareValuesOff() { SQLState().keySharing = false; }
+int32_t SQLSharedValue(int item) { return item >= 0 && item < SQL_SHARED_ITEMS ? shared[item] : 0; }

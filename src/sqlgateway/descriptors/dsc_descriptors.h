@@ -44,7 +44,8 @@ enum : int {
   SQL_DIRECTION_IN = 1,
   SQL_DIRECTION_OUT = 2,
   SQL_KEY_UNBOUND = -1,        // a key column's indicator that is not bound
-  SQL_TEXT_TAIL = 17,          // bytes the front moves past a statement's text
+  SQL_TEXT_TAIL = 17,
+  SQL_SHARED_ITEMS = 20,       // shared cursor keys, one per item          // bytes the front moves past a statement's text
   SQL_ERR_ARENA_FULL = 8326,   // the mapped code of the CPI's full arena
 };
 
@@ -65,6 +66,16 @@ int32_t SQLAddVariable(int direction, const ServerStatement &statement, const Se
 // has not been started, 8326 when the arena has no room, or the code of a
 // node that cannot be read.
 int16_t SQLBuildDescriptor(TreePoolHandle statement, int purpose);
+// Shared cursor keys: with sharing on, the descriptor build of a set's
+// SELECT (purpose 17) stores its descriptor offset as the shared value of
+// each bound key column's item and as its own batch; the UPDATE and DELETE
+// builds (66, 82) take the shared value of their key columns' item as their
+// batch, the cursor their statement refers to. On clears nothing; off
+// after each use.
+void SQLShareValuesOn();
+void SQLClearSharedValues();
+void SQLShareValuesOff();
+int32_t SQLSharedValue(int item);
 // A text value of sourceLength bytes converted into a column's variable:
 // a varying variable (types 4, 5, 32, 33) that holds nothing becomes one
 // blank; a fixed text variable (2, 3, 30, 31) gets a NUL after the source
