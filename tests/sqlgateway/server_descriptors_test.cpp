@@ -10,6 +10,7 @@
 
 #include "compiler/nodes/expr_nodes.h"
 #include "compiler/nodes/node_access.h"
+#include "server_column_chains.h"
 #include "runtime/errors/errors.h"
 #include "runtime/memory/tree_pool.h"
 #include "runtime/values/values.h"
@@ -52,15 +53,6 @@ class ServerDescriptors : public ::testing::Test {
     c.indicator = indicator;
     return c;
   }
-  // The columns chained in order; the first handle.
-  static TreePoolHandle chain(std::vector<ServerColumn> columns) {
-    TreePoolHandle next = TR_NULL_HANDLE;
-    for (size_t i = columns.size(); i-- > 0;) {
-      columns[i].next = next;
-      next = NDNew(columns[i]);
-    }
-    return next;
-  }
   TreePoolHandle statement(std::vector<ServerColumn> outputs, std::vector<ServerColumn> inputs,
                            std::vector<ServerColumn> keys, int32_t batch, const std::string &text = "SELECT 1") {
     ServerStatement s;
@@ -69,29 +61,14 @@ class ServerDescriptors : public ::testing::Test {
     s.planned = ServerStatement::kPlannedMark;
     s.statementClass = 3;
     s.batch = batch;
-    s.outputs = chain(outputs);
-    s.inputs = chain(inputs);
-    s.keys = chain(keys);
+    s.outputs = chainColumns(outputs);
+    s.inputs = chainColumns(inputs);
+    s.keys = chainColumns(keys);
     s.text = SQLStoreChunks(text.c_str(), int32_t(text.size() + 1));
     s.textLength = int16_t(text.size());
     TreePoolHandle h = NDNew(s);
     EXPECT_NE(h, TR_NULL_HANDLE);
     return h;
-  }
-  static ServerStatement load(TreePoolHandle h) {
-    ServerStatement s;
-    EXPECT_EQ(NDLoad(h, s), 0);
-    return s;
-  }
-  static std::vector<ServerColumn> columns(TreePoolHandle first) {
-    std::vector<ServerColumn> out;
-    for (TreePoolHandle h = first; h != TR_NULL_HANDLE && out.size() < 40;) {
-      ServerColumn c;
-      if (NDLoad(h, c) != 0) break;
-      out.push_back(c);
-      h = c.next;
-    }
-    return out;
   }
 
   int32_t size_ = CPI_SQL_ARENA_SIZE;
@@ -120,7 +97,7 @@ TEST_F(ServerDescriptors, DescriptorFieldsPerPurpose) {
     TreePoolHandle h = statement({column(VAL_LONGINT, 10, 4, 4), column(VAL_CHAR, 2, 5, 6, 1)},
                                  {column(VAL_LONGINT, 10, 4, 4)}, {column(VAL_LONGINT, 10, 4, 4, 0, 0)}, 1);
     ASSERT_EQ(SQLBuildDescriptor(h, k.purpose), 0) << k.purpose;
-    int32_t d = load(h).descriptor;
+    int32_t d = loadStatement(h).descriptor;
     EXPECT_EQ(d, SQL_ARENA_FRONT + 4) << k.purpose;
     EXPECT_EQ(CPIGet16(d + CPI_D_INPUT_COUNT), k.inputs) << k.purpose;
     EXPECT_EQ(CPIGet16(d + CPI_D_OUTPUT_COUNT), k.outputs) << k.purpose;
@@ -197,7 +174,7 @@ TEST_F(ServerDescriptors, DataIsAlignedWithItsIndicatorBehindIt) {
                                {}, {}, 1);
   std::memset(CPIAt(SQL_ARENA_FRONT, 2048), 0x55, 2048);
   ASSERT_EQ(SQLBuildDescriptor(h, SQL_PURPOSE_SET_SELECT), 0);
-  std::vector<ServerColumn> cs = columns(load(h).outputs);
+  std::vector<ServerColumn> cs = loadColumns(loadStatement(h).outputs);
   ASSERT_EQ(cs.size(), 6u);
   int align[] = {8, 2, 8, 4, 8, 8};
   int32_t last = 0;
@@ -207,7 +184,7 @@ TEST_F(ServerDescriptors, DataIsAlignedWithItsIndicatorBehindIt) {
     EXPECT_GT(c.valueData, last) << i;
     EXPECT_EQ(c.indicator, (c.valueData + c.elementSize + 1) / 2 * 2) << i;
     EXPECT_EQ(CPIGet16(c.indicator), 0) << i;
-    int32_t v = CPIGet32(load(h).descriptor + CPI_D_OUTPUTS) + int32_t(i) * CPI_VARIABLE_SIZE;
+    int32_t v = CPIGet32(loadStatement(h).descriptor + CPI_D_OUTPUTS) + int32_t(i) * CPI_VARIABLE_SIZE;
     EXPECT_EQ(CPIGet32(v + CPI_V_DATA), c.valueData) << i;
     EXPECT_EQ(CPIGet32(v + CPI_V_INDICATOR), c.indicator) << i;
     last = c.indicator;
@@ -228,11 +205,11 @@ TEST_F(ServerDescriptors, ArrayKeyVariablesOnlyForABatch) {
                                   column(VAL_LONGINT, 10, 4, 4, 0, SQL_KEY_UNBOUND)},
                                  batch);
     ASSERT_EQ(SQLBuildDescriptor(h, SQL_PURPOSE_CHAIN_SELECT), 0);
-    int32_t d = load(h).descriptor;
+    int32_t d = loadStatement(h).descriptor;
     EXPECT_EQ(CPIGet16(d + CPI_D_ARRAY_SIZE), batch == 1 ? 0 : 20);
     EXPECT_EQ(CPIGet16(d + CPI_D_INPUT_COUNT), 2);  // the unbound key is left out
     int32_t keys = CPIGet32(d + CPI_D_KEYS);
-    std::vector<ServerColumn> ks = columns(load(h).keys);
+    std::vector<ServerColumn> ks = loadColumns(loadStatement(h).keys);
     ASSERT_EQ(ks.size(), 3u);
     EXPECT_EQ(ks[2].indicator, SQL_KEY_UNBOUND);
     if (batch == 1) {
@@ -258,7 +235,7 @@ TEST_F(ServerDescriptors, TextsArePadded) {
   TreePoolHandle h =
       statement({}, {column(VAL_VARCHAR, 4, 6, 8), column(VAL_CHAR, 2, 6, 7), column(VAL_VARCHAR, 4, 6, 8)}, {}, 1);
   ASSERT_EQ(SQLBuildDescriptor(h, SQL_PURPOSE_VALUES), 0);
-  std::vector<ServerColumn> cs = columns(load(h).inputs);
+  std::vector<ServerColumn> cs = loadColumns(loadStatement(h).inputs);
   ASSERT_EQ(cs.size(), 3u);
   CPIPut16(cs[0].valueData, 0);
   SQLPadText(cs[0], 4, 0);
@@ -279,7 +256,7 @@ TEST_F(ServerDescriptors, NoInterfaceGives8275) {
   SQLState().cpiStarted = false;
   TreePoolHandle h = statement({column(VAL_LONGINT, 10, 4, 4)}, {}, {}, 1);
   EXPECT_EQ(SQLBuildDescriptor(h, SQL_PURPOSE_SET_SELECT), 8275);
-  EXPECT_EQ(load(h).descriptor, 0);
+  EXPECT_EQ(loadStatement(h).descriptor, 0);
   EXPECT_EQ(SQLState().front, SQL_ARENA_FRONT);
 }
 
@@ -316,16 +293,16 @@ TEST_F(ServerDescriptors, SharedCursorKeys) {
   SQLClearSharedValues();
   TreePoolHandle select = statement({column(VAL_LONGINT, 10, 4, 4)}, {}, {keyColumn()}, 1);
   ASSERT_EQ(SQLBuildDescriptor(select, SQL_PURPOSE_SET_SELECT), 0);
-  int32_t d = load(select).descriptor;
+  int32_t d = loadStatement(select).descriptor;
   EXPECT_EQ(SQLSharedValue(3), d);
-  EXPECT_EQ(load(select).batch, d);
+  EXPECT_EQ(loadStatement(select).batch, d);
   for (int purpose : {SQL_PURPOSE_UPDATE, SQL_PURPOSE_DELETE}) {
     TreePoolHandle change = statement({column(VAL_LONGINT, 10, 4, 4)}, {}, {keyColumn()}, 1);
     ASSERT_EQ(SQLBuildDescriptor(change, purpose), 0);
-    EXPECT_EQ(load(change).batch, d) << purpose;
+    EXPECT_EQ(loadStatement(change).batch, d) << purpose;
   }
   SQLShareValuesOff();
   TreePoolHandle later = statement({column(VAL_LONGINT, 10, 4, 4)}, {}, {keyColumn()}, 1);
   ASSERT_EQ(SQLBuildDescriptor(later, SQL_PURPOSE_UPDATE), 0);
-  EXPECT_EQ(load(later).batch, 1);
+  EXPECT_EQ(loadStatement(later).batch, 1);
 }

@@ -10,6 +10,7 @@
 #include "compiler/nodes/expr_kinds.h"
 #include "compiler/nodes/expr_nodes.h"
 #include "compiler/nodes/node_access.h"
+#include "server_column_chains.h"
 #include "cpi_fixture.h"
 #include "runtime/memory/pointer_table.h"
 #include "runtime/memory/tree_pool.h"
@@ -56,23 +57,15 @@ class ServerStatementRuns : public CPITest {
     c.indicator = indicator;
     return c;
   }
-  static TreePoolHandle chain(std::vector<ServerColumn> columns) {
-    TreePoolHandle next = TR_NULL_HANDLE;
-    for (size_t i = columns.size(); i-- > 0;) {
-      columns[i].next = next;
-      next = NDNew(columns[i]);
-    }
-    return next;
-  }
   static TreePoolHandle statement(std::vector<ServerColumn> outputs, std::vector<ServerColumn> inputs,
                                   std::vector<ServerColumn> keys, int planned = ServerStatement::kPlannedMark) {
     ServerStatement s;
     s.server = 20;
     s.kind = SRV_KIND_POSTGRES;
     s.planned = planned;
-    s.outputs = chain(outputs);
-    s.inputs = chain(inputs);
-    s.keys = chain(keys);
+    s.outputs = chainColumns(outputs);
+    s.inputs = chainColumns(inputs);
+    s.keys = chainColumns(keys);
     std::string text = "SELECT a FROM t";
     s.text = SQLStoreChunks(text.c_str(), int32_t(text.size() + 1));
     s.textLength = int16_t(text.size());
@@ -81,21 +74,6 @@ class ServerStatementRuns : public CPITest {
   void setField(int offset, int32_t value) {
     record_[offset - 1] = VAL_STATE_VALUE;
     std::memcpy(record_ + offset, &value, 4);
-  }
-  static std::vector<ServerColumn> columns(TreePoolHandle first) {
-    std::vector<ServerColumn> out;
-    for (TreePoolHandle h = first; h != TR_NULL_HANDLE && out.size() < 40;) {
-      ServerColumn c;
-      if (NDLoad(h, c) != 0) break;
-      out.push_back(c);
-      h = c.next;
-    }
-    return out;
-  }
-  static ServerStatement load(TreePoolHandle h) {
-    ServerStatement s;
-    EXPECT_EQ(NDLoad(h, s), 0);
-    return s;
   }
 
   alignas(8) uint8_t record_[64] = {};
@@ -110,7 +88,7 @@ TEST_F(ServerStatementRuns, CloseOnlyOfAPlannedStatement) {
   ASSERT_EQ(SQLPrepare(h), 0);
   ASSERT_EQ(SQLOpenCursor(h), 0);
   backEndCalls().clear();
-  ServerStatement s = load(h);
+  ServerStatement s = loadStatement(h);
   s.planned = 0;
   ASSERT_EQ(NDStore(h, s), 0);
   EXPECT_EQ(SQLCloseCursor(h), 0);
@@ -144,9 +122,9 @@ TEST_F(ServerStatementRuns, UpdatesWithoutValuesExecuteNothing) {
   EXPECT_EQ(callsOf({CPI_OP_EXECUTE}), "0:11 0:11");
   EXPECT_EQ(rows, 0);
   // The values reached the variables; the null SET value its indicator.
-  EXPECT_EQ(CPIGet32(columns(load(byCondition).inputs)[0].valueData), 41);
-  EXPECT_EQ(CPIGet32(columns(load(byKey).keys)[0].valueData), 7);
-  EXPECT_EQ(CPIGet16(columns(load(byKey).outputs)[0].indicator), -1);
+  EXPECT_EQ(CPIGet32(loadColumns(loadStatement(byCondition).inputs)[0].valueData), 41);
+  EXPECT_EQ(CPIGet32(loadColumns(loadStatement(byKey).keys)[0].valueData), 7);
+  EXPECT_EQ(CPIGet16(loadColumns(loadStatement(byKey).outputs)[0].indicator), -1);
 }
 
 // Fetched values go into their fields: a null sets the field's state to
@@ -155,7 +133,7 @@ TEST_F(ServerStatementRuns, UpdatesWithoutValuesExecuteNothing) {
 TEST_F(ServerStatementRuns, FetchedValuesAreStoredInTheirFields) {
   TreePoolHandle s = statement({column(field(VAL_LONGINT, 4, 8))}, {}, {});
   ASSERT_EQ(SQLBuildDescriptor(s, SQL_PURPOSE_SET_SELECT), 0);
-  ServerColumn out = columns(load(s).outputs)[0];
+  ServerColumn out = loadColumns(loadStatement(s).outputs)[0];
   ASSERT_EQ(SQLPrepare(s), 0);
   ASSERT_EQ(SQLOpenCursor(s), 0);
   CPIPut32(out.valueData, 12);
