@@ -98,6 +98,11 @@ struct CompilerHooks {
   // SQL gateway: a set context was opened while the session compiles for
   // server sets (SQLStartSetList, SQLOpenSetContext). Unset: nothing.
   void (*sqlSetContextOpened)(int context) = nullptr;
+  // SQL gateway: the CONNECT (alias expression, USING list) and DISCONNECT
+  // (alias expression) statement nodes; 511 when the statement compiles to
+  // nothing or its error was raised. Unset: 511.
+  TreePoolHandle (*sqlCompileConnect)(TreePoolHandle alias, TreePoolHandle texts) = nullptr;
+  TreePoolHandle (*sqlCompileDisconnect)(TreePoolHandle alias) = nullptr;
   // SQL gateway: a new field reference node while the session compiles for
   // server sets and the SERVERSETS switch is off; 0 or an error code.
   // Unset: nothing is registered (0).

@@ -81,6 +81,9 @@ int16_t SQLConnectAlias(const char *alias, const char *const texts[SQL_CONNECT_T
       s.prefixRange[r.number] = CPIGet16(d + CPI_D_HIGH_CHAR);
       SRVKindCode(r.number, CPIInputText(d, 1));
     }
+    // The descriptor holds the password: nothing of it stays in the arena.
+    int32_t end = CPIUsedOffset();
+    if (uint8_t *bytes = end > d ? CPIAt(d, end - d) : nullptr) std::memset(bytes, 0, size_t(end - d));
   }
   SQLMapStatus(SQL_MAP_GENERAL, &error, 0);
   s.failed = false;

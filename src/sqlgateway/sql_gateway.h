@@ -8,9 +8,11 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "sqlgateway/servers/srv_dialect.h"
+#include "runtime/memory/tree_pool.h"
 #include "runtime/values/values.h"
 
 enum : int {
@@ -18,7 +20,9 @@ enum : int {
   SQL_NOT_CONNECTED = -1,         // connection of a server without one
   SQL_PREFIX_RANGE_DEFAULT = 254, // prefix-range character until a connection reports its dialect code
   SQL_PROC_AREA_CLOSED = -1,      // procedure area: -1 closed, 0 open
+  SQL_ERR_CONNECT_LIST = 8226,   // a USING list that is not six connect texts
   SQL_ERR_ALIAS_LONG = 8227,
+  SQL_ERR_NOT_TEXT = 8271,       // an alias or connect text that is not a present text
   SQL_ERR_CPI_START = 8266,
   SQL_ERR_NOT_CONNECTED = 8275,
   SQL_ERR_CONNECTED = 8276,
@@ -88,6 +92,25 @@ int16_t SQLConnectAlias(const char *alias, const char *const texts[SQL_CONNECT_T
 // DISCONNECT of a server alias: 8275 (raised, result 0) when the server has
 // no connection; else the mapped status of the disconnect.
 int16_t SQLDisconnectAlias(const char *alias);
+// The CONNECT (code 92) and DISCONNECT (93) statements. The builders act
+// only while the server-statement mode in force is 2 or 3, else the
+// statement compiles to nothing (511): CONNECT needs a list of exactly six
+// texts (8226 raised, 511), whose expressions become the inputs of a
+// server statement (server 0, planned). At run time the alias must be a
+// present text (8271) of at most 8 characters once its trailing blanks are
+// cut (8227), every connect text a present text (8271); failures raise
+// their error with the server name as argument 2 and give 0, else the
+// result of SQLConnectAlias or SQLDisconnectAlias. The evaluated texts are
+// wiped once the connect has run.
+TreePoolHandle SQLCompileConnect(TreePoolHandle alias, TreePoolHandle texts);
+TreePoolHandle SQLCompileDisconnect(TreePoolHandle alias);
+int16_t SQLEvalServerName(TreePoolHandle expression, std::string *alias);
+int16_t SQLCheckConnectArgs(TreePoolHandle statement, std::string texts[SQL_CONNECT_TEXTS]);
+int16_t SQLConnect(TreePoolHandle statement);
+int16_t SQLDisconnect(TreePoolHandle aliasExpression);
+// Fills the compiler's CONNECT and DISCONNECT builders and the
+// interpreter's hook that runs them.
+void SQLInstallConnectHooks();
 // 1 when the alias (at most 18 characters of text) names a connected server.
 int SQLIsConnected(const char *text, int length);
 

@@ -33,6 +33,7 @@ void SQLInstallHooks() {
   d.isAgentServer = SRVIsAgentServer;
   d.checkServerKey = checkServerKey;
   SQLInstallAnalysisHooks();
+  SQLInstallConnectHooks();
   CompilerHooks &c = CMPHooks();
   c.findServerAlias = SRVFindAlias;
   c.isAgentServer = SRVIsAgentServer;

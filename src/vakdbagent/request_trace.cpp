@@ -37,7 +37,27 @@ std::string VSVMaskSecrets(const char *text) {
     while (i < len && isWordChar(text[i])) ++i;
     std::string word(text + start, i - start);
     out += word;
-    if (!isSecretKeyword(word)) continue;
+    if (UTCompareNoCaseZ(word.c_str(), "connect") == 1) {
+      // A CONNECT's texts after USING hold the password.
+      size_t lineEnd = i;
+      while (lineEnd < len && text[lineEnd] != '\n') ++lineEnd;
+      size_t at = i;
+      bool found = false;
+      while (at < lineEnd && !found) {
+        if (!isWordChar(text[at])) {
+          ++at;
+          continue;
+        }
+        size_t w = at;
+        while (at < lineEnd && isWordChar(text[at])) ++at;
+        found = UTCompareNoCaseZ(std::string(text + w, at - w).c_str(), "using") == 1;
+      }
+      if (!found) continue;
+      out.append(text + i, at - i);
+      i = at;
+    } else if (!isSecretKeyword(word)) {
+      continue;
+    }
     out += " ****";
     // Skip the rest of the line and of the lines it continues into.
     for (;;) {

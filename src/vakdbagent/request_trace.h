@@ -1,7 +1,7 @@
 // Request tracing: with the option "server request tracing" on, the request
 // loop writes the text of each request to the server log. Secrets never
-// reach the log: what follows the keyword LOGIN or PASSWORD on its line is
-// shown as "****".
+// reach the log: what follows the keyword LOGIN or PASSWORD, or the USING
+// of a CONNECT, on its line is shown as "****".
 #pragma once
 #include <string>
 
@@ -11,8 +11,9 @@ void VSVSetRequestTracingFlag(bool on);
 bool VSVIsRequestTracing();
 
 // The text with the rest of every line (and of its continuation lines, which
-// a line ending in '\' starts) after a word LOGIN or PASSWORD, in any case,
-// replaced by " ****".
+// a line ending in '\' starts) after a word LOGIN or PASSWORD, or after the
+// word USING that follows a word CONNECT on its line, in any case, replaced
+// by " ****".
 std::string VSVMaskSecrets(const char *text);
 
 // When tracing is on, logs the masked text with the format (type -3).

@@ -21,6 +21,13 @@ struct BackEndCall {
   int32_t cursorDescriptor;
   int mode;
   int sessionValue;
+  // The inputs of a connect's descriptor as the back end saw them: type,
+  // declared length and text of each (the connect clears them afterwards).
+  struct Input {
+    int16_t type, length;
+    std::string text;
+  };
+  std::vector<Input> connectInputs;
 };
 
 struct Outcome {
@@ -42,7 +49,14 @@ inline std::vector<Outcome> &backEndScript() {
 }
 
 inline void answer(bool agent, const CPICall &c) {
-  backEndCalls().push_back({agent, c.connection, c.operation, c.descriptor, c.cursorDescriptor, c.mode, c.sessionValue});
+  backEndCalls().push_back(
+      {agent, c.connection, c.operation, c.descriptor, c.cursorDescriptor, c.mode, c.sessionValue, {}});
+  if (c.operation == CPI_OP_CONNECT)
+    for (int i = 0; i < CPIGet16(c.descriptor + CPI_D_INPUT_COUNT); ++i) {
+      int32_t v = CPIVariableAt(c.descriptor, i, false);
+      backEndCalls().back().connectInputs.push_back(
+          {CPIGet16(v + CPI_V_TYPE), CPIGet16(v + CPI_V_LENGTH), CPIInputText(c.descriptor, i)});
+    }
   for (const Outcome &o : backEndScript())
     if (o.operation == c.operation && (o.connection < 0 || o.connection == c.connection)) {
       CPISetStatusCode(o.code);

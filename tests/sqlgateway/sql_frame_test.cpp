@@ -62,14 +62,18 @@ TEST_F(FrameTest, ConnectStartsTheInterfaceAndRecordsTheConnection) {
   EXPECT_EQ(SRVServerKind(16), SRV_KIND_POSTGRES);
   // The connect descriptor: six type-0 inputs of the texts' lengths.
   ASSERT_EQ(callsOf({CPI_OP_CONNECT}), "0:3");
-  int32_t d = backEndCalls()[0].descriptor;
-  EXPECT_EQ(le16(d), 6);
+  const std::vector<BackEndCall::Input> &inputs = backEndCalls()[0].connectInputs;
+  ASSERT_EQ(inputs.size(), 6u);
   for (int i = 0; i < 6; ++i) {
-    int32_t v = CPIVariableAt(d, i, false);
-    EXPECT_EQ(le16(v + 24), 0);
-    EXPECT_EQ(le16(v + 26), int(std::strlen(kTexts[i])));
-    EXPECT_EQ(textAt(le32(v + 16)), kTexts[i]);
+    EXPECT_EQ(inputs[size_t(i)].type, 0);
+    EXPECT_EQ(inputs[size_t(i)].length, int(std::strlen(kTexts[i])));
+    EXPECT_EQ(inputs[size_t(i)].text, kTexts[i]);
   }
+  // Nothing of the texts, the password among them, stays in the arena.
+  int32_t d = backEndCalls()[0].descriptor;
+  EXPECT_EQ(le16(d), 0);
+  std::string arena(reinterpret_cast<const char *>(CPIArena()), size_t(CPIArenaSize()));
+  EXPECT_EQ(arena.find(kTexts[3]), std::string::npos);
 
   // The second connect of the server, also with trailing blanks.
   backEndCalls().clear();
@@ -86,9 +90,9 @@ TEST_F(FrameTest, ConnectStartsTheInterfaceAndRecordsTheConnection) {
   EXPECT_EQ(SQLConnectAlias("mss", sparse), 0);
   EXPECT_EQ(SQLState().connection[21], 1);
   EXPECT_EQ(SRVServerKind(21), SRV_KIND_SQLSERVER);
-  int32_t v = CPIVariableAt(backEndCalls().back().descriptor, 0, false);
-  EXPECT_EQ(le16(v + 26), 0) << "cut to nothing by the connect";
-  EXPECT_EQ(textAt(le32(v + 16)), "");
+  ASSERT_EQ(backEndCalls().back().connectInputs.size(), 6u);
+  EXPECT_EQ(backEndCalls().back().connectInputs[0].length, 0) << "cut to nothing by the connect";
+  EXPECT_EQ(backEndCalls().back().connectInputs[0].text, "");
 }
 
 TEST_F(FrameTest, AFailedConnectIsMappedAndLeavesTheServerUnconnected) {

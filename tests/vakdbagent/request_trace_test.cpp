@@ -19,6 +19,11 @@ TEST(MaskSecrets, Cases) {
       {"print loginname passwords", "print loginname passwords"},
       {"select all from people", "select all from people"},
       {"", ""},
+      {"CONNECT TO \"pg\" USING (\"shop\", \"postgres\", \"u\", \"pw\", 5432, \"h\")",
+       "CONNECT TO \"pg\" USING ****"},
+      {"connect to pg using (a, b)\nprint y", "connect to pg using ****\nprint y"},
+      {"connect to pg\nusing x", "connect to pg\nusing x"},
+      {"print connector using x", "print connector using x"},
   };
   for (const Case &c : cases) EXPECT_EQ(VSVMaskSecrets(c.text), c.masked) << c.text;
 }

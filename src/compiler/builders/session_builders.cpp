@@ -1,6 +1,7 @@
 // Builders of the session's small statement nodes.
 #include "compiler/builders/session_builders.h"
 
+#include "compiler/compiler_hooks.h"
 #include "compiler/nodes/node_access.h"
 #include "compiler/nodes/session_nodes.h"
 
@@ -17,4 +18,14 @@ TreePoolHandle GSCursorNode(int code, const char *setName, TreePoolHandle count)
   node.count = count;
   node.name = setName ? setName : "";
   return NDNew(node);
+}
+
+TreePoolHandle GSConnectNode(TreePoolHandle alias, TreePoolHandle texts) {
+  auto build = CMPHooks().sqlCompileConnect;
+  return build ? build(alias, texts) : TR_NULL_HANDLE;
+}
+
+TreePoolHandle GSDisconnectNode(TreePoolHandle alias) {
+  auto build = CMPHooks().sqlCompileDisconnect;
+  return build ? build(alias) : TR_NULL_HANDLE;
 }

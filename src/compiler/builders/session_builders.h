@@ -14,3 +14,9 @@ TreePoolHandle GSTransactionNode(int code, int operand);
 // A cursor node {code, 511, count, set name} (codes 50 to 53: NEXT,
 // PREVIOUS, TOP, BOTTOM); its handle, or 511 when the pool is full.
 TreePoolHandle GSCursorNode(int code, const char *setName, TreePoolHandle count);
+// CONNECT TO alias USING (texts) and DISCONNECT FROM alias: the gateway
+// builds the node (code 92 or 93) while the server-statement mode in force
+// is 2 or 3; else, or without a gateway, the statement compiles to nothing
+// (511).
+TreePoolHandle GSConnectNode(TreePoolHandle alias, TreePoolHandle texts);
+TreePoolHandle GSDisconnectNode(TreePoolHandle alias);

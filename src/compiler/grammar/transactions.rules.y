@@ -1,5 +1,6 @@
 /* TRANSACTION [READ], BEGIN WORK; ENDTRANSACTION, COMMIT WORK;
-   QUITTRANSACTION, ROLLBACK WORK. */
+   QUITTRANSACTION, ROLLBACK WORK; CONNECT TO server USING (texts) and
+   DISCONNECT FROM server, run by transaction control. */
 statement
   : TRANSACTION { $$ = GSTransactionNode(XS_TRANSACTION, GS_TRANSACTION_UPDATE); }
   | TRANSACTION READ { $$ = GSTransactionNode(XS_TRANSACTION, GS_TRANSACTION_READ); }
@@ -8,4 +9,6 @@ statement
   | COMMIT WORK { $$ = GSTransactionNode(XS_END_TRANSACTION, 0); }
   | QUITTRANSACTION { $$ = GSTransactionNode(XS_QUIT_TRANSACTION, 0); }
   | ROLLBACK WORK { $$ = GSTransactionNode(XS_QUIT_TRANSACTION, 0); }
+  | CONNECT TO primary USING primary { $$ = GSConnectNode($3, $5); }
+  | DISCONNECT FROM primary { $$ = GSDisconnectNode($3); }
   ;

@@ -35,6 +35,8 @@ enum : int {
   KW_INSERT = 363,
   KW_LOGIN = 600,
   KW_PASSWORD = 601,
+  KW_CONNECT = 371,
+  KW_USING = 350,
   KW_CASE = 368,  // "case", "startcase", "when"
   KW_NEXT = 296,
   KW_PREVIOUS = 297,

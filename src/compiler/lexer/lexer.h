@@ -123,9 +123,11 @@ struct LexerState {
   // analysis: such a statement is never one whole server statement).
   bool changeOrDelete = false;
   bool gotoLabel = false;
-  // The statement begins with LOGIN or PASSWORD: its other tokens are
-  // secrets, shown as "****" in errors and in the statement echo.
+  // The statement begins with LOGIN or PASSWORD (or is a CONNECT that has
+  // reached its USING): its other tokens are secrets, shown as "****" in
+  // errors and in the statement echo.
   bool secretValues = false;
+  bool connectStatement = false;  // the statement begins with CONNECT
   bool echoMasked = false;  // the statement begins with GOTO: its next word is a label
   // The local-procedure entry of a word found in the program's local-procedure tree.
   NameTreeNode *localProcedure = nullptr;

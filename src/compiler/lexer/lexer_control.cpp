@@ -41,6 +41,7 @@ void PRSResetStatement(int textBlock) {
   s.currentWordToken = 0;
   s.tokenCount = 0;
   s.secretValues = false;
+  s.connectStatement = false;
   s.echoMasked = false;
   s.readAfresh = true;
   s.level = -1;

@@ -262,7 +262,13 @@ int setTextToken(LexerState &s, int token) {
 int yylex() {
   LexerState &s = PRSLexer();
   int token = setTextToken(s, scan(s));
-  if (s.tokenCount == 1) s.secretValues = token == KW_LOGIN || token == KW_PASSWORD;
+  if (s.tokenCount == 1) {
+    s.secretValues = token == KW_LOGIN || token == KW_PASSWORD;
+    s.connectStatement = token == KW_CONNECT;
+  } else if (s.connectStatement && token == KW_USING) {
+    // The connect texts after USING hold the password.
+    s.secretValues = true;
+  }
   if (!yylval.text && !yylval.object && !yylval.qualified) yylval.text = PRSTokenText();
   if (s.tokenCount >= 1) PRSDecideCapture();
   return token;

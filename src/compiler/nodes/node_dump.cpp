@@ -695,6 +695,15 @@ class Dumper {
         line(depth, t + " operand=" + num(n.operand));
         break;
       }
+      case XS_CONNECT:
+      case XS_DISCONNECT: {
+        ConnectNode n;
+        if (!load(h, p, depth, role, n)) break;
+        line(depth, t);
+        expr(n.alias, d, "server: ");
+        if (n.statement != ND_NULL) line(d, "statement: " + num(n.statement));
+        break;
+      }
       case XS_SYSTEM: {
         SystemNode n;
         if (!load(h, p, depth, role, n)) break;

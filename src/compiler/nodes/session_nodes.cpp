@@ -40,6 +40,23 @@ void TransactionNode::encode(uint8_t *p) const {
   p16(p, kOperand, operand);
 }
 
+bool ConnectNode::decode(const uint8_t *p, int room, ConnectNode &out) {
+  if (room < kSize) return false;
+  out.code = g16(p, kCode);
+  if (out.code != XS_CONNECT && out.code != XS_DISCONNECT) return false;
+  out.next = gu16(p, kNext);
+  out.alias = gu16(p, kAlias);
+  out.statement = gu16(p, kStatement);
+  return true;
+}
+
+void ConnectNode::encode(uint8_t *p) const {
+  p16(p, kCode, code);
+  p16(p, kNext, next);
+  p16(p, kAlias, alias);
+  p16(p, kStatement, statement);
+}
+
 bool StartupNode::decode(const uint8_t *p, int room, StartupNode &out) {
   if (room < kSize) return false;
   out.code = g16(p, kCode);

@@ -24,6 +24,9 @@
 // PRINT (66), 268 bytes: 0 code | 2 next 511 | 4 path, 256 bytes (a
 //   Document's path, else zero) | 260 int32 object id | 264 uint8 object
 //   kind | 265..267 zero
+// CONNECT (92) and DISCONNECT (93), 8 bytes: 0 code | 2 next 511 | 4 server
+//   alias expression | 6 the server statement holding the six connect texts
+//   as its inputs (92; 511 for 93)
 // Output list (17), 8 bytes: 0 code 17 | 2 set-evaluation plan (511 when no
 //   expression refers to a field) | 4 chain of output columns | 6 line-end flag
 //   (1 normally, 0 for a line ended by ";")
@@ -33,6 +36,19 @@
 
 #include "compiler/nodes/stmt_codes.h"
 #include "runtime/memory/tree_pool.h"
+
+struct ConnectNode {
+  static constexpr int kSize = 8;
+  static constexpr int kCode = 0, kNext = 2, kAlias = 4, kStatement = 6;
+  int16_t code = XS_CONNECT;
+  TreePoolHandle next = TR_NULL_HANDLE;
+  TreePoolHandle alias = TR_NULL_HANDLE;
+  TreePoolHandle statement = TR_NULL_HANDLE;
+
+  int size() const { return kSize; }
+  static bool decode(const uint8_t *p, int room, ConnectNode &out);  // codes 92 and 93
+  void encode(uint8_t *p) const;
+};
 
 struct CursorNode {
   static constexpr int kSize = 8;

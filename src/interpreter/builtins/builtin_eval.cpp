@@ -2,6 +2,7 @@
 // converted, the routines of the text, numeric, date and mask modules, and
 // the result written with its type, length, scale and state.
 #include "interpreter/builtins/builtin_eval.h"
+#include "interpreter/interpreter_hooks.h"
 
 #include <cstring>
 #include <unordered_map>
@@ -214,6 +215,12 @@ bool unaryText(int16_t kind, TreePoolHandle node, Arg &a, ValueDescriptor *r) {
       if (a.null()) return setNull(r), true;
       a.toCountedText();
       setDouble(r, (a.v.type & VAL_COUNTED_BIT) ? a.length : EVDisplayLength(&a.v), 0);
+      return true;
+    case EK_ISCONNECTED:
+      // 1 when the alias names a server with a connection.
+      if (a.null()) return setDouble(r, 0, 0), true;
+      a.toText();
+      setDouble(r, XSSqlIsConnected(reinterpret_cast<const char *>(a.text), a.length), 0);
       return true;
     case EK_TOUPPER:
     case EK_TOLOWER:
