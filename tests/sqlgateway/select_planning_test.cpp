@@ -48,6 +48,7 @@ const char *const kGoldenStatements[] = {
     "select no, amount from ord where amount > 5 and odate > 20240101",
     "select name, no from cust, ord where custid = id and amount > v1",
     "find emp where age > 1",
+    "select city, $count(id) from cust where id > 1 group by city",
 };
 
 std::string goldenPath(const std::string &kind) {
@@ -260,8 +261,7 @@ TEST_F(ServerPlanning, ASetWithoutStepGives8216) {
 
 // SELECT DISTINCT reaches the server with the one SELECT that reads every
 // item of the context; a run of a context that also reads a local set reads
-// its rows by key and leaves DISTINCT to the agent. A grouped retrieval
-// reads its rows ungrouped.
+// its rows by key and leaves DISTINCT to the agent.
 TEST_F(ServerPlanning, DistinctOnlyInTheSelectOfEveryItem) {
   struct Case {
     const char *statement;
@@ -270,7 +270,6 @@ TEST_F(ServerPlanning, DistinctOnlyInTheSelectOfEveryItem) {
       {"select distinct city from cust where id > 1", true},
       {"select city from cust where id > 1", false},
       {"select distinct cust.city from cust, emp where cust.id > 1", false},
-      {"select city, $count(id) from cust where id > 1 group by city", false},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.statement);
@@ -279,8 +278,45 @@ TEST_F(ServerPlanning, DistinctOnlyInTheSelectOfEveryItem) {
     std::string dump = lastDump();
     EXPECT_NE(dump.find("SELECT "), std::string::npos) << dump;
     EXPECT_EQ(dump.find("SELECT DISTINCT ") != std::string::npos, k.distinct) << dump;
-    // The agent groups the rows it reads: the server must not group them.
-    EXPECT_EQ(dump.find(" GROUP BY "), std::string::npos) << dump;
+  }
+}
+
+// A grouped retrieval whose one SELECT reads every item and whose condition
+// is the server's is grouped by the server: it selects the grouped columns
+// (an aggregate by its expression), GROUP BY the keys, and its output
+// columns are the grouped ones, never null. A condition the agent keeps,
+// or a second item read by key, leaves the grouping to the agent.
+TEST_F(ServerPlanning, AGroupedRetrievalIsGroupedByTheServer) {
+  struct Case {
+    const char *statement;
+    std::string text;  // empty: the server does not group
+    int outputs;
+  } cases[] = {
+      {"select city, $count(id) from cust where id > 1 group by city",
+       "SELECT sales.customers.city, COUNT(sales.customers.id) FROM sales.customers WHERE id > 1 GROUP BY "
+       "sales.customers.city",
+       2},
+      {"select city, $max(id) from cust group by city having $count(id) > 2",
+       "SELECT sales.customers.city, MAX(sales.customers.id) FROM sales.customers GROUP BY sales.customers.city "
+       "HAVING COUNT(sales.customers.id) > 2",
+       2},
+      {"select city, $count(id) from cust where id > 1 and $modulus(id, 2) = 1 group by city", "", 0},
+      {"select city, $count(no) from cust, ord where custid = id group by city", "", 0},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.statement);
+    dumps().clear();
+    ASSERT_EQ(compile(k.statement), PRS_PARSED) << reportedCodes()[0];
+    std::string dump = lastDump();
+    if (k.text.empty()) {
+      EXPECT_EQ(dump.find(" GROUP BY "), std::string::npos) << dump;
+      continue;
+    }
+    EXPECT_NE(dump.find("text: \"" + k.text + "\""), std::string::npos) << dump;
+    std::regex output("output: column [^\n]*nullable=0");
+    auto n = std::distance(std::sregex_iterator(dump.begin(), dump.end(), output), std::sregex_iterator());
+    EXPECT_EQ(n, k.outputs) << dump;
+    EXPECT_EQ(dump.find("nullable=1"), std::string::npos) << dump;
   }
 }
 

@@ -61,14 +61,15 @@ int16_t SQLGenRowLimit(TreePoolHandle limit, int16_t form, const char *before, c
                        TreePoolHandle *condition, TreePoolHandle *parameter, int16_t *position);
 
 // What a SELECT of a context takes from the statement beside its items:
-// DISTINCT, the grouping list and its grouped result columns (chains of
-// pairs {element, next}; 511 when not grouped), and whether a row limit may
+// DISTINCT, the grouping list (the GROUP BY keys, a SortKey chain) and its
+// grouped result columns (an OutputColumn chain; 511 when not grouped), and whether a row limit may
 // cut rows on the server (every condition and every item of the context
 // is the server's).
 struct SQLSelectInputs {
   bool distinct = false;
   TreePoolHandle grouping = TR_NULL_HANDLE;
   TreePoolHandle groupedColumns = TR_NULL_HANDLE;
+  TreePoolHandle groupCondition = TR_NULL_HANDLE;  // HAVING of a grouping, 511 none
   bool limitMayBePushed = false;
 };
 SQLSelectInputs &SQLSelectInput(int context);
