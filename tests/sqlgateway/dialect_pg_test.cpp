@@ -115,7 +115,7 @@ class ShippedDialectPg : public ExprSqlTest {
 };
 
 // The sub-select of the comparisons: a column of the test table.
-int16_t testSubSelect(TreePoolHandle, int) { return SQLAppendText(SQL_TEXT_RAW, "qty FROM t", 10); }
+int16_t testSubSelect(TreePoolHandle, int) { return SQLAppendText(SQL_TEXT_RAW, " (SELECT qty FROM t)", 20); }
 
 // The class an entry must have for the node's layout.
 int16_t layoutClass(int kind) {

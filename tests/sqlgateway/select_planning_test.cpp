@@ -38,7 +38,8 @@ namespace planning_tests {
 
 // The statements of the golden dumps: one step, a row limit, sorting on
 // the server, an agent value as parameter, a conjunct the agent keeps,
-// two steps on one server, and a statement on local sets only.
+// two steps on one server, a statement on local sets only, a grouping and
+// a comparison with a sub-select.
 const char *const kGoldenStatements[] = {
     "find cust where id > 1",
     "find 10 cust where id > 1",
@@ -49,6 +50,7 @@ const char *const kGoldenStatements[] = {
     "select name, no from cust, ord where custid = id and amount > v1",
     "find emp where age > 1",
     "select city, $count(id) from cust where id > 1 group by city",
+    "select name from cust where id in (select custid from ord where amount > 5)",
 };
 
 std::string goldenPath(const std::string &kind) {
@@ -366,5 +368,36 @@ TEST_F(ServerPlanning, AStoredSetIsReadByTheKeysOfItsRows) {
     ServerStatement st;
     ASSERT_EQ(NDLoad(step.serverItem, st), 0);
     EXPECT_EQ(st.serverSet, server ? 1 : 0);
+  }
+}
+
+// A comparison with a sub-select over sets of the same server is written
+// into the SELECT: the sub-select's own condition qualified, its agent
+// values bound in the order of their marks. A sub-select over a local set
+// leaves the comparison to the agent.
+TEST_F(ServerPlanning, ASubSelectComparisonOnTheServer) {
+  struct Case {
+    const char *statement;
+    std::string text;
+    int inputs;
+    bool agentKeepsIt;
+  } cases[] = {
+      {"select name from cust where id in (select custid from ord where amount > 5)",
+       "SELECT id FROM sales.customers WHERE id = ANY (SELECT custid FROM orders WHERE orders.amount > 5)", 0, false},
+      {"select name from cust where id in (select custid from ord where amount > v1) and id > v1",
+       "SELECT id FROM sales.customers WHERE (id = ANY (SELECT custid FROM orders WHERE orders.amount > ?) AND id > ?)",
+       2, false},
+      {"select name from cust where id in (select id from emp)", "SELECT id FROM sales.customers", 0, true},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.statement);
+    dumps().clear();
+    ASSERT_EQ(compile(k.statement), PRS_PARSED) << reportedCodes()[0];
+    std::string dump = lastDump();
+    EXPECT_NE(dump.find("text: \"" + k.text + "\""), std::string::npos) << dump;
+    std::regex input("\n *input: ");
+    auto n = std::distance(std::sregex_iterator(dump.begin(), dump.end(), input), std::sregex_iterator());
+    EXPECT_EQ(n, k.inputs) << dump;
+    EXPECT_EQ(dump.find("predicate: subquery") != std::string::npos, k.agentKeepsIt) << dump;
   }
 }

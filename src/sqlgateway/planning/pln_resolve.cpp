@@ -379,10 +379,17 @@ int16_t SQLResolveServerSets(TreePoolHandle rowLimit, TreePoolHandle *result) {
   CompilerFlags &f = CMPFlags();
   if (SQLServerStatementMode() == 3 && f.onlyServerSets && f.serverSetUsed && !f.serverSetPlannedMode3) return 0;
   if (result) *result = TR_NULL_HANDLE;
-  for (int context = 0; context < SQL_ANALYSED_CONTEXTS; ++context) {
+  // The compiler has closed the contexts of sub-selects by now; their
+  // tables stay until the statement ends and are read while it is planned.
+  SetSpecState &specs = GSSetSpecs();
+  int depth = specs.depth;
+  for (int context = 0; context < SQL_ANALYSED_CONTEXTS; ++context)
+    if (SQLContextState(context)->hasServerItems && specs.depth < context) specs.depth = context;
+  int16_t rc = 0;
+  for (int context = 0; context < SQL_ANALYSED_CONTEXTS && rc == 0; ++context) {
     ServerContextState *c = SQLContextState(context);
-    if (!c->hasServerItems) continue;
-    if (int16_t rc = SQLResolveContext(context, rowLimit, result)) return rc;
+    if (c->hasServerItems) rc = SQLResolveContext(context, rowLimit, result);
   }
-  return 0;
+  specs.depth = depth;
+  return rc;
 }

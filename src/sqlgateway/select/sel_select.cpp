@@ -14,6 +14,7 @@
 #include "interpreter/set_option.h"
 #include "runtime/os/string_utils.h"
 #include "sqlgateway/analysis/ana_columns.h"
+#include "sqlgateway/analysis/ana_conditions.h"
 #include "sqlgateway/analysis/ana_records.h"
 #include "sqlgateway/analysis/ana_state.h"
 #include "sqlgateway/planning/pln_plan.h"
@@ -355,4 +356,19 @@ int16_t SQLGenSubSelect(int context, TreePoolHandle condition, int first, int co
   s.inputs = a.inputs.first;
   if (int16_t stored = NDStore(a.statement, s)) return rc ? rc : stored;
   return rc;
+}
+
+int16_t SQLGenComparisonSubSelect(TreePoolHandle subquery, int mode) {
+  (void)mode;
+  int context = SQLSubqueryContext(subquery, SQLTranslation().currentServer);
+  if (context < 0) return SQL_ERR_NO_TEMPLATE;
+  const ServerContextState *c = SQLContextState(context);
+  uint8_t selection[SQL_MAX_ITEMS] = {};
+  for (int p = 0; p < c->itemCount; ++p) selection[p] = 1;
+  NaryNode results;
+  results.kind = EK_IN_LIST;
+  results.args.push_back(TreePoolHandle(NDWord(subquery, SubqueryNode::kColumn)));
+  TreePoolHandle list = NDNew(results);
+  if (list == TR_NULL_HANDLE) return EC_NO_POOL_MEMORY;
+  return SQLGenSubSelect(context, c->serverCondition[0], 0, c->itemCount, selection, TR_NULL_HANDLE, list);
 }

@@ -89,6 +89,12 @@ int16_t SQLGenSelect(int context, TreePoolHandle condition, int first, int count
 // key of the items is not known). 0 or the first error.
 int16_t SQLGenSubSelect(int context, TreePoolHandle condition, int first, int count, const uint8_t *selection,
                         TreePoolHandle limit, TreePoolHandle results);
+// The expression writer's sub-select (SQLSubSelect, sql_expr.h): the
+// sub-select of a kind-246 comparison written from the analysed state of
+// its set evaluation's context, its one column the result. 8201 when the
+// server cannot take it (no column, an item not on the statement's server,
+// a context no longer the set evaluation's). 0 or the first error.
+int16_t SQLGenComparisonSubSelect(TreePoolHandle subquery, int mode);
 // The clauses, each appended to the current text; 0 or the first error.
 // Output columns in a qualification mode (sql_expr.h).
 int16_t SQLGenSelectColumns(int context, TreePoolHandle outputs, int mode, bool withoutOwner);
