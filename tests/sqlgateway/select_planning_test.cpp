@@ -401,3 +401,37 @@ TEST_F(ServerPlanning, ASubSelectComparisonOnTheServer) {
     EXPECT_EQ(dump.find("predicate: subquery") != std::string::npos, k.agentKeepsIt) << dump;
   }
 }
+
+// A row limit given by a variable is a parameter: on SQL Server "TOP (?) "
+// with class 5, bound from the statement's limit node and not from the
+// input list; on mysql " LIMIT ? " with class 6, the last input.
+TEST_F(ServerPlanning, AVariableRowLimitIsBoundByItsForm) {
+  struct Case {
+    const char *product;
+    std::string text;
+    std::string head;  // class and limit of the statement line
+    int inputs;
+  } cases[] = {
+      {"sqlserver", "SELECT TOP (?) id, name FROM sales.customers WHERE (id > 1 AND name = ?)",
+       "class=5 target=1 server-set=0 limit=@ ", 1},
+      {"mysql", "SELECT id, name FROM sales.customers WHERE (id > 1 AND name = ?) LIMIT ? ",
+       "class=6 target=1 server-set=0 limit=none ", 2},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.product);
+    SRVKindCode(kServer, k.product);
+    dumps().clear();
+    ASSERT_EQ(compile("find v1 cust where id > 1 and name = t1"), PRS_PARSED) << reportedCodes()[0];
+    std::string dump = lastDump();
+    EXPECT_NE(dump.find("text: \"" + k.text + "\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find(k.head), std::string::npos) << dump;
+    std::regex input("\n *input: [^\n]*");
+    std::vector<std::string> found;
+    for (auto i = std::sregex_iterator(dump.begin(), dump.end(), input); i != std::sregex_iterator(); ++i)
+      found.push_back(i->str());
+    ASSERT_EQ(int(found.size()), k.inputs) << dump;
+    // The text of t1 comes first; the limit (v1, an int) is last or absent.
+    EXPECT_NE(found[0].find("type=1 length=10"), std::string::npos) << dump;
+    if (k.inputs == 2) EXPECT_NE(found[1].find("type=5 length=4"), std::string::npos) << dump;
+  }
+}
