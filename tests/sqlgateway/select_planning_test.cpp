@@ -302,6 +302,9 @@ TEST_F(ServerPlanning, AGroupedRetrievalIsGroupedByTheServer) {
        "SELECT sales.customers.city, MAX(sales.customers.id) FROM sales.customers GROUP BY sales.customers.city "
        "HAVING COUNT(sales.customers.id) > 2",
        2},
+      // Aggregates without GROUP BY: one group.
+      {"select $count(id), $min(name) from cust where id > 1",
+       "SELECT COUNT(sales.customers.id), MIN(sales.customers.name) FROM sales.customers WHERE id > 1", 2},
       {"select city, $count(id) from cust where id > 1 and $modulus(id, 2) = 1 group by city", "", 0},
       {"select city, $count(no) from cust, ord where custid = id group by city", "", 0},
   };

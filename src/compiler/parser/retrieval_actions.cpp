@@ -265,7 +265,7 @@ TreePoolHandle PRSShapeSelection(TreePoolHandle setEval, TreePoolHandle groupBy,
   if (grouping) {
     int local = GSLocalItems(setEval);
     top = GSGroupNode(setEval, groupBy, having, orderBy, sel.columns, sel.distinctNode, local, &sel.grouping);
-    if (SetSpecContext *c = context(); c && sel.grouping != TR_NULL_HANDLE) {
+    if (SetSpecContext *c = context(); c && !local) {
       c->grouping = sel.grouping;
       c->groupedColumns = sel.columns;
       c->groupCondition = having;

@@ -133,7 +133,7 @@ int16_t SQLPlanSelect(int context, TreePoolHandle statement, int first, int coun
   // sees every condition: its rows are then the groups.
   SetSpecContext *compiler = context >= 0 && context < GS_MAX_CONTEXTS ? &GSSetSpecs().contexts[context] : nullptr;
   SQLSelectInputs &in = SQLSelectInput(context);
-  bool grouped = compiler && compiler->grouping != TR_NULL_HANDLE && count == c->itemCount &&
+  bool grouped = compiler && compiler->groupedColumns != TR_NULL_HANDLE && count == c->itemCount &&
                  c->conditionsTranslatable && serverGroups(*compiler);
   in.grouping = grouped ? compiler->grouping : TR_NULL_HANDLE;
   in.groupedColumns = grouped ? compiler->groupedColumns : TR_NULL_HANDLE;

@@ -279,12 +279,12 @@ int16_t SQLGenSelect(int context, TreePoolHandle condition, int first, int count
     rc = rowLimit(s, limit, SQL_LIMIT_ROWNUM, "", "", &condition);
   int mode = selectedCount(first, count, selection) > 1 ? 1 : 0;
   if (rc == 0)
-    rc = in.grouping == TR_NULL_HANDLE ? SQLGenSelectColumns(context, a.outputs.first, mode, false)
+    rc = in.groupedColumns == TR_NULL_HANDLE ? SQLGenSelectColumns(context, a.outputs.first, mode, false)
                                        : SQLGenGroupColumns(in.groupedColumns);
   if (rc == 0) rc = SQLGenFrom(context, first, count, selection);
   if (rc == 0) rc = SQLGenWhere(condition, mode);
   if (rc == 0) rc = SQLGenGroupBy(in.grouping);
-  if (rc == 0 && in.grouping != TR_NULL_HANDLE) rc = groupCondition(in.groupCondition);
+  if (rc == 0 && in.groupedColumns != TR_NULL_HANDLE) rc = groupCondition(in.groupCondition);
   if (rc == 0) rc = SQLGenOrderBy(context);
   if (rc == 0 && (kind == SRV_KIND_POSTGRES || kind == SRV_KIND_MYSQL) && push && !a.sorted)
     rc = rowLimit(s, limit, SQL_LIMIT_LIMIT, "", " ", &condition);
@@ -315,7 +315,7 @@ int16_t SQLGenSubSelect(int context, TreePoolHandle condition, int first, int co
   if (rc == 0) rc = raw("SELECT ");
   if (rc == 0 && in.distinct) rc = raw("DISTINCT ");
   if (rc == 0 && kind == SRV_KIND_SQLSERVER) rc = rowLimit(s, limit, SQL_LIMIT_TOP, "(", ") ", &condition);
-  if (rc == 0 && in.grouping == TR_NULL_HANDLE) {
+  if (rc == 0 && in.groupedColumns == TR_NULL_HANDLE) {
     NaryNode list;
     if (results != TR_NULL_HANDLE && (rc = NDLoad(results, list)) == 0)
       for (size_t i = 0; i < list.args.size() && rc == 0; ++i) {
@@ -336,7 +336,7 @@ int16_t SQLGenSubSelect(int context, TreePoolHandle condition, int first, int co
   if (rc == 0) rc = SQLGenFrom(context, first, count, selection);
   if (rc == 0) rc = SQLGenWhere(condition, SQL_MODE_QUALIFIED);
   if (rc == 0) rc = SQLGenGroupBy(in.grouping);
-  if (rc == 0 && in.grouping != TR_NULL_HANDLE) rc = groupCondition(in.groupCondition);
+  if (rc == 0 && in.groupedColumns != TR_NULL_HANDLE) rc = groupCondition(in.groupCondition);
   if (rc == 0) rc = SQLGenOrderBy(context);
   if (rc == 0 && (kind == SRV_KIND_POSTGRES || kind == SRV_KIND_MYSQL))
     rc = rowLimit(s, limit, SQL_LIMIT_LIMIT, "", " ", &condition);

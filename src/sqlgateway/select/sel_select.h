@@ -61,8 +61,10 @@ int16_t SQLGenRowLimit(TreePoolHandle limit, int16_t form, const char *before, c
                        TreePoolHandle *condition, TreePoolHandle *parameter, int16_t *position);
 
 // What a SELECT of a context takes from the statement beside its items:
-// DISTINCT, the grouping list (the GROUP BY keys, a SortKey chain) and its
-// grouped result columns (an OutputColumn chain; 511 when not grouped), and whether a row limit may
+// DISTINCT, the grouping list (the GROUP BY keys, a SortKey chain; 511 for
+// aggregates over one group) and its grouped result columns (an
+// OutputColumn chain, used instead of the output columns; 511 when not
+// grouped), and whether a row limit may
 // cut rows on the server (every condition and every item of the context
 // is the server's).
 struct SQLSelectInputs {
