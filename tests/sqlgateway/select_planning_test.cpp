@@ -376,8 +376,8 @@ TEST_F(ServerPlanning, AStoredSetIsReadByTheKeysOfItsRows) {
 
 // A comparison with a sub-select over sets of the same server is written
 // into the SELECT: the sub-select's own condition qualified, its agent
-// values bound in the order of their marks. A sub-select over a local set
-// leaves the comparison to the agent.
+// values bound in the order of their marks. A sub-select over a local set,
+// or with a condition the agent keeps, leaves the comparison to the agent.
 TEST_F(ServerPlanning, ASubSelectComparisonOnTheServer) {
   struct Case {
     const char *statement;
@@ -391,6 +391,10 @@ TEST_F(ServerPlanning, ASubSelectComparisonOnTheServer) {
        "SELECT id FROM sales.customers WHERE (id = ANY (SELECT custid FROM orders WHERE orders.amount > ?) AND id > ?)",
        2, false},
       {"select name from cust where id in (select id from emp)", "SELECT id FROM sales.customers", 0, true},
+      // A sub-select whose condition the agent partly keeps would give
+      // the server too many rows.
+      {"select name from cust where id in (select custid from ord where amount > 5 and $modulus(no, 2) = 1)",
+       "SELECT id FROM sales.customers", 0, true},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.statement);

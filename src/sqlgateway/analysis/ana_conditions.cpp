@@ -401,9 +401,14 @@ int SQLSubqueryContext(TreePoolHandle node, int server) {
   int context = step.firstSlot / GS_SLOTS_PER_CONTEXT;
   const ServerContextState *c = SQLContextState(context);
   if (context == SQLAnalysis().currentContext || context >= GS_MAX_CONTEXTS || c == nullptr ||
-      GSSetSpecs().contexts[context].firstStep != eval.firstStep || !c->hasServerItems || c->itemCount < 1)
+      GSSetSpecs().contexts[context].firstStep != eval.firstStep || !c->hasServerItems || c->itemCount < 1 ||
+      !c->conditionsTranslatable)
     return -1;
+  // The sub-select writes the first item's condition: the server must see
+  // all of the sub-select's conditions there.
   for (int p = 0; p < c->itemCount; ++p)
-    if (c->itemServer[p] != SQL_ITEM_ANY_SERVER && c->itemServer[p] != server) return -1;
+    if ((c->itemServer[p] != SQL_ITEM_ANY_SERVER && c->itemServer[p] != server) ||
+        (p > 0 && c->serverCondition[p] != TR_NULL_HANDLE))
+      return -1;
   return context;
 }
