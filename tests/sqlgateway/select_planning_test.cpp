@@ -399,7 +399,10 @@ TEST_F(ServerPlanning, ASubSelectComparisonOnTheServer) {
   for (const Case &k : cases) {
     SCOPED_TRACE(k.statement);
     dumps().clear();
+    // What an earlier statement's plan of the context left is not taken.
+    SQLSelectInput(1).distinct = true;
     ASSERT_EQ(compile(k.statement), PRS_PARSED) << reportedCodes()[0];
+    SQLSelectInput(1) = SQLSelectInputs();
     std::string dump = lastDump();
     EXPECT_NE(dump.find("text: \"" + k.text + "\""), std::string::npos) << dump;
     std::regex input("\n *input: ");

@@ -402,7 +402,7 @@ int SQLSubqueryContext(TreePoolHandle node, int server) {
   const ServerContextState *c = SQLContextState(context);
   if (context == SQLAnalysis().currentContext || context >= GS_MAX_CONTEXTS || c == nullptr ||
       GSSetSpecs().contexts[context].firstStep != eval.firstStep || !c->hasServerItems || c->itemCount < 1 ||
-      !c->conditionsTranslatable)
+      !c->conditionsTranslatable || GSSetSpecs().contexts[context].groupedColumns != TR_NULL_HANDLE)
     return -1;
   // The sub-select writes the first item's condition: the server must see
   // all of the sub-select's conditions there.

@@ -365,6 +365,11 @@ int16_t SQLGenComparisonSubSelect(TreePoolHandle subquery, int mode) {
   const ServerContextState *c = SQLContextState(context);
   uint8_t selection[SQL_MAX_ITEMS] = {};
   for (int p = 0; p < c->itemCount; ++p) selection[p] = 1;
+  // The context is planned after the statement's outer one: what its
+  // SELECT takes beside its items is the compiler's, not a last plan's.
+  SQLSelectInputs &in = SQLSelectInput(context);
+  in = SQLSelectInputs();
+  in.distinct = GSSetSpecs().contexts[context].distinct;
   NaryNode results;
   results.kind = EK_IN_LIST;
   results.args.push_back(TreePoolHandle(NDWord(subquery, SubqueryNode::kColumn)));
