@@ -263,7 +263,8 @@ void markJoinWritten(int item) {
   GSPutEntry(c, item % GS_SLOTS_PER_CONTEXT, e);
 }
 
-// A comparison with a sub-select: "left op quantifier ( SELECT ... ) ".
+// A comparison with a sub-select: "left op quantifier", then the
+// parenthesised sub-select its writer appends.
 int16_t writeSubquery(TreePoolHandle node, int mode) {
   SubqueryNode s;
   if (int16_t rc = NDLoad(node, s)) return rc;
@@ -279,9 +280,8 @@ int16_t writeSubquery(TreePoolHandle node, int mode) {
   TreePoolHandle comparison = NDNew(b, 2);
   if (comparison == TR_NULL_HANDLE) return EC_NO_POOL_MEMORY;
   int16_t rc = generate(comparison, mode, 0);
-  if (!rc) rc = writeRaw(" ( SELECT ", mode);
   if (!rc) rc = SQLSubSelect() ? SQLSubSelect()(node, mode) : int16_t(SQL_ERR_NO_TEMPLATE);
-  return rc ? rc : writeRaw(" ) ", mode);
+  return rc;
 }
 
 int16_t writeNary(TreePoolHandle node, const DialectEntry &e, int mode, int join) {

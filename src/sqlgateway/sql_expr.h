@@ -134,7 +134,8 @@ int16_t SQLMarkCharParams(TreePoolHandle node, int width, bool likeRight);
 // Gives every parameter of the tree form 3 and every constant the trim mark.
 int16_t SQLMarkTrimParams(TreePoolHandle node);
 
-// The writer of a sub-select (the SELECT of a kind-246 comparison, after
-// "SELECT "), filled in by the SELECT generator; unset: 8201.
+// The writer of a sub-select: the parenthesised SELECT of a kind-246
+// comparison, appended after the comparison's left operand, operator and
+// quantifier; filled in by the SELECT generator; unset: 8201.
 using SQLSubSelectWriter = int16_t (*)(TreePoolHandle subquery, int mode);
 SQLSubSelectWriter &SQLSubSelect();

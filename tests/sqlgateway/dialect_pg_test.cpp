@@ -80,6 +80,14 @@ class ShippedDialectPg : public ExprSqlTest {
     value(EK_WHERE_VALUE, [this] { return binary(EK_WHERE_VALUE, binary(EK_GREATER, qtyOf(), integer(1)), nameOf()); });
     value(EK_LEFT, [this] { return binary(EK_LEFT, nameOf(), integerParam()); });
     value(EK_RIGHT, [this] { return binary(EK_RIGHT, codeOf(), integer(3)); });
+    // The aggregates a grouping on the server selects.
+    for (int k = EK_TOTAL; k <= EK_MIN; ++k)
+      value(k, [this, k] {
+        AggregateNode n;
+        n.kind = int16_t(k);
+        n.operand = qtyOf();
+        return NDNew(n);
+      });
     condition(EK_NOT, [this] { return unary(EK_NOT, binary(EK_EQUAL, qtyOf(), integer(1))); });
     condition(EK_IS_NULL, [this] { return unary(EK_IS_NULL, noteOf()); });
     condition(EK_RANGE, [this] { return ternary(EK_RANGE, priceOf(), doubleParam(), number(2.5, 1)); });
@@ -107,7 +115,7 @@ class ShippedDialectPg : public ExprSqlTest {
 };
 
 // The sub-select of the comparisons: a column of the test table.
-int16_t testSubSelect(TreePoolHandle, int) { return SQLAppendText(SQL_TEXT_RAW, "qty FROM t", 10); }
+int16_t testSubSelect(TreePoolHandle, int) { return SQLAppendText(SQL_TEXT_RAW, " (SELECT qty FROM t)", 20); }
 
 // The class an entry must have for the node's layout.
 int16_t layoutClass(int kind) {

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "compiler/builders/field_refs.h"
+#include "compiler/builders/grouping_builders.h"
+#include "compiler/nodes/column_nodes.h"
+#include "compiler/nodes/retrieval_nodes.h"
 #include "interpreter/set_option.h"
 #include "server_set_fixture.h"
 #include "sqlgateway/select/sel_select.h"
@@ -221,6 +224,42 @@ TEST_F(SelectGeneration, DistinctAndTheServerSetHead) {
   EXPECT_EQ(text, "INSERT INTO  #ServerSetT (PK1, PK2) SELECT id, name FROM sales.customers WHERE id > 1");
   s.target = 0;
   ASSERT_EQ(NDStore(a.statement, s), 0);
+  EXPECT_EQ(select(0, 1), "SELECT id, name FROM sales.customers WHERE id > 1");
+}
+
+// A grouped SELECT writes the grouped columns instead of the output
+// columns and GROUP BY its keys; a key that is a parameter standing for a
+// constant is written as the constant and registers no input.
+TEST_F(SelectGeneration, GroupedColumnsAndGroupBy) {
+  ASSERT_EQ(compile("find cust where id > 1"), PRS_PARSED);
+  custStatement("postgres");
+  ServerAnalysis &a = SQLAnalysis();
+  auto column = [](TreePoolHandle expression, TreePoolHandle next) {
+    OutputColumn c;
+    c.expression = expression;
+    c.next = next;
+    return NDNew(c);
+  };
+  AggregateNode count;
+  count.operand = CMPFieldRefNode(field(cust, "id"), 0, 0);
+  TreePoolHandle counted = GSComputedColumn(NDNew(count), VAL_DOUBLE, 8, 0);
+  TreePoolHandle city = CMPFieldRefNode(field(cust, "city"), 0, 0);
+  SQLSelectInputs &in = SQLSelectInput(0);
+  in.groupedColumns = column(city, column(counted, TR_NULL_HANDLE));
+  IndirectNode parameter;
+  parameter.operand = number(2);
+  parameter.typeExpression = parameter.operand;
+  SortKey second, first;
+  second.expression = NDNew(parameter);
+  first.expression = city;
+  first.next = NDNew(second);
+  in.grouping = NDNew(first);
+  TreePoolHandle inputs = a.inputs.first;
+  EXPECT_EQ(select(0, 1),
+            "SELECT sales.customers.city, COUNT(sales.customers.id) FROM sales.customers WHERE id > 1 GROUP BY "
+            "sales.customers.city, 2");
+  EXPECT_EQ(a.inputs.first, inputs) << "the constant is no input";
+  in = SQLSelectInputs();
   EXPECT_EQ(select(0, 1), "SELECT id, name FROM sales.customers WHERE id > 1");
 }
 

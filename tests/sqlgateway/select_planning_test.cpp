@@ -38,7 +38,8 @@ namespace planning_tests {
 
 // The statements of the golden dumps: one step, a row limit, sorting on
 // the server, an agent value as parameter, a conjunct the agent keeps,
-// two steps on one server, and a statement on local sets only.
+// two steps on one server, a statement on local sets only, a grouping and
+// a comparison with a sub-select.
 const char *const kGoldenStatements[] = {
     "find cust where id > 1",
     "find 10 cust where id > 1",
@@ -48,6 +49,8 @@ const char *const kGoldenStatements[] = {
     "select no, amount from ord where amount > 5 and odate > 20240101",
     "select name, no from cust, ord where custid = id and amount > v1",
     "find emp where age > 1",
+    "select city, $count(id) from cust where id > 1 group by city",
+    "select name from cust where id in (select custid from ord where amount > 5)",
 };
 
 std::string goldenPath(const std::string &kind) {
@@ -260,8 +263,7 @@ TEST_F(ServerPlanning, ASetWithoutStepGives8216) {
 
 // SELECT DISTINCT reaches the server with the one SELECT that reads every
 // item of the context; a run of a context that also reads a local set reads
-// its rows by key and leaves DISTINCT to the agent. A grouped retrieval
-// reads its rows ungrouped.
+// its rows by key and leaves DISTINCT to the agent.
 TEST_F(ServerPlanning, DistinctOnlyInTheSelectOfEveryItem) {
   struct Case {
     const char *statement;
@@ -270,7 +272,6 @@ TEST_F(ServerPlanning, DistinctOnlyInTheSelectOfEveryItem) {
       {"select distinct city from cust where id > 1", true},
       {"select city from cust where id > 1", false},
       {"select distinct cust.city from cust, emp where cust.id > 1", false},
-      {"select city, $count(id) from cust where id > 1 group by city", false},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.statement);
@@ -279,8 +280,48 @@ TEST_F(ServerPlanning, DistinctOnlyInTheSelectOfEveryItem) {
     std::string dump = lastDump();
     EXPECT_NE(dump.find("SELECT "), std::string::npos) << dump;
     EXPECT_EQ(dump.find("SELECT DISTINCT ") != std::string::npos, k.distinct) << dump;
-    // The agent groups the rows it reads: the server must not group them.
-    EXPECT_EQ(dump.find(" GROUP BY "), std::string::npos) << dump;
+  }
+}
+
+// A grouped retrieval whose one SELECT reads every item and whose condition
+// is the server's is grouped by the server: it selects the grouped columns
+// (an aggregate by its expression), GROUP BY the keys, and its output
+// columns are the grouped ones, never null. A condition the agent keeps,
+// or a second item read by key, leaves the grouping to the agent.
+TEST_F(ServerPlanning, AGroupedRetrievalIsGroupedByTheServer) {
+  struct Case {
+    const char *statement;
+    std::string text;  // empty: the server does not group
+    int outputs;
+  } cases[] = {
+      {"select city, $count(id) from cust where id > 1 group by city",
+       "SELECT sales.customers.city, COUNT(sales.customers.id) FROM sales.customers WHERE id > 1 GROUP BY "
+       "sales.customers.city",
+       2},
+      {"select city, $max(id) from cust group by city having $count(id) > 2",
+       "SELECT sales.customers.city, MAX(sales.customers.id) FROM sales.customers GROUP BY sales.customers.city "
+       "HAVING COUNT(sales.customers.id) > 2",
+       2},
+      // Aggregates without GROUP BY: one group.
+      {"select $count(id), $min(name) from cust where id > 1",
+       "SELECT COUNT(sales.customers.id), MIN(sales.customers.name) FROM sales.customers WHERE id > 1", 2},
+      {"select city, $count(id) from cust where id > 1 and $modulus(id, 2) = 1 group by city", "", 0},
+      {"select city, $count(no) from cust, ord where custid = id group by city", "", 0},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.statement);
+    dumps().clear();
+    ASSERT_EQ(compile(k.statement), PRS_PARSED) << reportedCodes()[0];
+    std::string dump = lastDump();
+    if (k.text.empty()) {
+      EXPECT_EQ(dump.find(" GROUP BY "), std::string::npos) << dump;
+      continue;
+    }
+    EXPECT_NE(dump.find("text: \"" + k.text + "\""), std::string::npos) << dump;
+    std::regex output("output: column [^\n]*nullable=0");
+    auto n = std::distance(std::sregex_iterator(dump.begin(), dump.end(), output), std::sregex_iterator());
+    EXPECT_EQ(n, k.outputs) << dump;
+    EXPECT_EQ(dump.find("nullable=1"), std::string::npos) << dump;
   }
 }
 
@@ -330,5 +371,77 @@ TEST_F(ServerPlanning, AStoredSetIsReadByTheKeysOfItsRows) {
     ServerStatement st;
     ASSERT_EQ(NDLoad(step.serverItem, st), 0);
     EXPECT_EQ(st.serverSet, server ? 1 : 0);
+  }
+}
+
+// A comparison with a sub-select over sets of the same server is written
+// into the SELECT: the sub-select's own condition qualified, its agent
+// values bound in the order of their marks. A sub-select over a local set,
+// or with a condition the agent keeps, leaves the comparison to the agent.
+TEST_F(ServerPlanning, ASubSelectComparisonOnTheServer) {
+  struct Case {
+    const char *statement;
+    std::string text;
+    int inputs;
+    bool agentKeepsIt;
+  } cases[] = {
+      {"select name from cust where id in (select custid from ord where amount > 5)",
+       "SELECT id FROM sales.customers WHERE id = ANY (SELECT custid FROM orders WHERE orders.amount > 5)", 0, false},
+      {"select name from cust where id in (select custid from ord where amount > v1) and id > v1",
+       "SELECT id FROM sales.customers WHERE (id = ANY (SELECT custid FROM orders WHERE orders.amount > ?) AND id > ?)",
+       2, false},
+      {"select name from cust where id in (select id from emp)", "SELECT id FROM sales.customers", 0, true},
+      // A sub-select whose condition the agent partly keeps would give
+      // the server too many rows.
+      {"select name from cust where id in (select custid from ord where amount > 5 and $modulus(no, 2) = 1)",
+       "SELECT id FROM sales.customers", 0, true},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.statement);
+    dumps().clear();
+    // What an earlier statement's plan of the context left is not taken.
+    SQLSelectInput(1).distinct = true;
+    ASSERT_EQ(compile(k.statement), PRS_PARSED) << reportedCodes()[0];
+    SQLSelectInput(1) = SQLSelectInputs();
+    std::string dump = lastDump();
+    EXPECT_NE(dump.find("text: \"" + k.text + "\""), std::string::npos) << dump;
+    std::regex input("\n *input: ");
+    auto n = std::distance(std::sregex_iterator(dump.begin(), dump.end(), input), std::sregex_iterator());
+    EXPECT_EQ(n, k.inputs) << dump;
+    EXPECT_EQ(dump.find("predicate: subquery") != std::string::npos, k.agentKeepsIt) << dump;
+  }
+}
+
+// A row limit given by a variable is a parameter: on SQL Server "TOP (?) "
+// with class 5, bound from the statement's limit node and not from the
+// input list; on mysql " LIMIT ? " with class 6, the last input.
+TEST_F(ServerPlanning, AVariableRowLimitIsBoundByItsForm) {
+  struct Case {
+    const char *product;
+    std::string text;
+    std::string head;  // class and limit of the statement line
+    int inputs;
+  } cases[] = {
+      {"sqlserver", "SELECT TOP (?) id, name FROM sales.customers WHERE (id > 1 AND name = ?)",
+       "class=5 target=1 server-set=0 limit=@ ", 1},
+      {"mysql", "SELECT id, name FROM sales.customers WHERE (id > 1 AND name = ?) LIMIT ? ",
+       "class=6 target=1 server-set=0 limit=none ", 2},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.product);
+    SRVKindCode(kServer, k.product);
+    dumps().clear();
+    ASSERT_EQ(compile("find v1 cust where id > 1 and name = t1"), PRS_PARSED) << reportedCodes()[0];
+    std::string dump = lastDump();
+    EXPECT_NE(dump.find("text: \"" + k.text + "\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find(k.head), std::string::npos) << dump;
+    std::regex input("\n *input: [^\n]*");
+    std::vector<std::string> found;
+    for (auto i = std::sregex_iterator(dump.begin(), dump.end(), input); i != std::sregex_iterator(); ++i)
+      found.push_back(i->str());
+    ASSERT_EQ(int(found.size()), k.inputs) << dump;
+    // The text of t1 comes first; the limit (v1, an int) is last or absent.
+    EXPECT_NE(found[0].find("type=1 length=10"), std::string::npos) << dump;
+    if (k.inputs == 2) EXPECT_NE(found[1].find("type=5 length=4"), std::string::npos) << dump;
   }
 }

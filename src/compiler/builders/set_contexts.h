@@ -105,6 +105,13 @@ struct SetSpecContext {
   TreePoolHandle lastStep = TR_NULL_HANDLE;
   int16_t server = 1;                         // server slot: 1 this database
   bool distinct = false;                      // SELECT DISTINCT, not grouped
+  // A grouping over server sets: the GROUP BY keys (SortKey chain, 511
+  // for aggregates over one group), the output columns (OutputColumn
+  // chain; 511 when not grouped) and the group condition (511 none) that a
+  // server statement may compute.
+  TreePoolHandle grouping = TR_NULL_HANDLE;
+  TreePoolHandle groupedColumns = TR_NULL_HANDLE;
+  TreePoolHandle groupCondition = TR_NULL_HANDLE;
 };
 
 // The per-statement state of the set builder.

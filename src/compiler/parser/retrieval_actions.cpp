@@ -265,6 +265,11 @@ TreePoolHandle PRSShapeSelection(TreePoolHandle setEval, TreePoolHandle groupBy,
   if (grouping) {
     int local = GSLocalItems(setEval);
     top = GSGroupNode(setEval, groupBy, having, orderBy, sel.columns, sel.distinctNode, local, &sel.grouping);
+    if (SetSpecContext *c = context(); c && !local) {
+      c->grouping = sel.grouping;
+      c->groupedColumns = sel.columns;
+      c->groupCondition = having;
+    }
   } else if (separateDistinct) {
     top = GSDistinctNode(top, contextNumber());
     if (SetSpecContext *c = context()) c->distinct = true;

@@ -31,6 +31,7 @@
 #include "sqlgateway/select/sel_select.h"
 #include "sqlgateway/servers/srv_dialect.h"
 #include "sqlgateway/sql_expr.h"
+#include "sqlgateway/sql_translation.h"
 
 namespace {
 
@@ -229,6 +230,18 @@ int16_t registerList(TreePoolHandle node, int kind, int reg, int depth) {
   return 0;
 }
 
+// A comparison with a sub-select, in the order of its "?" marks: the left
+// operand, then the condition of the sub-select's context (the first
+// item's server condition, which its SELECT writes).
+int16_t registerSubquery(TreePoolHandle node, int reg, int depth) {
+  TreePoolHandle left = TreePoolHandle(NDWord(node, SubqueryNode::kLeft));
+  if (int16_t rc = registerNode(&left, reg, 0, depth + 1)) return rc;
+  if (uint8_t *p = NDPeek(node, SubqueryNode::kLeft + 2)) BYTPut16LE(p + SubqueryNode::kLeft, left);
+  int context = SQLSubqueryContext(node, SQLTranslation().currentServer);
+  if (context < 0) return 0;
+  return registerNode(&SQLContextState(context)->serverCondition[0], reg, 0, depth + 1);
+}
+
 int16_t registerNode(TreePoolHandle *slot, int reg, int integer, int depth) {
   if (*slot == TR_NULL_HANDLE || depth > kMaxWalk) return 0;
   int kind = kindOf(*slot);
@@ -244,6 +257,7 @@ int16_t registerNode(TreePoolHandle *slot, int reg, int integer, int depth) {
     return SQLAppendColumn(&SQLAnalysis().inputs, *slot, type, d.scale, 1, 0);
   }
   if (kind <= EK_SQL_TEXT) return 0;
+  if (kind == EK_SUBQUERY) return registerSubquery(*slot, reg, depth);
   const DialectEntry *e = SQLDialectEntry(kind);
   if (!e) return SQL_ERR_NO_TEMPLATE;
   if (e->cls == DIALECT_NARY) return registerList(*slot, kind, reg, depth);

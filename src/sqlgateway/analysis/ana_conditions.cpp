@@ -147,6 +147,21 @@ int16_t walkList(TreePoolHandle node, int kind, TreePoolHandle partner, bool *in
   return 0;
 }
 
+// A comparison with a sub-select depends on the sub-select's rows: an
+// agent value on its left becomes a parameter. The sub-select's own
+// condition is its context's.
+int16_t walkSubquery(TreePoolHandle node, int depth) {
+  TreePoolHandle left = TreePoolHandle(NDWord(node, SubqueryNode::kLeft));
+  bool free = true;
+  if (int16_t rc = walk(&left, TR_NULL_HANDLE, &free, 0, depth + 1)) return rc;
+  if (free && left != TR_NULL_HANDLE && !isConstant(left) && kindOf(left) != EK_INDIRECT) {
+    left = newParameter(left, node, left);
+    if (left == TR_NULL_HANDLE) return noRoom();
+  }
+  putWord(node, SubqueryNode::kLeft, left);
+  return 0;
+}
+
 // Operands of a fixed-class node.
 int16_t walkFixed(TreePoolHandle node, int kind, int cls, bool *independent, int depth) {
   TreePoolHandle operands[ELC_MAX_FIXED_CHILDREN] = {TR_NULL_HANDLE, TR_NULL_HANDLE, TR_NULL_HANDLE};
@@ -188,6 +203,10 @@ int16_t walk(TreePoolHandle *slot, TreePoolHandle partner, bool *independent, in
     return 0;
   }
   if (kind <= EK_LOCAL_VAR) return 0;
+  if (kind == EK_SUBQUERY) {
+    *independent = false;
+    return walkSubquery(node, depth);
+  }
   const DialectEntry *e = SQLDialectEntry(kind);
   if (!e) return SQL_ERR_NO_TEMPLATE;
   if (kind == EK_EQUAL || kind == EK_LESS || kind == EK_GREATER || kind == EK_NOT_EQUAL) {
@@ -214,6 +233,7 @@ int16_t check(TreePoolHandle *slot, bool *independent, bool *translatable, TreeP
   if (kind < 0) return NDReportBad(*slot);
   if (kind == EK_SUBQUERY) {
     *independent = false;
+    *translatable = SQLSubqueryContext(*slot, SQLTranslation().currentServer) >= 0;
     return 0;
   }
   if (kind == EK_FIELD) {
@@ -369,4 +389,26 @@ TreePoolHandle SQLPlanServerItem(TreePoolHandle step, TreePoolHandle setSpec, in
   }
   SQLAnalysis().statement = h;
   return h;
+}
+
+int SQLSubqueryContext(TreePoolHandle node, int server) {
+  SubqueryNode q;
+  SetEvalNode eval;
+  RetrievalStep step;
+  if (NDLoad(node, q) != 0 || q.column == TR_NULL_HANDLE || NDWord(q.setEval, 0) != XS_SET_EVAL ||
+      NDLoad(q.setEval, eval) != 0 || eval.firstStep == TR_NULL_HANDLE || NDLoad(eval.firstStep, step) != 0)
+    return -1;
+  int context = step.firstSlot / GS_SLOTS_PER_CONTEXT;
+  const ServerContextState *c = SQLContextState(context);
+  if (context == SQLAnalysis().currentContext || context >= GS_MAX_CONTEXTS || c == nullptr ||
+      GSSetSpecs().contexts[context].firstStep != eval.firstStep || !c->hasServerItems || c->itemCount < 1 ||
+      !c->conditionsTranslatable || GSSetSpecs().contexts[context].groupedColumns != TR_NULL_HANDLE)
+    return -1;
+  // The sub-select writes the first item's condition: the server must see
+  // all of the sub-select's conditions there.
+  for (int p = 0; p < c->itemCount; ++p)
+    if ((c->itemServer[p] != SQL_ITEM_ANY_SERVER && c->itemServer[p] != server) ||
+        (p > 0 && c->serverCondition[p] != TR_NULL_HANDLE))
+      return -1;
+  return context;
 }

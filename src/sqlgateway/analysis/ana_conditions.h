@@ -20,6 +20,13 @@ struct SQLRun {
 };
 SQLRun &SQLCurrentRun();
 
+// The context whose set evaluation a comparison with a sub-select (kind
+// 246) reads, when the server can take the sub-select: one column, every
+// item of the context on the server (or joining any), every condition of
+// the context the server's and the first item's, no grouping, the context
+// still that set evaluation's and not the current one; else -1.
+int SQLSubqueryContext(TreePoolHandle node, int server);
+
 // *result becomes the AND of *result and *operand (either alone when the
 // other is 511); *operand is consumed (511). 0, or 5002.
 int16_t SQLAndCondition(TreePoolHandle *result, TreePoolHandle *operand);

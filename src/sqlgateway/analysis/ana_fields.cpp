@@ -200,6 +200,12 @@ int16_t SQLScanCondition(TreePoolHandle condition) {
 
 int SQLOperands(TreePoolHandle node, int cls, TreePoolHandle *out, int room) {
   int n = 0;
+  // A comparison with a sub-select: its left operand; the sub-select's own
+  // fields belong to its set evaluation's context.
+  if (NDWord(node, 0) == EK_SUBQUERY) {
+    if (room > 0) out[n++] = TreePoolHandle(NDWord(node, SubqueryNode::kLeft));
+    return n;
+  }
   if (cls == DIALECT_NARY) {
     int count = NDWord(node, ELC_NARY_COUNT_OFFSET);
     for (int i = 0; i < count && n < room; ++i) out[n++] = TreePoolHandle(NDWord(node, ELC_NARY_ARGS_OFFSET + 2 * i));

@@ -1,11 +1,15 @@
-// The compiler's hooks of the planning of server statements.
+// The compiler's hooks of the planning of server statements, and the
+// expression writer's sub-select.
 #include "compiler/compiler_hooks.h"
 #include "interpreter/interpreter_hooks.h"
 #include "sqlgateway/planning/pln_plan.h"
+#include "sqlgateway/select/sel_select.h"
+#include "sqlgateway/sql_expr.h"
 
 void SQLInstallPlanningHooks() {
   CompilerHooks &c = CMPHooks();
   c.dumpServerStatements = SQLDumpServerStatements;
   c.sqlResolveServerSets = SQLResolveServerSets;
   XSHooks().sqlOpenServerStatements = SQLOpenServerStatements;
+  SQLSubSelect() = SQLGenComparisonSubSelect;
 }

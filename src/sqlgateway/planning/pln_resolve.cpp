@@ -7,9 +7,13 @@
 #include "compiler/codefile/code_file.h"
 #include "compiler/compiler_switches.h"
 #include "compiler/lexer/lexer.h"
+#include "compiler/nodes/column_nodes.h"
 #include "compiler/nodes/compiler_flags.h"
+#include "compiler/nodes/expr_kinds.h"
+#include "compiler/nodes/expr_nodes.h"
 #include "compiler/nodes/dml_nodes.h"
 #include "compiler/nodes/node_access.h"
+#include "compiler/nodes/retrieval_nodes.h"
 #include "compiler/nodes/set_nodes.h"
 #include "compiler/nodes/stmt_codes.h"
 #include "dictionary/dict_objects.h"
@@ -25,6 +29,7 @@
 #include "sqlgateway/planning/pln_plan.h"
 #include "sqlgateway/select/sel_select.h"
 #include "sqlgateway/servers/srv_table.h"
+#include "sqlgateway/sql_expr.h"
 #include "sqlgateway/sql_text.h"
 #include "sqlgateway/sql_translation.h"
 
@@ -77,6 +82,35 @@ int16_t setLists(TreePoolHandle statement, ServerStatement *s, int32_t batch) {
   return batch > 1 ? SQLMatchKeys(s->keys, s->outputs) : 0;
 }
 
+// The expressions of a chain of output columns as an n-ary list (what the
+// output columns of a grouped retrieval are built from); 511 without room.
+TreePoolHandle groupedColumnList(TreePoolHandle columns) {
+  NaryNode list;
+  list.kind = EK_IN_LIST;
+  int guard = 0;
+  for (TreePoolHandle h = columns; h != TR_NULL_HANDLE && guard++ < SQL_MAX_CHAIN;
+       h = TreePoolHandle(NDWord(h, OutputColumn::kNext)))
+    list.args.push_back(TreePoolHandle(NDWord(h, OutputColumn::kExpression)));
+  return NDNew(list);
+}
+
+// Whether the server's dialect writes every grouped column (a computed one
+// by its expression), group key and the group condition.
+bool serverGroups(const SetSpecContext &compiler) {
+  auto writable = [](TreePoolHandle e) { return SQLExprServer(e) != SQL_ERR_NO_TEMPLATE; };
+  int guard = 0;
+  for (TreePoolHandle h = compiler.groupedColumns; h != TR_NULL_HANDLE && guard++ < SQL_MAX_CHAIN;
+       h = TreePoolHandle(NDWord(h, OutputColumn::kNext))) {
+    TreePoolHandle e = TreePoolHandle(NDWord(h, OutputColumn::kExpression));
+    if (NDWord(e, 0) == EK_COMPUTED) e = TreePoolHandle(NDWord(e, FieldRefNode::kExpression));
+    if (!writable(e)) return false;
+  }
+  for (TreePoolHandle h = compiler.grouping; h != TR_NULL_HANDLE && guard++ < 2 * SQL_MAX_CHAIN;
+       h = TreePoolHandle(NDWord(h, SortKey::kNext)))
+    if (!writable(TreePoolHandle(NDWord(h, SortKey::kExpression)))) return false;
+  return compiler.groupCondition == TR_NULL_HANDLE || writable(compiler.groupCondition);
+}
+
 int32_t batchOf(bool oneRow) {
   int32_t factor = CMPSwitches().blockFactor;
   return oneRow || SQLAnalysis().noArrayFetch || CMPFlags().noArrayFetch || factor < 1 ? 1 : factor;
@@ -95,8 +129,20 @@ int16_t SQLPlanSelect(int context, TreePoolHandle statement, int first, int coun
   if (!CMPSwitches().serverSets || s.target) {
     if (int16_t rc = SQLFindKeyColumns(first, count, context, selection, nullptr)) return rc;
   }
-  if (int16_t rc = SQLBuildOutputColumns(first, count, context)) return rc;
+  // The server groups only in the one SELECT that reads every item and
+  // sees every condition: its rows are then the groups.
+  SetSpecContext *compiler = context >= 0 && context < GS_MAX_CONTEXTS ? &GSSetSpecs().contexts[context] : nullptr;
+  SQLSelectInputs &in = SQLSelectInput(context);
+  bool grouped = compiler && compiler->groupedColumns != TR_NULL_HANDLE && count == c->itemCount &&
+                 c->conditionsTranslatable && serverGroups(*compiler);
+  in.grouping = grouped ? compiler->grouping : TR_NULL_HANDLE;
+  in.groupedColumns = grouped ? compiler->groupedColumns : TR_NULL_HANDLE;
+  in.groupCondition = grouped ? compiler->groupCondition : TR_NULL_HANDLE;
+  TreePoolHandle groupedList = TR_NULL_HANDLE;
+  if (grouped && (groupedList = groupedColumnList(in.groupedColumns)) == TR_NULL_HANDLE) return EC_NO_POOL_MEMORY;
+  if (int16_t rc = SQLBuildOutputColumns(first, count, context, groupedList)) return rc;
   if (int16_t rc = SQLRegisterParams(&c->serverCondition[first], 1, 0)) return rc;
+  if (int16_t rc = SQLRegisterParams(&in.groupCondition, 1, 0)) return rc;
   if (int16_t rc = SQLRegisterSortParams(context)) return rc;
   if (int16_t rc = setLists(statement, &s, batchOf(false))) return rc;
   // A row limit cuts rows on the server only when this one SELECT reads
@@ -104,7 +150,6 @@ int16_t SQLPlanSelect(int context, TreePoolHandle statement, int first, int coun
   // DISTINCT goes to the server only with a SELECT of every item; a
   // server's DISTINCT over more columns than the selection's may keep rows
   // that the agent's DISTINCT then merges, so no limit is pushed with it.
-  SetSpecContext *compiler = context >= 0 && context < GS_MAX_CONTEXTS ? &GSSetSpecs().contexts[context] : nullptr;
   SQLSelectInput(context).distinct = compiler && compiler->distinct && count == c->itemCount;
   SQLSelectInput(context).limitMayBePushed =
       count == c->itemCount && c->conditionsTranslatable && !SQLSelectInput(context).distinct;
@@ -140,8 +185,7 @@ int16_t SQLPlanRun(int context, TreePoolHandle statement, int server, int first,
   } else {
     if (int16_t rc = SQLGenKeyCondition(first, count, &condition, int(s.batch), used)) return rc;
   }
-  SQLSelectInput(context).limitMayBePushed = false;
-  SQLSelectInput(context).distinct = false;
+  SQLSelectInput(context) = SQLSelectInputs();
   if (int16_t rc = SQLGenSelect(context, condition, first, count, used, rowLimit)) return rc;
   return SQLFinishStatement(statement, 2, true, nullptr);
 }
@@ -335,10 +379,17 @@ int16_t SQLResolveServerSets(TreePoolHandle rowLimit, TreePoolHandle *result) {
   CompilerFlags &f = CMPFlags();
   if (SQLServerStatementMode() == 3 && f.onlyServerSets && f.serverSetUsed && !f.serverSetPlannedMode3) return 0;
   if (result) *result = TR_NULL_HANDLE;
-  for (int context = 0; context < SQL_ANALYSED_CONTEXTS; ++context) {
+  // The compiler has closed the contexts of sub-selects by now; their
+  // tables stay until the statement ends and are read while it is planned.
+  SetSpecState &specs = GSSetSpecs();
+  int depth = specs.depth;
+  for (int context = 0; context < SQL_ANALYSED_CONTEXTS; ++context)
+    if (SQLContextState(context)->hasServerItems && specs.depth < context) specs.depth = context;
+  int16_t rc = 0;
+  for (int context = 0; context < SQL_ANALYSED_CONTEXTS && rc == 0; ++context) {
     ServerContextState *c = SQLContextState(context);
-    if (!c->hasServerItems) continue;
-    if (int16_t rc = SQLResolveContext(context, rowLimit, result)) return rc;
+    if (c->hasServerItems) rc = SQLResolveContext(context, rowLimit, result);
   }
-  return 0;
+  specs.depth = depth;
+  return rc;
 }

@@ -4,7 +4,9 @@
 
 #include "compiler/builders/set_contexts.h"
 #include "compiler/compiler_switches.h"
+#include "compiler/nodes/column_nodes.h"
 #include "compiler/nodes/compiler_flags.h"
+#include "compiler/nodes/retrieval_nodes.h"
 #include "compiler/nodes/expr_kinds.h"
 #include "compiler/nodes/expr_nodes.h"
 #include "compiler/nodes/node_access.h"
@@ -12,6 +14,7 @@
 #include "interpreter/set_option.h"
 #include "runtime/os/string_utils.h"
 #include "sqlgateway/analysis/ana_columns.h"
+#include "sqlgateway/analysis/ana_conditions.h"
 #include "sqlgateway/analysis/ana_records.h"
 #include "sqlgateway/analysis/ana_state.h"
 #include "sqlgateway/planning/pln_plan.h"
@@ -62,13 +65,15 @@ int16_t SQLGenSelectColumns(int context, TreePoolHandle outputs, int mode, bool 
 
 int16_t SQLGenGroupColumns(TreePoolHandle grouped) {
   int written = 0;
-  for (TreePoolHandle h = grouped; h != TR_NULL_HANDLE;) {
-    // A chain pair {element, next} of the compiler's grouped columns.
-    TreePoolHandle element = TreePoolHandle(NDWord(h, 0));
+  int guard = 0;
+  for (TreePoolHandle h = grouped; h != TR_NULL_HANDLE && guard++ < SQL_MAX_CHAIN;
+       h = TreePoolHandle(NDWord(h, OutputColumn::kNext))) {
+    // A computed column stands for the expression in its expression word.
+    TreePoolHandle element = TreePoolHandle(NDWord(h, OutputColumn::kExpression));
+    if (NDWord(element, 0) == EK_COMPUTED) element = TreePoolHandle(NDWord(element, FieldRefNode::kExpression));
     if (written++ > 0)
       if (int16_t rc = raw(", ")) return rc;
     if (int16_t rc = SQLGenExpr(element, SQL_MODE_QUALIFIED, 0)) return rc;
-    h = TreePoolHandle(NDWord(h, 2));
   }
   return 0;
 }
@@ -118,16 +123,29 @@ int16_t SQLGenWhere(TreePoolHandle condition, int mode) {
 
 int16_t SQLGenGroupBy(TreePoolHandle grouping) {
   int written = 0;
-  for (TreePoolHandle h = grouping; h != TR_NULL_HANDLE;) {
-    // A parameter that stands for a constant becomes the constant again.
-    TreePoolHandle element = TreePoolHandle(NDWord(h, 0));
+  int guard = 0;
+  for (TreePoolHandle h = grouping; h != TR_NULL_HANDLE && guard++ < SQL_MAX_CHAIN;
+       h = TreePoolHandle(NDWord(h, SortKey::kNext))) {
+    // Without registering: a parameter that stands for a constant becomes
+    // the constant again.
+    TreePoolHandle element = TreePoolHandle(NDWord(h, SortKey::kExpression));
     if (int16_t rc = raw(written++ == 0 ? " GROUP BY " : ", ")) return rc;
     if (int16_t rc = SQLRegisterParams(&element, 0, 0)) return rc;
     if (int16_t rc = SQLGenExpr(element, SQL_MODE_QUALIFIED, 0)) return rc;
-    h = TreePoolHandle(NDWord(h, 2));
   }
   return 0;
 }
+
+namespace {
+
+// " HAVING " and the group condition of a grouping the server computes.
+int16_t groupCondition(TreePoolHandle condition) {
+  if (condition == TR_NULL_HANDLE) return 0;
+  int16_t rc = raw(" HAVING ");
+  return rc ? rc : SQLGenExpr(condition, SQL_MODE_QUALIFIED, 0);
+}
+
+}  // namespace
 
 int16_t SQLGenOrderBy(int context) {
   ServerContextState *c = SQLContextState(context);
@@ -261,11 +279,12 @@ int16_t SQLGenSelect(int context, TreePoolHandle condition, int first, int count
     rc = rowLimit(s, limit, SQL_LIMIT_ROWNUM, "", "", &condition);
   int mode = selectedCount(first, count, selection) > 1 ? 1 : 0;
   if (rc == 0)
-    rc = in.grouping == TR_NULL_HANDLE ? SQLGenSelectColumns(context, a.outputs.first, mode, false)
+    rc = in.groupedColumns == TR_NULL_HANDLE ? SQLGenSelectColumns(context, a.outputs.first, mode, false)
                                        : SQLGenGroupColumns(in.groupedColumns);
   if (rc == 0) rc = SQLGenFrom(context, first, count, selection);
   if (rc == 0) rc = SQLGenWhere(condition, mode);
   if (rc == 0) rc = SQLGenGroupBy(in.grouping);
+  if (rc == 0 && in.groupedColumns != TR_NULL_HANDLE) rc = groupCondition(in.groupCondition);
   if (rc == 0) rc = SQLGenOrderBy(context);
   if (rc == 0 && (kind == SRV_KIND_POSTGRES || kind == SRV_KIND_MYSQL) && push && !a.sorted)
     rc = rowLimit(s, limit, SQL_LIMIT_LIMIT, "", " ", &condition);
@@ -296,7 +315,7 @@ int16_t SQLGenSubSelect(int context, TreePoolHandle condition, int first, int co
   if (rc == 0) rc = raw("SELECT ");
   if (rc == 0 && in.distinct) rc = raw("DISTINCT ");
   if (rc == 0 && kind == SRV_KIND_SQLSERVER) rc = rowLimit(s, limit, SQL_LIMIT_TOP, "(", ") ", &condition);
-  if (rc == 0 && in.grouping == TR_NULL_HANDLE) {
+  if (rc == 0 && in.groupedColumns == TR_NULL_HANDLE) {
     NaryNode list;
     if (results != TR_NULL_HANDLE && (rc = NDLoad(results, list)) == 0)
       for (size_t i = 0; i < list.args.size() && rc == 0; ++i) {
@@ -317,6 +336,7 @@ int16_t SQLGenSubSelect(int context, TreePoolHandle condition, int first, int co
   if (rc == 0) rc = SQLGenFrom(context, first, count, selection);
   if (rc == 0) rc = SQLGenWhere(condition, SQL_MODE_QUALIFIED);
   if (rc == 0) rc = SQLGenGroupBy(in.grouping);
+  if (rc == 0 && in.groupedColumns != TR_NULL_HANDLE) rc = groupCondition(in.groupCondition);
   if (rc == 0) rc = SQLGenOrderBy(context);
   if (rc == 0 && (kind == SRV_KIND_POSTGRES || kind == SRV_KIND_MYSQL))
     rc = rowLimit(s, limit, SQL_LIMIT_LIMIT, "", " ", &condition);
@@ -336,4 +356,24 @@ int16_t SQLGenSubSelect(int context, TreePoolHandle condition, int first, int co
   s.inputs = a.inputs.first;
   if (int16_t stored = NDStore(a.statement, s)) return rc ? rc : stored;
   return rc;
+}
+
+int16_t SQLGenComparisonSubSelect(TreePoolHandle subquery, int mode) {
+  (void)mode;
+  int context = SQLSubqueryContext(subquery, SQLTranslation().currentServer);
+  if (context < 0) return SQL_ERR_NO_TEMPLATE;
+  const ServerContextState *c = SQLContextState(context);
+  uint8_t selection[SQL_MAX_ITEMS] = {};
+  for (int p = 0; p < c->itemCount; ++p) selection[p] = 1;
+  // The context is planned after the statement's outer one: what its
+  // SELECT takes beside its items is the compiler's, not a last plan's.
+  SQLSelectInputs &in = SQLSelectInput(context);
+  in = SQLSelectInputs();
+  in.distinct = GSSetSpecs().contexts[context].distinct;
+  NaryNode results;
+  results.kind = EK_IN_LIST;
+  results.args.push_back(TreePoolHandle(NDWord(subquery, SubqueryNode::kColumn)));
+  TreePoolHandle list = NDNew(results);
+  if (list == TR_NULL_HANDLE) return EC_NO_POOL_MEMORY;
+  return SQLGenSubSelect(context, c->serverCondition[0], 0, c->itemCount, selection, TR_NULL_HANDLE, list);
 }

@@ -61,14 +61,17 @@ int16_t SQLGenRowLimit(TreePoolHandle limit, int16_t form, const char *before, c
                        TreePoolHandle *condition, TreePoolHandle *parameter, int16_t *position);
 
 // What a SELECT of a context takes from the statement beside its items:
-// DISTINCT, the grouping list and its grouped result columns (chains of
-// pairs {element, next}; 511 when not grouped), and whether a row limit may
+// DISTINCT, the grouping list (the GROUP BY keys, a SortKey chain; 511 for
+// aggregates over one group) and its grouped result columns (an
+// OutputColumn chain, used instead of the output columns; 511 when not
+// grouped), and whether a row limit may
 // cut rows on the server (every condition and every item of the context
 // is the server's).
 struct SQLSelectInputs {
   bool distinct = false;
   TreePoolHandle grouping = TR_NULL_HANDLE;
   TreePoolHandle groupedColumns = TR_NULL_HANDLE;
+  TreePoolHandle groupCondition = TR_NULL_HANDLE;  // HAVING of a grouping, 511 none
   bool limitMayBePushed = false;
 };
 SQLSelectInputs &SQLSelectInput(int context);
@@ -88,6 +91,12 @@ int16_t SQLGenSelect(int context, TreePoolHandle condition, int first, int count
 // key of the items is not known). 0 or the first error.
 int16_t SQLGenSubSelect(int context, TreePoolHandle condition, int first, int count, const uint8_t *selection,
                         TreePoolHandle limit, TreePoolHandle results);
+// The expression writer's sub-select (SQLSubSelect, sql_expr.h): the
+// sub-select of a kind-246 comparison written from the analysed state of
+// its set evaluation's context, its one column the result. 8201 when the
+// server cannot take it (no column, an item not on the statement's server,
+// a context no longer the set evaluation's). 0 or the first error.
+int16_t SQLGenComparisonSubSelect(TreePoolHandle subquery, int mode);
 // The clauses, each appended to the current text; 0 or the first error.
 // Output columns in a qualification mode (sql_expr.h).
 int16_t SQLGenSelectColumns(int context, TreePoolHandle outputs, int mode, bool withoutOwner);
