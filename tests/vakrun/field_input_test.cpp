@@ -9,10 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "compiler/nodes/expr_kinds.h"
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
 #include "form_harness.h"
 #include "forms/capture/capture_file.h"
 #include "forms/display/field_checks.h"
 #include "forms/fields/runtime_start.h"
+#include "interpreter/event_vars.h"
 #include "interpreter/sys_vars.h"
 #include "runtime/start/options.h"
 #include "temp_dir.h"
@@ -434,6 +438,145 @@ TEST_F(FieldRoutines, WithoutMultiLineListFieldsNoScrollFieldIsFound) {
   int number = -1;
   EXPECT_EQ(FMFindScrollField(&field(NAME), false, &number), 0);
   EXPECT_EQ(number, -1);
+}
+
+}  // namespace
+
+namespace {
+
+using FieldLoad = FieldInputLoop;
+
+std::string valueOf(const FieldInstance &f) {
+  return std::string(reinterpret_cast<const char *>(f.value), size_t(f.maxLength));
+}
+
+// NAME upper-cased, a prompt between NAME and CITY that a list passes over,
+// CITY with a default text, AMOUNT numeric.
+enum : int { L_NAME, L_PROMPT, L_CITY, L_AMOUNT };
+std::vector<HarnessField> loadFields() {
+  std::vector<HarnessField> f(L_AMOUNT + 1);
+  f[L_NAME] = FieldAt(2, 10, 6);
+  f[L_NAME].kind = uint8_t(MSK_KIND_TEXT | int(FM_CASE_UPPER));
+  f[L_PROMPT] = FieldAt(3, 1, 5);
+  f[L_PROMPT].prompt = "City:";
+  f[L_CITY] = FieldAt(3, 10, 6);
+  f[L_AMOUNT] = FieldAt(4, 10, 6);
+  f[L_AMOUNT].kind = MSK_KIND_NUMERIC;
+  return f;
+}
+
+TEST_F(FieldLoad, AListGivesOneValuePerInputFieldInTableOrder) {
+  openForm(loadFields());
+  field(L_CITY).definition->defaultText = FMText{"Oslo", 4};
+  const std::vector<FMListValue> values = {{true, "ann"}, {false, ""}, {true, "12"}};
+  ASSERT_EQ(FMLoadFieldValue({FM_LOAD_LIST, values.data(), int(values.size()), false}), 0);
+  struct Expect {
+    int field;
+    const char *value;
+    uint8_t marker;
+    const char *display;
+  };
+  for (const Expect &e : {Expect{L_NAME, "ANN   ", FM_MARK_VALUE, "ANN"},
+                          Expect{L_CITY, "Oslo  ", FM_MARK_DEFAULT, "Oslo"},
+                          Expect{L_AMOUNT, "12    ", FM_MARK_VALUE, "12"}}) {
+    const FieldInstance &f = field(e.field);
+    EXPECT_EQ(valueOf(f), e.value) << e.field;
+    EXPECT_EQ(f.value[-1], e.marker) << e.field;
+    EXPECT_EQ(shown(&f), e.display) << e.field;
+    EXPECT_EQ(f.screen, FM_SCREEN_AGAIN) << e.field;
+  }
+  EXPECT_EQ(field(L_PROMPT).screen, FM_SCREEN_NONE);
+  EXPECT_TRUE(buffer_->valuesLoaded);
+}
+
+TEST_F(FieldLoad, WhileOpeningOnlyFieldsMarkedForDisplayTakeAValue) {
+  std::vector<HarnessField> f = loadFields();
+  f[L_NAME].value = "keep";
+  openForm(f);
+  field(L_CITY).category = 3;
+  const std::vector<FMListValue> values = {{true, "Rome"}};
+  ASSERT_EQ(FMLoadFieldValue({FM_LOAD_LIST, values.data(), 1, true}), 0);
+  EXPECT_EQ(valueOf(field(L_NAME)), "keep  ");
+  EXPECT_EQ(valueOf(field(L_CITY)), "Rome  ");
+}
+
+TEST_F(FieldLoad, ModeThreeLoadsNothing) {
+  std::vector<HarnessField> f = loadFields();
+  f[L_NAME].value = "keep";
+  openForm(f);
+  const std::vector<FMListValue> values = {{true, "gone"}};
+  ASSERT_EQ(FMLoadFieldValue({FM_LOAD_NONE, values.data(), 1, false}), 0);
+  EXPECT_EQ(valueOf(field(L_NAME)), "keep  ");
+  EXPECT_FALSE(buffer_->valuesLoaded);
+}
+
+TEST_F(FieldLoad, TheLoopStartShowsTheFieldsALoadLeftToBeShownAgain) {
+  openForm(loadFields());
+  const std::vector<FMListValue> values = {{true, "bob"}};
+  ASSERT_EQ(FMLoadFieldValue({FM_LOAD_LIST, values.data(), 1, false}), 0);
+  ASSERT_EQ(terminalGrid()[1], "") << "a load alone draws nothing";
+  runLoop({kCtrlK});
+  EXPECT_EQ(terminalGrid()[1].substr(9), "BOB");
+  EXPECT_EQ(field(L_NAME).screen, FM_SCREEN_SHOWN);
+}
+
+TEST_F(FieldLoad, TheLoopStartLoadsTheVariablesWhenTheFormHasNoValuesYet) {
+  openForm(loadFields());
+  constexpr int32_t kSessionVariable = 2 << 16 | 64;
+  VarRefNode v;
+  v.kind = EK_VARIABLE;
+  v.type = VAL_CHAR;
+  v.length = 6;
+  v.objectId = kSessionVariable;
+  XSSetVariableFromText(NDNew(v), "zed");
+  field(L_NAME).definition->variable = kSessionVariable;
+  buffer_->valuesLoaded = false;
+  runLoop({kCtrlK});
+  EXPECT_EQ(valueOf(field(L_NAME)), "ZED   ");
+  EXPECT_EQ(field(L_NAME).value[-1], FM_MARK_VALUE);
+  EXPECT_TRUE(buffer_->valuesLoaded);
+}
+
+TEST_F(FieldLoad, AnAddedInstanceTakesItsDefinitionsFlagsAndIsCountedWhenItTakesInput) {
+  std::vector<HarnessField> f = loadFields();
+  f[L_CITY].flags1 = FM_DEF_PROTECTED;
+  f[L_CITY].flags3 = 1;  // the start field
+  openForm(f);
+  FormRuntimeState *s = FMLive();
+  FieldDefinition *city = field(L_CITY).definition, *amount = field(L_AMOUNT).definition;
+  city->defaultText = FMText{"Oslo", 4};
+  std::vector<uint8_t> room(16, ' ');
+  std::memcpy(room.data() + 1, "7", 1);
+  const int enterable = s->enterable, count = s->nextInstance;
+  s->marked = -1;
+
+  FieldInstance *a = FMAddFieldInstance(amount, 5, 1, 0, room.data() + 1, 6);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(s->nextInstance, count + 1);
+  EXPECT_EQ(s->enterable, enterable + 1);
+  EXPECT_EQ(a->row, 4 + 5 - 1);
+  EXPECT_EQ(a->screen, FM_SCREEN_SHOWN);
+  EXPECT_FALSE(a->attributes.state & FM_STATE_HAS_DEFAULT);
+  EXPECT_EQ(shown(a), "7") << "the display is built from the value";
+  EXPECT_EQ(s->marked, -1);
+
+  FieldInstance *c = FMAddFieldInstance(city, 1, 1, 0, room.data() + 1, 6);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(s->enterable, enterable + 1) << "a protected field is not counted";
+  EXPECT_TRUE(c->attributes.state & FM_STATE_HAS_DEFAULT);
+  EXPECT_EQ(s->marked, count + 1) << "its definition makes it the start field";
+}
+
+TEST_F(FieldLoad, FreeingTheScratchLeavesNoInstance) {
+  openForm(loadFields());
+  FMFreeScratch();
+  FormRuntimeState *s = FMLive();
+  EXPECT_EQ(s->nextInstance, 0);
+  EXPECT_EQ(s->current, -1);
+  EXPECT_EQ(s->instances.capacity(), 0u);
+  EXPECT_EQ(s->table.capacity(), 0u);
+  int exitType = -1;
+  EXPECT_EQ(FMFieldInputLoop(FMInputRequest{}, &exitType), FM_ERR_FIELD_COUNT);
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ enum : uint8_t {
   FM_STATE_PICTURE = 0x02,     // the display text was built through the picture
   FM_STATE_MASK = 0x04,        // ... through the display mask
   FM_STATE_CREATED = 0x08,     // set when the instance is created
+  FM_STATE_HAS_DEFAULT = 0x10, // the definition has a default text
   FM_STATE_FG_DEFAULT = 0x80,  // the foreground is the window's default
 };
 // Control byte.

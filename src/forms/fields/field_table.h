@@ -22,6 +22,8 @@ enum : int16_t {
   FM_KEY_TABFORWARD = 265,      // the pending movement after a layout
 };
 enum : int { FM_TABLE_STEP = 50 };  // the field table grows in steps of 50
+// What the interactive program's terminal shows of a field.
+enum : uint8_t { FM_SCREEN_NONE = 0, FM_SCREEN_SHOWN = 1, FM_SCREEN_BLANK = 2, FM_SCREEN_AGAIN = 4 };
 
 struct FieldInstance {
   FieldDefinition *definition = nullptr;
@@ -36,6 +38,7 @@ struct FieldInstance {
   uint8_t *displayText = nullptr;
   int16_t scroll = 0;
   FMFieldShow show;  // the display's state of the field
+  uint8_t screen = FM_SCREEN_NONE;  // the interactive program's FM_SCREEN_*
   uint8_t foreground = 0, background = 0;
   int16_t maxLength = 0;
   uint32_t group = 0;

@@ -16,6 +16,7 @@
 
 #include "runtime/memory/tree_pool.h"
 
+struct FieldDefinition;
 struct FieldInstance;
 struct ValueDescriptor;
 
@@ -84,6 +85,32 @@ void FMShowFieldValue(FieldInstance *field);
 void FMResetFieldBuffers(FieldInstance *field);
 void FMBlankField(FieldInstance *field);
 void FMResetAllFields();
+
+// How FMLoadFieldValue loads the open form: from the fields' variables,
+// from a list of values (one per loadable field in table order), or not.
+enum : int { FM_LOAD_VARIABLES = 1, FM_LOAD_LIST = 2, FM_LOAD_NONE = 3 };
+// One value of a list: set (its text) or null (the field's default text).
+struct FMListValue {
+  bool set = false;
+  std::string text;
+};
+struct FMLoadRequest {
+  int mode = FM_LOAD_VARIABLES;
+  const FMListValue *values = nullptr;  // FM_LOAD_LIST
+  int count = 0;
+  bool opening = false;  // the form is being opened: only fields marked for display
+};
+// Loads the values of the live open form; 0, or the code of a display
+// that could not be built (the fields before it keep their new values).
+int16_t FMLoadFieldValue(const FMLoadRequest &request);
+// Appends an instance of the definition to the live table (the forms
+// library's creation), then: the has-default bit, shown, its display
+// built from the value, counted as enterable only when it is an input
+// field that is not protected. Null when the table is full.
+FieldInstance *FMAddFieldInstance(FieldDefinition *definition, int row, int column, int occurrence, uint8_t *value,
+                                  int16_t valueLength);
+// Frees the live field table and its tab-order index; no instance is left.
+void FMFreeScratch();
 
 // One key from the capture file while replaying (false at its end, which
 // closes it), and one key appended while capturing.

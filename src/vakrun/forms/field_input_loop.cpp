@@ -160,6 +160,13 @@ void showEveryField() {
   for (int i = 0; i < s->nextInstance; ++i) FMRedisplayField(s->table[size_t(i)]);
 }
 
+// The fields a load left to be shown again.
+void showFieldsAgain() {
+  FormRuntimeState *s = FMLive();
+  for (int i = 0; i < s->nextInstance; ++i)
+    if (FieldInstance *f = s->table[size_t(i)]; f->screen == FM_SCREEN_AGAIN) FMShowFieldValue(f);
+}
+
 bool anyEnterable() {
   FormRuntimeState *s = FMLive();
   for (int i = 0; i < s->nextInstance; ++i)
@@ -357,6 +364,9 @@ int16_t FMFieldInputLoop(const FMInputRequest &request, int *exitType) {
   if (!b || !b->open) return FM_ERR_NO_FORM;
   FormRuntimeState *s = FMLive();
   if (s->nextInstance != b->fieldCount) return FM_ERR_FIELD_COUNT;
+  if (!b->valuesLoaded)
+    if (const int16_t rc = FMLoadFieldValue(FMLoadRequest{})) return rc;
+  showFieldsAgain();
   const TerminalOps &t = WMScreenTerminal();
   Loop l;
   s->display.direction = 0;

@@ -45,9 +45,10 @@ void FMShowFieldValue(FieldInstance *f) {
   if (!f || !f->definition) return;
   if (FMOwnLevel(f) >= FM_LEVEL_PROTECTED && f->value) {
     FMDisplayField(f, 0, f->value, f->valueLength, FMFieldDisplayLength(f), f->valueLength);
-    return;
+  } else {
+    FMRedisplayField(f);
   }
-  FMRedisplayField(f);
+  f->screen = FM_SCREEN_SHOWN;
 }
 
 void FMResetFieldBuffers(FieldInstance *f) {
@@ -60,6 +61,7 @@ void FMResetFieldBuffers(FieldInstance *f) {
   }
   f->displayLength = int16_t(length);
   f->scroll = 0;
+  f->screen = FM_SCREEN_BLANK;
 }
 
 void FMBlankField(FieldInstance *f) {
@@ -75,5 +77,6 @@ void FMResetAllFields() {
     if (FMIsDisplayField(*f)) continue;
     FMResetFieldBuffers(f);
     FMRedisplayField(f);
+    f->screen = FM_SCREEN_SHOWN;
   }
 }
