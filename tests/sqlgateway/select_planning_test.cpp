@@ -442,6 +442,8 @@ TEST_F(ServerPlanning, AVariableRowLimitIsBoundByItsForm) {
     ASSERT_EQ(int(found.size()), k.inputs) << dump;
     // The text of t1 comes first; the limit (v1, an int) is last or absent.
     EXPECT_NE(found[0].find("type=1 length=10"), std::string::npos) << dump;
-    if (k.inputs == 2) EXPECT_NE(found[1].find("type=5 length=4"), std::string::npos) << dump;
+    if (k.inputs == 2) {
+      EXPECT_NE(found[1].find("type=5 length=4"), std::string::npos) << dump;
+    }
   }
 }
