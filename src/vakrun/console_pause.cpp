@@ -1,6 +1,7 @@
 // RUNConsolePause (see console_pause.h).
 #include "vakrun/console_pause.h"
 
+#include "forms/capture/capture_file.h"
 #include "interpreter/interpreter_hooks.h"
 #include "runtime/errors/errors.h"
 #include "runtime/io/text_channel.h"
@@ -17,7 +18,9 @@ constexpr int kLineRoom = 256;
 }  // namespace
 
 void RUNSetKeysReplayed(bool replayed) { keysReplayed = replayed; }
-bool RUNKeysReplayed() { return keysReplayed; }
+// FORM SET INPUT OFF ends the replay between two reads of a key: the
+// pager reads again at once.
+bool RUNKeysReplayed() { return keysReplayed && FMCapture().playback; }
 
 int RUNConsolePause(int mode) {
   TRMSetTermMode(TRM_LINE_MODE);
@@ -34,7 +37,7 @@ int RUNConsolePause(int mode) {
     return 0;
   }
   char line[kLineRoom] = {};
-  bool read = !keysReplayed && CHNReadLine(&channel, line, sizeof line) != nullptr;
+  bool read = !RUNKeysReplayed() && CHNReadLine(&channel, line, sizeof line) != nullptr;
   CHNClose(&channel);
   return read && (line[0] == 'q' || line[0] == 'Q') ? 1 : 0;
 }

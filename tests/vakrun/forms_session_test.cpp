@@ -204,4 +204,67 @@ TEST_F(VakrunForms, KeysCapturedInOneSessionReplayInTheNext) {
   EXPECT_EQ(endedWithTerminalRestored(), 0);
 }
 
+// While keys are replayed from the capture file the console pager shows
+// its prompt but reads no line: a line typed at its prompt runs as the next
+// statement. Once FORM SET INPUT OFF ends the replay the pager reads again
+// and takes that line.
+TEST_F(VakrunForms, ThePagerNeitherWaitsNorStopsWhileKeysAreReplayed) {
+  // Eight keys: a first FORM IN ends with RETURN, a second one with RETURN.
+  formIn({"FORM SET SAVE ON"});
+  tmux().type("Ann");
+  tmux().key("Tab");
+  ASSERT_TRUE(tmux().waitForCursor(kAmountRow, kFieldColumn + 5)) << tmux().screen();
+  tmux().type("42");
+  tmux().key("Enter");
+  ASSERT_TRUE(tmux().waitForCursor(24, kAfterPrompt)) << tmux().screen();
+  tmux().line("FORM IN");
+  ASSERT_TRUE(tmux().waitForCursor(kAmountRow, kFieldColumn + 5)) << tmux().screen();
+  tmux().key("Enter");
+  ASSERT_TRUE(tmux().waitForCursor(24, kAfterPrompt)) << tmux().screen();
+  tmux().line("FORM SET SAVE OFF");
+  ASSERT_TRUE(tmux().waitFor("FORM SET SAVE OFF\n>")) << tmux().screen();
+  tmux().key("C-d");
+  EXPECT_EQ(endedWithTerminalRestored(), 0);
+
+  startVakrun({}, {"VAKTERM=xterm"});
+  ASSERT_TRUE(tmux().waitFor(">")) << tmux().screen();
+  tmux().line("FORM OPEN F1");
+  ASSERT_TRUE(tmux().waitForCount(">", 2)) << tmux().screen();
+  tmux().line("FORM SET INPUT ON");
+  ASSERT_TRUE(tmux().waitForCount(">", 3)) << tmux().screen();
+  tmux().line("FORM IN");
+  ASSERT_TRUE(tmux().waitForCursor(24, kAfterPrompt)) << "the replayed RETURN ends input\n" << tmux().screen();
+  expectOutput("OUTPUT name", "Ann");
+  // PAUSE and a statement that counted an error: the prompt, then the
+  // statement loop at once; the typed line is a statement, not an answer.
+  const struct {
+    const char *statement, *prompt, *typed;
+  } pagers[] = {
+      {"PAUSE", "Press <Return> to continue:", "OUTPUT \"after the pause\""},
+      {"FIND NoSuchSet", "Press <Return> to continue, \"q\" to quit:", "OUTPUT \"q after the error\""},
+  };
+  for (const auto &p : pagers) {
+    SCOPED_TRACE(p.statement);
+    tmux().line(p.statement);
+    // No line was read, so none was echoed: the next prompt follows at once.
+    ASSERT_TRUE(tmux().waitFor(std::string(p.prompt) + " >")) << tmux().screen();
+    tmux().line(p.typed);
+    const std::string shown = std::string(p.typed).substr(8, std::strlen(p.typed) - 9);
+    EXPECT_TRUE(tmux().waitFor(std::string(p.typed) + "\n" + shown + "\n>")) << tmux().screen();
+  }
+  // The replay goes on: the second FORM IN takes the replayed RETURN.
+  tmux().line("FORM IN");
+  expectOutput("OUTPUT $FormExit", "transmitkey");
+  // The replay ended: PAUSE reads the typed line.
+  tmux().line("FORM SET INPUT OFF");
+  ASSERT_TRUE(tmux().waitFor("FORM SET INPUT OFF\n>")) << tmux().screen();
+  tmux().line("PAUSE");
+  ASSERT_TRUE(tmux().waitFor("> PAUSE\n\nPress <Return> to continue:")) << tmux().screen();
+  tmux().line("OUTPUT \"read by the pager\"");
+  expectOutput("OUTPUT \"at the prompt\"", "at the prompt");
+  EXPECT_EQ(TmuxCount(tmux().screen(), "\nread by the pager\n"), 0) << tmux().screen();
+  tmux().key("C-d");
+  EXPECT_EQ(endedWithTerminalRestored(), 0);
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/capture/capture_file.h"
 #include "interpreter/interpreter_hooks.h"
 #include "vakrun/console_pause.h"
 #include "vakrun_fixture.h"
@@ -120,7 +121,8 @@ TEST_F(VakrunReportPause, PagerBeforePagesThreeAndFiveAndQRaises6512) {
 }
 
 // While keys are replayed from the forms capture file the pager writes its
-// prompt but reads nothing: a "q" waiting on standard input stays there.
+// prompt but reads nothing: a "q" waiting on standard input stays there;
+// once playback is off the pager reads though the loop's flag is still set.
 TEST(ConsolePause, NeitherWaitsNorStopsWhileKeysAreReplayed) {
   int pipeFds[2];
   ASSERT_EQ(pipe(pipeFds), 0);
@@ -131,11 +133,15 @@ TEST(ConsolePause, NeitherWaitsNorStopsWhileKeysAreReplayed) {
   dup2(pipeFds[0], 0);
   close(pipeFds[0]);
   std::clearerr(stdin);
+  // The flag counts while playback is on (the pager opens no capture file).
+  FMCapture().playback = true;
   RUNSetKeysReplayed(true);
   EXPECT_EQ(RUNConsolePause(XS_PAUSE_OR_QUIT), 0);
-  RUNSetKeysReplayed(false);
-  // The line is still there for the pager that reads.
+  FMCapture().playback = false;
+  // Playback turned off before the next key was read: the pager reads, and
+  // the line is still there for it.
   EXPECT_EQ(RUNConsolePause(XS_PAUSE_OR_QUIT), 1);
+  RUNSetKeysReplayed(false);
   EXPECT_EQ(RUNConsolePause(XS_PAUSE_OR_QUIT), 0) << "at the end of input";
   dup2(savedIn, 0);
   close(savedIn);
