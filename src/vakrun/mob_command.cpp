@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "vakrun/mob_defaults.h"
+#include "vakrun/mob_display.h"
 #include "vakrun/mob_image.h"
 #include "vakrun/mob_state.h"
 
@@ -55,6 +56,7 @@ int16_t run(char letter, const uint8_t *image) {
     int16_t rc = MOBInit();
     if (rc == 0) rc = MOBLoadDefaultForms();
     s.further = false;
+    MOBStartDisplays();
     return rc;
   }
   if (!s.initialised) return EC_MOB_NOT_INITIALISED;

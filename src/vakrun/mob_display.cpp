@@ -1,0 +1,72 @@
+// The painter's pool mark, display numbers, display node and the runner of
+// its built statements (see mob_display.h).
+#include "vakrun/mob_display.h"
+
+#include "compiler/builders/form_builders.h"
+#include "compiler/nodes/form_nodes.h"
+#include "compiler/nodes/node_access.h"
+#include "compiler/nodes/stmt_codes.h"
+#include "forms/form_statements.h"
+#include "interpreter/compiled/run_time.h"
+#include "interpreter/statement_exec.h"
+#include "runtime/errors/errors.h"
+#include "runtime/memory/stmt_context.h"
+
+namespace {
+
+struct DisplayState {
+  TreePoolHandle sessionMark = TRMakeHandle(0, TR_STATEMENT_START);
+  int32_t next = MOB_FIRST_DISPLAY_NUMBER;
+};
+DisplayState &state() {
+  static DisplayState s;
+  return s;
+}
+
+// The codes that the form statement runner takes.
+bool formCode(int16_t code) {
+  return code == XS_FORM_OPEN || code == XS_FORM_DISPLAY || code == XS_FORM_RELEASE || code == XS_FORM_KEYS ||
+         code == XS_FORM_FIELD_MOVE;
+}
+
+}  // namespace
+
+TreePoolHandle MOBGetPoolMark() { return TRGetFront(1); }
+void MOBSetPoolMark(TreePoolHandle mark) { TRSetFront(1, mark); }
+void MOBResetPoolMark() { MOBSetPoolMark(state().sessionMark); }
+
+void MOBStartDisplays() {
+  state().sessionMark = MOBGetPoolMark();
+  state().next = MOB_FIRST_DISPLAY_NUMBER;
+}
+
+int32_t MOBNextDisplayNumber() { return state().next--; }
+
+int16_t MOBRunDisplay(TreePoolHandle node, int keep, TreePoolHandle *result) {
+  if (result) *result = TR_NULL_HANDLE;
+  StmtContext *ctx = TRCurrentContext();
+  // The statement that wrote the command record goes on after this one.
+  const StmtContext caller = *ctx;
+  const TreePoolHandle mark = MOBGetPoolMark();
+  ctx->frontPage = int16_t(TRHandlePage(mark));
+  ctx->frontOffset = int16_t(TRHandleOffset(mark));
+  ctx->statement = node;
+  ctx->keepFlag = int8_t(keep);
+  ctx->errorCode = 0;
+  // Both runners raise their failures: a raised error fails the statement.
+  const int16_t code = NDWord(node, 0);
+  int16_t rc = 0;
+  if (formCode(code)) {
+    if (FMRunCodeStatement(node) != 0 || ctx->errorCode != 0) rc = RT_ERR_FORM_STATEMENT_FAILED;
+  } else if (XSExecuteStatement(node) != 0 || ctx->errorCode != 0) {
+    rc = EC_STATEMENT_FAILED;
+  }
+  if (keep == 1 && result) *result = ctx->statement;
+  const int16_t error = ctx->errorCode, severity = ctx->severity;
+  *ctx = caller;
+  if (rc) {
+    ctx->errorCode = error;
+    ctx->severity = severity;
+  }
+  return rc;
+}

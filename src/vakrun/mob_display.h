@@ -1,0 +1,36 @@
+// The running of statements that the painter builds in the tree pool: the
+// pool mark (front 1 of the tree pool, read by every builder at its start
+// and set back at its end so that its nodes are given up together), the
+// display numbers of built displays (counting down from -10 after command
+// I), the display node and the runner of a built statement.
+#pragma once
+#include <cstdint>
+
+#include "runtime/memory/tree_pool.h"
+
+enum : int16_t {
+  MOB_FIRST_DISPLAY_NUMBER = -10,
+};
+
+// The pool mark: front 1 of the tree pool.
+TreePoolHandle MOBGetPoolMark();
+void MOBSetPoolMark(TreePoolHandle mark);
+// Back to the mark that command I recorded (MOBStartDisplays).
+void MOBResetPoolMark();
+// Command I: records the session's pool mark and starts the display
+// numbers again at -10.
+void MOBStartDisplays();
+// A new display number: -10, -11, ...
+int32_t MOBNextDisplayNumber();
+
+// Fills a display node (statement code 102; the compiled layout of a FORM
+// DISPLAY, 20 bytes) at position 1, 1, kind 3, with empty links; with
+// input, inputNode is the handle of its input sub-node (else 511).
+void MOBInitWindowNode(uint8_t *node, TreePoolHandle reference, TreePoolHandle inputNode);
+// Runs a built statement as the current statement of the StmtContext (its
+// fronts from the pool mark, its handle, the keep flag; the caller's are
+// put back afterwards): codes 101, 102, 105, 107 and 112 through the form
+// statement runner (a failure 5006), any other through the statement
+// executor (a failure 5003). With keep flag 1 *result is the statement
+// handle left in the StmtContext, else 511.
+int16_t MOBRunDisplay(TreePoolHandle node, int keep, TreePoolHandle *result);
