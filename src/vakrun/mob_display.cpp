@@ -11,6 +11,8 @@
 #include "interpreter/statement_exec.h"
 #include "runtime/errors/errors.h"
 #include "runtime/memory/stmt_context.h"
+#include "runtime/values/bytes.h"
+#include "vakrun/mob_state.h"
 
 namespace {
 
@@ -41,6 +43,27 @@ void MOBStartDisplays() {
 }
 
 int32_t MOBNextDisplayNumber() { return state().next--; }
+
+TreePoolHandle MOBInitWindowNode(bool input) {
+  uint8_t reference[FormRefNode::kSize] = {};
+  reference[FormRefNode::kKind] = CMP_REF_DISPLAY;
+  BYTPut16LE(reference + FormRefNode::kFirst, 1);
+  BYTPut16LE(reference + FormRefNode::kSecond, 1);
+  for (int at : {FormRefNode::kThird, FormRefNode::kLink}) BYTPut16LE(reference + at, TR_NULL_HANDLE);
+  for (int at : {FormRefNode::kMinus1, FormRefNode::kMinus2, FormRefNode::kMinus3}) BYTPut16LE(reference + at, 0xffff);
+  const TreePoolHandle ref = TRAllocCopy(reference, FormRefNode::kSize);
+  if (ref == TR_NULL_HANDLE) return ref;
+  return CMPFormNode(CMP_FORM_DISPLAY, nullptr, input ? CMP_OPT_INPUT : 0, ref);
+}
+
+int16_t MOBShowWindow(bool input) {
+  const TreePoolHandle mark = MOBGetPoolMark();
+  const TreePoolHandle node = MOBInitWindowNode(input);
+  TreePoolHandle unused = TR_NULL_HANDLE;
+  const int16_t rc = node == TR_NULL_HANDLE ? int16_t(EC_MOB_MEMORY_SHORT) : MOBRunDisplay(node, 0, &unused);
+  MOBSetPoolMark(mark);
+  return rc;
+}
 
 int16_t MOBRunDisplay(TreePoolHandle node, int keep, TreePoolHandle *result) {
   if (result) *result = TR_NULL_HANDLE;

@@ -23,10 +23,13 @@ void MOBStartDisplays();
 // A new display number: -10, -11, ...
 int32_t MOBNextDisplayNumber();
 
-// Fills a display node (statement code 102; the compiled layout of a FORM
-// DISPLAY, 20 bytes) at position 1, 1, kind 3, with empty links; with
-// input, inputNode is the handle of its input sub-node (else 511).
-void MOBInitWindowNode(uint8_t *node, TreePoolHandle reference, TreePoolHandle inputNode);
+// The display node (statement code 102, the compiled FORM DISPLAY node, with
+// its input sub-node when input is set) over a display reference at row 1,
+// column 1 with empty links; 511 when the pool is full.
+TreePoolHandle MOBInitWindowNode(bool input);
+// Builds the display node and runs it (with input the field input loop
+// takes the keys); the pool mark is set back. 0, 3601 or the runner's code.
+int16_t MOBShowWindow(bool input);
 // Runs a built statement as the current statement of the StmtContext (its
 // fronts from the pool mark, its handle, the keep flag; the caller's are
 // put back afterwards): codes 101, 102, 105, 107 and 112 through the form

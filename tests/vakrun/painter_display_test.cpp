@@ -17,7 +17,9 @@ class PainterPoolMark : public PainterTest {
  protected:
   void SetUp() override {
     PainterTest::SetUp();
-    if (!TRCurrentPool()->pageTable) ASSERT_EQ(TRInitPool(), 0);
+    if (!TRCurrentPool()->pageTable) {
+      ASSERT_EQ(TRInitPool(), 0);
+    }
   }
 };
 // The forms run time on the recording terminal, no display open.
