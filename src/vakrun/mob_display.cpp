@@ -6,6 +6,7 @@
 #include "compiler/nodes/form_nodes.h"
 #include "compiler/nodes/node_access.h"
 #include "compiler/nodes/stmt_codes.h"
+#include "forms/buffers/buffer_tables.h"
 #include "forms/form_statements.h"
 #include "interpreter/compiled/run_time.h"
 #include "interpreter/statement_exec.h"
@@ -45,12 +46,17 @@ void MOBStartDisplays() {
 int32_t MOBNextDisplayNumber() { return state().next--; }
 
 TreePoolHandle MOBInitWindowNode(bool input) {
+  // The open display at occurrence 1, 1 (the values of its subscripts;
+  // no subscript expressions).
   uint8_t reference[FormRefNode::kSize] = {};
   reference[FormRefNode::kKind] = CMP_REF_DISPLAY;
-  BYTPut16LE(reference + FormRefNode::kFirst, 1);
-  BYTPut16LE(reference + FormRefNode::kSecond, 1);
-  for (int at : {FormRefNode::kThird, FormRefNode::kLink}) BYTPut16LE(reference + at, TR_NULL_HANDLE);
-  for (int at : {FormRefNode::kMinus1, FormRefNode::kMinus2, FormRefNode::kMinus3}) BYTPut16LE(reference + at, 0xffff);
+  const FormBuffer *b = FMTables().live;
+  BYTPut32LE(reference + FormRefNode::kObject, b ? b->currentDisplay : 0);
+  for (int at : {FormRefNode::kFirst, FormRefNode::kSecond, FormRefNode::kThird, FormRefNode::kLink})
+    BYTPut16LE(reference + at, TR_NULL_HANDLE);
+  BYTPut16LE(reference + FormRefNode::kMinus1, 1);
+  BYTPut16LE(reference + FormRefNode::kMinus2, 1);
+  BYTPut16LE(reference + FormRefNode::kMinus3, 0xffff);
   const TreePoolHandle ref = TRAllocCopy(reference, FormRefNode::kSize);
   if (ref == TR_NULL_HANDLE) return ref;
   return CMPFormNode(CMP_FORM_DISPLAY, nullptr, input ? CMP_OPT_INPUT : 0, ref);

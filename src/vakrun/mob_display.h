@@ -24,8 +24,9 @@ void MOBStartDisplays();
 int32_t MOBNextDisplayNumber();
 
 // The display node (statement code 102, the compiled FORM DISPLAY node, with
-// its input sub-node when input is set) over a display reference at row 1,
-// column 1 with empty links; 511 when the pool is full.
+// its input sub-node when input is set) over a reference of kind 3 to the
+// open display at position (occurrence) 1, 1 with empty links; 511 when
+// the pool is full.
 TreePoolHandle MOBInitWindowNode(bool input);
 // Builds the display node and runs it (with input the field input loop
 // takes the keys); the pool mark is set back. 0, 3601 or the runner's code.

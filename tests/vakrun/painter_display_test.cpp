@@ -9,7 +9,12 @@
 #include "form_harness.h"
 #include "painter_fixture.h"
 #include "runtime/memory/stmt_context.h"
+#include "forms/buffers/buffer_tables.h"
+#include "forms/statements/form_exec.h"
+#include "runtime/memory/allocator.h"
+#include "vakrun/mob_canvas.h"
 #include "vakrun/mob_display.h"
+#include "vakrun/mob_state.h"
 
 namespace {
 
@@ -67,6 +72,105 @@ TEST_F(PainterDisplay, AnotherStatementGoesToTheExecutor) {
   const int16_t rc = MOBRunDisplay(node, 0, &result);
   EXPECT_EQ(result, TR_NULL_HANDLE);
   EXPECT_EQ(rc, 5003);
+}
+
+}  // namespace
+
+namespace {
+
+// A painter form with its fields on the forms harness: the run time's
+// loader of built displays installed, the painter initialised.
+class PainterCanvas : public FormHarness {
+ protected:
+  void SetUp() override {
+    FormHarness::SetUp();
+    FMSetBuiltDisplayLoader(MOBLoadBuiltDisplay);
+    MOBConfigure("200", "5");
+    MOBSetScreenSize(24, 80);
+    ASSERT_EQ(MOBInit(), 0);
+    MOBStartDisplays();
+  }
+  void TearDown() override {
+    MOBFreeAll();
+    FMSetBuiltDisplayLoader(nullptr);
+    FormHarness::TearDown();
+  }
+  static PainterForm *addForm(int number, int row, int column, char state = 'N') {
+    PainterForm *f = new (MEMTryAlloc(sizeof(PainterForm))) PainterForm();
+    f->number = int16_t(number);
+    f->row = int16_t(row);
+    f->column = int16_t(column);
+    f->repeatDown = f->repeatAcross = 1;
+    f->presence = '1';
+    f->state = state;
+    MOBTakeForm(MOBFreeSlot(MOBData().forms), f);
+    return f;
+  }
+  static PainterField *addField(int form, int number, int row, int column, int width, int height,
+                                const std::string &value, uint8_t shape = 0, char status = ' ') {
+    PainterField *f = MOBNewField();
+    f->number = int16_t(number);
+    f->row = int16_t(row);
+    f->column = int16_t(column);
+    f->width = int16_t(width);
+    f->height = int16_t(height);
+    f->displayLength = int16_t(width * height);
+    f->shapeBits = shape;
+    f->numbers[MOB_N_FORM] = int16_t(form);
+    f->letters[MOB_L_PRESENCE] = '1';
+    f->letters[MOB_L_STATUS] = status;
+    EXPECT_EQ(MOBSetText(&f->texts[MOB_VALUE], value.data(), int(value.size())), 0);
+    MOBTakeField(MOBFreeSlot(MOBData().fields), f);
+    return f;
+  }
+  int16_t show(char operation, int *forms) {
+    MOBCanvasRequest r;
+    r.operation = operation;
+    int slot = -1;
+    return MOBShowCanvas(r, forms, &slot);
+  }
+};
+
+TEST_F(PainterCanvas, OperationOneOpensTheFormsButTheCanvasAndTheDisplayDrawsThem) {
+  addForm(MOB_CANVAS_FORM, 1, 1);
+  addField(MOB_CANVAS_FORM, 2, 1, 1, 10, 1, "canvas");
+  addForm(5, 3, 4);
+  addField(5, 1, 1, 1, 5, 1, "Name:");
+  addField(5, 2, 1, 7, 8, 1, "Smith");
+  addField(5, 3, 3, 1, 3, 3, "++++-=|!", MOB_SHAPE_BOX);
+  const TreePoolHandle before = TRGetFront(1);
+  int forms = 0;
+  ASSERT_EQ(show('1', &forms), 0);
+  EXPECT_EQ(forms, 1);
+  EXPECT_EQ(TRGetFront(1), before);  // the mark is where it was
+  EXPECT_EQ(FMTables().live->currentDisplay, uint32_t(-11));  // -10 for the form, -11 the display
+  ASSERT_EQ(MOBShowWindow(false), 0);
+  const std::vector<std::string> rows = terminalRows();
+  ASSERT_GE(rows.size(), 7u);
+  EXPECT_EQ(rows[2], "   Name: Smith");
+  EXPECT_EQ(rows[4], "   +-+");
+  EXPECT_EQ(rows[5], "   | !");
+  EXPECT_EQ(rows[6], "   +=+");
+}
+
+TEST_F(PainterCanvas, TheFormsEachOperationTakes) {
+  addForm(MOB_CANVAS_FORM, 1, 1);
+  addField(MOB_CANVAS_FORM, 2, 1, 1, 10, 1, "canvas");
+  addForm(5, 3, 4, 'E');
+  addField(5, 1, 1, 1, 5, 1, "Name:");
+  PainterForm *empty = addForm(6, 10, 4, 'R');
+  addField(6, 1, 1, 1, 5, 1, "gone")->letters[MOB_L_PRESENCE] = '4';
+  struct Case {
+    char operation;
+    int forms;
+  } cases[] = {{'1', 1}, {'3', 0}, {'4', 1}, {'5', 1}, {'8', 1}, {'2', 3}};
+  for (const Case &c : cases) {
+    int forms = -1;
+    EXPECT_EQ(show(c.operation, &forms), 0) << c.operation;
+    EXPECT_EQ(forms, c.forms) << c.operation;
+  }
+  // Form 6 has only a field left out ('4'): '1' and '3' skip it, '2' takes it.
+  EXPECT_EQ(empty->state, 'R');
 }
 
 }  // namespace

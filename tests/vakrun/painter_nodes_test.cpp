@@ -101,9 +101,10 @@ TEST(PainterNodes, TheDisplayNodeIsAtOneOneOfKindThreeWithEmptyLinks) {
     const uint8_t *r = NDFetch(BYTGetU16LE(d + FormDisplayNode::kOperand), FormRefNode::kSize);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r[FormRefNode::kKind], 3);
-    EXPECT_EQ(BYTGetU16LE(r + FormRefNode::kFirst), 1);
-    EXPECT_EQ(BYTGetU16LE(r + FormRefNode::kSecond), 1);
-    EXPECT_EQ(BYTGetU16LE(r + FormRefNode::kThird), TR_NULL_HANDLE);
+    EXPECT_EQ(BYTGetU16LE(r + FormRefNode::kMinus1), 1);
+    EXPECT_EQ(BYTGetU16LE(r + FormRefNode::kMinus2), 1);
+    for (int at : {FormRefNode::kFirst, FormRefNode::kSecond, FormRefNode::kThird})
+      EXPECT_EQ(BYTGetU16LE(r + at), TR_NULL_HANDLE);
     EXPECT_EQ(BYTGetU16LE(r + FormRefNode::kLink), TR_NULL_HANDLE);
   }
 }
