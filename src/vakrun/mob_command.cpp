@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "vakrun/mob_canvas.h"
 #include "vakrun/mob_defaults.h"
 #include "vakrun/mob_display.h"
 #include "vakrun/mob_image.h"
@@ -16,6 +17,7 @@ namespace {
 enum : char {
   CMD_INIT = 'I', CMD_FREE = 'F', CMD_SAVE = 'S', CMD_RELOAD = 'R', CMD_HIT = 'b', CMD_CAPACITIES = 'd',
   CMD_FURTHER_ON = 'e', CMD_FURTHER_OFF = 'f', CMD_DONE = '0',
+  CMD_SHOW = '1', CMD_SHOW_RESTORED = '4', CMD_SHOW_TAGGED = 'a', CMD_SHOW_INPUT = 'c',
 };
 // The table sizes from which command d gives back the option values.
 enum : int { FIELD_TABLE_EXTRA = 9, FORM_TABLE_EXTRA = 1 };
@@ -47,6 +49,21 @@ int16_t takeCommandFields(const uint8_t *image) {
   s.cursorRow = n[2];
   s.cursorColumn = n[3];
   return 0;
+}
+
+// The display commands without key handling: 1 the canvas's forms, 4 the
+// forms being restored (only when one was taken), a the tagged fields, c
+// the canvas's forms with input.
+int16_t showCanvas(char letter) {
+  MOBCanvasRequest r;
+  const PainterState &s = MOBData().state;
+  r.colour1 = s.colour1;
+  r.colour2 = s.colour2;
+  r.operation = letter == CMD_SHOW_RESTORED ? '3' : letter == CMD_SHOW_TAGGED ? '4' : '1';
+  int forms = 0, slot = -1;
+  if (int16_t rc = MOBShowCanvas(r, &forms, &slot)) return rc;
+  if (letter == CMD_SHOW_RESTORED && forms == 0) return 0;
+  return MOBShowWindow(letter == CMD_SHOW_INPUT);
 }
 
 int16_t run(char letter, const uint8_t *image) {
@@ -89,6 +106,11 @@ int16_t run(char letter, const uint8_t *image) {
     case CMD_FURTHER_OFF:
       s.further = false;
       break;
+    case CMD_SHOW:
+    case CMD_SHOW_RESTORED:
+    case CMD_SHOW_TAGGED:
+    case CMD_SHOW_INPUT:
+      return showCanvas(letter);
     default:
       break;  // the display commands, and letters that name none
   }

@@ -12,7 +12,10 @@
 #include "forms/buffers/buffer_tables.h"
 #include "forms/statements/form_exec.h"
 #include "runtime/memory/allocator.h"
+#include "forms/form_statements.h"
 #include "vakrun/mob_canvas.h"
+#include "vakrun/mob_command.h"
+#include "vakrun/mob_image.h"
 #include "vakrun/mob_display.h"
 #include "vakrun/mob_state.h"
 
@@ -171,6 +174,44 @@ TEST_F(PainterCanvas, TheFormsEachOperationTakes) {
   }
   // Form 6 has only a field left out ('4'): '1' and '3' skip it, '2' takes it.
   EXPECT_EQ(empty->state, 'R');
+}
+
+}  // namespace
+
+namespace {
+
+class PainterShowCommands : public PainterCanvas {
+ protected:
+  static int16_t run(char letter) {
+    uint8_t image[MOB_COMMAND_IMAGE];
+    MOBGetCommand(image, MOB_COMMAND_IMAGE);
+    image[MOB_CMD_LETTER] = uint8_t(letter);
+    FMRunCodes().clear();
+    return MOBCommand(image, MOB_COMMAND_IMAGE);
+  }
+};
+
+TEST_F(PainterShowCommands, OneAAndCDisplayFourOnlyWithAFormTaken) {
+  addForm(MOB_CANVAS_FORM, 1, 1);
+  addField(MOB_CANVAS_FORM, 2, 20, 1, 6, 1, "tagged", 0, 'N');
+  addForm(5, 2, 1);
+  addField(5, 1, 1, 1, 5, 1, "Name:");
+  ASSERT_EQ(run('1'), 0);
+  EXPECT_EQ(FMRunCodes(), (std::vector<int16_t>{101, 102}));
+  EXPECT_EQ(terminalRows().at(1), "Name:");
+  // The display of c takes input (its sub-node 104).
+  ASSERT_EQ(run('c'), 0);
+  EXPECT_EQ(FMRunCodes(), (std::vector<int16_t>{101, 102}));
+  ASSERT_EQ(run('a'), 0);
+  EXPECT_EQ(FMRunCodes(), (std::vector<int16_t>{101, 102}));
+  // No form in state R or I, none deleted: nothing runs.
+  ASSERT_EQ(run('4'), 0);
+  EXPECT_TRUE(FMRunCodes().empty());
+  addForm(6, 5, 1, 'R');
+  addField(6, 1, 1, 1, 4, 1, "back");
+  ASSERT_EQ(run('4'), 0);
+  EXPECT_EQ(FMRunCodes(), (std::vector<int16_t>{101, 102}));
+  EXPECT_EQ(MOBData().state.command, '0');
 }
 
 }  // namespace
