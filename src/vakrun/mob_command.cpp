@@ -17,7 +17,7 @@ namespace {
 enum : char {
   CMD_INIT = 'I', CMD_FREE = 'F', CMD_SAVE = 'S', CMD_RELOAD = 'R', CMD_HIT = 'b', CMD_CAPACITIES = 'd',
   CMD_FURTHER_ON = 'e', CMD_FURTHER_OFF = 'f', CMD_DONE = '0',
-  CMD_SHOW = '1', CMD_SHOW_RESTORED = '4', CMD_SHOW_TAGGED = 'a', CMD_SHOW_INPUT = 'c',
+  CMD_SHOW = '1', CMD_SHOW_RESTORED = '4', CMD_SHOW_TAGGED = 'a', CMD_SHOW_INPUT = 'c', CMD_READ_KEY = '8',
 };
 // The table sizes from which command d gives back the option values.
 enum : int { FIELD_TABLE_EXTRA = 9, FORM_TABLE_EXTRA = 1 };
@@ -111,6 +111,10 @@ int16_t run(char letter, const uint8_t *image) {
     case CMD_SHOW_TAGGED:
     case CMD_SHOW_INPUT:
       return showCanvas(letter);
+    case CMD_READ_KEY: {
+      int key = 0;
+      return MOBShowCursor(&key);
+    }
     default:
       break;  // the display commands, and letters that name none
   }

@@ -2,18 +2,25 @@
 // its built statements (see mob_display.h).
 #include "vakrun/mob_display.h"
 
+#include <cstring>
+
 #include "compiler/builders/form_builders.h"
 #include "compiler/nodes/form_nodes.h"
 #include "compiler/nodes/node_access.h"
 #include "compiler/nodes/stmt_codes.h"
 #include "forms/buffers/buffer_tables.h"
 #include "forms/form_statements.h"
+#include "forms/windows/virtual_screen.h"
+#include "runtime/io/null_terminal.h"
 #include "interpreter/compiled/run_time.h"
 #include "interpreter/statement_exec.h"
 #include "runtime/errors/errors.h"
 #include "runtime/memory/stmt_context.h"
+#include "runtime/terminal/key_names.h"
 #include "runtime/values/bytes.h"
+#include "vakrun/forms/field_input.h"
 #include "vakrun/mob_state.h"
+#include "vakrun/windows/window_variants.h"
 
 namespace {
 
@@ -98,4 +105,47 @@ int16_t MOBRunDisplay(TreePoolHandle node, int keep, TreePoolHandle *result) {
     ctx->severity = severity;
   }
   return rc;
+}
+
+int16_t MOBShowCursor(int *key) {
+  if (int16_t rc = MOBShowWindow(false)) return rc;
+  PainterState &s = MOBData().state;
+  const TerminalOps &t = WMScreenTerminal();
+  if (t.setCursorPos) t.setCursorPos(s.cursorRow, s.cursorColumn);
+  if (t.placeCursor) t.placeCursor();
+  constexpr int kReadKeys = 2;
+  *key = WMReadKeyInWindow(kReadKeys, -1);
+  const int keyClass = FMKeyClass(*key);
+  const int exit = keyClass == FM_CLASS_EXIT       ? FM_EXIT_EXIT_KEY
+                   : keyClass == FM_CLASS_TRANSMIT ? FM_EXIT_TRANSMIT_KEY
+                                                   : FM_EXIT_ENTER_FIELD;
+  std::memset(s.text, ' ', MOB_COMMAND_TEXT);
+  const char *exitName = FormExitNames[exit];
+  const size_t n = std::strlen(exitName);
+  std::memcpy(s.text, exitName, n < size_t(MOB_COMMAND_TEXT) ? n : size_t(MOB_COMMAND_TEXT));
+  std::memset(s.name, ' ', MOB_NAME_LENGTH);
+  constexpr int kFirstNamedKey = 256;
+  if (*key < 0 || *key >= kFirstNamedKey) {
+    const char *name = KEYNameOfCode(KEY_VIEW_VAKRUN, *key);
+    const size_t m = name ? std::strlen(name) : 0;
+    if (name) std::memcpy(s.name, name, m < size_t(MOB_NAME_LENGTH) ? m : size_t(MOB_NAME_LENGTH));
+  } else {
+    s.name[0] = char(*key);
+  }
+  // The field and form under the cursor (-1 none).
+  s.fieldNumber = s.formNumber = -1;
+  const MOBSets &d = MOBData();
+  for (int i = 0; i < d.fields.highWater; ++i) {
+    const PainterField *f = MOBField(i);
+    const PainterForm *form = f && MOBFieldLive(*f) ? MOBFindForm(f->numbers[MOB_N_FORM]) : nullptr;
+    if (!form) continue;
+    const int row = form->row + f->row - 1, column = form->column + f->column - 1;
+    if (s.cursorRow >= row && s.cursorRow < row + f->height && s.cursorColumn >= column &&
+        s.cursorColumn < column + f->width) {
+      s.fieldNumber = f->number;
+      s.formNumber = form->number;
+      break;
+    }
+  }
+  return 0;
 }

@@ -38,3 +38,10 @@ int16_t MOBShowWindow(bool input);
 // executor (a failure 5003). With keep flag 1 *result is the statement
 // handle left in the StmtContext, else 511.
 int16_t MOBRunDisplay(TreePoolHandle node, int keep, TreePoolHandle *result);
+// Shows the canvas with the cursor at the painter cursor, reads one key and
+// stores into the command record the cursor row and column, the form and
+// field under the cursor, the 20-character text of the exit that the key
+// would make (its name: "exitkey", "transmitkey" or "enterfield") and
+// as name the key's name for key codes below 0 or from 256 up, else the
+// typed character. *key is the key code. 0, 3601 or the runner's code.
+int16_t MOBShowCursor(int *key);

@@ -13,6 +13,7 @@
 #include "forms/statements/form_exec.h"
 #include "runtime/memory/allocator.h"
 #include "forms/form_statements.h"
+#include "vakrun/forms/field_input.h"
 #include "vakrun/mob_canvas.h"
 #include "vakrun/mob_command.h"
 #include "vakrun/mob_image.h"
@@ -212,6 +213,48 @@ TEST_F(PainterShowCommands, OneAAndCDisplayFourOnlyWithAFormTaken) {
   ASSERT_EQ(run('4'), 0);
   EXPECT_EQ(FMRunCodes(), (std::vector<int16_t>{101, 102}));
   EXPECT_EQ(MOBData().state.command, '0');
+}
+
+}  // namespace
+
+namespace {
+
+class PainterReadKey : public PainterShowCommands {
+ protected:
+  void SetUp() override {
+    PainterShowCommands::SetUp();
+    terminal.readKeyMode = nullptr;  // keys come from the script
+  }
+};
+
+TEST_F(PainterReadKey, CommandEightStoresTheKeysName) {
+  addForm(5, 2, 1);
+  addField(5, 7, 1, 1, 5, 1, "Name:");
+  ASSERT_EQ(run('1'), 0);
+  PainterState &s = MOBData().state;
+  s.cursorRow = 2;
+  s.cursorColumn = 3;
+  struct Case {
+    int key;
+    const char *name;
+    int field, form;
+  } cases[] = {{KCFunctionKey(5), "F5        ", 7, 5}, {'x', "x         ", 7, 5}};
+  for (const Case &c : cases) {
+    scriptKeys({c.key});
+    ASSERT_EQ(run('8'), 0);
+    EXPECT_EQ(std::string(s.name, MOB_NAME_LENGTH), c.name);
+    EXPECT_EQ(s.fieldNumber, c.field);
+    EXPECT_EQ(s.formNumber, c.form);
+    EXPECT_EQ(s.cursorRow, 2);
+    EXPECT_EQ(std::string(s.text, 10), "enterfield");
+    EXPECT_EQ(s.command, '0');
+  }
+  // Off every field.
+  s.cursorRow = 9;
+  scriptKeys({KC_RETURN});
+  ASSERT_EQ(run('8'), 0);
+  EXPECT_EQ(s.fieldNumber, -1);
+  EXPECT_EQ(std::string(s.name, 6), "RETURN");
 }
 
 }  // namespace

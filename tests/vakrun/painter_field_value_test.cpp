@@ -49,6 +49,18 @@ struct LayoutCase {
   const char *picture2, *value2;
 };
 
+// Runs the routine over each case: the picture and value it leaves.
+template <size_t N>
+void expectLayouts(const LayoutCase (&cases)[N], int16_t (*routine)(PainterField *)) {
+  for (const LayoutCase &c : cases) {
+    FieldHolder h;
+    make(h.f, c.width, c.height, c.kind, c.justification, c.picture, c.value);
+    ASSERT_EQ(routine(h.f), 0) << c.name;
+    EXPECT_EQ(text(h.f->texts[MOB_PICTURE]), c.picture2) << c.name;
+    EXPECT_EQ(text(h.f->texts[MOB_VALUE]), c.value2) << c.name;
+  }
+}
+
 TEST(PainterFieldValue, WrapPutsABlankAtTheEndOfEveryRow) {
   const LayoutCase cases[] = {
       {"shorter than the width: unchanged", 5, 2, MOB_KIND_ALPHA, 1, "", "abcd", "", "abcd"},
@@ -56,12 +68,7 @@ TEST(PainterFieldValue, WrapPutsABlankAtTheEndOfEveryRow) {
       {"three rows", 3, 3, MOB_KIND_ALPHA, 2, "", "abcdef", "", "ab cd ef"},
       {"exactly the width", 4, 1, MOB_KIND_ALPHA, 1, "", "abcd", "", "abc d"},
   };
-  for (const LayoutCase &c : cases) {
-    FieldHolder h;
-    make(h.f, c.width, c.height, c.kind, c.justification, c.picture, c.value);
-    ASSERT_EQ(MOBWrapFieldValue(h.f), 0) << c.name;
-    EXPECT_EQ(text(h.f->texts[MOB_VALUE]), c.value2) << c.name;
-  }
+  expectLayouts(cases, MOBWrapFieldValue);
   FieldHolder full;
   make(full.f, 2, 200, MOB_KIND_ALPHA, 1, "", std::string(256, 'q'));
   ASSERT_EQ(MOBWrapFieldValue(full.f), 0);
@@ -78,13 +85,7 @@ TEST(PainterFieldValue, ExpandWidensANumericPictureAndFillsTheValue) {
       {"not numeric: picture kept", 6, 1, MOB_KIND_ALPHA, 4, "XX", "ab", "XX", "ab    "},
       {"left-justified: not filled", 6, 1, MOB_KIND_ALPHA, 2, "", "ab", "", "ab"},
   };
-  for (const LayoutCase &c : cases) {
-    FieldHolder h;
-    make(h.f, c.width, c.height, c.kind, c.justification, c.picture, c.value);
-    ASSERT_EQ(MOBExpandNumericPicture(h.f), 0) << c.name;
-    EXPECT_EQ(text(h.f->texts[MOB_PICTURE]), c.picture2) << c.name;
-    EXPECT_EQ(text(h.f->texts[MOB_VALUE]), c.value2) << c.name;
-  }
+  expectLayouts(cases, MOBExpandNumericPicture);
 }
 
 TEST(PainterFieldValue, FitDropsOrShortensThePicture) {
@@ -95,13 +96,7 @@ TEST(PainterFieldValue, FitDropsOrShortensThePicture) {
       {"fits already", 6, 1, MOB_KIND_ALPHA, 2, "ZZ9", "98765", "ZZ9", "765"},
       {"no picture: the size", 3, 1, MOB_KIND_ALPHA, 2, "", "abcdef", "", "def"},
   };
-  for (const LayoutCase &c : cases) {
-    FieldHolder h;
-    make(h.f, c.width, c.height, c.kind, c.justification, c.picture, c.value);
-    ASSERT_EQ(MOBFitPicture(h.f), 0) << c.name;
-    EXPECT_EQ(text(h.f->texts[MOB_PICTURE]), c.picture2) << c.name;
-    EXPECT_EQ(text(h.f->texts[MOB_VALUE]), c.value2) << c.name;
-  }
+  expectLayouts(cases, MOBFitPicture);
 }
 
 TEST(PainterFieldValue, ClipEndsTheFieldAtTheCursor) {

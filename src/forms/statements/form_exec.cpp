@@ -453,6 +453,16 @@ int16_t showIn(int window, int32_t id) {
   return 0;
 }
 
+// Lays out the loaded entries; fields in a framed output window are shown
+// as its controls.
+void layOut(FormBuffer *b, const std::vector<UICacheEntry *> &list) {
+  b->state->windowed = FMWindowFramed(FMOutputWindow());
+  FMLayoutFields(b, list, 0, 0);
+  b->extentRow = b->state->extentRow;
+  b->extentColumn = b->state->extentColumn;
+  b->fieldCount = int16_t(b->state->nextInstance);
+}
+
 // The built display replaces what the buffer showed; its fields have no
 // variables, so their values are those the loader gave.
 int16_t openBuilt(FormBuffer *b, TreePoolHandle statement, int32_t id) {
@@ -461,11 +471,7 @@ int16_t openBuilt(FormBuffer *b, TreePoolHandle statement, int32_t id) {
   std::vector<UICacheEntry *> list;
   if (int16_t rc = builtLoader(b, statement, list)) return rc;
   b->currentDisplay = uint32_t(id);  // after the loader's evictions
-  b->state->windowed = FMWindowFramed(FMOutputWindow());
-  FMLayoutFields(b, list, 0, 0);
-  b->extentRow = b->state->extentRow;
-  b->extentColumn = b->state->extentColumn;
-  b->fieldCount = int16_t(b->state->nextInstance);
+  layOut(b, list);
   b->valuesLoaded = true;
   b->open = 1;
   return 0;
@@ -511,12 +517,7 @@ int16_t openBody(TreePoolHandle statement) {
         std::vector<UICacheEntry *> list;
         rc = FMLoadDisplay(b, components, list);
         if (rc == 0) {
-          // Fields in a framed output window are shown as its controls.
-          b->state->windowed = FMWindowFramed(FMOutputWindow());
-          FMLayoutFields(b, list, 0, 0);
-          b->extentRow = b->state->extentRow;
-          b->extentColumn = b->state->extentColumn;
-          b->fieldCount = int16_t(b->state->nextInstance);
+          layOut(b, list);
           b->valuesLoaded = false;
           rc = showIn(FMOutputWindow(), id);
         }
