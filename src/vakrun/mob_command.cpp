@@ -18,6 +18,7 @@ enum : char {
   CMD_INIT = 'I', CMD_FREE = 'F', CMD_SAVE = 'S', CMD_RELOAD = 'R', CMD_HIT = 'b', CMD_CAPACITIES = 'd',
   CMD_FURTHER_ON = 'e', CMD_FURTHER_OFF = 'f', CMD_DONE = '0',
   CMD_SHOW = '1', CMD_SHOW_RESTORED = '4', CMD_SHOW_TAGGED = 'a', CMD_SHOW_INPUT = 'c', CMD_READ_KEY = '8',
+  CMD_MOVE_TAGGED = '5', CMD_BLOCK_MOVE = '9',
 };
 // The table sizes from which command d gives back the option values.
 enum : int { FIELD_TABLE_EXTRA = 9, FORM_TABLE_EXTRA = 1 };
@@ -66,6 +67,31 @@ int16_t showCanvas(char letter) {
   return MOBShowWindow(letter == CMD_SHOW_INPUT);
 }
 
+// Commands 5 (mode 1: the fields' rows and columns within their forms) and
+// 9 (mode 0: their canvas positions): the tagged fields move one cell per
+// arrow key, the canvas shown for operation '6' before each key, until
+// RETURN, ENTER, F3 or ESCAPE.
+int16_t moveTagged(int mode) {
+  std::vector<int> slots;
+  const MOBSets &d = MOBData();
+  for (int i = 0; i < d.fields.highWater; ++i)
+    if (const PainterField *f = MOBField(i); f && MOBFieldLive(*f) && f->letters[MOB_L_STATUS] == 'N')
+      slots.push_back(i);
+  MOBCanvasRequest r;
+  r.colour1 = d.state.colour1;
+  r.colour2 = d.state.colour2;
+  r.operation = '6';
+  for (;;) {
+    int forms = 0, slot = -1, key = 0;
+    if (int16_t rc = MOBShowCanvas(r, &forms, &slot)) return rc;
+    if (int16_t rc = MOBShowCursor(&key)) return rc;
+    if (key == KC_RETURN || key == KC_ENTER || key == KCFunctionKey(3) || key == KC_ESCAPE) return 0;
+    if (key != KC_UP && key != KC_DOWN && key != KC_LEFT && key != KC_RIGHT) continue;
+    int rowStep = 0, columnStep = 0, ok = 0;
+    MOBShiftFields(slots.data(), int(slots.size()), key, &rowStep, &columnStep, &ok, mode);
+  }
+}
+
 int16_t run(char letter, const uint8_t *image) {
   MOBSets &d = MOBData();
   PainterState &s = d.state;
@@ -111,6 +137,9 @@ int16_t run(char letter, const uint8_t *image) {
     case CMD_SHOW_TAGGED:
     case CMD_SHOW_INPUT:
       return showCanvas(letter);
+    case CMD_MOVE_TAGGED:
+    case CMD_BLOCK_MOVE:
+      return moveTagged(letter == CMD_MOVE_TAGGED ? 1 : 0);
     case CMD_READ_KEY: {
       int key = 0;
       return MOBShowCursor(&key);

@@ -258,3 +258,45 @@ TEST_F(PainterReadKey, CommandEightStoresTheKeysName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PainterReadKey, CommandFiveMovesTheTaggedFieldsUntilReturn) {
+  addForm(5, 1, 1);
+  PainterField *a = addField(5, 1, 1, 1, 5, 1, "Name:", 0, 'N');
+  PainterField *b = addField(5, 2, 3, 4, 5, 1, "City:", 0, 'N');
+  PainterField *untagged = addField(5, 3, 5, 1, 4, 1, "Stay");
+  // UP with a field on canvas row 1 moves none; then right, down, another key, RETURN.
+  scriptKeys({KC_UP, KC_RIGHT, KC_DOWN, 'q', KC_RETURN});
+  ASSERT_EQ(run('5'), 0);
+  EXPECT_EQ(a->row, 2);
+  EXPECT_EQ(a->column, 2);
+  EXPECT_EQ(b->row, 4);
+  EXPECT_EQ(b->column, 5);
+  EXPECT_EQ(untagged->row, 5);
+  EXPECT_EQ(untagged->column, 1);
+  EXPECT_TRUE(scriptedKeys().empty());
+  // ESCAPE and F3 end it too.
+  for (int key : {int(KC_ESCAPE), KCFunctionKey(3), int(KC_ENTER)}) {
+    scriptKeys({key, KC_RIGHT});
+    ASSERT_EQ(run('5'), 0);
+    EXPECT_EQ(scriptedKeys().size(), 1u) << key;
+    EXPECT_EQ(a->column, 2);
+  }
+}
+
+TEST_F(PainterReadKey, CommandNineMovesTheCanvasPositions) {
+  addForm(5, 1, 1);
+  PainterField *a = addField(5, 1, 2, 3, 5, 1, "Name:", 0, 'N');
+  a->numbers[MOB_N_CANVAS_ROW] = 2;
+  a->numbers[MOB_N_CANVAS_COLUMN] = 3;
+  scriptKeys({KC_LEFT, KC_LEFT, KC_LEFT, KC_DOWN, KC_RETURN});
+  ASSERT_EQ(run('9'), 0);
+  // The third LEFT would leave the canvas: it moves nothing.
+  EXPECT_EQ(a->numbers[MOB_N_CANVAS_ROW], 3);
+  EXPECT_EQ(a->numbers[MOB_N_CANVAS_COLUMN], 1);
+  EXPECT_EQ(a->row, 2);
+  EXPECT_EQ(a->column, 3);
+}
+
+}  // namespace
