@@ -3,6 +3,7 @@
 #include "vakrun/mob_command.h"
 
 #include <cstring>
+#include <strings.h>
 #include <vector>
 
 #include "vakrun/mob_canvas.h"
@@ -18,7 +19,7 @@ enum : char {
   CMD_INIT = 'I', CMD_FREE = 'F', CMD_SAVE = 'S', CMD_RELOAD = 'R', CMD_HIT = 'b', CMD_CAPACITIES = 'd',
   CMD_FURTHER_ON = 'e', CMD_FURTHER_OFF = 'f', CMD_DONE = '0',
   CMD_SHOW = '1', CMD_SHOW_RESTORED = '4', CMD_SHOW_TAGGED = 'a', CMD_SHOW_INPUT = 'c', CMD_READ_KEY = '8',
-  CMD_MOVE_TAGGED = '5', CMD_BLOCK_MOVE = '9',
+  CMD_MOVE_TAGGED = '5', CMD_BLOCK_MOVE = '9', CMD_STRETCH = '6',
 };
 // The table sizes from which command d gives back the option values.
 enum : int { FIELD_TABLE_EXTRA = 9, FORM_TABLE_EXTRA = 1 };
@@ -92,6 +93,49 @@ int16_t moveTagged(int mode) {
   }
 }
 
+// Command 6: the field at the cursor follows the cursor with its bottom
+// right corner (never above or left of its top left corner), the canvas
+// shown for operation '7' before each key, until the text that comes with
+// a key begins with "exitkey" (case ignored).
+int16_t stretch() {
+  PainterState &s = MOBData().state;
+  PainterField *f = nullptr;
+  int top = 0, left = 0;
+  const MOBSets &d = MOBData();
+  for (int i = 0; i < d.fields.highWater && !f; ++i) {
+    PainterField *g = MOBField(i);
+    const PainterForm *form = g && MOBFieldLive(*g) ? MOBFindForm(g->numbers[MOB_N_FORM]) : nullptr;
+    if (!form) continue;
+    const int row = form->row + g->row - 1, column = form->column + g->column - 1;
+    if (s.cursorRow >= row && s.cursorRow < row + g->height && s.cursorColumn >= column &&
+        s.cursorColumn < column + g->width)
+      f = g, top = row, left = column;
+  }
+  if (!f) {
+    s.status = 'F';
+    return 0;
+  }
+  MOBCanvasRequest r;
+  r.colour1 = s.colour1;
+  r.colour2 = s.colour2;
+  r.operation = '7';
+  static constexpr char kExitKey[] = "exitkey";
+  for (;;) {
+    int forms = 0, slot = -1, key = 0;
+    if (int16_t rc = MOBShowCanvas(r, &forms, &slot)) return rc;
+    if (int16_t rc = MOBShowCursor(&key)) return rc;
+    if (strncasecmp(s.text, kExitKey, sizeof kExitKey - 1) == 0) return 0;
+    const int dr = key == KC_UP ? -1 : key == KC_DOWN ? 1 : 0, dc = key == KC_LEFT ? -1 : key == KC_RIGHT ? 1 : 0;
+    const int row = s.cursorRow + dr, column = s.cursorColumn + dc;
+    if (row < top || column < left || row > s.canvasHeight || column > s.canvasWidth) continue;
+    s.cursorRow = int16_t(row);
+    s.cursorColumn = int16_t(column);
+    f->height = int16_t(row - top + 1);
+    f->width = int16_t(column - left + 1);
+    f->displayLength = int16_t(f->width * f->height);
+  }
+}
+
 int16_t run(char letter, const uint8_t *image) {
   MOBSets &d = MOBData();
   PainterState &s = d.state;
@@ -140,6 +184,8 @@ int16_t run(char letter, const uint8_t *image) {
     case CMD_MOVE_TAGGED:
     case CMD_BLOCK_MOVE:
       return moveTagged(letter == CMD_MOVE_TAGGED ? 1 : 0);
+    case CMD_STRETCH:
+      return stretch();
     case CMD_READ_KEY: {
       int key = 0;
       return MOBShowCursor(&key);

@@ -13,6 +13,7 @@
 #include "forms/statements/form_exec.h"
 #include "runtime/memory/allocator.h"
 #include "forms/form_statements.h"
+#include "forms/values/key_lists.h"
 #include "vakrun/forms/field_input.h"
 #include "vakrun/mob_canvas.h"
 #include "vakrun/mob_command.h"
@@ -297,6 +298,35 @@ TEST_F(PainterReadKey, CommandNineMovesTheCanvasPositions) {
   EXPECT_EQ(a->numbers[MOB_N_CANVAS_COLUMN], 1);
   EXPECT_EQ(a->row, 2);
   EXPECT_EQ(a->column, 3);
+}
+
+TEST_F(PainterReadKey, CommandSixStretchesTheFieldUntilAnExitKey) {
+  addForm(5, 1, 1);
+  PainterField *a = addField(5, 1, 2, 3, 4, 1, "Name");
+  ASSERT_EQ(run('1'), 0);
+  const int16_t exitKey = int16_t(KCFunctionKey(10));
+  ASSERT_EQ(FMChangeKeyList(&FMLive()->exitKeys, 1, &exitKey, 1), 0);
+  PainterState &s = MOBData().state;
+  s.cursorRow = 2;
+  s.cursorColumn = 6;  // the field's last column
+  // Down twice, right once, then up and left past the top left corner
+  // (the corner never goes above or left of it), then the exit key.
+  scriptKeys({KC_DOWN, KC_DOWN, KC_RIGHT, KC_UP, KC_UP, KC_UP, KC_LEFT, KC_LEFT, KC_LEFT, KC_LEFT, KC_LEFT,
+              KC_LEFT, exitKey, KC_DOWN});
+  ASSERT_EQ(run('6'), 0);
+  EXPECT_EQ(a->height, 1);
+  EXPECT_EQ(a->width, 1);
+  EXPECT_EQ(a->displayLength, 1);
+  EXPECT_EQ(scriptedKeys().size(), 1u);  // ended at the exit key
+  // Growing: down and right.
+  s.cursorRow = 2;
+  s.cursorColumn = 3;
+  scriptKeys({KC_DOWN, KC_RIGHT, KC_RIGHT, exitKey});
+  ASSERT_EQ(run('6'), 0);
+  EXPECT_EQ(a->height, 2);
+  EXPECT_EQ(a->width, 3);
+  EXPECT_EQ(s.cursorRow, 3);
+  EXPECT_EQ(s.cursorColumn, 5);
 }
 
 }  // namespace
