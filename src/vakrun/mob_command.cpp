@@ -3,9 +3,12 @@
 #include "vakrun/mob_command.h"
 
 #include <cstring>
+#include <strings.h>
 #include <vector>
 
+#include "vakrun/mob_canvas.h"
 #include "vakrun/mob_defaults.h"
+#include "vakrun/mob_display.h"
 #include "vakrun/mob_image.h"
 #include "vakrun/mob_state.h"
 
@@ -15,6 +18,8 @@ namespace {
 enum : char {
   CMD_INIT = 'I', CMD_FREE = 'F', CMD_SAVE = 'S', CMD_RELOAD = 'R', CMD_HIT = 'b', CMD_CAPACITIES = 'd',
   CMD_FURTHER_ON = 'e', CMD_FURTHER_OFF = 'f', CMD_DONE = '0',
+  CMD_SHOW = '1', CMD_SHOW_RESTORED = '4', CMD_SHOW_TAGGED = 'a', CMD_SHOW_INPUT = 'c', CMD_READ_KEY = '8',
+  CMD_MOVE_TAGGED = '5', CMD_BLOCK_MOVE = '9', CMD_STRETCH = '6',
 };
 // The table sizes from which command d gives back the option values.
 enum : int { FIELD_TABLE_EXTRA = 9, FORM_TABLE_EXTRA = 1 };
@@ -48,6 +53,89 @@ int16_t takeCommandFields(const uint8_t *image) {
   return 0;
 }
 
+// The display commands without key handling: 1 the canvas's forms, 4 the
+// forms being restored (only when one was taken), a the tagged fields, c
+// the canvas's forms with input.
+int16_t showCanvas(char letter) {
+  MOBCanvasRequest r;
+  const PainterState &s = MOBData().state;
+  r.colour1 = s.colour1;
+  r.colour2 = s.colour2;
+  r.operation = letter == CMD_SHOW_RESTORED ? '3' : letter == CMD_SHOW_TAGGED ? '4' : '1';
+  int forms = 0, slot = -1;
+  if (int16_t rc = MOBShowCanvas(r, &forms, &slot)) return rc;
+  if (letter == CMD_SHOW_RESTORED && forms == 0) return 0;
+  return MOBShowWindow(letter == CMD_SHOW_INPUT);
+}
+
+// Commands 5 (mode 1: the fields' rows and columns within their forms) and
+// 9 (mode 0: their canvas positions): the tagged fields move one cell per
+// arrow key, the canvas shown for operation '6' before each key, until
+// RETURN, ENTER, F3 or ESCAPE.
+int16_t moveTagged(int mode) {
+  std::vector<int> slots;
+  const MOBSets &d = MOBData();
+  for (int i = 0; i < d.fields.highWater; ++i)
+    if (const PainterField *f = MOBField(i); f && MOBFieldLive(*f) && f->letters[MOB_L_STATUS] == 'N')
+      slots.push_back(i);
+  MOBCanvasRequest r;
+  r.colour1 = d.state.colour1;
+  r.colour2 = d.state.colour2;
+  r.operation = '6';
+  for (;;) {
+    int forms = 0, slot = -1, key = 0;
+    if (int16_t rc = MOBShowCanvas(r, &forms, &slot)) return rc;
+    if (int16_t rc = MOBShowCursor(&key)) return rc;
+    if (key == KC_RETURN || key == KC_ENTER || key == KCFunctionKey(3) || key == KC_ESCAPE) return 0;
+    if (key != KC_UP && key != KC_DOWN && key != KC_LEFT && key != KC_RIGHT) continue;
+    int rowStep = 0, columnStep = 0, ok = 0;
+    MOBShiftFields(slots.data(), int(slots.size()), key, &rowStep, &columnStep, &ok, mode);
+  }
+}
+
+// Command 6: the field at the cursor follows the cursor with its bottom
+// right corner (never above or left of its top left corner), the canvas
+// shown for operation '7' before each key, until the text that comes with
+// a key begins with "exitkey" (case ignored).
+int16_t stretch() {
+  PainterState &s = MOBData().state;
+  PainterField *f = nullptr;
+  int top = 0, left = 0;
+  const MOBSets &d = MOBData();
+  for (int i = 0; i < d.fields.highWater && !f; ++i) {
+    PainterField *g = MOBField(i);
+    const PainterForm *form = g && MOBFieldLive(*g) ? MOBFindForm(g->numbers[MOB_N_FORM]) : nullptr;
+    if (!form) continue;
+    const int row = form->row + g->row - 1, column = form->column + g->column - 1;
+    if (s.cursorRow >= row && s.cursorRow < row + g->height && s.cursorColumn >= column &&
+        s.cursorColumn < column + g->width)
+      f = g, top = row, left = column;
+  }
+  if (!f) {
+    s.status = 'F';
+    return 0;
+  }
+  MOBCanvasRequest r;
+  r.colour1 = s.colour1;
+  r.colour2 = s.colour2;
+  r.operation = '7';
+  static constexpr char kExitKey[] = "exitkey";
+  for (;;) {
+    int forms = 0, slot = -1, key = 0;
+    if (int16_t rc = MOBShowCanvas(r, &forms, &slot)) return rc;
+    if (int16_t rc = MOBShowCursor(&key)) return rc;
+    if (strncasecmp(s.text, kExitKey, sizeof kExitKey - 1) == 0) return 0;
+    const int dr = key == KC_UP ? -1 : key == KC_DOWN ? 1 : 0, dc = key == KC_LEFT ? -1 : key == KC_RIGHT ? 1 : 0;
+    const int row = s.cursorRow + dr, column = s.cursorColumn + dc;
+    if (row < top || column < left || row > s.canvasHeight || column > s.canvasWidth) continue;
+    s.cursorRow = int16_t(row);
+    s.cursorColumn = int16_t(column);
+    f->height = int16_t(row - top + 1);
+    f->width = int16_t(column - left + 1);
+    f->displayLength = int16_t(f->width * f->height);
+  }
+}
+
 int16_t run(char letter, const uint8_t *image) {
   MOBSets &d = MOBData();
   PainterState &s = d.state;
@@ -55,6 +143,7 @@ int16_t run(char letter, const uint8_t *image) {
     int16_t rc = MOBInit();
     if (rc == 0) rc = MOBLoadDefaultForms();
     s.further = false;
+    MOBStartDisplays();
     return rc;
   }
   if (!s.initialised) return EC_MOB_NOT_INITIALISED;
@@ -87,6 +176,20 @@ int16_t run(char letter, const uint8_t *image) {
     case CMD_FURTHER_OFF:
       s.further = false;
       break;
+    case CMD_SHOW:
+    case CMD_SHOW_RESTORED:
+    case CMD_SHOW_TAGGED:
+    case CMD_SHOW_INPUT:
+      return showCanvas(letter);
+    case CMD_MOVE_TAGGED:
+    case CMD_BLOCK_MOVE:
+      return moveTagged(letter == CMD_MOVE_TAGGED ? 1 : 0);
+    case CMD_STRETCH:
+      return stretch();
+    case CMD_READ_KEY: {
+      int key = 0;
+      return MOBShowCursor(&key);
+    }
     default:
       break;  // the display commands, and letters that name none
   }

@@ -13,6 +13,7 @@
 #include "vakrun/console_pause.h"
 #include "vakrun/editor.h"
 #include "vakrun/forms/field_input.h"
+#include "vakrun/mob_canvas.h"
 #include "vakrun/mob_records.h"
 #include "vakrun/quit_question.h"
 #include "vakrun/terminal/terminal_driver.h"
@@ -35,6 +36,8 @@ void RUNInstallHooks() {
   WMSetProgram(WMProgram::Interactive);
   // FORM IN and FORM DISPLAY with input run the field input loop.
   FMSetInputLoopHook(FMFieldInputHook);
+  // The painter's canvas is a display built in memory.
+  FMSetBuiltDisplayLoader(MOBLoadBuiltDisplay);
   InterpreterHooks &hooks = XSHooks();
   hooks.consolePause = RUNConsolePause;
   hooks.runEditor = XSRunEditor;

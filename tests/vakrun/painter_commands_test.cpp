@@ -146,11 +146,11 @@ TEST_F(PainterCommands, BHitsAFieldInEveryRepetition) {
   }
 }
 
-TEST_F(PainterCommands, TheDisplayLettersDoNothingYet) {
+TEST_F(PainterCommands, TheKeyLettersDoNothingYet) {
   ASSERT_EQ(command('I'), 0);
   add("9999 ", fieldImage("F", 0, 1, 1));
   const std::string field = read("9999 ", 0, MOB_FIELD_IMAGE);
-  for (char letter : {'1', '3', '4', '5', '6', '7', '8', '9', 'a', 'c'}) {
+  for (char letter : {'3', '7'}) {
     ESFILE f = openSet("9997 ");
     std::string cmd = commandImage();
     put(cmd, MOB_CMD_LETTER, 1, std::string(1, letter));

@@ -44,6 +44,7 @@
 namespace {
 
 FMInputLoopHook inputLoop = nullptr;
+FMBuiltDisplayLoader builtLoader = nullptr;
 
 enum : int16_t {
   kMenuOpen = 270, kMenuDisplay = 271, kMenuIn = 272, kMenuChange = 273, kMenuClose = 274, kMenuClear = 275,
@@ -364,6 +365,7 @@ int16_t run(int16_t code, TreePoolHandle statement) {
 }  // namespace
 
 void FMSetInputLoopHook(FMInputLoopHook hook) { inputLoop = hook; }
+void FMSetBuiltDisplayLoader(FMBuiltDisplayLoader loader) { builtLoader = loader; }
 
 bool &FMCursorShown() {
   static bool shown = true;  // shown after the run-time start
@@ -451,6 +453,30 @@ int16_t showIn(int window, int32_t id) {
   return 0;
 }
 
+// Lays out the loaded entries; fields in a framed output window are shown
+// as its controls.
+void layOut(FormBuffer *b, const std::vector<UICacheEntry *> &list) {
+  b->state->windowed = FMWindowFramed(FMOutputWindow());
+  FMLayoutFields(b, list, 0, 0);
+  b->extentRow = b->state->extentRow;
+  b->extentColumn = b->state->extentColumn;
+  b->fieldCount = int16_t(b->state->nextInstance);
+}
+
+// The built display replaces what the buffer showed; its fields have no
+// variables, so their values are those the loader gave.
+int16_t openBuilt(FormBuffer *b, TreePoolHandle statement, int32_t id) {
+  if (b->open) FMCloseInstance(false);
+  FMReleaseLevel(b, false);
+  std::vector<UICacheEntry *> list;
+  if (int16_t rc = builtLoader(b, statement, list)) return rc;
+  b->currentDisplay = uint32_t(id);  // after the loader's evictions
+  layOut(b, list);
+  b->valuesLoaded = true;
+  b->open = 1;
+  return 0;
+}
+
 int16_t openBody(TreePoolHandle statement) {
   FormBuffer *b = live();
   if (!b) return EC_FORMS_NO_MEMORY;
@@ -459,6 +485,7 @@ int16_t openBody(TreePoolHandle statement) {
   int32_t id = int32_t(BYTGetU32LE(node + FormOpenNode::kObject));
   const int mode = node[FormOpenNode::kMode];
   int16_t rc = 0;
+  if (id < 0 && builtLoader) return openBuilt(b, statement, id);
   {
     // Without an object id the name comes from the statement's expression.
     FDRuntimeForm form;
@@ -490,12 +517,7 @@ int16_t openBody(TreePoolHandle statement) {
         std::vector<UICacheEntry *> list;
         rc = FMLoadDisplay(b, components, list);
         if (rc == 0) {
-          // Fields in a framed output window are shown as its controls.
-          b->state->windowed = FMWindowFramed(FMOutputWindow());
-          FMLayoutFields(b, list, 0, 0);
-          b->extentRow = b->state->extentRow;
-          b->extentColumn = b->state->extentColumn;
-          b->fieldCount = int16_t(b->state->nextInstance);
+          layOut(b, list);
           b->valuesLoaded = false;
           rc = showIn(FMOutputWindow(), id);
         }

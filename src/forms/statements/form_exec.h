@@ -5,6 +5,9 @@
 #pragma once
 #include <cstdint>
 
+#include <vector>
+
+#include "forms/cache/form_buffer.h"
 #include "runtime/memory/tree_pool.h"
 
 // Runs one form or menu statement (not the start and not a window
@@ -30,3 +33,10 @@ bool &FMCursorShown();
 // in the agent): called after the checks with the statement.
 using FMInputLoopHook = int16_t (*)(TreePoolHandle statement, int code);
 void FMSetInputLoopHook(FMInputLoopHook hook);
+// A display built in memory by the interactive program (a FORM OPEN node
+// whose object id is negative): the loader fills the buffer's entries of
+// its components from the statement and lists them in tab order; 0 or an
+// error. Without a loader such a display is not found.
+using FMBuiltDisplayLoader = int16_t (*)(FormBuffer *buffer, TreePoolHandle statement,
+                                          std::vector<UICacheEntry *> &list);
+void FMSetBuiltDisplayLoader(FMBuiltDisplayLoader loader);
