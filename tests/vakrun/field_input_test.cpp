@@ -11,6 +11,8 @@
 
 #include "compiler/nodes/expr_kinds.h"
 #include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/form_nodes.h"
+#include "compiler/nodes/stmt_codes.h"
 #include "compiler/nodes/node_access.h"
 #include "form_harness.h"
 #include "forms/capture/capture_file.h"
@@ -82,6 +84,14 @@ class FieldInputLoop : public FormHarness {
   // Runs the loop over the scripted keys; its exit type. A read past the
   // script gives the panic key, and fails the test.
   int runLoop(std::vector<int> keys, FMInputRequest request = {}) {
+    scriptTerminal(std::move(keys));
+    int exitType = -1;
+    EXPECT_EQ(FMFieldInputLoop(request, &exitType), 0);
+    EXPECT_EQ(overruns(), 0) << "keys read past the script";
+    return exitType;
+  }
+  // The terminal reads the scripted keys; a read past them counts.
+  void scriptTerminal(std::vector<int> keys) {
     scriptKeys(std::move(keys));
     terminal.readKeyMode = [](int mode) {
       readModes().push_back(mode);
@@ -95,10 +105,6 @@ class FieldInputLoop : public FormHarness {
     };
     readModes().clear();
     overruns() = 0;
-    int exitType = -1;
-    EXPECT_EQ(FMFieldInputLoop(request, &exitType), 0);
-    EXPECT_EQ(overruns(), 0) << "keys read past the script";
-    return exitType;
   }
   static std::vector<int> &readModes() {
     static std::vector<int> m;
@@ -123,6 +129,25 @@ std::vector<int> keysOf(const std::string &text) { return std::vector<int>(text.
 std::vector<int> operator+(std::vector<int> a, const std::vector<int> &b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
+}
+
+// A FORM DISPLAY statement without input shows the form and reads no key;
+// with input (and FORM IN) the loop takes over.
+TEST_F(FieldInputLoop, AFormDisplayWithoutInputReadsNoKey) {
+  struct DisplayNode {
+    TreePoolHandle input;
+    int size() const { return FormDisplayNode::kSize; }
+    void encode(uint8_t *p) const {
+      std::memset(p, 0, FormDisplayNode::kSize);
+      BYTPut16LE(p, uint16_t(XS_FORM_DISPLAY));
+      BYTPut16LE(p + FormDisplayNode::kOperand, uint16_t(ND_NULL));
+      BYTPut16LE(p + FormDisplayNode::kInput, uint16_t(input));
+    }
+  };
+  openForm(threeFields());
+  scriptTerminal({});
+  EXPECT_EQ(FMFieldInputHook(NDNew(DisplayNode{ND_NULL}), XS_FORM_DISPLAY), 0);
+  EXPECT_EQ(overruns(), 0) << "a display without input read a key";
 }
 
 TEST_F(FieldInputLoop, AnInstanceCountThatIsNotTheFieldCountGives3501) {

@@ -353,7 +353,12 @@ int16_t FMFieldInputHook(TreePoolHandle statement, int code) {
       t.clearScreen(0, background->fillCharacter, background->backgroundSlot, background->borderColour);
     WMRepaintTerminal();
   }
-  const int16_t rc = FMFieldInputLoop(FMReadInputRequest(statement, code), nullptr);
+  // A FORM DISPLAY without input only shows the form.
+  bool input = code != XS_FORM_DISPLAY;
+  if (!input)
+    if (const uint8_t *p = NDFetch(statement, FormDisplayNode::kSize))
+      input = BYTGetU16LE(p + FormDisplayNode::kInput) != TR_NULL_HANDLE;
+  const int16_t rc = input ? FMFieldInputLoop(FMReadInputRequest(statement, code), nullptr) : int16_t(0);
   if (t.setTermMode) t.setTermMode(kLineMode);
   if (t.setCursorMode) t.setCursorMode(kCursorVisible);
   return rc;
