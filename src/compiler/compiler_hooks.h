@@ -118,7 +118,7 @@ struct CompilerHooks {
   // evaluation of a context is being built (SQLOpenSetContext, handle 511
   // when the compiler passes none); its steps are planned
   // (SQLServerSetCandidate: the statement when one server takes the whole
-  // set specification, else 511); the server statement of a retrieval step
+  // set evaluation, else 511); the server statement of a retrieval step
   // (SQLPlanServerItem: 511 none; *error 0 or the code), which may cut the
   // step's condition; the ordering of a set evaluation (SQLTranslateSortKeys:
   // the statement when the server sorts, 511 when the compiler builds its

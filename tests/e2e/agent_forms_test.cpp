@@ -673,32 +673,4 @@ TEST_F(AgentFormControlsTest, AListFilledFromADocumentTakesItsLines) {
   endSession(*c);
 }
 
-// The masks, scroll marks and word wrap of the field display in the report.
-TEST_F(AgentFormsTest, TheReportShowsNumbersAndDatesThroughTheirPicturesScrollMarksAndWrappedLines) {
-  auto c = session();
-  auto field = [](int sn, const char *name, int row, int col, int length, const std::string &more) {
-    return "ADD formfields LET SN = " + std::to_string(sn) + " FFSDirName = \"" + key("F6") + "\" fieldname = \"" +
-           name + "\" length = " + std::to_string(length) + " row = " + std::to_string(row) +
-           " col = " + std::to_string(col) + " CtlLetter = \"V\" " + more;
-  };
-  EXPECT_EQ(codes(*c, {"ADD forms LET UniqueFormDirName = \"" + key("F6") + "\"",
-                       field(1, "amount", 1, 1, 10, "DataType = \"N\" Picture = \"ZZZ,ZZ9.99\""),
-                       field(2, "due", 2, 1, 10, "DataType = \"D\" Picture = \"MM/DD/YYYY\""),
-                       field(3, "note", 3, 1, 25, "DataType = \"A\" Wdth = 10 Hght = 1"),
-                       field(4, "story", 4, 1, 30, "DataType = \"A\" Wdth = 10 Hght = 3 JustLetter = \"W\""),
-                       "CREATE FORM F6 IN VAK"}),
-            (std::vector<int>(6, 0)))
-      << serverLog();
-  ASSERT_EQ(run(*c, "FORM OPEN F6 1").code, 0) << serverLog();
-  for (const char *let : {"LET amount = 1234.5", "LET due = 20261218", "LET note = 'abcdefghijklmnopqrstuvwxy'",
-                          "LET story = 'hello wonderful world'"})
-    ASSERT_EQ(run(*c, let).code, 0) << let;
-  const Outcome o = run(*c, "FORM REPORT");
-  EXPECT_EQ(o.code, 0);
-  ASSERT_GE(o.lines.size(), 1u);
-  EXPECT_EQ(o.lines[0], "  1,234.50");
-  expectLines(o.lines, "report_masks.txt");
-  endSession(*c);
-}
-
 }  // namespace

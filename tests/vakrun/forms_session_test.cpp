@@ -66,6 +66,27 @@ class VakrunForms : public VakrunOn<CreateTest> {
     tmux().line(statement);
     EXPECT_TRUE(tmux().waitFor(statement + "\n" + shown)) << tmux().screen();
   }
+  // Types "Ann", TAB, "42" and RETURN into the open form; input ends at the prompt.
+  void enterAnnAnd42() {
+    tmux().type("Ann");
+    tmux().key("Tab");
+    ASSERT_TRUE(tmux().waitForCursor(kAmountRow, kFieldColumn + 5)) << tmux().screen();
+    tmux().type("42");
+    tmux().key("Enter");
+    ASSERT_TRUE(tmux().waitForCursor(24, kAfterPrompt)) << tmux().screen();
+  }
+  // A new session opens F1, turns replay on and runs FORM IN, which the
+  // replayed RETURN ends.
+  void replayIntoFormIn() {
+    startVakrun({}, {"VAKTERM=xterm"});
+    ASSERT_TRUE(tmux().waitFor(">")) << tmux().screen();
+    tmux().line("FORM OPEN F1");
+    ASSERT_TRUE(tmux().waitForCount(">", 2)) << tmux().screen();
+    tmux().line("FORM SET INPUT ON");
+    ASSERT_TRUE(tmux().waitForCount(">", 3)) << tmux().screen();
+    tmux().line("FORM IN");
+    ASSERT_TRUE(tmux().waitForCursor(24, kAfterPrompt)) << "the replayed RETURN ends input\n" << tmux().screen();
+  }
   // The pane's rows cut after their last non-blank, trailing empty rows cut.
   std::vector<std::string> rows() {
     std::vector<std::string> out;
@@ -156,12 +177,8 @@ TEST_F(VakrunForms, ReturnAfterFillingTheFieldsEndsWithTheTransmitKeyAndStoresTh
 // capture file hands input back to the terminal.
 TEST_F(VakrunForms, KeysCapturedInOneSessionReplayInTheNext) {
   formIn({"FORM SET SAVE ON"});
-  tmux().type("Ann");
-  tmux().key("Tab");
-  ASSERT_TRUE(tmux().waitForCursor(kAmountRow, kFieldColumn + 5)) << tmux().screen();
-  tmux().type("42");
-  tmux().key("Enter");
-  ASSERT_TRUE(tmux().waitForCursor(24, kAfterPrompt)) << tmux().screen();
+  enterAnnAnd42();
+  if (HasFatalFailure()) return;
   tmux().line("FORM SET SAVE OFF");
   ASSERT_TRUE(tmux().waitForCount(">", 2)) << tmux().screen();
   tmux().key("C-d");
@@ -179,14 +196,8 @@ TEST_F(VakrunForms, KeysCapturedInOneSessionReplayInTheNext) {
   ASSERT_EQ(::stat(capture.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-  startVakrun({}, {"VAKTERM=xterm"});
-  ASSERT_TRUE(tmux().waitFor(">")) << tmux().screen();
-  tmux().line("FORM OPEN F1");
-  ASSERT_TRUE(tmux().waitForCount(">", 2)) << tmux().screen();
-  tmux().line("FORM SET INPUT ON");
-  ASSERT_TRUE(tmux().waitForCount(">", 3)) << tmux().screen();
-  tmux().line("FORM IN");
-  ASSERT_TRUE(tmux().waitForCursor(24, kAfterPrompt)) << "the replayed RETURN ends input\n" << tmux().screen();
+  replayIntoFormIn();
+  if (HasFatalFailure()) return;
   expectOutput("OUTPUT $FormExit", "transmitkey");
   expectOutput("OUTPUT name", "Ann");
   expectOutput("OUTPUT amount", "   .42");
@@ -211,12 +222,8 @@ TEST_F(VakrunForms, KeysCapturedInOneSessionReplayInTheNext) {
 TEST_F(VakrunForms, ThePagerNeitherWaitsNorStopsWhileKeysAreReplayed) {
   // Eight keys: a first FORM IN ends with RETURN, a second one with RETURN.
   formIn({"FORM SET SAVE ON"});
-  tmux().type("Ann");
-  tmux().key("Tab");
-  ASSERT_TRUE(tmux().waitForCursor(kAmountRow, kFieldColumn + 5)) << tmux().screen();
-  tmux().type("42");
-  tmux().key("Enter");
-  ASSERT_TRUE(tmux().waitForCursor(24, kAfterPrompt)) << tmux().screen();
+  enterAnnAnd42();
+  if (HasFatalFailure()) return;
   tmux().line("FORM IN");
   ASSERT_TRUE(tmux().waitForCursor(kAmountRow, kFieldColumn + 5)) << tmux().screen();
   tmux().key("Enter");
@@ -226,14 +233,8 @@ TEST_F(VakrunForms, ThePagerNeitherWaitsNorStopsWhileKeysAreReplayed) {
   tmux().key("C-d");
   EXPECT_EQ(endedWithTerminalRestored(), 0);
 
-  startVakrun({}, {"VAKTERM=xterm"});
-  ASSERT_TRUE(tmux().waitFor(">")) << tmux().screen();
-  tmux().line("FORM OPEN F1");
-  ASSERT_TRUE(tmux().waitForCount(">", 2)) << tmux().screen();
-  tmux().line("FORM SET INPUT ON");
-  ASSERT_TRUE(tmux().waitForCount(">", 3)) << tmux().screen();
-  tmux().line("FORM IN");
-  ASSERT_TRUE(tmux().waitForCursor(24, kAfterPrompt)) << "the replayed RETURN ends input\n" << tmux().screen();
+  replayIntoFormIn();
+  if (HasFatalFailure()) return;
   expectOutput("OUTPUT name", "Ann");
   // PAUSE and a statement that counted an error: the prompt, then the
   // statement loop at once; the typed line is a statement, not an answer.

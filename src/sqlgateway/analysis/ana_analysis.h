@@ -34,11 +34,11 @@ int16_t SQLScanExprFields(TreePoolHandle expression);
 int16_t SQLScanServerExpr(TreePoolHandle expression);
 // Registers the fields of a condition (511: nothing); the first error.
 int16_t SQLScanCondition(TreePoolHandle condition);
-// The statement handle when the whole set specification of the context can
+// The statement handle when the whole set evaluation of the context can
 // go to one server as one statement (the context is then marked and its
 // item copy takes over the compiler's kept marks); else 511.
 TreePoolHandle SQLServerSetCandidate(TreePoolHandle statement, int context);
-// The compiler builds the set-specification node of the context (handle 511
+// The compiler builds the set evaluation of the context (handle 511
 // when the compiler passes none): the context is opened for the analysis.
 void SQLOpenSetContext(TreePoolHandle handle, int context);
 // Sorting on the server (see ana_sort.cpp): the statement when the server

@@ -323,7 +323,7 @@ int16_t SQLParameterize(int context, TreePoolHandle *slot, TreePoolHandle top, T
 }
 
 int16_t SQLSplitCondition(int context, TreePoolHandle step, TreePoolHandle setSpec) {
-  (void)setSpec;  // the set specification's own condition stays in its filter step
+  (void)setSpec;  // the set evaluation's own condition stays in its filter step
   ServerContextState *c = SQLContextState(context);
   int first = NDWord(step, RetrievalStep::kFirstSlot) % GS_SLOTS_PER_CONTEXT;
   if (!c) return 0;

@@ -1,5 +1,5 @@
 // The set contexts of the server-part analysis: opening a context when the
-// compiler builds its set specification, the candidate for one whole
+// compiler builds its set evaluation, the candidate for one whole
 // server statement, and sorting on the server.
 #include <cstring>
 

@@ -3,7 +3,7 @@
 // statement: the current context, the server statement being planned with
 // its three column lists, the list of registered server fields, the
 // switches that govern the planning, and one ServerContextState for each of
-// the set-specification contexts 0 and 1 (deeper contexts are not
+// the set contexts 0 and 1 (deeper contexts are not
 // analysed). The current server (whose dialect the writers and the operator
 // table follow) is the translation state's (sql_translation.h); the count of
 // server statements of a compiled program is the code writer's.
@@ -23,7 +23,7 @@
 #include "runtime/memory/tree_pool.h"
 
 enum : int {
-  SQL_ANALYSED_CONTEXTS = 2,  // set-specification contexts 0 and 1
+  SQL_ANALYSED_CONTEXTS = 2,  // set contexts 0 and 1
   SQL_MAX_ITEMS = 20,         // the compiler's items per context
   SQL_ITEM_COPY_SIZE = 16,    // one item of the analysis copy of the item table
   SQL_ITEM_KEPT_AT = 2,       // the compiler's kept mark in an item

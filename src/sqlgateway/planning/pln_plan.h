@@ -15,7 +15,7 @@
 #include "runtime/memory/tree_pool.h"
 
 enum : int16_t {
-  SQL_ERR_NO_JOIN_STEP = 8216,  // a retrieval step finds no join step of its set specification
+  SQL_ERR_NO_JOIN_STEP = 8216,  // a retrieval step finds no join step of its set evaluation
   SQL_ERR_KEY_UNKNOWN = 8281,   // a key condition or FOR UPDATE over a set whose key is not known
 };
 
