@@ -291,3 +291,28 @@ TEST_F(DmlTranslation, Dumps) {
   }
   ExpectGolden(std::string(VAK_TEST_SOURCE_DIR) + "/tests/sqlgateway/golden/dml/translations.txt", text);
 }
+
+// With server sets on, a CHANGE or DELETE of a named set whose rows no
+// server-set source names changes its members one by one by their keys,
+// never every row of the table.
+TEST_F(DmlTranslation, ANamedSetWithoutServerSetSourceIsChangedByItsKeys) {
+  CMPSwitches().serverSets = true;
+  struct Case {
+    const char *find, *statement;
+    std::string text;
+  } cases[] = {
+      {"find cust where id > 1 -> S1", "change all S1 let name = \"x\"",
+       "UPDATE sales.customers SET name=? WHERE id IN (?)"},
+      {"find cust where id > 1 -> S1", "delete all S1", "DELETE  FROM sales.customers WHERE id IN (?)"},
+      {"find cust where id > 1", "delete all $DefaultSet", "DELETE  FROM sales.customers WHERE id IN (?)"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.statement);
+    ASSERT_EQ(compile(c.find), PRS_PARSED) << lastCode();
+    ASSERT_EQ(compile(c.statement), PRS_PARSED) << lastCode();
+    std::vector<Planned> got = chain();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].text, c.text);
+    EXPECT_EQ(got[0].keys, 1);
+  }
+}

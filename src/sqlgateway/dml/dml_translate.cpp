@@ -43,6 +43,16 @@ DictObject *serverSetObject() {
   return set && set->kind == DD_KIND_SET && SQLIsServerSet(set) ? set : nullptr;
 }
 
+// The server-set forms name the set's rows by the source in item 0's join
+// condition; without one their text would change every row of the table,
+// so the rows are then changed one by one by their keys.
+bool serverSetForms() {
+  const ServerContextState *c = SQLContextState(0);
+  SetTableEntry e;
+  return CMPSwitches().serverSets && c->opened && c->kind == SQL_CONTEXT_NAMED_SET && GSContext(0) &&
+         GSGetEntry(GSContext(0), 0, e) && e.joinCondition != TR_NULL_HANDLE;
+}
+
 // Resolves a context with server items: its SELECTs are planned; with
 // `select` the first step's statement is given.
 int16_t resolve(int context, TreePoolHandle count, TreePoolHandle *select = nullptr) {
@@ -125,7 +135,7 @@ int16_t SQLTranslateChange(TreePoolHandle setEval, TreePoolHandle values, TreePo
   SQLAnalysis().currentContext = 0;
   Chain chain;
   int items[SQL_MAX_ITEMS];
-  if (CMPSwitches().serverSets && c->opened && c->kind == SQL_CONTEXT_NAMED_SET) {
+  if (serverSetForms()) {
     if (serverSetObject()) {
       TreePoolHandle select = TR_NULL_HANDLE;
       if (int16_t rc = resolve(0, count, &select)) return rc;
@@ -162,7 +172,7 @@ int16_t SQLTranslateDelete(TreePoolHandle setEval, TreePoolHandle count, int per
   if (!c->opened || c->itemCount < 1 || c->itemServer[0] <= SQL_ITEM_LOCAL) return 0;
   SQLAnalysis().currentContext = 0;
   Chain chain;
-  if (CMPSwitches().serverSets && c->kind == SQL_CONTEXT_NAMED_SET) {
+  if (serverSetForms()) {
     if (serverSetObject()) {
       TreePoolHandle select = TR_NULL_HANDLE;
       if (int16_t rc = resolve(0, count, &select)) return rc;

@@ -18,10 +18,13 @@
 // server statement stays unplanned (planned 0, no text), for the run time
 // runs the whole statement once instead of reading members.
 //
-// With the SERVERSETS switch on, a CHANGE or DELETE of a named set writes
-// the server-set forms (dml_sql.h); when the named set is itself a server
-// set, the set's SELECT comes first in the chain and the flag out is 1:
-// the statement's rows are the server's business.
+// With the SERVERSETS switch on, a CHANGE or DELETE of a named set whose
+// item 0 names its rows by a server-set source writes the server-set
+// forms (dml_sql.h); when the named set is itself a server set, the set's
+// SELECT comes first in the chain and the flag out is 1: the statement's
+// rows are the server's business. Without a source the server-set forms
+// would change every row of the table: the members are then changed one
+// by one by their keys.
 //
 // Errors of resolution, of the writers and of finishing are returned; the
 // builder raises them and builds nothing.
