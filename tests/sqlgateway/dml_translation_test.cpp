@@ -215,6 +215,16 @@ TEST_F(DmlTranslation, AfterAWholeUpdateTheValuesAreAsWritten) {
     input = column.next;
   }
   EXPECT_EQ(input, TR_NULL_HANDLE);
+
+  // A value WHERE condition goes to the server as a first-non-null list
+  // with an empty text; the assignment keeps the value as written.
+  ASSERT_EQ(compile("change all cust where id = 1 let name = t1 where city = \"b\""), PRS_PARSED) << lastCode();
+  got = chain();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].text, "UPDATE sales.customers SET name=COALESCE(CASE WHEN city = 'b' THEN ? END, '' ) WHERE id = 1");
+  ASSERT_EQ(NDLoad(node(), change), 0);
+  ASSERT_EQ(NDLoad(change.assignments, assignments), 0);
+  EXPECT_EQ(NDWord(TreePoolHandle(NDWord(assignments.args.at(0), BinaryNode::kRight)), 0), EK_WHERE_VALUE);
 }
 
 // ADD: one INSERT of the target's values; a source on the server is read
@@ -316,3 +326,4 @@ TEST_F(DmlTranslation, ANamedSetWithoutServerSetSourceIsChangedByItsKeys) {
     EXPECT_EQ(got[0].keys, 1);
   }
 }
+
