@@ -264,6 +264,13 @@ TEST_F(DmlTranslation, LocalTargetsAreLeftAlone) {
     ASSERT_EQ(compile(statement), PRS_PARSED) << lastCode();
     EXPECT_TRUE(chain().empty());
   }
+  // A local target's source on a server is read by its SELECT.
+  ASSERT_EQ(compile("add emp from cust let age = id"), PRS_PARSED) << lastCode();
+  EXPECT_TRUE(chain().empty());
+  AddNode add;
+  ASSERT_EQ(NDLoad(node(), add), 0);
+  EXPECT_NE(add.indexChain, TR_NULL_HANDLE);
+  EXPECT_EQ(reads().at(0).text, "SELECT id, name FROM sales.customers") << "emp.name takes cust.name";
 }
 
 // A keyed statement over a set whose key is not known is refused with
@@ -326,4 +333,3 @@ TEST_F(DmlTranslation, ANamedSetWithoutServerSetSourceIsChangedByItsKeys) {
     EXPECT_EQ(got[0].keys, 1);
   }
 }
-
