@@ -179,19 +179,20 @@ TreePoolHandle GSBuildAdd(TreePoolHandle count, TreePoolHandle targetItem, TreeP
   NaryNode n;
   if (list == TR_NULL_HANDLE || NDLoad(list, n) != 0) return TR_NULL_HANDLE;
   // A target on a server gets its INSERT (translated before the targets
-  // are marked: the gateway reads their fields); a local one its index
-  // entries, after the source's server statements are planned.
+  // are marked: the gateway reads their fields); a local one (or any
+  // without a gateway) its index entries, and the source's server
+  // statements are planned.
   TreePoolHandle server = TR_NULL_HANDLE;
   bool onServer = values.layout.server > 1 && compilesForServerSets();
   if (onServer && CMPHooks().sqlTranslateAdd) {
     int serverSet = 0;
     if (!translated(CMPHooks().sqlTranslateAdd(list, count, sourceEval, &server, &serverSet))) return TR_NULL_HANDLE;
-  } else if (!onServer) {
+  } else {
     for (TreePoolHandle a : n.args) {
       TreePoolHandle ref = GSAssignmentTarget(a);
       if (ref != TR_NULL_HANDLE) GSIndexUpdate(values.layout.fileNumber, 0, ref, 0, TR_NULL_HANDLE);
     }
-    if (compilesForServerSets() && CMPHooks().sqlResolveServerSets &&
+    if (!onServer && compilesForServerSets() && CMPHooks().sqlResolveServerSets &&
         !translated(CMPHooks().sqlResolveServerSets(TR_NULL_HANDLE, nullptr)))
       return TR_NULL_HANDLE;
   }
@@ -301,11 +302,10 @@ TreePoolHandle GSBuildDelete(TreePoolHandle setEval, SetSpecContext *context, Tr
   // Rows of a set on a server go with the gateway's DELETE; a local set's
   // records with their index entries.
   TreePoolHandle server = TR_NULL_HANDLE;
-  if (values.layout.server > 1 && compilesForServerSets()) {
+  if (values.layout.server > 1 && compilesForServerSets() && CMPHooks().sqlTranslateDelete) {
     int serverSet = 0;
     bool perMember = targetName && *targetName;
-    if (CMPHooks().sqlTranslateDelete &&
-        !translated(CMPHooks().sqlTranslateDelete(setEval, count, perMember ? 1 : 0, &server, &serverSet)))
+    if (!translated(CMPHooks().sqlTranslateDelete(setEval, count, perMember ? 1 : 0, &server, &serverSet)))
       return TR_NULL_HANDLE;
   } else if (GSDeleteIndexUpdates(set, values.layout.fileNumber, GSContextNumber(context))) {
     return TR_NULL_HANDLE;
