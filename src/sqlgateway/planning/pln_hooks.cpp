@@ -1,7 +1,9 @@
-// The compiler's hooks of the planning of server statements, and the
-// expression writer's sub-select.
+// The compiler's hooks of the planning of server statements and of the
+// translations of ADD, CHANGE and DELETE, and the expression writer's
+// sub-select.
 #include "compiler/compiler_hooks.h"
 #include "interpreter/interpreter_hooks.h"
+#include "sqlgateway/dml/dml_translate.h"
 #include "sqlgateway/planning/pln_plan.h"
 #include "sqlgateway/select/sel_select.h"
 #include "sqlgateway/sql_expr.h"
@@ -12,4 +14,5 @@ void SQLInstallPlanningHooks() {
   c.sqlResolveServerSets = SQLResolveServerSets;
   XSHooks().sqlOpenServerStatements = SQLOpenServerStatements;
   SQLSubSelect() = SQLGenComparisonSubSelect;
+  SQLInstallDmlHooks();
 }
