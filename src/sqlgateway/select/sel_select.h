@@ -59,6 +59,10 @@ int16_t SQLAddSortKey(int context, TreePoolHandle expression, int direction);
 // 511 when no parameter was made.
 int16_t SQLGenRowLimit(TreePoolHandle limit, int16_t form, const char *before, const char *after,
                        TreePoolHandle *condition, TreePoolHandle *parameter, int16_t *position);
+// The value of a row-limit expression as the statement's record limit
+// takes it (null 0, a negative value 2147483647); the running statement's
+// own record limit is left as it was.
+int32_t SQLRowLimitValue(TreePoolHandle limit);
 
 // What a SELECT of a context takes from the statement beside its items:
 // DISTINCT, the grouping list (the GROUP BY keys, a SortKey chain; 511 for
