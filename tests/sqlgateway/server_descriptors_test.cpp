@@ -146,6 +146,9 @@ TEST_F(ServerDescriptors, DescriptorFieldsPerPurpose) {
     EXPECT_EQ(CPIGet16(d + CPI_D_SAVED_ROWS), -1);
     EXPECT_EQ(CPIGet16(d + CPI_D_FETCH_FLAG), 1);
     EXPECT_EQ(CPIGet16(d + CPI_D_KIND), SRV_KIND_POSTGRES);
+    EXPECT_EQ(CPIGet32(d + CPI_D_LONG_DATA), 0) << "no limit node";
+    EXPECT_EQ(CPIGet32(d + CPI_D_KEYS), 0) << "a batch of 1";
+    EXPECT_EQ(CPIGet16(d + CPI_D_PROC_LENGTH), 0);
     // The text and its NUL follow the descriptor; the first variable
     // follows the text plus its tail, aligned to 4.
     int32_t text = CPIGet32(d + CPI_D_SQL);
@@ -375,6 +378,7 @@ TEST_F(ServerDescriptors, UpdatesWithoutValuesExecuteNothing) {
   ASSERT_EQ(SQLPrepare(byKey), 0);
   record_[7] = record_[15] = record_[23] = VAL_STATE_NULL;
   EXPECT_EQ(SQLExecDelete(byCondition), 8270);
+  EXPECT_EQ(SQLExecUpdate(byCondition), 8270);
   EXPECT_EQ(SQLExecUpdate(byKey), 0);
   EXPECT_EQ(callsOf({CPI_OP_EXECUTE}), "");
   setField(8, 41);
