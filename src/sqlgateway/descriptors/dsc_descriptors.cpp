@@ -20,8 +20,8 @@
 namespace {
 
 enum : int16_t {
-  CPI_TYPE_INT32 = 10,        // a 32-bit integer without indicator
-  SQL_LIMIT_BYTES = 4,
+  CPI_TYPE_INT32 = 10,        // CPI_LONG of ana_columns.h, whose struct SQLColumnType clashes with SQLColumnType here
+  SQL_LIMIT_BYTES = 4,        // the int32 of a TOP's limit
   CPI_TYPE_DOUBLE = 14,
   CPI_TYPE_FLOAT = 15,
   CPI_SCALED_FACTOR = 1000,

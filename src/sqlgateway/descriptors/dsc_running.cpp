@@ -141,6 +141,10 @@ int16_t SQLBindInputs(TreePoolHandle statement) {
     bool upperBound = c.expression == TR_NULL_HANDLE;
     TreePoolHandle expression = upperBound ? previous : c.expression;
     previous = expression;
+    if (expression == TR_NULL_HANDLE) {
+      setIndicator(c, IND_NULL);
+      return 0;
+    }
     alignas(8) uint8_t scratch[EV_SCRATCH * 4];
     ValueDescriptor v;
     evaluate(expression, &v, scratch);
