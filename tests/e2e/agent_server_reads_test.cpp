@@ -271,18 +271,23 @@ TEST_F(AgentServerReads, TheSqlTraceShowsEachSelectAtItsPrepare) {
   ASSERT_EQ(o.code, 0) << serverLog();
   EXPECT_EQ(o.lines, std::vector<std::string>{});
   const std::string trace = "$$memfile$$[1] SQL Syntax: SELECT ";
-  o = run(*c, "LIST ALL Part WHERE price > lim ORDER BY pname");
-  EXPECT_EQ(o.code, 0) << serverLog();
-  EXPECT_EQ(o.lines, withHeading(kPartHeading,
-                                 {trace + "price, pname, pno, made FROM shopuser.parts WHERE price > ? ORDER BY "
-                                          "shopuser.parts.pname ASC NULLS LAST",
-                                  kCog, kNut}));
-  o = run(*c, "LIST 2 Part ORDER BY pname");
-  EXPECT_EQ(o.code, 0) << serverLog();
-  EXPECT_EQ(o.lines, withHeading(kPartHeading,
-                                 {trace + "pname, pno, price, made FROM shopuser.parts ORDER BY "
-                                          "shopuser.parts.pname ASC NULLS LAST",
-                                  kAxle, kBolt}));
+  // LIST: the trace line comes behind the heading, before the rows.
+  const std::string order = " ORDER BY shopuser.parts.pname ASC NULLS LAST";
+  struct Listing {
+    const char *statement;
+    std::string select;
+    std::vector<std::string> rows;
+  } listings[] = {
+      {"LIST ALL Part WHERE price > lim ORDER BY pname",
+       "price, pname, pno, made FROM shopuser.parts WHERE price > ?" + order, {kCog, kNut}},
+      {"LIST 2 Part ORDER BY pname", "pname, pno, price, made FROM shopuser.parts" + order, {kAxle, kBolt}},
+  };
+  for (Listing &k : listings) {
+    o = run(*c, k.statement);
+    EXPECT_EQ(o.code, 0) << k.statement << serverLog();
+    k.rows.insert(k.rows.begin(), trace + k.select);
+    EXPECT_EQ(o.lines, withHeading(kPartHeading, k.rows)) << k.statement;
+  }
   struct Case {
     const char *statement;
     std::string select;
