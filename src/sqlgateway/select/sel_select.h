@@ -62,6 +62,10 @@ bool SQLConstantLimit(TreePoolHandle limit, int32_t *value);
 // 511 when no parameter was made.
 int16_t SQLGenRowLimit(TreePoolHandle limit, int16_t form, const char *before, const char *after,
                        TreePoolHandle *condition, TreePoolHandle *parameter, int16_t *position);
+// The value of a row-limit expression as the statement's record limit
+// takes it (null 0, a negative value 2147483647); the running statement's
+// own record limit is left as it was.
+int32_t SQLRowLimitValue(TreePoolHandle limit);
 
 struct ServerStatement;
 // The row limit of a statement in a form (SQLGenRowLimit): a limit written
