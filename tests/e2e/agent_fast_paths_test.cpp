@@ -12,7 +12,9 @@
 // nulls, for comparisons with number constants.
 // The programs Outer and Inner run conditions on both sides of a nested
 // call, so that the statement region and the pool are used again between
-// them.
+// them; Again runs the same set statements in each turn of a loop (with a
+// subquery in one), so that their runs are prepared again while the
+// program's compiled statements stay where they are.
 #include <sys/stat.h>
 
 #include <map>
@@ -54,6 +56,7 @@ class FastPathsAgentTest : public DataAgentTest {
         if (i % 7 != 0) values["day"] = text;
         ASSERT_EQ(DWAddRecord(grp, values), 0);
       }
+      ASSERT_EQ(DWVariable("v1", "longint ", 0, root), 0);
     };
     DataAgentTest::SetUp();
     ::mkdir((root_.path() + "/work").c_str(), 0770);
@@ -61,7 +64,14 @@ class FastPathsAgentTest : public DataAgentTest {
     const std::string young = "LIST ALL Emp WHERE age < 22 OR name = \"E100\" FORMAT name age";
     documents({{"Inner", {"PROCEDURE Inner()", "LIST ALL Emp WHERE age > 66 AND NOT dept = \"A\" FORMAT name dept",
                           "ENDPROCEDURE"}},
-               {"Outer", {"PROCEDURE Outer()", young, "Inner()", young, "ENDPROCEDURE"}}});
+               {"Outer", {"PROCEDURE Outer()", young, "Inner()", young, "ENDPROCEDURE"}},
+               {"Again",
+                {"PROCEDURE Again()", "LET v1 = 0", "WHILE v1 < 4", "LET v1 = v1 + 1", "FIND Emp WHERE age > 64 + v1 -> Old",
+                 "LIST ALL Old ORDER BY name FORMAT name dept age", "OUTPUT $SetCount",
+                 "SELECT name, age FROM Emp WHERE age > 64 + v1 AND dept IN (SELECT code FROM Depts WHERE title > \"S\") "
+                 "ORDER BY name",
+                 "SELECT dept, COUNT(*) FROM Emp WHERE age < 20 + v1 GROUP BY dept",
+                 "FIND Depts DeptEmp Emp WHERE age = 40 + v1", "LIST ALL FORMAT code name", "ENDWHILE", "ENDPROCEDURE"}}});
   }
 
   // The sort memory of the agents started next, in buffers of 1000 bytes.
@@ -171,6 +181,15 @@ TEST_F(FastPathsAgentTest, EveryQueryGivesTheLinesOfTheSlowPaths) {
       "Inner()",
       "LIST ALL Emp WHERE age < 22 OR name = \"E100\" FORMAT name age",
       "FIND Emp WHERE age > 66 AND NOT dept = \"A\"",
+      // The same statements prepared again in each turn of a loop; a
+      // subquery run inside the outer run's condition.
+      "Again()",
+      "Again()",
+      "SELECT name, age FROM Emp WHERE age > ALL (SELECT age FROM Emp WHERE dept = \"B\" AND age < 66) ORDER BY name",
+      "FIND Emp WHERE dept = \"B\" AND age > 66 -> Old",
+      "LIST ALL Old ORDER BY name FORMAT name dept",
+      "SELECT name, title FROM Emp, Depts WHERE dept = code AND dept IN (SELECT code FROM Depts WHERE title < \"T\") "
+      "AND age > 67 ORDER BY name",
   };
   // The least sort memory sends most groupings back to the sort; the
   // default lets their groups be hashed.

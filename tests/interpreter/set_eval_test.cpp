@@ -6,6 +6,7 @@
 
 #include "runtime/memory/allocator.h"
 #include "runtime/memory/pointer_table.h"
+#include "interpreter/sets/set_internal.h"
 #include "set_fixture.h"
 #include "interpreter/sys_vars.h"
 
@@ -164,6 +165,45 @@ TEST_F(SetEvalTest, ALongRecordBufferGoesWithItsStatement) {
   EXPECT_EQ(XSSetPrepare(eval, nullptr), TR_NULL_HANDLE);
   EXPECT_EQ(ctx()->errorCode, EC_NO_MEMORY);
   EXPECT_EQ(XSHeapRecordBufferCount(), 0u);
+}
+
+// A run prepared again in the same pool generation: every reader of its
+// view sees the new member buffer, as its root names it, not the one kept
+// from before.
+TEST_F(SetEvalTest, ARunPreparedAgainIsReadThroughItsNewBuffers) {
+  // The record buffer of item i that the root's words name.
+  auto named = [](TreePoolHandle root, int i) -> const uint8_t * {
+    const uint8_t *r = XSBytes(root, SetEvalNode::kSize);
+    const uint8_t *mb = r ? XSBytes(TreePoolHandle(BYTGet16LE(r + XS_ROOT_MEMBERS)), XS_MB_SIZE) : nullptr;
+    const uint8_t *words = mb ? XSBytes(TreePoolHandle(BYTGet16LE(mb + XS_MB_RECORDS)), 2 * (i + 1)) : nullptr;
+    return words ? XSBytes(TreePoolHandle(BYTGet16LE(words + 2 * i)), 1) : nullptr;
+  };
+  // A scan without a condition: nothing is bound again (which would move
+  // the generation on).
+  TreePoolHandle eval = setEval({{kEmp, kEmpLength, empList()}});
+  scan(eval, 0);
+  TreePoolHandle root = XSSetPrepare(eval, nullptr);
+  ASSERT_NE(root, TR_NULL_HANDLE);
+  const uint8_t *before = XSRecordBuffer(root, 0);
+  ASSERT_NE(before, nullptr);
+  EXPECT_EQ(before, named(root, 0));
+  // The pages the second preparation fills are made beforehand, so that
+  // it makes none.
+  TreePoolHandle mark = TRGetFront(1);
+  for (int i = 0; i < 3; ++i) TRAllocCopy(nullptr, 3000);
+  TRSetFront(1, mark);
+  const uint32_t generation = TRGeneration();
+  ASSERT_EQ(XSRecordBuffer(root, 0), before);
+  ASSERT_EQ(XSSetPrepare(eval, nullptr), root);
+  ASSERT_EQ(TRGeneration(), generation);
+  const uint8_t *after = XSRecordBuffer(root, 0);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(after, named(root, 0));
+  XSRequestAll(root);
+  ASSERT_EQ(XSSetOpen(root), 0);
+  ASSERT_TRUE(XSSetRunOnce(root));
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(named(root, 0)) + kName, 3), "Ann");
+  XSSetRelease(root);
 }
 
 // The list-item node {0, 511, set} dispatched with the keep flag 1.

@@ -3,6 +3,8 @@
 // the same index reads as none; index 0 is none.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "runtime/memory/pointer_table.h"
 
 namespace {
@@ -32,6 +34,21 @@ TEST_F(PointerTableTest, IndexReadsBackItsObjectKindAndName) {
   // A long name is cut.
   PtrIndex o = PTRegister(&object, PT_SCOPE_SESSION, PT_KIND_DICT_OBJECT, std::string(50, 'x').c_str());
   EXPECT_EQ(std::string(PTName(o)), std::string(PT_NAME_MAX, 'x'));
+}
+
+// The lookups read the table inline: they follow it as it grows.
+TEST_F(PointerTableTest, IndexesReadBackWhileTheTableGrows) {
+  std::vector<int> objects(3000);
+  std::vector<PtrIndex> indexes;
+  for (int &o : objects) {
+    indexes.push_back(PTRegister(&o, PT_SCOPE_SESSION, PT_KIND_OTHER, nullptr));
+    ASSERT_EQ(PTGet(indexes.front()), &objects.front());
+  }
+  for (size_t i = 0; i < objects.size(); ++i) {
+    EXPECT_EQ(PTGet(indexes[i]), &objects[i]) << i;
+    EXPECT_EQ(PTGetKind(indexes[i], PT_KIND_OTHER), &objects[i]) << i;
+  }
+  EXPECT_EQ(PTGet(PtrIndex(PTSlotOf(indexes.back()) + 1) | (PtrIndex(1) << 16)), nullptr);
 }
 
 TEST_F(PointerTableTest, NoneAndRefusedRegistrations) {

@@ -220,8 +220,9 @@ uint8_t *XSDocReadLine(DocumentRun *run, uint8_t *buffer, int room, int16_t file
 
 int16_t XSDocScanNext(TreePoolHandle own) {
   uint8_t *node = XSBytes(own, RetrievalStep::kDocumentSize);
-  SetView v;
-  if (!node || !v.load(TreePoolHandle(BYTGet16LE(node + RetrievalStep::kSetEval)))) return 2;
+  const SetView *view = node ? XSView(TreePoolHandle(BYTGet16LE(node + RetrievalStep::kSetEval))) : nullptr;
+  if (!view) return 2;
+  const SetView &v = *view;
   uint8_t state = node[XS_NODE_STATE];
   if (state == XS_NODE_SKIP_ONCE) {
     node[XS_NODE_STATE] = XS_NODE_ENDED;

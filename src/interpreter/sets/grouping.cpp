@@ -292,6 +292,16 @@ uint32_t hashOf(const uint8_t *key, int n) {
   return h;
 }
 
+// Whether n bytes are alike: a member's key prefix and kept slots are a few
+// bytes, compared at every member, where a call costs more than the loop.
+bool sameBytes(const uint8_t *a, const uint8_t *b, int n) {
+  constexpr int kShort = 16;
+  if (n > kShort) return std::memcmp(a, b, size_t(n)) == 0;
+  for (int i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 uint8_t *entryOf(HashGroups &h, int32_t group) { return h.entries.data() + size_t(group) * size_t(h.entry); }
 
 // The running state (kept slots, aggregates) out of the computed record
@@ -325,7 +335,7 @@ int32_t groupOf(GroupRun &run) {
   for (size_t i = hashOf(key, h.keyLength) & mask;; i = (i + 1) & mask) {
     int32_t g = h.table[i];
     if (g < 0) break;
-    if (std::memcmp(entryOf(h, g), key, size_t(h.keyLength)) == 0) return g;
+    if (sameBytes(entryOf(h, g), key, h.keyLength)) return g;
   }
   // Each group counts its entry, two table slots and its place in the order.
   int64_t need = int64_t(h.count + 1) * (h.entry + 3 * int64_t(sizeof(int32_t)));
@@ -393,7 +403,7 @@ bool hashGroups(GroupRun &run) {
       // every member, or the order of the sort decides.
       const uint8_t *was = e + h.keyLength;
       for (const KeptBytes &k : h.kept) {
-        if (std::memcmp(was, run.record + k.at, size_t(k.length)) != 0) fits = false;
+        if (!sameBytes(was, run.record + k.at, k.length)) fits = false;
         was += k.length;
       }
     }

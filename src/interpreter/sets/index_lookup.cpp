@@ -7,6 +7,7 @@
 #include "runtime/errors/errors.h"
 #include "interpreter/eval/eval.h"
 #include "interpreter/dml/index_keys.h"
+#include "runtime/memory/pointer_table.h"
 #include "compiler/nodes/dml_nodes.h"
 #include "compiler/nodes/expr_nodes.h"
 #include "compiler/nodes/node_access.h"
@@ -36,14 +37,16 @@ int16_t kindOf(TreePoolHandle h) {
   return p ? int16_t(BYTGet16LE(p)) : int16_t(-1);
 }
 
-constexpr const char *kLookupName = "index lookup";
+constexpr char kLookupName[] = "index lookup";
+static_assert(sizeof kLookupName <= PT_NAME_MAX + 1, "the name is kept whole with its entry");
 
-// The lookup a key-range record names (null when none is live).
+// The lookup a key-range record names (null when none is live): an entry
+// of its kind under its name (with the name's end). A scan step asks at
+// every member.
 IndexLookup *lookupAt(const uint8_t *record) {
-  PtrIndex at = PtrIndex(BYTGet32LE(record + XS_LOOKUP_STATE));
-  const char *name = PTName(at);
-  if (!name || std::strcmp(name, kLookupName) != 0) return nullptr;
-  return static_cast<IndexLookup *>(PTGetKind(at, PT_KIND_OTHER));
+  const PtrEntry *e = PTLiveEntry(PtrIndex(BYTGet32LE(record + XS_LOOKUP_STATE)));
+  if (!e || e->kind != PT_KIND_OTHER || std::memcmp(e->name, kLookupName, sizeof kLookupName) != 0) return nullptr;
+  return static_cast<IndexLookup *>(e->object);
 }
 
 TreePoolHandle word(TreePoolHandle h, int offset) { return TreePoolHandle(NDWord(h, offset)); }

@@ -89,16 +89,18 @@ TreePoolHandle XSProjectionPrepare(TreePoolHandle compiled) {
 int16_t XSProjectionNext(TreePoolHandle node, TreePoolHandle *) {
   uint8_t *p = XSOperatorBytes(node);
   auto *run = static_cast<ProjectionRun *>(XSOperatorRunOf(node));
-  SetView out;
-  if (!p || !run || !out.load(node)) return XS_GROUP1;
+  const SetView *view = p && run ? XSView(node) : nullptr;
+  if (!view) return XS_GROUP1;
+  const SetView &out = *view;
   uint8_t &state = p[OperatorNodeLayout::kState];
   if (state == XS_NODE_ENDED) return XS_GROUP1;
   if (run->server) {
-    SetView in;
-    if (!XSSetRunOnce(run->sort) || !in.load(run->sort)) {
+    const SetView *input = XSSetRunOnce(run->sort) ? XSView(run->sort) : nullptr;
+    if (!input) {
       state = XS_NODE_ENDED;
       return XS_GROUP1;
     }
+    const SetView &in = *input;
     for (size_t i = 0; i < run->kept.size(); ++i) {
       int from = run->kept[i];
       std::memcpy(out.item(int(i)), in.item(from), XS_ITEM_BYTES);

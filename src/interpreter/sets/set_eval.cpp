@@ -123,62 +123,46 @@ uint8_t *recordBuffer(int length, uint8_t *word, bool document) {
 
 }  // namespace
 
+// Which layout each root handle names, as XSView found it last (see the
+// invariant at XSView in set_internal.h). A cache of pointers only: an
+// entry taken over by another root leaves the views where they are.
+XSKeptView xsKeptViews[XS_KEPT_VIEWS];
+
 namespace {
 
-// The views loaded in this pool generation, by root handle: a set run loads
-// its view at every member, and the handles of the root, its member buffer
-// and its layout hold while the generation stays (the words that link them
-// are compared again at each use; the layout's fields are always read anew).
-struct KeptView {
-  uint32_t generation = 0;
-  TreePoolHandle root = TR_NULL_HANDLE, members = TR_NULL_HANDLE, layout = TR_NULL_HANDLE;
-  uint8_t *rootBytes = nullptr, *memberBytes = nullptr;
-  SetLayout *l = nullptr;
-};
-constexpr int kKeptViews = 16;
-KeptView keptViews[kKeptViews];
+// The view of a root, following its words: the set-evaluation node, its
+// member buffer and the layout that names both.
+const SetView *followWords(TreePoolHandle asked) {
+  TreePoolHandle h = XSSetEvalOf(asked);
+  const uint8_t *root = XSBytes(h, SetEvalNode::kSize);
+  if (!root || BYTGet16LE(root) != XS_SET_EVAL) return nullptr;
+  const uint8_t *members = XSBytes(TreePoolHandle(BYTGet16LE(root + XS_ROOT_MEMBERS)), XS_MB_SIZE);
+  if (!members) return nullptr;
+  const auto *l = reinterpret_cast<const SetLayout *>(
+      XSBytes(TreePoolHandle(BYTGet16LE(members + XS_MB_LAYOUT)), int(sizeof(SetLayout))));
+  if (!l || l->view.rootHandle != h || l->view.members != members || l->view.root != root) return nullptr;
+  return &l->view;
+}
 
-bool stillLinked(const KeptView &k, TreePoolHandle h) {
-  return k.generation == TRGeneration() && k.root == h && BYTGet16LE(k.rootBytes) == XS_SET_EVAL &&
-         BYTGet16LE(k.rootBytes + XS_ROOT_MEMBERS) == k.members &&
-         BYTGet16LE(k.memberBytes + XS_MB_LAYOUT) == k.layout && k.l->root == h && k.l->members == k.memberBytes;
+void dropKeptView(TreePoolHandle root) {
+  XSKeptView &k = xsKeptViews[root % XS_KEPT_VIEWS];
+  if (k.root == root) k = XSKeptView{};
 }
 
 }  // namespace
 
+const SetView *XSViewAgain(TreePoolHandle h) {
+  const SetView *v = followWords(h);
+  if (v && v->rootHandle == h && RTFastPaths())
+    xsKeptViews[h % XS_KEPT_VIEWS] =
+        XSKeptView{TRGeneration(), h, TreePoolHandle(BYTGet16LE(v->root + XS_ROOT_MEMBERS)), v->root, v};
+  return v;
+}
+
 bool SetView::load(TreePoolHandle h) {
-  KeptView *kept = RTFastPaths() ? &keptViews[h % kKeptViews] : nullptr;
-  SetLayout *l = nullptr;
-  if (kept && stillLinked(*kept, h)) {
-    root = kept->rootBytes;
-    members = kept->memberBytes;
-    l = kept->l;
-  } else {
-    TreePoolHandle asked = h;
-    h = XSSetEvalOf(h);
-    root = XSBytes(h, SetEvalNode::kSize);
-    if (!root || BYTGet16LE(root) != XS_SET_EVAL) return false;
-    TreePoolHandle membersHandle = TreePoolHandle(BYTGet16LE(root + XS_ROOT_MEMBERS));
-    members = XSBytes(membersHandle, XS_MB_SIZE);
-    if (!members) return false;
-    TreePoolHandle layoutHandle = TreePoolHandle(BYTGet16LE(members + XS_MB_LAYOUT));
-    l = reinterpret_cast<SetLayout *>(XSBytes(layoutHandle, int(sizeof(SetLayout))));
-    if (!l || l->root != h || l->members != members) return false;
-    if (kept && asked == h) *kept = KeptView{TRGeneration(), h, membersHandle, layoutHandle, root, members, l};
-  }
-  rootHandle = h;
-  header = l->header;
-  n = l->n;
-  requested = l->requested;
-  read = l->read;
-  stack = l->stack;
-  files = l->files;
-  opened = l->opened;
-  records = l->records;
-  items = l->items;
-  modes = l->modes;
-  layout = l->item;
-  run = l;
+  const SetView *v = XSView(h);
+  if (!v) return false;
+  *this = *v;
   return true;
 }
 
@@ -300,30 +284,33 @@ TreePoolHandle XSSetPrepare(TreePoolHandle chain, SetRunParts *run) {
   BYTPut16LE(mb + XS_MB_ITEMS, items);
   BYTPut16LE(mb + XS_MB_MODES, modes);
   BYTPut16LE(mb + XS_MB_LAYOUT, layout);
+  dropKeptView(chain);
   BYTPut16LE(root + XS_ROOT_MEMBERS, members);
   BYTPut16LE(root + XS_ROOT_REQUESTED, requested);
   BYTPut16LE(root + XS_ROOT_READ, read);
   BYTPut16LE(root + XS_ROOT_STACK, stack);
   auto *l = new (lp) SetLayout();
-  l->root = chain;
-  l->n = int16_t(n);
-  l->members = mb;
-  l->header = header;
-  l->requested = XSBytes(requested, n);
-  l->read = XSBytes(read, n);
-  l->stack = XSBytes(stack, 2 * n);
-  l->opened = XSBytes(opened, n);
-  l->records = XSBytes(records, 2 * n);
-  l->items = XSBytes(items, XS_ITEM_BYTES * n);
-  l->modes = XSBytes(modes, 2 * n);
-  l->files = f;
+  SetView &v = l->view;
+  v.rootHandle = chain;
+  v.root = root;
+  v.header = header;
+  v.n = n;
+  v.members = mb;
+  v.requested = XSBytes(requested, n);
+  v.read = XSBytes(read, n);
+  v.stack = XSBytes(stack, 2 * n);
+  v.opened = XSBytes(opened, n);
+  v.records = XSBytes(records, 2 * n);
+  v.items = XSBytes(items, XS_ITEM_BYTES * n);
+  v.modes = XSBytes(modes, 2 * n);
+  v.files = f;
+  v.layout = l->item;
+  v.run = l;
   for (int i = 0; i < n; ++i) {
     l->item[i] = itemLayout(header, i);
-    l->item[i].record = recordBuffer(l->item[i].bufferLength, l->records + 2 * i, isDocument(l->item[i].file));
+    l->item[i].record = recordBuffer(l->item[i].bufferLength, v.records + 2 * i, isDocument(l->item[i].file));
     if (!l->item[i].record) return fail();
   }
-  SetView v;
-  if (!v.load(chain)) return fail();
   for (TreePoolHandle h = node.firstStep; h != TR_NULL_HANDLE; h = nextOf(h)) {
     int16_t code = codeOf(h);
     if ((isAccess(code) || code == XS_FILTER) && !bindAccess(h, code, v)) return fail();
@@ -469,8 +456,9 @@ int16_t XSReadByAddress(const SetView &v, int i) {
 }
 
 int16_t XSFetchMemberRecords(TreePoolHandle root) {
-  SetView v;
-  if (!v.load(root)) return 0;
+  const SetView *view = XSView(root);
+  if (!view) return 0;
+  const SetView &v = *view;
   if (v.fileNumber(0) == -4) return 0;
   for (int i = 0; i < v.n; ++i) {
     uint8_t *item = v.item(i);
@@ -501,30 +489,30 @@ int16_t XSFetchMemberRecords(TreePoolHandle root) {
 }
 
 uint8_t *XSMemberItem(TreePoolHandle root, int item) {
-  SetView v;
-  return v.load(root) && item >= 0 && item < v.n ? v.item(item) : nullptr;
+  const SetView *v = XSView(root);
+  return v && item >= 0 && item < v->n ? v->item(item) : nullptr;
 }
 
 uint8_t *XSRecordBuffer(TreePoolHandle root, int item) {
-  SetView v;
-  return v.load(root) && item >= 0 && item < v.n ? v.record(item) : nullptr;
+  const SetView *v = XSView(root);
+  return v && item >= 0 && item < v->n ? v->record(item) : nullptr;
 }
 
 int XSRecordBufferLength(TreePoolHandle root, int item) {
-  SetView v;
-  return v.load(root) && item >= 0 && item < v.n && v.record(item) ? v.bufferLength(item) : 0;
+  const SetView *v = XSView(root);
+  return v && item >= 0 && item < v->n && v->record(item) ? v->bufferLength(item) : 0;
 }
 
 int XSMemberBytes(TreePoolHandle root, uint8_t *out) {
-  SetView v;
-  if (!v.load(root)) return 0;
+  const SetView *v = XSView(root);
+  if (!v) return 0;
   int at = 0;
-  for (int i = 0; i < v.n; ++i) {
-    if (XSIsServerItem(v, i)) {
-      at += XSServerMemberBytes(v, i, out + at);
+  for (int i = 0; i < v->n; ++i) {
+    if (XSIsServerItem(*v, i)) {
+      at += XSServerMemberBytes(*v, i, out + at);
       continue;
     }
-    std::memcpy(out + at, v.item(i), XS_ITEM_BYTES);
+    std::memcpy(out + at, v->item(i), XS_ITEM_BYTES);
     at += XS_ITEM_BYTES;
   }
   return at;

@@ -39,8 +39,9 @@ constexpr int kFileKeptOpen = 8;
 
 // Code 21: one member of the set.
 int16_t XSSetStepStatement(TreePoolHandle node, TreePoolHandle *) {
-  SetView v;
-  if (!v.load(node)) return XS_GROUP1;
+  const SetView *view = XSView(node);
+  if (!view) return XS_GROUP1;
+  const SetView &v = *view;
   if (v.state() == XS_NODE_ENDED) return XS_GROUP1;
   if (v.state() == XS_NODE_FRESH) v.setState(XS_NODE_RUNNING);
   int16_t t = v.top();
@@ -69,8 +70,9 @@ int16_t XSSetStepStatement(TreePoolHandle node, TreePoolHandle *) {
 TreePoolHandle XSPlanBranch(TreePoolHandle node, int16_t code, TreePoolHandle next, XSHandler handler) {
   int16_t report = handler ? handler(node, nullptr) : 2;
   int rootOffset = code == XS_FILTER ? FilterNode::kSetEval : RetrievalStep::kSetEval;
-  SetView v;
-  if (!v.load(TreePoolHandle(NDWord(node, rootOffset)))) return TR_NULL_HANDLE;
+  const SetView *view = XSView(TreePoolHandle(NDWord(node, rootOffset)));
+  if (!view) return TR_NULL_HANDLE;
+  const SetView &v = *view;
   if (code == XS_FILTER) {
     if (report != 0) return next;
   } else {

@@ -7,6 +7,8 @@
 
 #include "compiler/nodes/node_access.h"
 #include "compiler/nodes/set_nodes.h"
+#include "runtime/start/fast_paths.h"
+#include "runtime/values/bytes.h"
 #include "storage/records/record_store.h"
 #include "interpreter/sets/set_eval.h"
 #include "interpreter/sets/set_table.h"
@@ -52,13 +54,53 @@ struct SetItemLayout {
   TreePoolHandle list;   // field list, 0 or 511 none
   uint8_t server;
 };
-struct SetLayout {
-  TreePoolHandle root;   // the root it belongs to
-  int16_t n;
-  uint8_t *members;      // the member buffer it hangs from
+struct SetLayout;
+
+struct SetView {
+  TreePoolHandle rootHandle = TR_NULL_HANDLE;
+  uint8_t *root = nullptr;
   SetSpecHeader header;
-  uint8_t *requested, *read, *stack, *opened, *records, *items, *modes;
-  ESFILE *files;
+  int n = 0;
+  uint8_t *requested = nullptr;
+  uint8_t *read = nullptr;
+  uint8_t *stack = nullptr;
+  uint8_t *members = nullptr;
+  ESFILE *files = nullptr;
+  uint8_t *opened = nullptr;
+  uint8_t *records = nullptr;
+  uint8_t *items = nullptr;
+  uint8_t *modes = nullptr;
+  const SetItemLayout *layout = nullptr;
+  SetLayout *run = nullptr;  // the layout this view lives in
+
+  // A copy of XSView(root); false when there is none.
+  bool load(TreePoolHandle root);
+  int16_t word(TreePoolHandle array, int i) const;
+  int16_t fileNumber(int i) const { return at(i).file; }
+  int16_t directory(int i) const { return at(i).directory; }
+  int16_t recordLength(int i) const { return at(i).length; }
+  int16_t recordRoom(int i) const { return at(i).room; }
+  TreePoolHandle fieldList(int i) const { return at(i).list; }
+  uint8_t server(int i) const { return at(i).server; }
+  uint8_t *item(int i) const { return items + XS_ITEM_BYTES * i; }
+  uint8_t *record(int i) const { return at(i).record; }
+  int bufferLength(int i) const { return at(i).bufferLength; }
+  uint8_t state() const { return root[XS_ROOT_STATE]; }
+  void setState(uint8_t s) const { root[XS_ROOT_STATE] = s; }
+  int16_t top() const;
+  void setTop(int16_t t) const;
+  TreePoolHandle stackAt(int i) const;
+  void push(TreePoolHandle node) const;
+
+ private:
+  // Item i's layout; an item out of range reads as none.
+  const SetItemLayout &at(int i) const;
+};
+
+// The layout of a prepared run (in the statement region, member-buffer
+// word 12): its view, filled once by XSSetPrepare, and its items.
+struct SetLayout {
+  SetView view;
   SetItemLayout item[XS_MAX_ITEMS];
   // Server items (server_rows.h): the address buffer of each, as wide as
   // its key group (511 for a local item); the statement that reads it by
@@ -83,46 +125,35 @@ struct SetLayout {
   }
 };
 
-struct SetView {
-  TreePoolHandle rootHandle = TR_NULL_HANDLE;
-  uint8_t *root = nullptr;
-  SetSpecHeader header;
-  int n = 0;
-  uint8_t *requested = nullptr;
-  uint8_t *read = nullptr;
-  uint8_t *stack = nullptr;
-  uint8_t *members = nullptr;
-  ESFILE *files = nullptr;
-  uint8_t *opened = nullptr;
-  uint8_t *records = nullptr;
-  uint8_t *items = nullptr;
-  uint8_t *modes = nullptr;
-  const SetItemLayout *layout = nullptr;
-  SetLayout *run = nullptr;
-
-  // False when the root is not a prepared code-21 node.
-  bool load(TreePoolHandle root);
-  int16_t word(TreePoolHandle array, int i) const;
-  int16_t fileNumber(int i) const { return at(i).file; }
-  int16_t directory(int i) const { return at(i).directory; }
-  int16_t recordLength(int i) const { return at(i).length; }
-  int16_t recordRoom(int i) const { return at(i).room; }
-  TreePoolHandle fieldList(int i) const { return at(i).list; }
-  uint8_t server(int i) const { return at(i).server; }
-  uint8_t *item(int i) const { return items + XS_ITEM_BYTES * i; }
-  uint8_t *record(int i) const { return at(i).record; }
-  int bufferLength(int i) const { return at(i).bufferLength; }
-  uint8_t state() const { return root[XS_ROOT_STATE]; }
-  void setState(uint8_t s) const { root[XS_ROOT_STATE] = s; }
-  int16_t top() const;
-  void setTop(int16_t t) const;
-  TreePoolHandle stackAt(int i) const;
-  void push(TreePoolHandle node) const;
-
- private:
-  // Item i's layout; an item out of range reads as none.
-  const SetItemLayout &at(int i) const;
+// The view of a prepared run (its root, or a plan node whose input is one):
+// null when there is none. The view lives in the run's layout and is never
+// written after XSSetPrepare, so a pointer to it holds for the run's life.
+// Which layout a root handle names is kept per handle and found again only
+// when it may have changed. Invariant: a kept entry holds while (1) the
+// pool's generation stays (no front set back or reset, no page made, freed
+// or swapped, no other pool current: the statement's end resets the
+// front), and (2) the root is not prepared again (XSSetPrepare drops the
+// root's entry before it writes a new member buffer, and each use compares
+// the root's member-buffer word with the kept one). With the fast paths
+// off every call follows the root's words again. Inlined: a set run asks
+// for its view several times at every member.
+struct XSKeptView {
+  uint32_t generation = 0;
+  TreePoolHandle root = TR_NULL_HANDLE, members = TR_NULL_HANDLE;
+  const uint8_t *rootBytes = nullptr;
+  const SetView *view = nullptr;
 };
+constexpr int XS_KEPT_VIEWS = 16;
+extern XSKeptView xsKeptViews[XS_KEPT_VIEWS];
+// XSView when the kept entry does not hold (or the fast paths are off).
+const SetView *XSViewAgain(TreePoolHandle root);
+inline const SetView *XSView(TreePoolHandle root) {
+  const XSKeptView &k = xsKeptViews[root % XS_KEPT_VIEWS];
+  if (k.generation == TRGeneration() && k.root == root && BYTGet16LE(k.rootBytes + XS_ROOT_MEMBERS) == k.members &&
+      RTFastPaths())
+    return k.view;
+  return XSViewAgain(root);
+}
 
 // A zeroed record buffer of the system heap for one longer than a page of
 // the statement region (null when refused); it is freed by the first

@@ -228,8 +228,9 @@ TreePoolHandle XSSetOperationPrepare(TreePoolHandle compiled) {
 int16_t XSSortedResultNext(TreePoolHandle node, TreePoolHandle *) {
   uint8_t *p = XSOperatorBytes(node);
   auto *run = static_cast<SetOperationRun *>(XSOperatorRunOf(node));
-  SetView v;
-  if (!p || !run || !v.load(node)) return XS_GROUP1;
+  const SetView *view = p && run ? XSView(node) : nullptr;
+  if (!view) return XS_GROUP1;
+  const SetView &v = *view;
   uint8_t &state = p[OperatorNodeLayout::kState];
   if (state == XS_NODE_ENDED) return XS_GROUP1;
   if (state == XS_NODE_FRESH && !runSorts(*run)) {

@@ -299,9 +299,8 @@ bool XSConditionHolds(TreePoolHandle condition) {
 }
 
 int16_t XSFetchNodeRecords(TreePoolHandle node, TreePoolHandle root) {
-  SetView v;
-  if (!v.load(root)) return 0;
-  return fetchFlagged(requestedOf(node, v), v);
+  const SetView *v = XSView(root);
+  return v ? fetchFlagged(requestedOf(node, *v), *v) : 0;
 }
 
 void XSJoinEnd(TreePoolHandle own, uint8_t *node, const SetView &v, bool started, int first, int count) {
@@ -320,8 +319,9 @@ void XSJoinEnd(TreePoolHandle own, uint8_t *node, const SetView &v, bool started
 
 int16_t XSScanNext(TreePoolHandle own) {
   uint8_t *node = XSBytes(own, RetrievalStep::kScanSize);
-  SetView v;
-  if (!node || !v.load(TreePoolHandle(BYTGet16LE(node + RetrievalStep::kSetEval)))) return 2;
+  const SetView *view = node ? XSView(TreePoolHandle(BYTGet16LE(node + RetrievalStep::kSetEval))) : nullptr;
+  if (!view) return 2;
+  const SetView &v = *view;
   uint8_t state = node[XS_NODE_STATE];
   if (state == XS_NODE_SKIP_ONCE) {
     node[XS_NODE_STATE] = XS_NODE_ENDED;
@@ -423,8 +423,9 @@ int16_t XSScanNext(TreePoolHandle own) {
 
 int16_t XSNamedSetScanNext(TreePoolHandle own) {
   uint8_t *node = XSBytes(own, RetrievalStep::kSetScanFixed + 1);
-  SetView v;
-  if (!node || !v.load(TreePoolHandle(BYTGet16LE(node + RetrievalStep::kSetEval)))) return 2;
+  const SetView *view = node ? XSView(TreePoolHandle(BYTGet16LE(node + RetrievalStep::kSetEval))) : nullptr;
+  if (!view) return 2;
+  const SetView &v = *view;
   uint8_t state = node[XS_NODE_STATE];
   if (state == XS_NODE_SKIP_ONCE) {
     node[XS_NODE_STATE] = XS_NODE_ENDED;

@@ -186,8 +186,9 @@ void invert(const KeySpec &k, uint8_t *at) {
 // The keys of the sort record that begin below upTo; the carried bytes too
 // when upTo is the record length.
 void buildPart(SortRun *run, uint8_t *record, int upTo) {
-  SetView v;
-  if (!v.load(run->input)) return;
+  const SetView *view = XSView(run->input);
+  if (!view) return;
+  const SetView &v = *view;
   for (const KeySpec &k : run->keys) {
     if (k.offset >= upTo) continue;
     uint8_t *at = record + k.offset;
@@ -262,8 +263,9 @@ void restoreComputed(const KeySpec &k, const uint8_t *record) {
 int16_t restoreMember(SortRun *run) {
   for (const KeySpec &k : run->keys)
     if (k.kind == XS_KEY_COMPUTED) restoreComputed(k, run->sort.current);
-  SetView v;
-  if (!v.load(run->input) || run->memberOffset < 0) return 0;
+  const SetView *view = run->memberOffset < 0 ? nullptr : XSView(run->input);
+  if (!view) return 0;
+  const SetView &v = *view;
   const uint8_t *from = run->sort.current + run->memberOffset;
   for (int i = 0; i < v.n; ++i) {
     std::memcpy(v.item(i), from + XS_ITEM_BYTES * i, XS_ITEM_BYTES);

@@ -6,17 +6,13 @@
 #include <new>
 #include <vector>
 
+PtrEntry *ptSlots = nullptr;
+uint32_t ptSlotCount = 0;
+
 namespace {
 
-struct PtrEntry {
-  void *object = nullptr;
-  uint16_t generation = 0;  // generation of the live entry, or of the last one
-  uint8_t scope = 0;        // 0: slot free
-  uint8_t kind = 0;
-  char name[PT_NAME_MAX + 1] = {};
-};
-
-// Slot 0 is never handed out (index 0 is none).
+// Slot 0 is never handed out (index 0 is none). ptSlots and ptSlotCount
+// follow the vector whenever it grows.
 std::vector<PtrEntry> &entries() {
   static std::vector<PtrEntry> table(1);
   return table;
@@ -32,15 +28,6 @@ std::vector<PtrIndex> &statementIndexes() {
   return indexes;
 }
 int liveCount = 0;
-
-PtrEntry *liveEntry(PtrIndex index) {
-  uint16_t slot = PTSlotOf(index);
-  std::vector<PtrEntry> &t = entries();
-  if (slot == 0 || slot >= t.size()) return nullptr;
-  PtrEntry &e = t[slot];
-  if (e.scope == 0 || e.generation != PTGenerationOf(index)) return nullptr;
-  return &e;
-}
 
 void releaseSlot(uint16_t slot) {
   PtrEntry &e = entries()[slot];
@@ -65,6 +52,8 @@ PtrIndex PTRegister(void *object, PtrScope scope, PtrKind kind, const char *name
     } else {
       if (t.size() > size_t(PT_MAX_SLOTS)) return PT_NONE;
       t.emplace_back();
+      ptSlots = t.data();
+      ptSlotCount = uint32_t(t.size());
       slot = uint16_t(t.size() - 1);
     }
   } catch (const std::bad_alloc &) {
@@ -96,31 +85,20 @@ PtrIndex PTRegister(void *object, PtrScope scope, PtrKind kind, const char *name
   return index;
 }
 
-void *PTGet(PtrIndex index) {
-  PtrEntry *e = liveEntry(index);
-  return e != nullptr ? e->object : nullptr;
-}
-
-void *PTGetKind(PtrIndex index, PtrKind kind) {
-  PtrEntry *e = liveEntry(index);
-  if (e == nullptr || (kind != PT_KIND_ANY && e->kind != kind)) return nullptr;
-  return e->object;
-}
-
-bool PTIsLive(PtrIndex index) { return liveEntry(index) != nullptr; }
+bool PTIsLive(PtrIndex index) { return PTLiveEntry(index) != nullptr; }
 
 const char *PTName(PtrIndex index) {
-  PtrEntry *e = liveEntry(index);
+  PtrEntry *e = PTLiveEntry(index);
   return e != nullptr ? e->name : nullptr;
 }
 
 PtrKind PTKind(PtrIndex index) {
-  PtrEntry *e = liveEntry(index);
+  PtrEntry *e = PTLiveEntry(index);
   return e != nullptr ? PtrKind(e->kind) : PT_KIND_ANY;
 }
 
 void PTRelease(PtrIndex index) {
-  if (liveEntry(index) != nullptr) releaseSlot(PTSlotOf(index));
+  if (PTLiveEntry(index) != nullptr) releaseSlot(PTSlotOf(index));
 }
 
 void PTEndScope(PtrScope scope) {
@@ -130,7 +108,7 @@ void PTEndScope(PtrScope scope) {
       if (t[slot].scope != 0) releaseSlot(uint16_t(slot));
   } else if (scope == PT_SCOPE_STATEMENT) {
     for (PtrIndex index : statementIndexes()) {
-      PtrEntry *e = liveEntry(index);
+      PtrEntry *e = PTLiveEntry(index);
       if (e != nullptr && e->scope == PT_SCOPE_STATEMENT) releaseSlot(PTSlotOf(index));
     }
   }
@@ -141,7 +119,7 @@ bool PTAdoptStatementEntries(std::vector<PtrIndex> *owned) {
   std::vector<PtrIndex> &list = statementIndexes();
   size_t live = 0;
   for (PtrIndex index : list) {
-    PtrEntry *e = liveEntry(index);
+    PtrEntry *e = PTLiveEntry(index);
     if (e != nullptr && e->scope == PT_SCOPE_STATEMENT) ++live;
   }
   try {
@@ -150,7 +128,7 @@ bool PTAdoptStatementEntries(std::vector<PtrIndex> *owned) {
     return false;
   }
   for (PtrIndex index : list) {
-    PtrEntry *e = liveEntry(index);
+    PtrEntry *e = PTLiveEntry(index);
     if (e == nullptr || e->scope != PT_SCOPE_STATEMENT) continue;
     e->scope = PT_SCOPE_OWNED;
     owned->push_back(index);

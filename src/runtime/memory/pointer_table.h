@@ -52,12 +52,38 @@ inline uint16_t PTGenerationOf(PtrIndex index) { return uint16_t(index >> 16); }
 // or empty: none; longer names are cut at PT_NAME_MAX). PT_NONE for a null
 // object, an unknown scope, or when all slots are taken or memory runs out.
 PtrIndex PTRegister(void *object, PtrScope scope, PtrKind kind, const char *name);
+// The table's slots (slot 0 never handed out), written only by this
+// module; declared here so that the lookups below are inlined (a set run
+// reads a field's address through the table at every record).
+struct PtrEntry {
+  void *object = nullptr;
+  uint16_t generation = 0;  // generation of the live entry, or of the last one
+  uint8_t scope = 0;        // 0: slot free
+  uint8_t kind = 0;
+  char name[PT_NAME_MAX + 1] = {};
+};
+extern PtrEntry *ptSlots;
+extern uint32_t ptSlotCount;
+
+// The slot of a live index, or null.
+inline PtrEntry *PTLiveEntry(PtrIndex index) {
+  const uint16_t slot = PTSlotOf(index);
+  if (slot == 0 || slot >= ptSlotCount) return nullptr;
+  PtrEntry &e = ptSlots[slot];
+  return e.scope != 0 && e.generation == PTGenerationOf(index) ? &e : nullptr;
+}
 // The object of a live index; null for PT_NONE, a slot never used or
 // released, or an index of an older generation.
-void *PTGet(PtrIndex index);
+inline void *PTGet(PtrIndex index) {
+  const PtrEntry *e = PTLiveEntry(index);
+  return e != nullptr ? e->object : nullptr;
+}
 // PTGet, and also null when the entry's kind is not the one asked for
 // (PT_KIND_ANY accepts every kind).
-void *PTGetKind(PtrIndex index, PtrKind kind);
+inline void *PTGetKind(PtrIndex index, PtrKind kind) {
+  const PtrEntry *e = PTLiveEntry(index);
+  return e == nullptr || (kind != PT_KIND_ANY && e->kind != kind) ? nullptr : e->object;
+}
 // True when the index reads back an object.
 bool PTIsLive(PtrIndex index);
 // The name kept with a live entry ("" when none); null when the index is not live.

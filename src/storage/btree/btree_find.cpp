@@ -76,8 +76,10 @@ int16_t BTFindNext(BTHandle *h, int op, const BTKey *key2, BTCursor *c) {
   const bool backward = backwardOp(op);
   const int direction = backward ? -1 : 1;
   btPathReset();
-  // The previous entry's key, kept apart from the key buffer that loading refills.
-  std::array<uint8_t, BT_MAX_KEY> previous{};
+  // The previous entry's key, kept apart from the key buffer that loading
+  // refills. Only its key length is copied and read (the key buffer holds
+  // no more), so the rest is left as it is: this runs at every index step.
+  std::array<uint8_t, BT_MAX_KEY> previous;
   std::memcpy(previous.data(), h->keyBuffer.data(), size_t(h->keyLength));
   ValueDescriptor prevKey = h->key;
   prevKey.data = previous.data();
