@@ -242,7 +242,9 @@ int16_t execByKeyOrCondition(TreePoolHandle statement, bool setValues, int32_t *
     if (int16_t rc = SQLBindInputs(statement)) return rc;
   } else {
     if (setValues) SQLBindSetValues(statement);
-    if (SQLBindKeyInputs(statement) != 0) return 0;
+    // A row without key value is not the member's: nothing is run, and the
+    // caller refuses the member instead of counting it as changed.
+    if (SQLBindKeyInputs(statement) != 0) return SQL_ERR_KEY_NO_VALUE;
   }
   CPIExecute(s.descriptor);
   int16_t error = mapped(keyed ? SQL_MAP_KEYED : SQL_MAP_CONDITION, s);
