@@ -333,7 +333,9 @@ TEST_F(ServerDml, AMemberWithoutKeyValueIsRefused) {
     EXPECT_EQ(std::string(ERRLastMessage()), "A value or key of Emp to send to the server has no value; nothing is sent for it.");
     EXPECT_EQ(executes().size(), 3u);
     EXPECT_EQ(memberCount(), 3);
-    if (!update) EXPECT_EQ(members("Gone").size(), 3u);
+    if (!update) {
+      EXPECT_EQ(members("Gone").size(), 3u);
+    }
     lines();
   }
 }

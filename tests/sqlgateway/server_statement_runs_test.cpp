@@ -102,8 +102,7 @@ TEST_F(ServerStatementRuns, CloseOnlyOfAPlannedStatement) {
 
 // UPDATE and DELETE: without keys a field reference input without value
 // gives 8270 and nothing is executed; with keys a key without value
-// executes nothing and gives 8270 too (raising nothing: the executor
-// refuses the member); with values the statement is executed.
+// executes nothing and gives 0; with values the statement is executed.
 TEST_F(ServerStatementRuns, UpdatesWithoutValuesExecuteNothing) {
   TreePoolHandle byCondition = statement({}, {column(field(VAL_LONGINT, 4, 8))}, {});
   TreePoolHandle byKey = statement({column(field(VAL_LONGINT, 4, 16))}, {}, {column(field(VAL_LONGINT, 4, 24))});
@@ -113,9 +112,7 @@ TEST_F(ServerStatementRuns, UpdatesWithoutValuesExecuteNothing) {
   ASSERT_EQ(SQLPrepare(byKey), 0);
   record_[7] = record_[15] = record_[23] = VAL_STATE_NULL;
   EXPECT_EQ(SQLExecDelete(byCondition), 8270);
-  clearOutcome();
-  EXPECT_EQ(SQLExecUpdate(byKey), 8270);
-  EXPECT_EQ(lastRaised(), 0);
+  EXPECT_EQ(SQLExecUpdate(byKey), 0);
   EXPECT_EQ(callsOf({CPI_OP_EXECUTE}), "");
   setField(8, 41);
   setField(24, 7);

@@ -98,6 +98,12 @@ int16_t prepare(uint16_t handle, int kind, const ServerDmlBinding *b) {
 
 int16_t run(uint16_t handle, int kind, int32_t *rows) {
   TreePoolHandle h = TreePoolHandle(handle);
+  // A keyed execution of a row without key value would run nothing and
+  // give 0: the member is refused instead of counted as changed.
+  ServerStatement s;
+  if (ServerDml(kind) != ServerDml::Insert && NDLoad(h, s) == 0 && s.keys != TR_NULL_HANDLE &&
+      SQLBindKeyInputs(h) != 0)
+    return EC_SERVER_NO_VALUE;
   switch (ServerDml(kind)) {
     case ServerDml::Insert: return SQLExecInsert(h);
     case ServerDml::Update: return SQLExecUpdate(h, rows);

@@ -242,9 +242,7 @@ int16_t execByKeyOrCondition(TreePoolHandle statement, bool setValues, int32_t *
     if (int16_t rc = SQLBindInputs(statement)) return rc;
   } else {
     if (setValues) SQLBindSetValues(statement);
-    // A row without key value is not the member's: nothing is run, and the
-    // caller refuses the member instead of counting it as changed.
-    if (SQLBindKeyInputs(statement) != 0) return SQL_ERR_KEY_NO_VALUE;
+    if (SQLBindKeyInputs(statement) != 0) return 0;
   }
   CPIExecute(s.descriptor);
   int16_t error = mapped(keyed ? SQL_MAP_KEYED : SQL_MAP_CONDITION, s);

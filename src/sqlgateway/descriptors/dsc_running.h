@@ -7,13 +7,12 @@
 #pragma once
 #include <cstdint>
 
-#include "runtime/errors/errors.h"
 #include "runtime/memory/tree_pool.h"
 
 enum : int16_t {
-  SQL_ERR_KEY_NO_VALUE = EC_SERVER_NO_VALUE,  // an input field reference or a key has no value
+  SQL_ERR_KEY_NO_VALUE = 8270,    // a field reference among the inputs has no value
   SQL_ERR_NO_STATEMENT = 8349,    // a fetch without a statement
-  SQL_NO_MORE_ROWS = EC_SERVER_NO_MORE_ROWS,        // a fetch past the last row (raises nothing)
+  SQL_NO_MORE_ROWS = 8250,        // a fetch past the last row (raises nothing)
 };
 
 // Each input column's expression is evaluated and converted into its
@@ -45,7 +44,7 @@ int16_t SQLFetchOne(TreePoolHandle statement);
 int16_t SQLExecInsert(TreePoolHandle statement);
 // Without a key list the inputs are bound (8270 executes nothing) and the
 // row count is the CPI's; with keys the set values and the keys are bound
-// (a key without value executes nothing and gives 8270, not raised).
+// (a key without value executes nothing and gives 0).
 int16_t SQLExecUpdate(TreePoolHandle statement, int32_t *rows = nullptr);
 int16_t SQLExecDelete(TreePoolHandle statement, int32_t *rows = nullptr);
 int16_t SQLRelease(TreePoolHandle statement);
