@@ -10,13 +10,13 @@ constexpr int kArgSetName = 2;
 
 }  // namespace
 
-bool XSServerInfo(TreePoolHandle statement, ServerDmlInfo *info) {
+bool XSServerDmlInfo(TreePoolHandle statement, ServerDmlInfo *info) {
   *info = ServerDmlInfo{};
   if (statement == TR_NULL_HANDLE || !XSHooks().sqlDmlInfo) return false;
   return XSHooks().sqlDmlInfo(statement, info);
 }
 
-int16_t XSServerPrepare(TreePoolHandle statement, ServerDml kind, const ServerDmlBinding &binding) {
+int16_t XSServerDmlPrepare(TreePoolHandle statement, ServerDml kind, const ServerDmlBinding &binding) {
   if (!XSHooks().sqlDmlPrepare) {
     ERRRaise(EC_SERVER_NOT_CONNECTED);
     return EC_SERVER_NOT_CONNECTED;
@@ -24,7 +24,7 @@ int16_t XSServerPrepare(TreePoolHandle statement, ServerDml kind, const ServerDm
   return XSHooks().sqlDmlPrepare(statement, int(kind), &binding);
 }
 
-int16_t XSServerRun(TreePoolHandle statement, ServerDml kind, int32_t *rows) {
+int16_t XSServerDmlRun(TreePoolHandle statement, ServerDml kind, int32_t *rows) {
   if (!XSHooks().sqlDmlRun) {
     ERRRaise(EC_SERVER_NOT_CONNECTED);
     return EC_SERVER_NOT_CONNECTED;
@@ -32,7 +32,7 @@ int16_t XSServerRun(TreePoolHandle statement, ServerDml kind, int32_t *rows) {
   return XSHooks().sqlDmlRun(statement, int(kind), rows);
 }
 
-int16_t XSServerRelease(TreePoolHandle statement) {
+int16_t XSServerDmlRelease(TreePoolHandle statement) {
   return XSHooks().sqlDmlRelease ? XSHooks().sqlDmlRelease(statement) : 0;
 }
 

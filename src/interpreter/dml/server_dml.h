@@ -8,7 +8,7 @@
 //
 // A member item of a server row (the address of a named set's member):
 //   0 server number | 1 state (1 present, 2 null key) | 2, 3 zero |
-//   4 the key bytes of the statement's target item (XSServerInfo's
+//   4 the key bytes of the statement's target item (XSServerDmlInfo's
 //   keyWidth bytes: the key columns' values one after the other, a null
 //   key's first four bytes the int32 -2)
 #pragma once
@@ -41,17 +41,17 @@ struct ServerDmlBinding {
 };
 
 // False when the handle is no statement or there is no gateway.
-bool XSServerInfo(TreePoolHandle statement, ServerDmlInfo *info);
+bool XSServerDmlInfo(TreePoolHandle statement, ServerDmlInfo *info);
 // Binds, builds and prepares one statement; 0, or the error raised (the
 // statement released again). Without a gateway 8275.
-int16_t XSServerPrepare(TreePoolHandle statement, ServerDml kind, const ServerDmlBinding &binding);
+int16_t XSServerDmlPrepare(TreePoolHandle statement, ServerDml kind, const ServerDmlBinding &binding);
 // Runs one statement for the current member: 0; 2501 for a duplicate
 // (raised with its 8252); 8250 when a set-wide statement found no row;
 // 8270 when the member's key has no value (nothing run, nothing raised);
 // else the error (raised). rows: a set-wide statement's row count.
-int16_t XSServerRun(TreePoolHandle statement, ServerDml kind, int32_t *rows = nullptr);
+int16_t XSServerDmlRun(TreePoolHandle statement, ServerDml kind, int32_t *rows = nullptr);
 // Releases one statement; its error is raised and returned.
-int16_t XSServerRelease(TreePoolHandle statement);
+int16_t XSServerDmlRelease(TreePoolHandle statement);
 // Sharing of cursor keys between a set's SELECT and the UPDATE or DELETE
 // statements: on (and cleared) while their descriptors are built, off after
 // them and on every failure.

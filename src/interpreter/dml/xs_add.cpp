@@ -163,7 +163,7 @@ int16_t XSAdd(TreePoolHandle node, TreePoolHandle *) {
   const TreePoolHandle insert = n.serverStatement;
   const bool server = insert != TR_NULL_HANDLE;
   ServerDmlInfo target;
-  if (server && !XSServerInfo(insert, &target)) {
+  if (server && !XSServerDmlInfo(insert, &target)) {
     ERRRaise(EC_SERVER_NOT_CONNECTED);
     return XS_GROUP1;
   }
@@ -195,7 +195,7 @@ int16_t XSAdd(TreePoolHandle node, TreePoolHandle *) {
   XSBindIndexKeys(n.indexChain, context, slots, slots, 1);
   if (server) {
     ServerDmlBinding binding{context, slots, nullptr, 1};
-    if (XSServerPrepare(insert, ServerDml::Insert, binding) != 0) {
+    if (XSServerDmlPrepare(insert, ServerDml::Insert, binding) != 0) {
       if (src.root != TR_NULL_HANDLE) XSSetRelease(src.root);
       return XS_GROUP1;
     }
@@ -257,7 +257,7 @@ int16_t XSAdd(TreePoolHandle node, TreePoolHandle *) {
         if (!reported) ERRRaise(EC_RECORD_REFUSED);
         continue;
       }
-      status = XSServerRun(insert, ServerDml::Insert);
+      status = XSServerDmlRun(insert, ServerDml::Insert);
       if (status == EC_DUPLICATE_KEY) {
         ERRRaise(EC_RECORD_REFUSED);
         continue;
@@ -322,7 +322,7 @@ int16_t XSAdd(TreePoolHandle node, TreePoolHandle *) {
   if (src.root != TR_NULL_HANDLE) XSSetRelease(src.root);
   kept.enter();
   if (server) {
-    XSServerRelease(insert);
+    XSServerDmlRelease(insert);
     return XS_GROUP1;
   }
   XSIndexClose(n.indexChain);

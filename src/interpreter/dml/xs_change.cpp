@@ -171,7 +171,7 @@ bool serverChain(ChangeRun &r, ServerDmlInfo *first) {
   int guard = 0;
   for (TreePoolHandle h = r.n.serverStatement; h != TR_NULL_HANDLE && guard++ < kMaxServerStatements;) {
     ServerDmlInfo info;
-    if (!XSServerInfo(h, &info)) {
+    if (!XSServerDmlInfo(h, &info)) {
       ERRRaise(EC_SERVER_NOT_CONNECTED);
       return false;
     }
@@ -195,7 +195,7 @@ bool prepareUpdates(ChangeRun &r) {
   XSServerShareKeys(true);
   bool ok = true;
   for (TreePoolHandle h : r.updates) {
-    if (XSServerPrepare(h, ServerDml::Update, binding) != 0) {
+    if (XSServerDmlPrepare(h, ServerDml::Update, binding) != 0) {
       ok = false;
       break;
     }
@@ -206,7 +206,7 @@ bool prepareUpdates(ChangeRun &r) {
 }
 
 void releaseUpdates(ChangeRun &r) {
-  for (TreePoolHandle h : r.prepared) XSServerRelease(h);
+  for (TreePoolHandle h : r.prepared) XSServerDmlRelease(h);
   r.prepared.clear();
 }
 
@@ -215,7 +215,7 @@ void releaseUpdates(ChangeRun &r) {
 // 8270); else the error (raised) that ends the loop.
 int16_t runUpdates(ChangeRun &r) {
   for (size_t i = 0; i < r.prepared.size(); ++i) {
-    int16_t rc = XSServerRun(r.prepared[i], ServerDml::Update);
+    int16_t rc = XSServerDmlRun(r.prepared[i], ServerDml::Update);
     if (rc == EC_DUPLICATE_KEY) {
       ERRRaise(EC_RECORD_REFUSED);
       return 1;
@@ -239,9 +239,9 @@ int16_t runUpdates(ChangeRun &r) {
 void changeSetWide(ChangeRun &r) {
   ServerDmlBinding binding{0, nullptr, nullptr, 0};
   TreePoolHandle h = r.updates.front();
-  if (XSServerPrepare(h, ServerDml::Update, binding) != 0) return;
-  if (XSServerRun(h, ServerDml::Update) == EC_SERVER_NO_VALUE) XSRaiseNoKey(r.infos.front());
-  XSServerRelease(h);
+  if (XSServerDmlPrepare(h, ServerDml::Update, binding) != 0) return;
+  if (XSServerDmlRun(h, ServerDml::Update) == EC_SERVER_NO_VALUE) XSRaiseNoKey(r.infos.front());
+  XSServerDmlRelease(h);
 }
 
 // The prompt of a member: the heading line, the member's data line and ":".

@@ -69,9 +69,9 @@ int16_t deletePending(PendingDelete &p, const SetView &v, TreePoolHandle chain, 
 // rows (8250) is no failure.
 void deleteSetWide(const DeleteNode &n, const ServerDmlInfo &target) {
   ServerDmlBinding binding{0, nullptr, nullptr, 0};
-  if (XSServerPrepare(n.serverStatement, ServerDml::Delete, binding) != 0) return;
-  if (XSServerRun(n.serverStatement, ServerDml::Delete) == EC_SERVER_NO_VALUE) XSRaiseNoKey(target);
-  XSServerRelease(n.serverStatement);
+  if (XSServerDmlPrepare(n.serverStatement, ServerDml::Delete, binding) != 0) return;
+  if (XSServerDmlRun(n.serverStatement, ServerDml::Delete) == EC_SERVER_NO_VALUE) XSRaiseNoKey(target);
+  XSServerDmlRelease(n.serverStatement);
 }
 
 }  // namespace
@@ -86,7 +86,7 @@ int16_t XSDelete(TreePoolHandle node, TreePoolHandle *) {
   // A server target: its rows go through the server's DELETE.
   const bool server = n.serverStatement != TR_NULL_HANDLE;
   ServerDmlInfo target;
-  if (server && !XSServerInfo(n.serverStatement, &target)) {
+  if (server && !XSServerDmlInfo(n.serverStatement, &target)) {
     ERRRaise(EC_SERVER_NOT_CONNECTED);
     return XS_GROUP1;
   }
@@ -111,7 +111,7 @@ int16_t XSDelete(TreePoolHandle node, TreePoolHandle *) {
     std::vector<uint8_t *> read(size_t(v.n));
     for (int i = 0; i < v.n; ++i) read[size_t(i)] = v.record(i);
     ServerDmlBinding binding{run.context, read.data(), nullptr, v.n};
-    if (XSServerPrepare(n.serverStatement, ServerDml::Delete, binding) != 0) {
+    if (XSServerDmlPrepare(n.serverStatement, ServerDml::Delete, binding) != 0) {
       XSServerShareKeys(false);
       XSSetRelease(root);
       return XS_GROUP1;
@@ -143,7 +143,7 @@ int16_t XSDelete(TreePoolHandle node, TreePoolHandle *) {
     if (server) {
       // A row without key value is refused (8270) and the statement goes
       // on; any other failure (raised) ends it.
-      int16_t rc = XSServerRun(n.serverStatement, ServerDml::Delete);
+      int16_t rc = XSServerDmlRun(n.serverStatement, ServerDml::Delete);
       if (rc == EC_SERVER_NO_VALUE) {
         XSRaiseNoKey(target);
         continue;
@@ -181,7 +181,7 @@ int16_t XSDelete(TreePoolHandle node, TreePoolHandle *) {
   }
   if (XSSettings().showProcessed) XSShowProcessed(true);
   XSSetRelease(root);
-  if (server) XSServerRelease(n.serverStatement);
+  if (server) XSServerDmlRelease(n.serverStatement);
   XSIndexClose(n.indexChain);
   if (named) {
     XSSetReleaseBlock();

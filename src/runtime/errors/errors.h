@@ -128,7 +128,6 @@ enum ErrorCode : int16_t {
   EC_KEYS_NOT_RESTORED = 8008,         // the keys of a refused record could not be put back
   EC_COPY_LINE_TOO_LONG = 8019,        // a text line is too long to be copied
   EC_NOT_COPY_COMMAND = 8020,          // a "!" text is no file-copy command
-  EC_SERVER_NO_VALUE = 8270,           // a value or key to send to the server has none
   EC_SERVER_NOT_CONNECTED = 8275,      // the server has no connection
   EC_SEQUENCE_FILE = 8284,             // the sequence number file cannot be opened or created
   EC_SEQUENCE_ACCESS = 8285,           // a sequence number could not be accessed
@@ -191,6 +190,8 @@ enum ErrorCode : int16_t {
   EC_NAME_CUT = 7779,                // a name longer than 18 characters, cut (a warning)
   EC_NO_VALUE_STORAGE = 8003,        // a variable without value storage
   EC_GATEWAY_NO_MEMORY = 8212,       // no memory for the tables of the SQL gateway
+  EC_SERVER_NO_MORE_ROWS = 8250,     // a fetch past a server statement's last row (raises nothing)
+  EC_SERVER_NO_VALUE = 8270,         // a field among the values sent to a server has no value
   EC_SQL_TEXT = 8237,                // SQL text over 500 characters, a literal that cannot be written, or a
                                      // server name that is not a plain identifier
   EC_CODE_FILE_DAMAGED = 9330,       // a damaged code file
