@@ -47,5 +47,5 @@ void SQLInstallHooks() {
   x.sqlIsConnected = SQLIsConnected;
   x.sqlLastStatus = lastStatus;
   x.javaCallStatic = JVMCallStatic;
-  SQLInstallDmlHooks();
+  SQLInstallDmlRunHooks();
 }

@@ -44,7 +44,7 @@ class ServerDml : public DataRunTest {
     DataRunTest::SetUp();
     savedHooks_ = XSHooks();
     ASSERT_EQ(SQLInit(), 0);
-    SQLInstallDmlHooks();
+    SQLInstallDmlRunHooks();
     XSHooks().sqlRollback = SQLRollback;
     XSHooks().sqlEndWork = SQLEndWork;
     installRecordingBackEnds();

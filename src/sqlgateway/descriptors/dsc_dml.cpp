@@ -141,7 +141,7 @@ int16_t commitExplicit(int all) {
 
 }  // namespace
 
-void SQLInstallDmlHooks() {
+void SQLInstallDmlRunHooks() {
   InterpreterHooks &x = XSHooks();
   x.sqlDmlInfo = info;
   x.sqlDmlPrepare = prepare;

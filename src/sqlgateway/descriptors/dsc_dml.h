@@ -9,4 +9,4 @@
 
 // Fills the interpreter's hooks of server DML and of the transaction
 // statements.
-void SQLInstallDmlHooks();
+void SQLInstallDmlRunHooks();
