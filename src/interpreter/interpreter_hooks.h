@@ -93,6 +93,15 @@ struct InterpreterHooks {
   // control. Unset: no server is known; server 1, the local database,
   // works without a connection.
   void (*sqlConnection)(int16_t code, uint16_t statement) = nullptr;
+  // Server statements of ADD, CHANGE and DELETE (the chain in the node's
+  // server-statement word; interpreter/dml/server_dml.h tells what each
+  // does). Unset: no gateway, and a statement with one raises 8275.
+  bool (*sqlDmlInfo)(uint16_t statement, struct ServerDmlInfo *info) = nullptr;
+  int16_t (*sqlDmlPrepare)(uint16_t statement, int purpose, const struct ServerDmlBinding *binding) = nullptr;
+  int16_t (*sqlDmlRun)(uint16_t statement, int purpose, int32_t *rows) = nullptr;
+  int16_t (*sqlDmlRelease)(uint16_t statement) = nullptr;
+  void (*sqlShareKeys)(bool on) = nullptr;
+  void (*sqlServerAddress)(uint16_t statement, uint8_t *item) = nullptr;
   // The agent: the count of processed members of the current client
   // statement (VSVSetFetchedRows). Unset: no client statement.
   void (*setFetchedRows)(int32_t count) = nullptr;

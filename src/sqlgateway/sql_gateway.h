@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sqlgateway/servers/srv_dialect.h"
+#include "runtime/errors/errors.h"
 #include "runtime/memory/tree_pool.h"
 #include "runtime/values/values.h"
 
@@ -24,7 +25,7 @@ enum : int {
   SQL_ERR_ALIAS_LONG = 8227,
   SQL_ERR_NOT_TEXT = 8271,       // an alias or connect text that is not a present text
   SQL_ERR_CPI_START = 8266,
-  SQL_ERR_NOT_CONNECTED = 8275,
+  SQL_ERR_NOT_CONNECTED = EC_SERVER_NOT_CONNECTED,
   SQL_ERR_CONNECTED = 8276,
   SQL_ARENA_FRONT = 600,            // the statement area's start in the arena
   SQL_LAST_MESSAGE_MAX = 256,       // characters of the last status's message kept

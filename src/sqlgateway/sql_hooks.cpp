@@ -7,6 +7,7 @@
 #include "interpreter/interpreter_hooks.h"
 #include "sqlgateway/analysis/ana_analysis.h"
 #include "sqlgateway/analysis/ana_columns.h"
+#include "sqlgateway/descriptors/dsc_dml.h"
 #include "sqlgateway/jdbc/jvm_bridge.h"
 #include "sqlgateway/sql_gateway.h"
 #include "sqlgateway/servers/srv_dialect.h"
@@ -39,8 +40,6 @@ void SQLInstallHooks() {
   c.isAgentServer = SRVIsAgentServer;
   c.loadDialect = SRVLoadDialect;
   InterpreterHooks &x = XSHooks();
-  x.sqlBeginTransaction = SQLBeginTransaction;
-  x.sqlCommit = SQLCommit;
   x.sqlRollback = SQLRollback;
   x.sqlEndWork = SQLEndWork;
   x.sqlPendingDeadlock = pendingDeadlock;
@@ -48,4 +47,5 @@ void SQLInstallHooks() {
   x.sqlIsConnected = SQLIsConnected;
   x.sqlLastStatus = lastStatus;
   x.javaCallStatic = JVMCallStatic;
+  SQLInstallDmlRunHooks();
 }

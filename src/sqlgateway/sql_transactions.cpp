@@ -64,7 +64,11 @@ int16_t SQLEndWork() {
   if (s.failed) e = SQLRollback();
   else if (!s.explicitTransaction) e = SQLCommit(0);
   if (e != 0) {
+    // The interface has ended its transaction, failed or not: the next
+    // statement begins one of its own.
     s.front = SQL_ARENA_FRONT;
+    s.failed = false;
+    s.statementTransaction = false;
     ERRRaise(e);
     return e;
   }

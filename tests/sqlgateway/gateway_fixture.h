@@ -14,6 +14,17 @@
 #include "sqlgateway/servers/srv_table.h"
 #include "vak_home.h"
 
+// The text of error argument code in the argument buffer ("" when none).
+inline std::string errorArgText(int code) {
+  const ErrorArgBuffer &b = ERRArgBuffer();
+  ErrArgRef args[ERR_MAX_ARGS];
+  int last = 0;
+  ERRParseArgs(args, &last, b.entries, b.used);
+  for (int i = 0; i < last; ++i)
+    if (args[i].code == code) return std::string(reinterpret_cast<const char *>(args[i].value), size_t(args[i].length));
+  return "";
+}
+
 class GatewayTest : public VakHomeTest {
  protected:
   void SetUp() override {
@@ -27,14 +38,5 @@ class GatewayTest : public VakHomeTest {
   // Writes vakalias.vak into the home ("" removes nothing: no file is written).
   void writeAliases(const std::string &text) { home.write(SRV_ALIAS_FILE, text); }
 
-  // The text of error argument code in the argument buffer ("" when none).
-  static std::string argText(int code) {
-    const ErrorArgBuffer &b = ERRArgBuffer();
-    ErrArgRef args[ERR_MAX_ARGS];
-    int last = 0;
-    ERRParseArgs(args, &last, b.entries, b.used);
-    for (int i = 0; i < last; ++i)
-      if (args[i].code == code) return std::string(reinterpret_cast<const char *>(args[i].value), size_t(args[i].length));
-    return "";
-  }
+  static std::string argText(int code) { return errorArgText(code); }
 };

@@ -139,13 +139,13 @@ TEST_F(PgStatementTest, ADuplicateKeyAndARefusedCommitAreReported) {
   EXPECT_EQ(runImmediate(insert(1, "again")), 2501);
   EXPECT_EQ(CPIStatusCode(), CPI_DUPLICATE);
   EXPECT_EQ(lastRaised(), 8252);
-  // The server has rolled the transaction back: its commit is refused.
-  // (the commit's status -100057 is shown as 8252 and raised as 8357).
+  // The refused row alone is undone: the transaction goes on, and its
+  // commit keeps the other rows.
+  EXPECT_EQ(runImmediate(insert(2, "two")), 0);
   clearOutcome();
-  SQLEndWork();
-  EXPECT_EQ(lastRaised(), 8357);
-  EXPECT_STREQ(CPIStatusState(), "40000");
-  EXPECT_EQ(rows(), 0);
+  EXPECT_EQ(SQLEndWork(), 0);
+  EXPECT_EQ(lastRaised(), 0);
+  EXPECT_EQ(rows(), 2);
   // A deferred unique constraint broken at the commit.
   ASSERT_EQ(pg.query("CREATE TABLE u (a integer UNIQUE DEFERRABLE INITIALLY DEFERRED); ALTER TABLE u OWNER TO alice;",
                      "shop"),
@@ -157,6 +157,14 @@ TEST_F(PgStatementTest, ADuplicateKeyAndARefusedCommitAreReported) {
   EXPECT_EQ(lastRaised(), 8357);
   EXPECT_STREQ(CPIStatusState(), "23505");
   EXPECT_EQ(pg.query("SELECT count(*) FROM u", "shop"), "0\n");
+  // The refused commit has ended the transaction: the next statement's
+  // work begins one of its own and is committed.
+  EXPECT_FALSE(SQLState().statementTransaction);
+  EXPECT_FALSE(SQLState().failed);
+  ASSERT_EQ(SQLBeginWork(), 0);
+  EXPECT_EQ(runImmediate(buildDescriptor("INSERT INTO u VALUES (2)", {})), 0);
+  EXPECT_EQ(SQLEndWork(), 0);
+  EXPECT_EQ(pg.query("SELECT count(*) FROM u", "shop"), "1\n");
 }
 
 TEST_F(PgStatementTest, ADeadlockAgainstAnotherSessionRollsTheOtherConnectionsBack) {

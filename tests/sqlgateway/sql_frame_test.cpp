@@ -199,14 +199,18 @@ TEST_F(FrameTest, StatementTransactionsCommitOrReport) {
   EXPECT_EQ(callsOf({CPI_OP_BEGIN, CPI_OP_COMMIT}), "0:14") << "postgres: no begin, a commit";
   EXPECT_EQ(SQLState().front, 600);
 
-  // A failing commit is raised and returned; the statement's state stays.
+  // A failing commit is raised and returned. The interface has ended its
+  // transaction all the same, so the statement's state is cleared and the
+  // next statement begins its own.
   ASSERT_EQ(SQLBeginWork(), 0);
   script(CPI_OP_COMMIT, -100006);
   clearOutcome();
+  SQLState().front = 4000;
   EXPECT_EQ(SQLEndWork(), 8275);
   EXPECT_EQ(lastRaised(), 8275);
-  EXPECT_TRUE(SQLState().statementTransaction);
-  EXPECT_TRUE(SQLState().failed);
+  EXPECT_FALSE(SQLState().statementTransaction);
+  EXPECT_FALSE(SQLState().failed);
+  EXPECT_EQ(SQLState().front, 600);
   backEndScript().clear();
 
   // A deadlock is pending for the statement's end; the next begin clears it.

@@ -163,3 +163,5 @@ ChildProcess PgServer::startQuery(const std::string &sql, const std::string &dat
   spec.outputPath = dir_.file("background.log");
   return ChildProcess(spec);
 }
+
+std::string PgServer::log() const { return TempDir::read(dir_.file("server.log")); }

@@ -30,6 +30,8 @@ class PgServer {
   // The same, started and left running (its output to the server's folder),
   // for a session that must wait while the test goes on.
   ChildProcess startQuery(const std::string &sql, const std::string &database = "postgres");
+  // What the server has written to its log so far.
+  std::string log() const;
 
  private:
   // Runs the program of the server's bin folder (as "postgres" when root);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "runtime/os/break_flag.h"
 #include "runtime/values/bytes.h"
@@ -14,6 +15,7 @@
 #include "interpreter/executor_dispatch.h"
 #include "storage/files/file_names.h"
 #include "interpreter/dml/index_keys.h"
+#include "interpreter/dml/server_dml.h"
 #include "compiler/nodes/dml_nodes.h"
 #include "compiler/nodes/expr_nodes.h"
 #include "compiler/nodes/node_access.h"
@@ -93,10 +95,12 @@ struct KeptSet {
   SetEntry entry;
   bool open = false;
 
-  void begin(const AddNode &n) {
+  // address: the bytes of a member item's address (8 for a record, the
+  // key width for a row on a server).
+  void begin(const AddNode &n, int16_t address, uint8_t server) {
     if (n.name.empty()) return;
-    const int16_t files[1] = {n.fileNumber}, lengths[1] = {n.layout88}, addresses[1] = {XS_ADDRESS_BYTES};
-    const uint8_t servers[1] = {kLocalServer};
+    const int16_t files[1] = {n.fileNumber}, lengths[1] = {n.layout88}, addresses[1] = {address};
+    const uint8_t servers[1] = {server};
     int16_t rc = XSSetBeginWrite(&entry, n.name.c_str(), int(n.name.size()), 1, files, lengths, addresses, servers);
     if (rc) ERRRaise(rc);
     open = rc == 0;
@@ -155,10 +159,12 @@ int16_t XSAdd(TreePoolHandle node, TreePoolHandle *) {
     if (int16_t rc = XSEntityRight(uint16_t(n.access), n.ownerUser, n.ownerGroup, XS_RIGHT_READ | XS_RIGHT_ADD))
       return rc;
   }
-  if (n.serverStatement != TR_NULL_HANDLE) {
-    // Rows of a server table come with the SQL gateway.
-    ERRPushInt16(2, XS_ADD);
-    ERRRaise(EC_STATEMENT_FAILED);
+  // A server target: the rows go to the server through its INSERT.
+  const TreePoolHandle insert = n.serverStatement;
+  const bool server = insert != TR_NULL_HANDLE;
+  ServerDmlInfo target;
+  if (server && !XSServerDmlInfo(insert, &target)) {
+    ERRRaise(EC_SERVER_NOT_CONNECTED);
     return XS_GROUP1;
   }
   XSResetProcessed();
@@ -187,19 +193,33 @@ int16_t XSAdd(TreePoolHandle node, TreePoolHandle *) {
     XSBindToMembers(n.compute, src.run);
   }
   XSBindIndexKeys(n.indexChain, context, slots, slots, 1);
+  if (server) {
+    ServerDmlBinding binding{context, slots, nullptr, 1};
+    if (XSServerDmlPrepare(insert, ServerDml::Insert, binding) != 0) {
+      if (src.root != TR_NULL_HANDLE) XSSetRelease(src.root);
+      return XS_GROUP1;
+    }
+  }
   TreePoolHandle packList = n.recordIds;
 
-  // The new record's member item: this database, a record.
-  uint8_t item[XS_MEMBER_ITEM_SIZE] = {kLocalServer, VAL_STATE_VALUE};
+  // The new record's member item: this database, a record; or the
+  // server's row, addressed by its key.
+  const int16_t addressLength = server ? target.keyWidth : int16_t(XS_ADDRESS_BYTES);
+  std::vector<uint8_t> itemBytes(size_t(XS_ITEM_HEADER + std::max<int>(addressLength, XS_ADDRESS_BYTES)), 0);
+  uint8_t *item = itemBytes.data();
+  item[0] = server ? target.server : kLocalServer;
+  item[1] = VAL_STATE_VALUE;
   uint8_t *items[1] = {item};
   char name[AR_NAME_SIZE] = {};
-  int16_t rc = ARDbFileName(name, n.fileNumber, n.directory);
   ESFILE file;
-  if (rc == 0) rc = EIOOpen(name, 0, kRecordMode, &file);
-  if (rc) {
-    ERRPushText(5, name);
-    ERRRaise(rc);
-    return XS_GROUP1;
+  if (!server) {
+    int16_t rc = ARDbFileName(name, n.fileNumber, n.directory);
+    if (rc == 0) rc = EIOOpen(name, 0, kRecordMode, &file);
+    if (rc) {
+      ERRPushText(5, name);
+      ERRRaise(rc);
+      return XS_GROUP1;
+    }
   }
   const OutputSettings &set = XSSettings();
   const char *heading = nullptr;
@@ -208,14 +228,14 @@ int16_t XSAdd(TreePoolHandle node, TreePoolHandle *) {
     heading = XSHeadingLine(n.columns, 1, set.columnSpacing, &headingLength, set.inputFormat);
   }
   const int16_t modes[1] = {kRecordMode};
-  int16_t result = XSIndexOpen(n.indexChain, modes, 1, false);
+  int16_t result = server ? int16_t(0) : XSIndexOpen(n.indexChain, modes, 1, false);
   if (result == 0 && src.root != TR_NULL_HANDLE) {
     result = XSSetOpen(src.root);
     if (result) ERRRaise(result);
   }
-  if (result == 0) result = XSChangeHook(&file, XS_CHANGE_BEFORE);
+  if (result == 0 && !server) result = XSChangeHook(&file, XS_CHANGE_BEFORE);
   KeptSet kept;
-  if (result == 0) kept.begin(n);
+  if (result == 0) kept.begin(n, addressLength, item[0]);
   int32_t added = 0;
   for (int32_t i = 0; result == 0 && i < limit && !RTBreakFlag(); ++i) {
     if (src.root != TR_NULL_HANDLE) {
@@ -229,6 +249,32 @@ int16_t XSAdd(TreePoolHandle node, TreePoolHandle *) {
     bool reported = false;
     int16_t status = assign(n, &reported);
     EVEndInputLine();
+    if (server) {
+      // A row refused by its values or as a duplicate on the server is
+      // reported as 8007 and the statement goes on; any other failure of
+      // the INSERT (raised) ends it.
+      if (status != 0) {
+        if (!reported) ERRRaise(EC_RECORD_REFUSED);
+        continue;
+      }
+      status = XSServerDmlRun(insert, ServerDml::Insert);
+      if (status == EC_DUPLICATE_KEY) {
+        ERRRaise(EC_RECORD_REFUSED);
+        continue;
+      }
+      if (status != 0) {
+        result = status;
+        break;
+      }
+      if (kept.open) XSAddServerAddress(insert, item);
+      if (!kept.append(item)) {
+        result = EC_RECORD_REFUSED;
+        break;
+      }
+      XSSetMemberCount(++added);
+      if (set.showProcessed) XSShowProcessed(false);
+      continue;
+    }
     RecordAddress address;
     result = RCWriteRecord(&file, &address, record, length, packList, 1);
     if (result) {
@@ -275,6 +321,10 @@ int16_t XSAdd(TreePoolHandle node, TreePoolHandle *) {
   if (set.showProcessed) XSShowProcessed(true);
   if (src.root != TR_NULL_HANDLE) XSSetRelease(src.root);
   kept.enter();
+  if (server) {
+    XSServerDmlRelease(insert);
+    return XS_GROUP1;
+  }
   XSIndexClose(n.indexChain);
   if (result == 0) {
     int16_t hook = XSChangeHook(&file, XS_CHANGE_AFTER);

@@ -14,6 +14,7 @@
 #include "interpreter/output_settings.h"
 #include "interpreter/executor_dispatch.h"
 #include "interpreter/dml/index_keys.h"
+#include "interpreter/dml/server_dml.h"
 #include "compiler/nodes/dml_nodes.h"
 #include "compiler/nodes/expr_nodes.h"
 #include "compiler/nodes/node_access.h"
@@ -35,6 +36,7 @@ namespace {
 constexpr int kModeUpdate = 2;
 constexpr uint16_t kReadableByAll = 0x15;
 constexpr int kItemsPerContext = 20;
+constexpr int kMaxServerStatements = 64;
 
 // One run of a CHANGE.
 struct ChangeRun {
@@ -48,6 +50,12 @@ struct ChangeRun {
   std::vector<bool> refused;     // assignments the session may not make
 
   bool local(int i) const { return fresh[size_t(i)] && v.server(i) == 1 && v.fileNumber(i) >= 0; }
+  bool onServer(int i) const { return fresh[size_t(i)] && v.server(i) > 1; }
+
+  // The chain of server UPDATE statements that are active, and those of
+  // them prepared (released at the end).
+  std::vector<TreePoolHandle> updates, prepared;
+  std::vector<ServerDmlInfo> infos;  // of each of updates
 
   // The input set read in step with the members (FROM), and whether its
   // item 0 is a document whose lines are split into the fields.
@@ -155,6 +163,87 @@ bool prepare(ChangeRun &r) {
   return true;
 }
 
+// The active UPDATE statements of the node's chain; the first's
+// description in *first (no statement: keyed false). False when the chain
+// cannot be read (8275 raised).
+bool serverChain(ChangeRun &r, ServerDmlInfo *first) {
+  *first = ServerDmlInfo{};
+  int guard = 0;
+  for (TreePoolHandle h = r.n.serverStatement; h != TR_NULL_HANDLE && guard++ < kMaxServerStatements;) {
+    ServerDmlInfo info;
+    if (!XSServerDmlInfo(h, &info)) {
+      ERRRaise(EC_SERVER_NOT_CONNECTED);
+      return false;
+    }
+    if (info.active && r.updates.empty()) *first = info;
+    if (info.active) {
+      r.updates.push_back(h);
+      r.infos.push_back(info);
+    }
+    h = info.next;
+  }
+  return true;
+}
+
+// Builds and prepares every UPDATE, its values bound to the new records and
+// its keys to the records as read, with the cursor keys shared; false on
+// the first failure (raised).
+bool prepareUpdates(ChangeRun &r) {
+  std::vector<uint8_t *> read(size_t(r.v.n));
+  for (int i = 0; i < r.v.n; ++i) read[size_t(i)] = r.v.record(i);
+  ServerDmlBinding binding{r.context, read.data(), r.fresh.data(), r.v.n};
+  XSServerShareKeys(true);
+  bool ok = true;
+  for (TreePoolHandle h : r.updates) {
+    if (XSServerDmlPrepare(h, ServerDml::Update, binding) != 0) {
+      ok = false;
+      break;
+    }
+    r.prepared.push_back(h);
+  }
+  XSServerShareKeys(false);
+  return ok;
+}
+
+void releaseUpdates(ChangeRun &r) {
+  for (TreePoolHandle h : r.prepared) XSServerDmlRelease(h);
+  r.prepared.clear();
+}
+
+// Runs the UPDATE statements for the member: 0; 1 when the member is
+// refused (a duplicate on the server, 8007; a row without key value,
+// 8270); else the error (raised) that ends the loop.
+int16_t runUpdates(ChangeRun &r) {
+  for (size_t i = 0; i < r.prepared.size(); ++i) {
+    int16_t rc = XSServerDmlRun(r.prepared[i], ServerDml::Update);
+    if (rc == EC_DUPLICATE_KEY) {
+      ERRRaise(EC_RECORD_REFUSED);
+      return 1;
+    }
+    if (rc == EC_SERVER_NO_VALUE) {
+      XSRaiseNoKey(r.infos[i]);
+      return 1;
+    }
+    if (rc != 0) return rc;
+  }
+  // The server's rows now read as changed.
+  for (int i = 0; i < r.v.n; ++i)
+    if (r.onServer(i)) std::memcpy(r.v.record(i), r.fresh[size_t(i)], size_t(r.v.bufferLength(i)));
+  return 0;
+}
+
+// A CHANGE that one UPDATE carries out on the server for the whole set: no
+// member is read, the values are the statement's parameters, and no member
+// is counted ($MemberCount stays 0). A set without rows (8250) is no
+// failure.
+void changeSetWide(ChangeRun &r) {
+  ServerDmlBinding binding{0, nullptr, nullptr, 0};
+  TreePoolHandle h = r.updates.front();
+  if (XSServerDmlPrepare(h, ServerDml::Update, binding) != 0) return;
+  if (XSServerDmlRun(h, ServerDml::Update) == EC_SERVER_NO_VALUE) XSRaiseNoKey(r.infos.front());
+  XSServerDmlRelease(h);
+}
+
 // The prompt of a member: the heading line, the member's data line and ":".
 struct Prompt {
   char *heading = nullptr;
@@ -244,17 +333,27 @@ int16_t runChange(TreePoolHandle node, bool indexBuild) {
   // A generated rewrite after a field's index was made fills that index.
   indexBuild = indexBuild || r.n.indexBuild;
   r.indexBuild = indexBuild;
-  if (r.n.serverStatement != TR_NULL_HANDLE) {
-    // Server rows come with the SQL gateway.
-    ERRPushInt16(2, XS_CHANGE);
-    ERRRaise(EC_STATEMENT_FAILED);
-    return XS_GROUP1;
-  }
+  ServerDmlInfo first;
+  if (!serverChain(r, &first)) return XS_GROUP1;
   XSResetProcessed();
   XSSetMemberCount(0);
+  if (!r.updates.empty() && !first.keyed) {
+    changeSetWide(r);
+    return XS_GROUP1;
+  }
   XSSetRecordLimit(r.n.count, 1);
   int32_t limit = XSRecordLimit();
-  if (!prepare(r)) return XS_GROUP1;
+  // The set's SELECT statements share their cursors with the UPDATEs.
+  XSServerShareKeys(true);
+  bool prepared = prepare(r);
+  XSServerShareKeys(false);
+  if (!prepared) return XS_GROUP1;
+  if (!prepareUpdates(r)) {
+    releaseUpdates(r);
+    XSSetRelease(r.root);
+    if (r.input != TR_NULL_HANDLE) XSSetRelease(r.input);
+    return XS_GROUP1;
+  }
   int16_t result = XSSetOpen(r.root);
   if (result == 0 && r.input != TR_NULL_HANDLE) result = XSSetOpen(r.input);
   std::vector<int16_t> modes(size_t(r.v.n));
@@ -321,6 +420,11 @@ int16_t runChange(TreePoolHandle node, bool indexBuild) {
         }
       } else if ((result = rewrite(r)) != 0) {
         break;
+      } else if ((result = runUpdates(r)) != 0) {
+        // A member the server refused goes on as refused.
+        refused = result == 1;
+        if (!refused) break;
+        result = 0;
       }
       XSIndexClearUnchanged(r.n.indexChain);
       if (storageFault) {
@@ -353,6 +457,7 @@ int16_t runChange(TreePoolHandle node, bool indexBuild) {
   }
   EVEndInputLine();
   if (!early) hooks(r, XS_CHANGE_AFTER);
+  releaseUpdates(r);
   XSSetRelease(r.root);
   if (r.input != TR_NULL_HANDLE) XSSetRelease(r.input);
   XSIndexClose(r.n.indexChain);

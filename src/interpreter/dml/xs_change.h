@@ -7,7 +7,14 @@
 // step with the members (FROM: a document's lines split into the fields,
 // a field missing from a line leaving its target as it is), with a prompt
 // of the member before each. DELETE removes each member's index keys and
-// then its record. The nodes are the compiler's (nodes/dml_nodes.h).
+// then its record. Items on a foreign server change through the node's
+// chain of UPDATE statements, or DELETE's statement (dml/server_dml.h):
+// keyed ones run per member with the member's key (a duplicate refuses the
+// member as 8007, a member without key value as 8270, and the statement
+// goes on; any other failure of the server ends it); one without key
+// columns changes the whole set on the server at once, reads no member and
+// leaves $MemberCount at 0. The nodes are the compiler's
+// (nodes/dml_nodes.h).
 #pragma once
 #include <cstdint>
 

@@ -7,6 +7,7 @@
 #include "runtime/errors/errors.h"
 #include "interpreter/executor_dispatch.h"
 #include "interpreter/dml/index_keys.h"
+#include "interpreter/dml/server_dml.h"
 #include "compiler/nodes/dml_nodes.h"
 #include "compiler/nodes/node_access.h"
 #include "compiler/nodes/stmt_codes.h"
@@ -63,6 +64,16 @@ int16_t deletePending(PendingDelete &p, const SetView &v, TreePoolHandle chain, 
   return rc;
 }
 
+// A DELETE that one statement carries out on the server for the whole set:
+// no member is read and none counted ($MemberCount stays 0); a set without
+// rows (8250) is no failure.
+void deleteSetWide(const DeleteNode &n, const ServerDmlInfo &target) {
+  ServerDmlBinding binding{0, nullptr, nullptr, 0};
+  if (XSServerDmlPrepare(n.serverStatement, ServerDml::Delete, binding) != 0) return;
+  if (XSServerDmlRun(n.serverStatement, ServerDml::Delete) == EC_SERVER_NO_VALUE) XSRaiseNoKey(target);
+  XSServerDmlRelease(n.serverStatement);
+}
+
 }  // namespace
 
 int16_t XSDelete(TreePoolHandle node, TreePoolHandle *) {
@@ -72,19 +83,41 @@ int16_t XSDelete(TreePoolHandle node, TreePoolHandle *) {
     if (int16_t rc = XSEntityRight(uint16_t(n.access), n.ownerUser, n.ownerGroup, XS_RIGHT_READ | XS_RIGHT_DELETE))
       return rc;
   }
-  if (n.serverStatement != TR_NULL_HANDLE) {
-    ERRPushInt16(2, XS_DELETE);
-    ERRRaise(EC_STATEMENT_FAILED);
+  // A server target: its rows go through the server's DELETE.
+  const bool server = n.serverStatement != TR_NULL_HANDLE;
+  ServerDmlInfo target;
+  if (server && !XSServerDmlInfo(n.serverStatement, &target)) {
+    ERRRaise(EC_SERVER_NOT_CONNECTED);
     return XS_GROUP1;
   }
   XSResetProcessed();
   XSSetMemberCount(0);
+  if (server && !target.keyed) {
+    deleteSetWide(n, target);
+    return XS_GROUP1;
+  }
   XSSetRecordLimit(n.count, 1);
   int32_t limit = XSRecordLimit();
+  // The set's SELECT statements share their cursors with the DELETE.
+  XSServerShareKeys(true);
   SetRunParts run;
   TreePoolHandle root = XSSetPrepare(n.setEval, &run);
   SetView v;
-  if (root == TR_NULL_HANDLE || !v.load(root)) return XS_GROUP1;
+  if (root == TR_NULL_HANDLE || !v.load(root)) {
+    XSServerShareKeys(false);
+    return XS_GROUP1;
+  }
+  if (server) {
+    std::vector<uint8_t *> read(size_t(v.n));
+    for (int i = 0; i < v.n; ++i) read[size_t(i)] = v.record(i);
+    ServerDmlBinding binding{run.context, read.data(), nullptr, v.n};
+    if (XSServerDmlPrepare(n.serverStatement, ServerDml::Delete, binding) != 0) {
+      XSServerShareKeys(false);
+      XSSetRelease(root);
+      return XS_GROUP1;
+    }
+  }
+  XSServerShareKeys(false);
   BYTPut16LE(v.modes, kModeUpdate);
   v.requested[0] = XS_FLAG_ON;
   bindKeys(n.indexChain, run);
@@ -106,6 +139,16 @@ int16_t XSDelete(TreePoolHandle node, TreePoolHandle *) {
     if (i == 0 && local && (result = XSChangeHook(&v.files[0], XS_CHANGE_BEFORE)) != 0) {
       ERRRaise(result);
       break;
+    }
+    if (server) {
+      // A row without key value is refused (8270) and the statement goes
+      // on; any other failure (raised) ends it.
+      int16_t rc = XSServerDmlRun(n.serverStatement, ServerDml::Delete);
+      if (rc == EC_SERVER_NO_VALUE) {
+        XSRaiseNoKey(target);
+        continue;
+      }
+      if ((result = rc) != 0) break;
     }
     RecordAddress at = RAGet(v.item(0) + XS_ITEM_ADDRESS);
     if (local && at.TblockNum >= 0) {
@@ -138,6 +181,7 @@ int16_t XSDelete(TreePoolHandle node, TreePoolHandle *) {
   }
   if (XSSettings().showProcessed) XSShowProcessed(true);
   XSSetRelease(root);
+  if (server) XSServerDmlRelease(n.serverStatement);
   XSIndexClose(n.indexChain);
   if (named) {
     XSSetReleaseBlock();

@@ -96,31 +96,69 @@ int16_t SQLAllocKeyBuffers(const uint8_t *itemFlags, TreePoolHandle firstStateme
   return 0;
 }
 
+namespace {
+
+// Saves the group of keys[*i] (the columns of one item) into bytes (room
+// bytes; null: its place cannot be read) and moves *i past it; the group's
+// state. A null group holds its mark only: no column's bytes overwrite it.
+uint8_t saveGroup(const std::vector<KeyField> &keys, size_t *i, uint8_t *bytes, int32_t room) {
+  int item = keys[*i].item;
+  bool present = keys[*i].data && keys[*i].data[-1] == VAL_STATE_VALUE;
+  if (!present && bytes && room >= 4) BYTPut32LE(bytes, uint32_t(int32_t(SQL_KEY_NULL_MARK)));
+  int32_t offset = 0;
+  for (; *i < keys.size() && keys[*i].item == item; ++*i) {
+    const KeyField &k = keys[*i];
+    if (present && bytes && k.data && k.data[-1] == VAL_STATE_VALUE && offset + k.size <= room)
+      std::memcpy(bytes + offset, k.data, size_t(k.size));
+    offset += k.size;
+  }
+  return present ? uint8_t(SQL_KEY_PRESENT) : uint8_t(SQL_KEY_NULL);
+}
+
+// The byte length of each item's group in the key list.
+int32_t groupLength(const std::vector<KeyField> &keys, size_t i) {
+  int32_t length = 0;
+  for (size_t j = i; j < keys.size() && keys[j].item == keys[i].item; ++j) length += keys[j].size;
+  return length;
+}
+
+}  // namespace
+
 void SQLSaveKeyValues(TreePoolHandle statement, SQLKeyGroup entries[SQL_KEY_GROUP_ITEMS]) {
   ServerStatement s;
   if (NDLoad(statement, s) != 0) return;
   std::vector<KeyField> keys = keyFields(s.keys);
-  int32_t offset = 0;
-  bool groupPresent = false;
-  for (size_t i = 0; i < keys.size(); ++i) {
-    const KeyField &k = keys[i];
-    if (k.item < 0) continue;
-    SQLKeyGroup &g = entries[k.item];
-    bool firstOfGroup = i == 0 || keys[i - 1].item != k.item;
-    bool present = k.data && k.data[-1] == VAL_STATE_VALUE;
-    if (firstOfGroup) {
-      offset = 0;
-      g.server = s.server;
-      g.state = present ? SQL_KEY_PRESENT : SQL_KEY_NULL;
-      groupPresent = present;
-      if (!present)
-        if (uint8_t *p = groupBytes(g, 4)) BYTPut32LE(p, uint32_t(int32_t(SQL_KEY_NULL_MARK)));
+  for (size_t i = 0; i < keys.size();) {
+    if (keys[i].item < 0) {
+      ++i;
+      continue;
     }
-    // A null group holds its mark only: no column's bytes overwrite it.
-    if (present && groupPresent)
-      if (uint8_t *p = groupBytes(g, offset + k.size)) std::memcpy(p + offset, k.data, size_t(k.size));
-    offset += k.size;
+    SQLKeyGroup &g = entries[keys[i].item];
+    int32_t length = groupLength(keys, i);
+    g.server = s.server;
+    g.state = saveGroup(keys, &i, groupBytes(g, length), length);
   }
+}
+
+int16_t SQLKeyWidth(TreePoolHandle statement) {
+  ServerStatement s;
+  if (NDLoad(statement, s) != 0) return SQL_KEY_GROUP_MIN;
+  std::vector<KeyField> keys = keyFields(s.keys);
+  int32_t length = keys.empty() ? 0 : groupLength(keys, 0);
+  return int16_t(length < SQL_KEY_GROUP_MIN ? SQL_KEY_GROUP_MIN : length);
+}
+
+void SQLServerAddress(TreePoolHandle statement, uint8_t *item) {
+  ServerStatement s;
+  if (NDLoad(statement, s) != 0) return;
+  int16_t width = SQLKeyWidth(statement);
+  std::memset(item, 0, size_t(SQL_ITEM_HEADER));
+  std::memset(item + SQL_ITEM_HEADER, '0', size_t(width));
+  item[0] = s.server;
+  item[1] = SQL_KEY_NULL;
+  std::vector<KeyField> keys = keyFields(s.keys);
+  size_t i = 0;
+  if (!keys.empty()) item[1] = saveGroup(keys, &i, item + SQL_ITEM_HEADER, width);
 }
 
 void SQLLoadKeyValues(TreePoolHandle statement, const SQLKeyGroup entries[SQL_KEY_GROUP_ITEMS]) {

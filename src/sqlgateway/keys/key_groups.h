@@ -27,6 +27,7 @@ enum : int {
   SQL_KEY_PRESENT = 1,
   SQL_KEY_NULL = 2,
   SQL_KEY_NULL_MARK = -2,        // first four bytes of a null group
+  SQL_ITEM_HEADER = 4,           // a member item's header before its key bytes
 };
 
 struct SQLKeyGroup {
@@ -48,6 +49,15 @@ int16_t SQLAllocKeyBuffers(const uint8_t *itemFlags, TreePoolHandle firstStateme
 // in a present group every present field's bytes are copied to the group
 // at its running offset.
 void SQLSaveKeyValues(TreePoolHandle statement, SQLKeyGroup entries[SQL_KEY_GROUP_ITEMS]);
+// The key width of the statement's first key group (its target item's):
+// the bytes of its key columns, at least 8.
+int16_t SQLKeyWidth(TreePoolHandle statement);
+// The member item of the row whose key fields the statement's key list
+// names (after an INSERT, the row added): server number, state (1, or 2
+// when the first key column is null, its first four key bytes then -2),
+// two zero bytes, then the key width's bytes of the group ('0' where no
+// value was copied).
+void SQLServerAddress(TreePoolHandle statement, uint8_t *item);
 // Before a keyed fetch of one member: every key field of a group takes the
 // group's state (1 stays 1, anything else becomes null) and, when present,
 // its bytes from the group.

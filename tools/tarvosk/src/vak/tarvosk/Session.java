@@ -1,6 +1,7 @@
 // The JDBC connection of one module: the product's driver and URL built from
 // checked parts, the user and password as connection properties, and the
-// commit mode (auto-commit off for postgres and oracle, on for the others).
+// commit mode (auto-commit off for postgres and oracle, on for the others);
+// on postgres a refused statement is undone alone (a savepoint before each).
 package vak.tarvosk;
 
 import java.net.URLEncoder;
@@ -45,6 +46,7 @@ final class Session {
   private Connection connection;
   private boolean autoCommit;
   private SQLException refusal;
+  private boolean keepsTransaction;
 
   // 1 when a connection of the product commits each statement itself, else 0.
   static int autoCommitFor(String product) {
@@ -78,6 +80,11 @@ final class Session {
     props.setProperty("password", password);
     // Texts bound to parameters take the type of their column (a date, a number).
     if (p.name.equals("postgres")) props.setProperty("stringtype", "unspecified");
+    // A statement the server refuses (a duplicate key) is undone alone, as
+    // on the other servers: the driver takes a savepoint before each one,
+    // and the transaction goes on with the statement's other rows.
+    keepsTransaction = p.name.equals("postgres");
+    if (keepsTransaction) props.setProperty("autosave", "always");
     String url = p.prefix + host + ":" + service;
     if (p.separator != null) url += p.separator + URLEncoder.encode(database, StandardCharsets.UTF_8).replace("+", "%20");
     else props.setProperty("databaseName", database);
@@ -94,10 +101,11 @@ final class Session {
     return connection;
   }
 
-  // A statement of the transaction was refused; the server has rolled the
-  // transaction back, so its commit must not be reported as done.
+  // A statement of the transaction was refused; unless the connection undid
+  // that statement alone, the server has rolled the transaction back, so
+  // its commit must not be reported as done.
   void refused(SQLException e) {
-    if (refusal == null && connection != null && !autoCommit) refusal = e;
+    if (refusal == null && connection != null && !autoCommit && !keepsTransaction) refusal = e;
   }
 
   void commit() throws SQLException {
