@@ -169,7 +169,11 @@ TreePoolHandle build(const MOBCanvasRequest &r, int *forms, int *slot, bool *ful
       if (presence == '4' || (r.operation == '9' && presence == '0')) continue;
       if (r.operation == '5' || r.operation == '8') *slot = i;
       const bool blanks = r.operation == '3' || r.operation == '4' || (r.operation == '7' && canvas);
-      for (const MOBSegment &g : MOBFieldSegments(*f, blanks)) {
+      const bool stretched = r.operation == '7' && i == r.stretchSlot;
+      std::vector<MOBSegment> segments;
+      if (stretched) segments.push_back(MOBSegment{f->row, f->column, f->width, f->height, ' '});
+      else segments = MOBFieldSegments(*f, blanks);
+      for (const MOBSegment &g : segments) {
         PainterField n;
         std::memcpy(static_cast<void *>(&n), f, sizeof n);  // the texts are only read
         n.row = int16_t(g.row);
@@ -185,6 +189,10 @@ TreePoolHandle build(const MOBCanvasRequest &r, int *forms, int *slot, bool *ful
           n.texts[MOB_VALUE] = MOBText{};
         }
         nodeAttributes(n, *f, canvas, r, firstTagged);
+        if (stretched) {
+          n.attributes = kAttributeHighlight;
+          n.fill = ' ';
+        }
         const bool pattern = MOBData().state.further && r.operation != '5';
         const std::string bytes = MOBFieldNodeBytes(n, pattern);
         for (MOBText &t : n.texts) t = MOBText{};  // not the copy's to free
@@ -217,7 +225,11 @@ TreePoolHandle build(const MOBCanvasRequest &r, int *forms, int *slot, bool *ful
 int16_t MOBShowCanvas(const MOBCanvasRequest &request, int *forms, int *slot) {
   const TreePoolHandle mark = MOBGetPoolMark();
   bool full = false;
-  const TreePoolHandle open = build(request, forms, slot, &full);
+  TreePoolHandle open = TR_NULL_HANDLE;
+  {
+    MOBQuietPool quiet;
+    open = build(request, forms, slot, &full);
+  }
   int16_t rc = 0;
   if (full || open == TR_NULL_HANDLE) {
     rc = EC_MOB_MEMORY_SHORT;

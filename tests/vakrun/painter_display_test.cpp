@@ -7,6 +7,7 @@
 #include "compiler/builders/form_builders.h"
 #include "compiler/nodes/stmt_codes.h"
 #include "form_harness.h"
+#include "painter_canvas_fixture.h"
 #include "painter_fixture.h"
 #include "runtime/memory/stmt_context.h"
 #include "forms/buffers/buffer_tables.h"
@@ -83,59 +84,6 @@ TEST_F(PainterDisplay, AnotherStatementGoesToTheExecutor) {
 
 namespace {
 
-// A painter form with its fields on the forms harness: the run time's
-// loader of built displays installed, the painter initialised.
-class PainterCanvas : public FormHarness {
- protected:
-  void SetUp() override {
-    FormHarness::SetUp();
-    FMSetBuiltDisplayLoader(MOBLoadBuiltDisplay);
-    MOBConfigure("200", "5");
-    MOBSetScreenSize(24, 80);
-    ASSERT_EQ(MOBInit(), 0);
-    MOBStartDisplays();
-  }
-  void TearDown() override {
-    MOBFreeAll();
-    FMSetBuiltDisplayLoader(nullptr);
-    FormHarness::TearDown();
-  }
-  static PainterForm *addForm(int number, int row, int column, char state = 'N') {
-    PainterForm *f = new (MEMTryAlloc(sizeof(PainterForm))) PainterForm();
-    f->number = int16_t(number);
-    f->row = int16_t(row);
-    f->column = int16_t(column);
-    f->repeatDown = f->repeatAcross = 1;
-    f->presence = '1';
-    f->state = state;
-    MOBTakeForm(MOBFreeSlot(MOBData().forms), f);
-    return f;
-  }
-  static PainterField *addField(int form, int number, int row, int column, int width, int height,
-                                const std::string &value, uint8_t shape = 0, char status = ' ') {
-    PainterField *f = MOBNewField();
-    f->number = int16_t(number);
-    f->row = int16_t(row);
-    f->column = int16_t(column);
-    f->width = int16_t(width);
-    f->height = int16_t(height);
-    f->displayLength = int16_t(width * height);
-    f->shapeBits = shape;
-    f->numbers[MOB_N_FORM] = int16_t(form);
-    f->letters[MOB_L_PRESENCE] = '1';
-    f->letters[MOB_L_STATUS] = status;
-    EXPECT_EQ(MOBSetText(&f->texts[MOB_VALUE], value.data(), int(value.size())), 0);
-    MOBTakeField(MOBFreeSlot(MOBData().fields), f);
-    return f;
-  }
-  int16_t show(char operation, int *forms) {
-    MOBCanvasRequest r;
-    r.operation = operation;
-    int slot = -1;
-    return MOBShowCanvas(r, forms, &slot);
-  }
-};
-
 TEST_F(PainterCanvas, OperationOneOpensTheFormsButTheCanvasAndTheDisplayDrawsThem) {
   addForm(MOB_CANVAS_FORM, 1, 1);
   addField(MOB_CANVAS_FORM, 2, 1, 1, 10, 1, "canvas");
@@ -182,30 +130,28 @@ TEST_F(PainterCanvas, TheFormsEachOperationTakes) {
 
 namespace {
 
-class PainterShowCommands : public PainterCanvas {
- protected:
-  static int16_t run(char letter) {
-    uint8_t image[MOB_COMMAND_IMAGE];
-    MOBGetCommand(image, MOB_COMMAND_IMAGE);
-    image[MOB_CMD_LETTER] = uint8_t(letter);
-    FMRunCodes().clear();
-    return MOBCommand(image, MOB_COMMAND_IMAGE);
-  }
-};
-
-TEST_F(PainterShowCommands, OneAAndCDisplayFourOnlyWithAFormTaken) {
+TEST_F(PainterReadKey, OneAAndCDisplayFourOnlyWithAFormTaken) {
   addForm(MOB_CANVAS_FORM, 1, 1);
   addField(MOB_CANVAS_FORM, 2, 20, 1, 6, 1, "tagged", 0, 'N');
   addForm(5, 2, 1);
   addField(5, 1, 1, 1, 5, 1, "Name:");
+  scriptKeys({'z'});
   ASSERT_EQ(run('1'), 0);
   EXPECT_EQ(FMRunCodes(), (std::vector<int16_t>{101, 102}));
   EXPECT_EQ(terminalRows().at(1), "Name:");
-  // The display of c takes input (its sub-node 104).
+  EXPECT_EQ(scriptedKeys(), std::deque<int>{'z'});
+  // The display of c takes input: the field input loop reads keys until
+  // the transmit key (here the fresh state's ENTER) ends it; 1 and a read
+  // none.
+  scriptKeys({'x', KC_ENTER, 'y'});
   ASSERT_EQ(run('c'), 0);
   EXPECT_EQ(FMRunCodes(), (std::vector<int16_t>{101, 102}));
+  EXPECT_EQ(scriptedKeys(), std::deque<int>{'y'});
+  EXPECT_EQ(FMLive()->lastKey, KC_ENTER);
+  scriptKeys({'z'});
   ASSERT_EQ(run('a'), 0);
   EXPECT_EQ(FMRunCodes(), (std::vector<int16_t>{101, 102}));
+  EXPECT_EQ(scriptedKeys(), std::deque<int>{'z'});
   // No form in state R or I, none deleted: nothing runs.
   ASSERT_EQ(run('4'), 0);
   EXPECT_TRUE(FMRunCodes().empty());
@@ -219,14 +165,6 @@ TEST_F(PainterShowCommands, OneAAndCDisplayFourOnlyWithAFormTaken) {
 }  // namespace
 
 namespace {
-
-class PainterReadKey : public PainterShowCommands {
- protected:
-  void SetUp() override {
-    PainterShowCommands::SetUp();
-    terminal.readKeyMode = nullptr;  // keys come from the script
-  }
-};
 
 TEST_F(PainterReadKey, CommandEightStoresTheKeysName) {
   addForm(5, 2, 1);
@@ -327,6 +265,62 @@ TEST_F(PainterReadKey, CommandSixStretchesTheFieldUntilAnExitKey) {
   EXPECT_EQ(a->width, 3);
   EXPECT_EQ(s.cursorRow, 3);
   EXPECT_EQ(s.cursorColumn, 5);
+}
+
+}  // namespace
+
+namespace {
+
+// A builder that finds the tree pool full gives 3601 with the mark where
+// it was, runs nothing and raises nothing: whether the two regions meet or
+// a new page finds no memory.
+TEST_F(PainterCanvas, AFullPoolGives3601AndRunsNothing) {
+  addForm(5, 2, 1);
+  addField(5, 1, 1, 1, 5, 1, "Name:");
+  StmtContext *ctx = TRCurrentContext();
+  struct Case {
+    const char *what;
+    bool regionsMeet;
+  } cases[] = {{"no memory for a page", false}, {"the regions meet", true}};
+  for (const Case &c : cases) {
+    const TreePoolHandle start = TRGetFront(1);
+    if (c.regionsMeet) {
+      TRSetQuietAlloc(true);
+      while (TRAllocCopy(nullptr, 8) != TR_NULL_HANDLE) {
+      }
+      TRSetQuietAlloc(false);
+    } else {
+      // The front at the end of a page whose next page is not there yet.
+      TRSetFront(1, TRMakeHandle(60, TR_PAGE_SIZE));
+    }
+    const TreePoolHandle full = TRGetFront(1);
+    ctx->errorCode = 0;
+    FMRunCodes().clear();
+    int forms = 0;
+    if (!c.regionsMeet) MEMTestFailNext(1);
+    EXPECT_EQ(show('1', &forms), 3601) << c.what;
+    EXPECT_EQ(TRGetFront(1), full) << c.what;  // the mark where it was
+    if (!c.regionsMeet) {
+      TRSetFront(1, TRMakeHandle(80, TR_PAGE_SIZE));  // another page not there yet
+      MEMTestFailNext(1);
+    }
+    EXPECT_EQ(MOBShowWindow(false), 3601) << c.what;
+    if (!c.regionsMeet) {
+      EXPECT_EQ(TRGetFront(1), TRMakeHandle(80, TR_PAGE_SIZE));
+    }
+    MEMTestFailNext(0);
+    if (c.regionsMeet) {
+      EXPECT_EQ(TRGetFront(1), full) << c.what;
+    }
+    EXPECT_TRUE(FMRunCodes().empty()) << c.what;
+    EXPECT_EQ(ctx->errorCode, 0) << c.what;
+    EXPECT_FALSE(TRQuietAlloc()) << c.what;
+    TRSetFront(1, start);
+  }
+  // With room again it runs.
+  int forms = 0;
+  ASSERT_EQ(show('1', &forms), 0);
+  EXPECT_EQ(FMRunCodes(), std::vector<int16_t>{101});
 }
 
 }  // namespace
