@@ -117,10 +117,14 @@ int16_t MOBRunDisplay(TreePoolHandle node, int keep, TreePoolHandle *result) {
 int MOBReadKeyAtCursor() {
   const PainterState &s = MOBData().state;
   const TerminalOps &t = WMScreenTerminal();
+  // The key is read on the screen (not echoed on the prompt's lines).
+  FMEnterScreen();
   if (t.setCursorPos) t.setCursorPos(s.cursorRow, s.cursorColumn);
   if (t.placeCursor) t.placeCursor();
   constexpr int kReadKeys = 2;
-  return WMReadKeyInWindow(kReadKeys, -1);
+  const int key = WMReadKeyInWindow(kReadKeys, -1);
+  FMLeaveScreen();
+  return key;
 }
 
 int16_t MOBShowCursor(int *key) {

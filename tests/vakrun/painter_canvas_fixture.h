@@ -28,6 +28,7 @@ class PainterCanvas : public FormHarness {
     FormHarness::SetUp();
     FMSetBuiltDisplayLoader(MOBLoadBuiltDisplay);
     FMSetInputLoopHook(FMFieldInputHook);
+    FMSetScreenEntryHook(FMEnterScreen);
     TRSetQuietAlloc(false);
     MOBConfigure("200", "5");
     MOBSetScreenSize(24, 80);
@@ -39,6 +40,7 @@ class PainterCanvas : public FormHarness {
     MOBFreeAll();
     FMSetBuiltDisplayLoader(nullptr);
     FMSetInputLoopHook(nullptr);
+    FMSetScreenEntryHook(nullptr);
     FormHarness::TearDown();
   }
   static PainterForm *addForm(int number, int row, int column, char state = 'N') {

@@ -49,6 +49,7 @@ TEST(RunWiring, VakrunFillsItsHooks) {
   // The forms hooks too: a test after this one must not run the field
   // input loop or the painter's loader unless it installs them itself.
   FMSetInputLoopHook(nullptr);
+  FMSetScreenEntryHook(nullptr);
   FMSetBuiltDisplayLoader(nullptr);
   WMSetProgram(program);
   EIOSetMemorySets(sets);
