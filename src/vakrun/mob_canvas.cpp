@@ -10,6 +10,7 @@
 #include "dictionary/formdefs/fc_forms.h"
 #include "forms/cache/definition_cache.h"
 #include "forms/display/field_display.h"
+#include "forms/fields/field_table.h"
 #include "runtime/values/bytes.h"
 #include "vakrun/mob_display.h"
 #include "vakrun/mob_nodes.h"
@@ -236,6 +237,12 @@ int16_t MOBShowCanvas(const MOBCanvasRequest &request, int *forms, int *slot) {
   } else if (request.operation != '3' || *forms > 0) {
     TreePoolHandle unused = TR_NULL_HANDLE;
     rc = MOBRunDisplay(open, 0, &unused);
+    // The values of a built display are its fields' data values, loaded
+    // with it: the displays of its input fields are built from them.
+    if (FormRuntimeState *live = rc == 0 ? FMLive() : nullptr)
+      for (int i = 0; i < live->nextInstance && rc == 0; ++i)
+        if (FieldInstance *f = live->table[size_t(i)]; f->definition && f->definition->valueOffset >= 0)
+          rc = FMBuildDisplay(*f);
   }
   MOBSetPoolMark(mark);
   return rc;
@@ -255,6 +262,7 @@ int16_t MOBLoadBuiltDisplay(FormBuffer *buffer, TreePoolHandle statement, std::v
     UICacheEntry *e = nullptr;
     if (int16_t rc = FMTakeSlot(buffer, BYTGetU32LE(ref + MOBRefNode::kDisplay), count, &e)) return rc;
     int i = 0;
+    uint16_t running = 0;  // the value offsets of the input fields
     for (TreePoolHandle h = BYTGetU16LE(l + MOBListNode::kFirst); h != TR_NULL_HANDLE && i < count; ++i) {
       const uint8_t *n = NDFetch(h, MOBFieldNode::kSize);
       if (!n) return EC_MOB_MEMORY_SHORT;
@@ -280,18 +288,29 @@ int16_t MOBLoadBuiltDisplay(FormBuffer *buffer, TreePoolHandle statement, std::v
       r[CFR_ATTRIBUTES] = n[MOBFieldNode::kAttributes];
       r[CFR_FOREGROUND] = n[MOBFieldNode::kColour1] ? n[MOBFieldNode::kColour1] : 127;
       r[CFR_BACKGROUND] = n[MOBFieldNode::kColour2] ? n[MOBFieldNode::kColour2] : 127;
-      // Every field of the canvas shows its value and takes no input.
-      r[CFR_FLAGS1] = FM_DEF_DISPLAY_ONLY;
+      // A variable field that is not protected takes input (a display with
+      // input); prompts and protected fields only show their value.
+      const uint8_t cls = n[MOBFieldNode::kClass];
+      const bool enterable = !(cls & (MOB_CLASS_PROMPT | kClassUntagged));
       std::string shown = texts[MOB_VALUE];
       shown.resize(size_t(width * height), ' ');
-      d->controlKind = FM_CONTROL_PROMPT;
       d->defaultText = keep(shown);
+      if (enterable) {
+        const uint8_t kind = n[MOBFieldNode::kKind];
+        r[CFR_KIND] = (kind & MOB_KIND_MASK) ? kind : uint8_t(kind | MOB_KIND_ALPHA);
+        d->controlKind = FM_CONTROL_EDIT;
+        d->valueOffset = int16_t(running);
+        running = uint16_t(running + 1 + width * height);
+      } else {
+        r[CFR_FLAGS1] = FM_DEF_DISPLAY_ONLY;
+        d->controlKind = FM_CONTROL_PROMPT;
+      }
       d->picture = keep(texts[MOB_PICTURE]);
       d->displayMask = d->picture;
       d->entry = e;
       h = BYTGetU16LE(n + MOBFieldNode::kNext);
     }
-    e->recordLength = 0;
+    e->recordLength = running;
     e->row = int16_t(BYTGetU16LE(ref + MOBRefNode::kRow));
     e->column = int16_t(BYTGetU16LE(ref + MOBRefNode::kColumn));
     e->down = int16_t(BYTGetU16LE(ref + MOBRefNode::kDown) > 0 ? BYTGetU16LE(ref + MOBRefNode::kDown) : 1);

@@ -148,6 +148,9 @@ TEST_F(PainterReadKey, OneAAndCDisplayFourOnlyWithAFormTaken) {
   EXPECT_EQ(FMRunCodes(), (std::vector<int16_t>{101, 102}));
   EXPECT_EQ(scriptedKeys(), std::deque<int>{'y'});
   EXPECT_EQ(FMLive()->lastKey, KC_ENTER);
+  // The variable field took the x (the first key typed into a field
+  // replaces its text).
+  EXPECT_EQ(terminalRows().at(1), "x");
   scriptKeys({'z'});
   ASSERT_EQ(run('a'), 0);
   EXPECT_EQ(FMRunCodes(), (std::vector<int16_t>{101, 102}));

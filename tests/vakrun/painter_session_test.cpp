@@ -53,8 +53,10 @@ TEST_F(PainterSession, TheCanvasTakesKeysAndCommandEightNamesTheKey) {
     return screen.find("Smith") != std::string::npos && screen.find("paint") == std::string::npos;
   })) << tmux().screen();
   expectGolden("painter/session_canvas.txt");
-  // Input on the canvas: typed keys, then RETURN ends it.
+  // Input on the canvas: the variable field takes the typed keys, then
+  // RETURN ends the input.
   tmux().type("xy");
+  ASSERT_TRUE(tmux().waitFor("   Name: XY\n")) << tmux().screen();  // upper case: no case letter given
   tmux().key("Enter");
   ASSERT_TRUE(tmux().waitForRecorded("input ended")) << tmux().screen();
   // Command 8 reads one key.
