@@ -123,6 +123,22 @@ void nodeAttributes(PainterField &n, const PainterField &f, bool canvas, const M
   }
 }
 
+// Step 2 for '3': a form in state I goes back to the origin its deleted
+// fields recorded (the form's row and column less one; those of a gone
+// field first).
+void restoredOrigin(const PainterForm &form, PainterForm *placed) {
+  const PainterField *recorded = nullptr;
+  MOBSets &d = MOBData();
+  for (int i = 0; i < d.fields.highWater; ++i) {
+    const PainterField *f = MOBField(i);
+    if (!f || f->numbers[MOB_N_FORM] != form.number) continue;
+    if (!recorded || (f->letters[MOB_L_PRESENCE] == '0' && recorded->letters[MOB_L_PRESENCE] != '0')) recorded = f;
+  }
+  if (!recorded) return;
+  placed->row = int16_t(recorded->numbers[MOB_N_FORM_ROW] + 1);
+  placed->column = int16_t(recorded->numbers[MOB_N_FORM_COLUMN] + 1);
+}
+
 TreePoolHandle copyNode(const std::string &bytes) { return TRAllocCopy(bytes.data(), int32_t(bytes.size())); }
 
 // Builds the statement; 511 on a full pool (then nothing of it is used).
@@ -133,6 +149,7 @@ TreePoolHandle build(const MOBCanvasRequest &r, int *forms, int *slot, bool *ful
   *forms = 0;
   *slot = -1;
   int32_t total = 0;
+  bool firstTagged = true;  // of the display
   for (int k = 0; k < d.forms.highWater; ++k) {
     PainterForm *form = MOBForm(k);
     if (!form || !formTaken(*form, r)) continue;
@@ -145,6 +162,7 @@ TreePoolHandle build(const MOBCanvasRequest &r, int *forms, int *slot, bool *ful
     // Step 2: its reference and list.
     PainterForm placed = *form;
     if (r.operation == '8') placed.row = placed.column = 1;
+    if (r.operation == '3' && form->state == 'I') restoredOrigin(*form, &placed);
     const int32_t number = MOBNextDisplayNumber();
     uint8_t ref[MOBRefNode::kSize], list[MOBListNode::kSize];
     MOBInitFieldNode(ref, placed, number);
@@ -162,7 +180,6 @@ TreePoolHandle build(const MOBCanvasRequest &r, int *forms, int *slot, bool *ful
     // Steps 3 to 6: its fields as segments.
     uint8_t *lastField = nullptr;
     int singles = 0, textTotal = 0, lengthTotal = 0;
-    bool firstTagged = true;
     for (int i = 0; i < d.fields.highWater; ++i) {
       PainterField *f = MOBField(i);
       if (!f || f->numbers[MOB_N_FORM] != form->number || !fieldTaken(*f, *form, r)) continue;
@@ -289,9 +306,11 @@ int16_t MOBLoadBuiltDisplay(FormBuffer *buffer, TreePoolHandle statement, std::v
       r[CFR_FOREGROUND] = n[MOBFieldNode::kColour1] ? n[MOBFieldNode::kColour1] : 127;
       r[CFR_BACKGROUND] = n[MOBFieldNode::kColour2] ? n[MOBFieldNode::kColour2] : 127;
       // A variable field that is not protected takes input (a display with
-      // input); prompts and protected fields only show their value.
+      // input); prompts, protected fields, boxes and lines only show their
+      // value.
       const uint8_t cls = n[MOBFieldNode::kClass];
-      const bool enterable = !(cls & (MOB_CLASS_PROMPT | kClassUntagged));
+      const bool enterable =
+          !(cls & (MOB_CLASS_PROMPT | kClassUntagged)) && !(n[MOBFieldNode::kShape] & MOB_SHAPE_LINE);
       std::string shown = texts[MOB_VALUE];
       shown.resize(size_t(width * height), ' ');
       d->defaultText = keep(shown);
