@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "compiler/nodes/node_dump.h"
 #include "forms/display/field_display.h"
 #include "forms/fields/field_table.h"
 #include "painter_canvas_fixture.h"
@@ -101,6 +103,58 @@ TEST_F(PainterOperations, ThePainterDefaultsWhenEnabled) {
   s.variableDefaults.switches = 0x1c;  // off
   all += draw('5', false);
   expectPainterGolden(all, "operation_defaults");
+}
+
+}  // namespace
+
+namespace {
+
+// The statement the last built display ran, as the node dumper shows it.
+std::string &dumped() {
+  static std::string text;
+  return text;
+}
+int16_t dumpingLoader(FormBuffer *buffer, TreePoolHandle statement, std::vector<UICacheEntry *> &list) {
+  dumped() = NDDumpStatement(statement);
+  return MOBLoadBuiltDisplay(buffer, statement, list);
+}
+
+// A text with its node handles ("@page.offset") and the named words cut to
+// their names.
+std::string withoutHandles(std::string s, const std::vector<std::string> &names) {
+  for (size_t at; (at = s.find('@')) != std::string::npos;) {
+    size_t end = s.find_first_of(" \n", at);
+    s.erase(at, end - at);
+  }
+  for (const std::string &name : names)
+    for (size_t at = s.find(" " + name + "="); at != std::string::npos; at = s.find(" " + name + "=", at + 1)) {
+      size_t value = at + name.size() + 2, end = s.find_first_of(" \n", value);
+      s.erase(value, end - value);
+    }
+  return s;
+}
+
+// The form-open statement that operation '1' builds is the compiler's FORM
+// OPEN of a numbered form (its golden dump), but for its object, the
+// display number, and its operand, the chain of the painter's form
+// references (kind 1, letter R = 82), whose display numbers count down
+// from -10 after command I.
+TEST_F(PainterOperations, TheBuiltFormOpenDumpsAsTheCompiledOne) {
+  FMSetBuiltDisplayLoader(dumpingLoader);
+  MOBStartDisplays();
+  int forms = 0;
+  ASSERT_EQ(show('1', &forms), 0);
+  ASSERT_EQ(forms, 3);
+  const std::string built = dumped();
+  const std::string head = built.substr(0, built.find('\n') + 1);
+  std::string compiled = TempDir::read(std::string(VAK_TEST_SOURCE_DIR) + "/tests/compiler/golden/forms/form_open_flags.txt");
+  compiled = compiled.substr(compiled.find('\n') + 1);  // the statement's line
+  EXPECT_EQ(withoutHandles(head, {"object", "operand"}), withoutHandles(compiled, {"object", "operand"}));
+  // The forms' references -10, -11, -12, the statement's own number -13.
+  EXPECT_NE(head.find(" object=-13 "), std::string::npos) << head;
+  for (const char *reference : {"kind=1 unset=82,0,0 object=-10 ", "kind=1 unset=82,0,0 object=-11 ",
+                                "kind=1 unset=82,0,0 object=-12 "})
+    EXPECT_NE(built.find(reference), std::string::npos) << reference << "\n" << built;
 }
 
 }  // namespace
