@@ -126,14 +126,24 @@ int16_t showCanvas() {
   return MOBShowWindow(false);
 }
 
-// The field of the command record with its form; false (status 'F') when
-// there is none.
-bool commandField(int *slot, PainterField **f, const PainterForm **form) {
-  *slot = MOBCommandFieldSlot();
-  *f = MOBField(*slot);
-  *form = *f ? MOBFindForm((*f)->numbers[MOB_N_FORM]) : nullptr;
-  if (!*form) MOBData().state.status = 'F';
-  return *form != nullptr;
+// The field of the command record with its form and cells; false (status
+// 'F') when there is none.
+struct Edited {
+  int slot = -1;
+  PainterField *f = nullptr;
+  const PainterForm *form = nullptr;
+  Cells cells{};
+};
+bool commandField(Edited *e) {
+  e->slot = MOBCommandFieldSlot();
+  e->f = MOBField(e->slot);
+  e->form = e->f ? MOBFindForm(e->f->numbers[MOB_N_FORM]) : nullptr;
+  if (!e->form) {
+    MOBData().state.status = 'F';
+    return false;
+  }
+  e->cells = cellsOf(*e->f, *e->form);
+  return true;
 }
 
 }  // namespace
@@ -160,53 +170,47 @@ int MOBCommandFieldSlot() {
 }
 
 int16_t MOBTypeField() {
-  int slot = -1;
-  PainterField *f = nullptr;
-  const PainterForm *form = nullptr;
-  if (!commandField(&slot, &f, &form)) return 0;
+  Edited e;
+  if (!commandField(&e)) return 0;
   PainterState &s = MOBData().state;
-  const Cells start = cellsOf(*f, *form);
-  s.cursorRow = int16_t(start.bottom);
-  s.cursorColumn = int16_t(start.right);
+  s.cursorRow = int16_t(e.cells.bottom);
+  s.cursorColumn = int16_t(e.cells.right);
   for (;;) {
     char answer = '0';
-    if (int16_t rc = MOBShowForm(&answer, slot)) return rc;
+    if (int16_t rc = MOBShowForm(&answer, e.slot)) return rc;
     if (answer == '0') {
-      f->letters[MOB_L_PRESENCE] = '0';
+      e.f->letters[MOB_L_PRESENCE] = '0';
       return 0;
     }
     if (answer == '1') {
       // The field ends at the cursor (in the form's own frame).
-      if (int16_t rc = MOBClipFieldValue(f, s.cursorRow - form->row + 1, s.cursorColumn - form->column + 1))
+      if (int16_t rc = MOBClipFieldValue(e.f, s.cursorRow - e.form->row + 1, s.cursorColumn - e.form->column + 1))
         return rc;
       return showCanvas();
     }
     if (answer == '4') {
-      if (f->width > 1) grow(f, -1, 0);
-      if (int16_t rc = MOBFitPicture(f)) return rc;
+      if (e.f->width > 1) grow(e.f, -1, 0);
+      if (int16_t rc = MOBFitPicture(e.f)) return rc;
     }
   }
 }
 
 int16_t MOBEditFieldValue() {
-  int slot = -1;
-  PainterField *f = nullptr;
-  const PainterForm *form = nullptr;
-  if (!commandField(&slot, &f, &form)) return 0;
+  Edited e;
+  if (!commandField(&e)) return 0;
   PainterState &s = MOBData().state;
-  const Cells start = cellsOf(*f, *form);
-  s.cursorRow = int16_t(start.top);
-  s.cursorColumn = int16_t(start.left);
-  const MOBText &v = f->texts[MOB_VALUE];
+  s.cursorRow = int16_t(e.cells.top);
+  s.cursorColumn = int16_t(e.cells.left);
+  const MOBText &v = e.f->texts[MOB_VALUE];
   const std::string before = v.bytes ? std::string(v.bytes, size_t(v.length)) : std::string();
   char answer = '0';
   do {
-    if (int16_t rc = MOBShowForm(&answer, slot)) return rc;
+    if (int16_t rc = MOBShowForm(&answer, e.slot)) return rc;
   } while (answer != '0' && answer != '1');
   if (answer == '0')
-    if (int16_t rc = MOBSetText(&f->texts[MOB_VALUE], before.data(), int(before.size()))) return rc;
-  f->letters[MOB_L_STATUS] = 'N';
-  s.cursorRow = int16_t(start.top);
-  s.cursorColumn = int16_t(start.left);
+    if (int16_t rc = MOBSetText(&e.f->texts[MOB_VALUE], before.data(), int(before.size()))) return rc;
+  e.f->letters[MOB_L_STATUS] = 'N';
+  s.cursorRow = int16_t(e.cells.top);
+  s.cursorColumn = int16_t(e.cells.left);
   return 0;
 }

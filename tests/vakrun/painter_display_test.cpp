@@ -10,6 +10,7 @@
 #include "painter_canvas_fixture.h"
 #include "painter_fixture.h"
 #include "runtime/memory/stmt_context.h"
+#include "runtime/values/bytes.h"
 #include "forms/buffers/buffer_tables.h"
 #include "forms/statements/form_exec.h"
 #include "runtime/memory/allocator.h"
@@ -70,14 +71,33 @@ TEST_F(PainterDisplay, AFormStatementThatFailsGives5006AndTheCallersContextStays
   EXPECT_EQ(TRGetFront(1), mark);
 }
 
+// Each form statement code goes to the form statement runner (which
+// records it); what fails there is 5006.
+TEST_F(PainterDisplay, TheFormCodesGoToTheFormRunner) {
+  for (int16_t code : {XS_FORM_OPEN, XS_FORM_DISPLAY, XS_FORM_RELEASE, XS_FORM_KEYS, XS_FORM_FIELD_MOVE}) {
+    uint8_t node[64] = {};
+    BYTPut16LE(node, uint16_t(code));
+    BYTPut16LE(node + 2, TR_NULL_HANDLE);
+    const TreePoolHandle h = TRAllocCopy(node, sizeof node);
+    FMRunCodes().clear();
+    TreePoolHandle result = 5;
+    const int16_t rc = MOBRunDisplay(h, 0, &result);
+    EXPECT_EQ(FMRunCodes(), std::vector<int16_t>{code}) << code;
+    EXPECT_TRUE(rc == 0 || rc == 5006) << code << " " << rc;
+    EXPECT_EQ(result, TR_NULL_HANDLE) << code;
+  }
+}
+
 TEST_F(PainterDisplay, AnotherStatementGoesToTheExecutor) {
   // A statement code that the executor does not know fails it.
   const int16_t unknown[2] = {int16_t(9), int16_t(TR_NULL_HANDLE)};
   const TreePoolHandle node = TRAllocCopy(unknown, sizeof unknown);
   TreePoolHandle result = 5;
+  FMRunCodes().clear();
   const int16_t rc = MOBRunDisplay(node, 0, &result);
   EXPECT_EQ(result, TR_NULL_HANDLE);
   EXPECT_EQ(rc, 5003);
+  EXPECT_TRUE(FMRunCodes().empty());
 }
 
 }  // namespace
