@@ -60,9 +60,9 @@ int16_t showCanvas(char letter) {
 }
 
 // Commands 5 (mode 1: the fields' rows and columns within their forms) and
-// 9 (mode 0: their canvas positions): the tagged fields move one cell per
-// arrow key, the canvas shown for operation '6' before each key, until
-// RETURN, ENTER, F3 or ESCAPE.
+// 9 (mode 0: their canvas positions, after the canvas of operation '3'):
+// the tagged fields move one cell per arrow key, the canvas shown for
+// operation '6' before each key, until RETURN, ENTER, F3 or ESCAPE.
 int16_t moveTagged(int mode) {
   std::vector<int> slots;
   const MOBSets &d = MOBData();
@@ -72,6 +72,12 @@ int16_t moveTagged(int mode) {
   MOBCanvasRequest r;
   r.colour1 = d.state.colour1;
   r.colour2 = d.state.colour2;
+  if (mode == 0) {
+    // The block move first shows the forms being restored (operation 3).
+    r.operation = '3';
+    int forms = 0, slot = -1;
+    if (int16_t rc = MOBShowCanvas(r, &forms, &slot)) return rc;
+  }
   r.operation = '6';
   for (;;) {
     int forms = 0, slot = -1, key = 0;

@@ -259,6 +259,16 @@ TEST_F(PainterReadKey, CommandNineMovesTheCanvasPositions) {
   EXPECT_EQ(a->numbers[MOB_N_CANVAS_COLUMN], 1);
   EXPECT_EQ(a->row, 2);
   EXPECT_EQ(a->column, 3);
+  // With a form being restored, 9 first shows it (operation 3), then the
+  // canvas of operation 6 with the key read; 5 only the latter.
+  addForm(6, 10, 1, 'R');
+  addField(6, 1, 1, 1, 4, 1, "back");
+  for (char letter : {'9', '5'}) {
+    scriptKeys({KC_RETURN});
+    ASSERT_EQ(run(letter), 0);
+    EXPECT_EQ(FMRunCodes(), letter == '9' ? (std::vector<int16_t>{101, 101, 102}) : (std::vector<int16_t>{101, 102}))
+        << letter;
+  }
 }
 
 TEST_F(PainterReadKey, CommandSixStretchesTheFieldUntilAnExitKey) {

@@ -135,6 +135,7 @@ TEST_F(PainterEdit, CommandSevenPutsTheValueBackOnEscape) {
     int end;
     const char *value;
   } cases[] = {{KC_ESCAPE, "abcd"}, {kF3, "abcd"}, {KC_RETURN, "XYcd"}, {kF6, "XYcd"}};
+  const TreePoolHandle front = TRGetFront(1);
   for (const Case &c : cases) {
     ASSERT_EQ(MOBSetText(&field->texts[MOB_VALUE], "abcd", 4), 0);
     field->letters[MOB_L_STATUS] = 'E';
@@ -148,6 +149,7 @@ TEST_F(PainterEdit, CommandSevenPutsTheValueBackOnEscape) {
     EXPECT_EQ(s.cursorColumn, 3) << c.end;
     EXPECT_TRUE(scriptedKeys().empty());
     EXPECT_EQ(s.command, '0');
+    EXPECT_EQ(TRGetFront(1), front);  // the builders gave back what they took
   }
 }
 
