@@ -126,15 +126,16 @@ int16_t showCanvas() {
   return MOBShowWindow(false);
 }
 
-// The field of the command record with its form and cells; false (status
-// 'F') when there is none.
+// The field of the command record with its form and cells, the cursor put
+// at its bottom right corner or its top left one; false (status 'F') when
+// there is none.
 struct Edited {
   int slot = -1;
   PainterField *f = nullptr;
   const PainterForm *form = nullptr;
   Cells cells{};
 };
-bool commandField(Edited *e) {
+bool commandField(Edited *e, bool bottomRight) {
   e->slot = MOBCommandFieldSlot();
   e->f = MOBField(e->slot);
   e->form = e->f ? MOBFindForm(e->f->numbers[MOB_N_FORM]) : nullptr;
@@ -143,6 +144,9 @@ bool commandField(Edited *e) {
     return false;
   }
   e->cells = cellsOf(*e->f, *e->form);
+  PainterState &s = MOBData().state;
+  s.cursorRow = int16_t(bottomRight ? e->cells.bottom : e->cells.top);
+  s.cursorColumn = int16_t(bottomRight ? e->cells.right : e->cells.left);
   return true;
 }
 
@@ -171,10 +175,8 @@ int MOBCommandFieldSlot() {
 
 int16_t MOBTypeField() {
   Edited e;
-  if (!commandField(&e)) return 0;
+  if (!commandField(&e, true)) return 0;
   PainterState &s = MOBData().state;
-  s.cursorRow = int16_t(e.cells.bottom);
-  s.cursorColumn = int16_t(e.cells.right);
   for (;;) {
     char answer = '0';
     if (int16_t rc = MOBShowForm(&answer, e.slot)) return rc;
@@ -197,10 +199,8 @@ int16_t MOBTypeField() {
 
 int16_t MOBEditFieldValue() {
   Edited e;
-  if (!commandField(&e)) return 0;
+  if (!commandField(&e, false)) return 0;
   PainterState &s = MOBData().state;
-  s.cursorRow = int16_t(e.cells.top);
-  s.cursorColumn = int16_t(e.cells.left);
   const MOBText &v = e.f->texts[MOB_VALUE];
   const std::string before = v.bytes ? std::string(v.bytes, size_t(v.length)) : std::string();
   char answer = '0';
