@@ -102,6 +102,7 @@ TEST_F(PainterEdit, TypingPastTheRightEdgeWidensThenAddsRows) {
   } steps[] = {
       {'a', 2, 1, 2, 8, "a"},      {'b', 3, 1, 2, 9, "ab"},      {'c', 4, 1, 2, 10, "abc"},
       {'d', 4, 2, 3, 8, "abc d"},  {'e', 4, 2, 3, 9, "abc de"},  {'f', 4, 2, 3, 10, "abc def"},
+      {'g', 4, 3, 4, 8, "abc def g"},
   };
   s.cursorRow = 2;
   s.cursorColumn = 7;
@@ -124,9 +125,10 @@ TEST_F(PainterEdit, TypingPastTheRightEdgeWidensThenAddsRows) {
   char answer = '?';
   ASSERT_EQ(MOBShowForm(&answer, slotOf(field)), 0);
   const std::vector<std::string> rows = terminalRows();
-  ASSERT_GE(rows.size(), 3u);
+  ASSERT_GE(rows.size(), 4u);
   EXPECT_EQ(rows[1], "      abc");
   EXPECT_EQ(rows[2], "      def");
+  EXPECT_EQ(rows[3], "      g");
 }
 
 TEST_F(PainterEdit, CommandSevenPutsTheValueBackOnEscape) {
