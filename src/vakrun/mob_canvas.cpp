@@ -323,6 +323,7 @@ int16_t MOBLoadBuiltDisplay(FormBuffer *buffer, TreePoolHandle statement, std::v
       } else {
         r[CFR_FLAGS1] = FM_DEF_DISPLAY_ONLY;
         d->controlKind = FM_CONTROL_PROMPT;
+        d->valueOffset = -1;
       }
       d->picture = keep(texts[MOB_PICTURE]);
       d->displayMask = d->picture;
