@@ -6,6 +6,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "vakrun/forms/field_input.h"
 #include "vakrun/mob_canvas.h"
 #include "vakrun/mob_defaults.h"
 #include "vakrun/mob_display.h"
@@ -197,6 +198,11 @@ int16_t MOBCommand(const uint8_t *record, int length) {
   MOBImageCopy(image, MOB_COMMAND_IMAGE, record, length);
   const int16_t rc = run(MOBGetLetter(image, MOB_CMD_LETTER), image);
   MOBData().state.command = CMD_DONE;
+  // A command that read keys on the screen gives the prompt its lines back.
+  if (FMScreenHeld()) {
+    FMHoldScreen(false);
+    FMLeaveScreen();
+  }
   return rc;
 }
 

@@ -117,14 +117,14 @@ int16_t MOBRunDisplay(TreePoolHandle node, int keep, TreePoolHandle *result) {
 int MOBReadKeyAtCursor() {
   const PainterState &s = MOBData().state;
   const TerminalOps &t = WMScreenTerminal();
-  // The key is read on the screen (not echoed on the prompt's lines).
+  // The key is read on the screen (not echoed on the prompt's lines); the
+  // screen is held until the command ends.
   FMEnterScreen();
+  FMHoldScreen(true);
   if (t.setCursorPos) t.setCursorPos(s.cursorRow, s.cursorColumn);
   if (t.placeCursor) t.placeCursor();
   constexpr int kReadKeys = 2;
-  const int key = WMReadKeyInWindow(kReadKeys, -1);
-  FMLeaveScreen();
-  return key;
+  return WMReadKeyInWindow(kReadKeys, -1);
 }
 
 int16_t MOBShowCursor(int *key) {

@@ -52,7 +52,8 @@ int16_t MOBShowWindow(bool input);
 // executor (a failure 5003). With keep flag 1 *result is the statement
 // handle left in the StmtContext, else 511.
 int16_t MOBRunDisplay(TreePoolHandle node, int keep, TreePoolHandle *result);
-// Places the terminal's cursor at the painter cursor and reads one key.
+// Places the terminal's cursor at the painter cursor and reads one key on
+// the screen (the terminal stays in screen mode: MOBCommand leaves it).
 int MOBReadKeyAtCursor();
 // Shows the canvas with the cursor at the painter cursor, reads one key and
 // stores into the command record the cursor row and column, the form and

@@ -41,6 +41,7 @@ class PainterCanvas : public FormHarness {
     FMSetBuiltDisplayLoader(nullptr);
     FMSetInputLoopHook(nullptr);
     FMSetScreenEntryHook(nullptr);
+    FMHoldScreen(false);  // a key read outside a command holds it
     FormHarness::TearDown();
   }
   static PainterForm *addForm(int number, int row, int column, char state = 'N') {

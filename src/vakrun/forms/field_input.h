@@ -68,6 +68,10 @@ int16_t FMFieldInputHook(TreePoolHandle statement, int code);
 // with a visible cursor for the prompt.
 void FMEnterScreen();
 void FMLeaveScreen();
+// A caller that reads keys of its own between displays holds the screen:
+// the displays then leave the terminal in screen mode until it lets go.
+void FMHoldScreen(bool held);
+bool FMScreenHeld();
 
 int FMKeyClass(int key);
 // Whether the field has the entry-check flag and is not the field last

@@ -341,6 +341,13 @@ FMInputRequest FMReadInputRequest(TreePoolHandle statement, int code) {
   return r;
 }
 
+namespace {
+bool screenHeld = false;
+}  // namespace
+
+void FMHoldScreen(bool held) { screenHeld = held; }
+bool FMScreenHeld() { return screenHeld; }
+
 void FMEnterScreen() {
   const TerminalOps &t = WMScreenTerminal();
   if (!t.getTermMode || t.getTermMode() == kScreenMode) return;
@@ -360,7 +367,8 @@ void FMLeaveScreen() {
 int16_t FMFieldInputHook(TreePoolHandle statement, int code) {
   // Coming from the line mode of the prompt the terminal shows the virtual
   // screen; input leaves it in line mode with a visible cursor for the
-  // prompt.
+  // prompt, unless a caller holds the screen (the painter between its
+  // keys).
   FMEnterScreen();
   // A FORM DISPLAY without input only shows the form.
   bool input = code != XS_FORM_DISPLAY;
@@ -368,7 +376,7 @@ int16_t FMFieldInputHook(TreePoolHandle statement, int code) {
     if (const uint8_t *p = NDFetch(statement, FormDisplayNode::kSize))
       input = BYTGetU16LE(p + FormDisplayNode::kInput) != TR_NULL_HANDLE;
   const int16_t rc = input ? FMFieldInputLoop(FMReadInputRequest(statement, code), nullptr) : int16_t(0);
-  FMLeaveScreen();
+  if (!screenHeld) FMLeaveScreen();
   return rc;
 }
 
