@@ -10,6 +10,7 @@
 #include "dictionary/formdefs/fc_forms.h"
 #include "forms/cache/definition_cache.h"
 #include "forms/display/field_display.h"
+#include "forms/fields/field_table.h"
 #include "runtime/values/bytes.h"
 #include "vakrun/mob_display.h"
 #include "vakrun/mob_nodes.h"
@@ -122,6 +123,22 @@ void nodeAttributes(PainterField &n, const PainterField &f, bool canvas, const M
   }
 }
 
+// Step 2 for '3': a form in state I goes back to the origin its deleted
+// fields recorded (the form's row and column less one; those of a gone
+// field first).
+void restoredOrigin(const PainterForm &form, PainterForm *placed) {
+  const PainterField *recorded = nullptr;
+  MOBSets &d = MOBData();
+  for (int i = 0; i < d.fields.highWater; ++i) {
+    const PainterField *f = MOBField(i);
+    if (!f || f->numbers[MOB_N_FORM] != form.number) continue;
+    if (!recorded || (f->letters[MOB_L_PRESENCE] == '0' && recorded->letters[MOB_L_PRESENCE] != '0')) recorded = f;
+  }
+  if (!recorded) return;
+  placed->row = int16_t(recorded->numbers[MOB_N_FORM_ROW] + 1);
+  placed->column = int16_t(recorded->numbers[MOB_N_FORM_COLUMN] + 1);
+}
+
 TreePoolHandle copyNode(const std::string &bytes) { return TRAllocCopy(bytes.data(), int32_t(bytes.size())); }
 
 // Builds the statement; 511 on a full pool (then nothing of it is used).
@@ -132,6 +149,7 @@ TreePoolHandle build(const MOBCanvasRequest &r, int *forms, int *slot, bool *ful
   *forms = 0;
   *slot = -1;
   int32_t total = 0;
+  bool firstTagged = true;  // of the display
   for (int k = 0; k < d.forms.highWater; ++k) {
     PainterForm *form = MOBForm(k);
     if (!form || !formTaken(*form, r)) continue;
@@ -144,6 +162,7 @@ TreePoolHandle build(const MOBCanvasRequest &r, int *forms, int *slot, bool *ful
     // Step 2: its reference and list.
     PainterForm placed = *form;
     if (r.operation == '8') placed.row = placed.column = 1;
+    if (r.operation == '3' && form->state == 'I') restoredOrigin(*form, &placed);
     const int32_t number = MOBNextDisplayNumber();
     uint8_t ref[MOBRefNode::kSize], list[MOBListNode::kSize];
     MOBInitFieldNode(ref, placed, number);
@@ -161,7 +180,6 @@ TreePoolHandle build(const MOBCanvasRequest &r, int *forms, int *slot, bool *ful
     // Steps 3 to 6: its fields as segments.
     uint8_t *lastField = nullptr;
     int singles = 0, textTotal = 0, lengthTotal = 0;
-    bool firstTagged = true;
     for (int i = 0; i < d.fields.highWater; ++i) {
       PainterField *f = MOBField(i);
       if (!f || f->numbers[MOB_N_FORM] != form->number || !fieldTaken(*f, *form, r)) continue;
@@ -169,7 +187,11 @@ TreePoolHandle build(const MOBCanvasRequest &r, int *forms, int *slot, bool *ful
       if (presence == '4' || (r.operation == '9' && presence == '0')) continue;
       if (r.operation == '5' || r.operation == '8') *slot = i;
       const bool blanks = r.operation == '3' || r.operation == '4' || (r.operation == '7' && canvas);
-      for (const MOBSegment &g : MOBFieldSegments(*f, blanks)) {
+      const bool stretched = r.operation == '7' && i == r.stretchSlot;
+      std::vector<MOBSegment> segments;
+      if (stretched) segments.push_back(MOBSegment{f->row, f->column, f->width, f->height, ' '});
+      else segments = MOBFieldSegments(*f, blanks);
+      for (const MOBSegment &g : segments) {
         PainterField n;
         std::memcpy(static_cast<void *>(&n), f, sizeof n);  // the texts are only read
         n.row = int16_t(g.row);
@@ -185,6 +207,10 @@ TreePoolHandle build(const MOBCanvasRequest &r, int *forms, int *slot, bool *ful
           n.texts[MOB_VALUE] = MOBText{};
         }
         nodeAttributes(n, *f, canvas, r, firstTagged);
+        if (stretched) {
+          n.attributes = kAttributeHighlight;
+          n.fill = ' ';
+        }
         const bool pattern = MOBData().state.further && r.operation != '5';
         const std::string bytes = MOBFieldNodeBytes(n, pattern);
         for (MOBText &t : n.texts) t = MOBText{};  // not the copy's to free
@@ -217,13 +243,23 @@ TreePoolHandle build(const MOBCanvasRequest &r, int *forms, int *slot, bool *ful
 int16_t MOBShowCanvas(const MOBCanvasRequest &request, int *forms, int *slot) {
   const TreePoolHandle mark = MOBGetPoolMark();
   bool full = false;
-  const TreePoolHandle open = build(request, forms, slot, &full);
+  TreePoolHandle open = TR_NULL_HANDLE;
+  {
+    MOBQuietPool quiet;
+    open = build(request, forms, slot, &full);
+  }
   int16_t rc = 0;
   if (full || open == TR_NULL_HANDLE) {
     rc = EC_MOB_MEMORY_SHORT;
   } else if (request.operation != '3' || *forms > 0) {
     TreePoolHandle unused = TR_NULL_HANDLE;
     rc = MOBRunDisplay(open, 0, &unused);
+    // The values of a built display are its fields' data values, loaded
+    // with it: the displays of its input fields are built from them.
+    if (FormRuntimeState *live = rc == 0 ? FMLive() : nullptr)
+      for (int i = 0; i < live->nextInstance && rc == 0; ++i)
+        if (FieldInstance *f = live->table[size_t(i)]; f->definition && f->definition->valueOffset >= 0)
+          rc = FMBuildDisplay(*f);
   }
   MOBSetPoolMark(mark);
   return rc;
@@ -243,6 +279,7 @@ int16_t MOBLoadBuiltDisplay(FormBuffer *buffer, TreePoolHandle statement, std::v
     UICacheEntry *e = nullptr;
     if (int16_t rc = FMTakeSlot(buffer, BYTGetU32LE(ref + MOBRefNode::kDisplay), count, &e)) return rc;
     int i = 0;
+    uint16_t running = 0;  // the value offsets of the input fields
     for (TreePoolHandle h = BYTGetU16LE(l + MOBListNode::kFirst); h != TR_NULL_HANDLE && i < count; ++i) {
       const uint8_t *n = NDFetch(h, MOBFieldNode::kSize);
       if (!n) return EC_MOB_MEMORY_SHORT;
@@ -268,18 +305,32 @@ int16_t MOBLoadBuiltDisplay(FormBuffer *buffer, TreePoolHandle statement, std::v
       r[CFR_ATTRIBUTES] = n[MOBFieldNode::kAttributes];
       r[CFR_FOREGROUND] = n[MOBFieldNode::kColour1] ? n[MOBFieldNode::kColour1] : 127;
       r[CFR_BACKGROUND] = n[MOBFieldNode::kColour2] ? n[MOBFieldNode::kColour2] : 127;
-      // Every field of the canvas shows its value and takes no input.
-      r[CFR_FLAGS1] = FM_DEF_DISPLAY_ONLY;
+      // A variable field that is not protected takes input (a display with
+      // input); prompts, protected fields, boxes and lines only show their
+      // value.
+      const uint8_t cls = n[MOBFieldNode::kClass];
+      const bool enterable =
+          !(cls & (MOB_CLASS_PROMPT | kClassUntagged)) && !(n[MOBFieldNode::kShape] & MOB_SHAPE_LINE);
       std::string shown = texts[MOB_VALUE];
       shown.resize(size_t(width * height), ' ');
-      d->controlKind = FM_CONTROL_PROMPT;
       d->defaultText = keep(shown);
+      if (enterable) {
+        const uint8_t kind = n[MOBFieldNode::kKind];
+        r[CFR_KIND] = (kind & MOB_KIND_MASK) ? kind : uint8_t(kind | MOB_KIND_ALPHA);
+        d->controlKind = FM_CONTROL_EDIT;
+        d->valueOffset = int16_t(running);
+        running = uint16_t(running + 1 + width * height);
+      } else {
+        r[CFR_FLAGS1] = FM_DEF_DISPLAY_ONLY;
+        d->controlKind = FM_CONTROL_PROMPT;
+        d->valueOffset = -1;
+      }
       d->picture = keep(texts[MOB_PICTURE]);
       d->displayMask = d->picture;
       d->entry = e;
       h = BYTGetU16LE(n + MOBFieldNode::kNext);
     }
-    e->recordLength = 0;
+    e->recordLength = running;
     e->row = int16_t(BYTGetU16LE(ref + MOBRefNode::kRow));
     e->column = int16_t(BYTGetU16LE(ref + MOBRefNode::kColumn));
     e->down = int16_t(BYTGetU16LE(ref + MOBRefNode::kDown) > 0 ? BYTGetU16LE(ref + MOBRefNode::kDown) : 1);

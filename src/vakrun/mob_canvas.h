@@ -17,6 +17,9 @@ struct MOBCanvasRequest {
   bool redisplay = false;
   int rowOffset = 0, columnOffset = 0;
   char operation = '1';
+  // Operation '7' during a stretch: the slot of the field stretched (-1
+  // none), drawn as one highlighted blank segment over its cells.
+  int stretchSlot = -1;
 };
 // Builds the form-open statement of the operation and runs it (the pool
 // mark set back afterwards). *forms is the number of forms taken; *slot

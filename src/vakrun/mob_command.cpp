@@ -6,9 +6,11 @@
 #include <strings.h>
 #include <vector>
 
+#include "vakrun/forms/field_input.h"
 #include "vakrun/mob_canvas.h"
 #include "vakrun/mob_defaults.h"
 #include "vakrun/mob_display.h"
+#include "vakrun/mob_edit.h"
 #include "vakrun/mob_image.h"
 #include "vakrun/mob_state.h"
 
@@ -19,20 +21,10 @@ enum : char {
   CMD_INIT = 'I', CMD_FREE = 'F', CMD_SAVE = 'S', CMD_RELOAD = 'R', CMD_HIT = 'b', CMD_CAPACITIES = 'd',
   CMD_FURTHER_ON = 'e', CMD_FURTHER_OFF = 'f', CMD_DONE = '0',
   CMD_SHOW = '1', CMD_SHOW_RESTORED = '4', CMD_SHOW_TAGGED = 'a', CMD_SHOW_INPUT = 'c', CMD_READ_KEY = '8',
-  CMD_MOVE_TAGGED = '5', CMD_BLOCK_MOVE = '9', CMD_STRETCH = '6',
+  CMD_MOVE_TAGGED = '5', CMD_BLOCK_MOVE = '9', CMD_STRETCH = '6', CMD_TYPE_FIELD = '3', CMD_EDIT_VALUE = '7',
 };
 // The table sizes from which command d gives back the option values.
 enum : int { FIELD_TABLE_EXTRA = 9, FORM_TABLE_EXTRA = 1 };
-
-const PainterField *commandField() {
-  const PainterState &s = MOBData().state;
-  const MOBTable<PainterField> &t = MOBData().fields;
-  for (int i = 0; i < t.highWater; ++i)
-    if (const PainterField *f = t.slots[i];
-        f && MOBFieldLive(*f) && f->numbers[MOB_N_FORM] == s.formNumber && f->number == s.fieldNumber)
-      return f;
-  return nullptr;
-}
 
 // Takes the name, text, status and numbers of a command image.
 int16_t takeCommandFields(const uint8_t *image) {
@@ -69,9 +61,9 @@ int16_t showCanvas(char letter) {
 }
 
 // Commands 5 (mode 1: the fields' rows and columns within their forms) and
-// 9 (mode 0: their canvas positions): the tagged fields move one cell per
-// arrow key, the canvas shown for operation '6' before each key, until
-// RETURN, ENTER, F3 or ESCAPE.
+// 9 (mode 0: their canvas positions, after the canvas of operation '3'):
+// the tagged fields move one cell per arrow key, the canvas shown for
+// operation '6' before each key, until RETURN, ENTER, F3 or ESCAPE.
 int16_t moveTagged(int mode) {
   std::vector<int> slots;
   const MOBSets &d = MOBData();
@@ -81,6 +73,12 @@ int16_t moveTagged(int mode) {
   MOBCanvasRequest r;
   r.colour1 = d.state.colour1;
   r.colour2 = d.state.colour2;
+  if (mode == 0) {
+    // The block move first shows the forms being restored (operation 3).
+    r.operation = '3';
+    int forms = 0, slot = -1;
+    if (int16_t rc = MOBShowCanvas(r, &forms, &slot)) return rc;
+  }
   r.operation = '6';
   for (;;) {
     int forms = 0, slot = -1, key = 0;
@@ -99,26 +97,19 @@ int16_t moveTagged(int mode) {
 // a key begins with "exitkey" (case ignored).
 int16_t stretch() {
   PainterState &s = MOBData().state;
-  PainterField *f = nullptr;
-  int top = 0, left = 0;
-  const MOBSets &d = MOBData();
-  for (int i = 0; i < d.fields.highWater && !f; ++i) {
-    PainterField *g = MOBField(i);
-    const PainterForm *form = g && MOBFieldLive(*g) ? MOBFindForm(g->numbers[MOB_N_FORM]) : nullptr;
-    if (!form) continue;
-    const int row = form->row + g->row - 1, column = form->column + g->column - 1;
-    if (s.cursorRow >= row && s.cursorRow < row + g->height && s.cursorColumn >= column &&
-        s.cursorColumn < column + g->width)
-      f = g, top = row, left = column;
-  }
-  if (!f) {
+  const int at = MOBFieldAtCursor();
+  PainterField *f = MOBField(at);
+  const PainterForm *form = f ? MOBFindForm(f->numbers[MOB_N_FORM]) : nullptr;
+  if (!form) {
     s.status = 'F';
     return 0;
   }
+  const int top = form->row + f->row - 1, left = form->column + f->column - 1;
   MOBCanvasRequest r;
   r.colour1 = s.colour1;
   r.colour2 = s.colour2;
   r.operation = '7';
+  r.stretchSlot = at;
   static constexpr char kExitKey[] = "exitkey";
   for (;;) {
     int forms = 0, slot = -1, key = 0;
@@ -186,12 +177,16 @@ int16_t run(char letter, const uint8_t *image) {
       return moveTagged(letter == CMD_MOVE_TAGGED ? 1 : 0);
     case CMD_STRETCH:
       return stretch();
+    case CMD_TYPE_FIELD:
+      return MOBTypeField();
+    case CMD_EDIT_VALUE:
+      return MOBEditFieldValue();
     case CMD_READ_KEY: {
       int key = 0;
       return MOBShowCursor(&key);
     }
     default:
-      break;  // the display commands, and letters that name none
+      break;  // letters that name no command
   }
   return 0;
 }
@@ -203,13 +198,18 @@ int16_t MOBCommand(const uint8_t *record, int length) {
   MOBImageCopy(image, MOB_COMMAND_IMAGE, record, length);
   const int16_t rc = run(MOBGetLetter(image, MOB_CMD_LETTER), image);
   MOBData().state.command = CMD_DONE;
+  // A command that read keys on the screen gives the prompt its lines back.
+  if (FMScreenHeld()) {
+    FMHoldScreen(false);
+    FMLeaveScreen();
+  }
   return rc;
 }
 
 void MOBHitTestField() {
   PainterState &s = MOBData().state;
   s.status = 'F';
-  const PainterField *f = commandField();
+  const PainterField *f = MOBField(MOBCommandFieldSlot());
   const PainterForm *form = f ? MOBFindForm(f->numbers[MOB_N_FORM]) : nullptr;
   if (!form) return;
   int lastRow = 0, lastColumn = 0;

@@ -3,7 +3,8 @@
 // everything, S save and R reload the default fields, b the hit test of the
 // cursor on a field, d the capacities, e and f set and clear the further
 // flag; 1, 4, a and c show the canvas, 8 reads one key on it, 5 and 9 move
-// the tagged fields by arrow keys, 6 stretches the field at the cursor.
+// the tagged fields by arrow keys, 6 stretches the field at the cursor, 3
+// and 7 edit the value of a field (mob_edit.h).
 // Also the settings record (set -4) and the moves of tagged fields.
 #pragma once
 #include <cstdint>

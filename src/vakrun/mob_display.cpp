@@ -41,6 +41,9 @@ bool formCode(int16_t code) {
 
 }  // namespace
 
+MOBQuietPool::MOBQuietPool() : was_(TRQuietAlloc()) { TRSetQuietAlloc(true); }
+MOBQuietPool::~MOBQuietPool() { TRSetQuietAlloc(was_); }
+
 TreePoolHandle MOBGetPoolMark() { return TRGetFront(1); }
 void MOBSetPoolMark(TreePoolHandle mark) { TRSetFront(1, mark); }
 void MOBResetPoolMark() { MOBSetPoolMark(state().sessionMark); }
@@ -71,7 +74,11 @@ TreePoolHandle MOBInitWindowNode(bool input) {
 
 int16_t MOBShowWindow(bool input) {
   const TreePoolHandle mark = MOBGetPoolMark();
-  const TreePoolHandle node = MOBInitWindowNode(input);
+  TreePoolHandle node = TR_NULL_HANDLE;
+  {
+    MOBQuietPool quiet;
+    node = MOBInitWindowNode(input);
+  }
   TreePoolHandle unused = TR_NULL_HANDLE;
   const int16_t rc = node == TR_NULL_HANDLE ? int16_t(EC_MOB_MEMORY_SHORT) : MOBRunDisplay(node, 0, &unused);
   MOBSetPoolMark(mark);
@@ -107,14 +114,23 @@ int16_t MOBRunDisplay(TreePoolHandle node, int keep, TreePoolHandle *result) {
   return rc;
 }
 
-int16_t MOBShowCursor(int *key) {
-  if (int16_t rc = MOBShowWindow(false)) return rc;
-  PainterState &s = MOBData().state;
+int MOBReadKeyAtCursor() {
+  const PainterState &s = MOBData().state;
   const TerminalOps &t = WMScreenTerminal();
+  // The key is read on the screen (not echoed on the prompt's lines); the
+  // screen is held until the command ends.
+  FMEnterScreen();
+  FMHoldScreen(true);
   if (t.setCursorPos) t.setCursorPos(s.cursorRow, s.cursorColumn);
   if (t.placeCursor) t.placeCursor();
   constexpr int kReadKeys = 2;
-  *key = WMReadKeyInWindow(kReadKeys, -1);
+  return WMReadKeyInWindow(kReadKeys, -1);
+}
+
+int16_t MOBShowCursor(int *key) {
+  if (int16_t rc = MOBShowWindow(false)) return rc;
+  PainterState &s = MOBData().state;
+  *key = MOBReadKeyAtCursor();
   const int keyClass = FMKeyClass(*key);
   const int exit = keyClass == FM_CLASS_EXIT       ? FM_EXIT_EXIT_KEY
                    : keyClass == FM_CLASS_TRANSMIT ? FM_EXIT_TRANSMIT_KEY
@@ -134,18 +150,24 @@ int16_t MOBShowCursor(int *key) {
   }
   // The field and form under the cursor (-1 none).
   s.fieldNumber = s.formNumber = -1;
+  if (const PainterField *f = MOBField(MOBFieldAtCursor())) {
+    s.fieldNumber = f->number;
+    s.formNumber = f->numbers[MOB_N_FORM];
+  }
+  return 0;
+}
+
+int MOBFieldAtCursor() {
   const MOBSets &d = MOBData();
+  const PainterState &s = d.state;
   for (int i = 0; i < d.fields.highWater; ++i) {
     const PainterField *f = MOBField(i);
     const PainterForm *form = f && MOBFieldLive(*f) ? MOBFindForm(f->numbers[MOB_N_FORM]) : nullptr;
     if (!form) continue;
     const int row = form->row + f->row - 1, column = form->column + f->column - 1;
     if (s.cursorRow >= row && s.cursorRow < row + f->height && s.cursorColumn >= column &&
-        s.cursorColumn < column + f->width) {
-      s.fieldNumber = f->number;
-      s.formNumber = form->number;
-      break;
-    }
+        s.cursorColumn < column + f->width)
+      return i;
   }
-  return 0;
+  return -1;
 }

@@ -12,6 +12,20 @@ enum : int16_t {
   MOB_FIRST_DISPLAY_NUMBER = -10,
 };
 
+// The tree pool's quiet mode for the life of a builder: a full pool (or no
+// memory for a page) is then the builder's 3601, never a raised code or
+// the end of the process.
+class MOBQuietPool {
+ public:
+  MOBQuietPool();
+  ~MOBQuietPool();
+  MOBQuietPool(const MOBQuietPool &) = delete;
+  MOBQuietPool &operator=(const MOBQuietPool &) = delete;
+
+ private:
+  bool was_;
+};
+
 // The pool mark: front 1 of the tree pool.
 TreePoolHandle MOBGetPoolMark();
 void MOBSetPoolMark(TreePoolHandle mark);
@@ -38,6 +52,9 @@ int16_t MOBShowWindow(bool input);
 // executor (a failure 5003). With keep flag 1 *result is the statement
 // handle left in the StmtContext, else 511.
 int16_t MOBRunDisplay(TreePoolHandle node, int keep, TreePoolHandle *result);
+// Places the terminal's cursor at the painter cursor and reads one key on
+// the screen (the terminal stays in screen mode: MOBCommand leaves it).
+int MOBReadKeyAtCursor();
 // Shows the canvas with the cursor at the painter cursor, reads one key and
 // stores into the command record the cursor row and column, the form and
 // field under the cursor, the 20-character text of the exit that the key
@@ -45,3 +62,6 @@ int16_t MOBRunDisplay(TreePoolHandle node, int keep, TreePoolHandle *result);
 // as name the key's name for key codes below 0 or from 256 up, else the
 // typed character. *key is the key code. 0, 3601 or the runner's code.
 int16_t MOBShowCursor(int *key);
+// The slot of the first live field (of a live form) whose cells hold the
+// painter cursor; -1 none.
+int MOBFieldAtCursor();

@@ -50,17 +50,15 @@ int16_t MOBCopyFieldValue(PainterField *f, const char *text, int length) {
 }
 
 int16_t MOBWrapFieldValue(PainterField *f) {
-  const std::string value = textOf(f->texts[MOB_VALUE]);
-  const int width = f->width;
-  if (width < 2 || int(value.size()) < width) return 0;
-  // Each row holds width - 1 characters of the value and a blank.
-  std::string out;
-  for (size_t at = 0; at < value.size() && out.size() < size_t(MOB_TEXT_MAX); at += size_t(width - 1)) {
-    out += value.substr(at, size_t(width - 1));
-    if (at + size_t(width - 1) < value.size()) out += ' ';
-  }
-  cut(out);
-  return store(&f->texts[MOB_VALUE], out);
+  std::string value = textOf(f->texts[MOB_VALUE]);
+  const size_t width = f->width > 0 ? size_t(f->width) : 0;
+  if (width < 2 || value.size() < width) return 0;
+  // The last column of each row is kept blank: a character there moves on
+  // to the next row (a value laid out before stays as it is).
+  for (size_t last = width - 1; last < value.size() && last < size_t(MOB_TEXT_MAX); last += width)
+    if (value[last] != ' ') value.insert(last, 1, ' ');
+  cut(value);
+  return store(&f->texts[MOB_VALUE], value);
 }
 
 int16_t MOBExpandNumericPicture(PainterField *f) {

@@ -17,8 +17,10 @@
 int MOBFieldSize(const PainterField &f);
 // The value entered: at most 256 characters of text, trailing blanks dropped.
 int16_t MOBCopyFieldValue(PainterField *f, const char *text, int length);
-// When the value is at least as long as the field is wide, a blank goes at
-// the last column of every row (one character more per row, at most 256).
+// When the value is at least as long as the field is wide, the last column
+// of every row is made blank: a character there moves on to the next row
+// (one character more per such row, at most 256); a value laid out so
+// before stays as it is.
 int16_t MOBWrapFieldValue(PainterField *f);
 // A numeric field's picture shorter than the field is widened to its size
 // (a leading sign or parenthesis, the trailing parenthesis and the part

@@ -36,6 +36,9 @@ void RUNInstallHooks() {
   WMSetProgram(WMProgram::Interactive);
   // FORM IN and FORM DISPLAY with input run the field input loop.
   FMSetInputLoopHook(FMFieldInputHook);
+  // A display first brings the terminal from the prompt's lines to the
+  // screen.
+  FMSetScreenEntryHook(FMEnterScreen);
   // The painter's canvas is a display built in memory.
   FMSetBuiltDisplayLoader(MOBLoadBuiltDisplay);
   InterpreterHooks &hooks = XSHooks();

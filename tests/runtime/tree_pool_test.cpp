@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "raise_capture.h"
+#include "runtime/memory/allocator.h"
 #include "runtime/memory/stmt_context.h"
 #include "runtime/memory/tree_pool.h"
 
@@ -115,6 +116,26 @@ TEST_F(TreePoolTest, FrontOneReachingFrontTwosPageFails) {
   EXPECT_EQ(TRHandlePage(last), 126);  // pages 0..126 were used, none at or above 127
   EXPECT_EQ(TRHandlePage(pool().front1), 126);  // the front stays where it was
   EXPECT_EQ(pool().front1High, 126);
+}
+
+// The quiet mode raises neither code and takes pages from the allocator
+// that may refuse them; off again, the fronts meeting raise 5001.
+TEST_F(TreePoolTest, TheQuietModeRaisesNothingAndSurvivesAShortHeap) {
+  ASSERT_EQ(TRAllocPage(127, 4088, nullptr, 2), 0);
+  TRSetQuietAlloc(true);
+  TRSetFront(1, TRMakeHandle(40, TR_PAGE_SIZE));  // the next object needs page 41
+  MEMTestFailNext(1);
+  EXPECT_EQ(TRAllocCopy(nullptr, 8), TR_NULL_HANDLE);
+  EXPECT_FALSE(present(41));
+  EXPECT_EQ(TRAllocCopy(nullptr, 8), TreePoolHandle((41 << 9) | 1));  // the heap gives it now
+  while (TRAllocCopy(nullptr, 4000) != TR_NULL_HANDLE) {
+  }
+  EXPECT_EQ(TRHandlePage(pool().front1), 126);
+  EXPECT_EQ(TRAllocCopy(nullptr, 100000), TR_NULL_HANDLE);  // too large for a page
+  EXPECT_EQ(lastCode(), 0);
+  TRSetQuietAlloc(false);
+  EXPECT_EQ(TRAllocCopy(nullptr, 4000), TR_NULL_HANDLE);
+  EXPECT_EQ(lastCode(), 5001);
 }
 
 TEST_F(TreePoolTest, FrontTwoGrowsDownwardAndStopsAtFrontOne) {

@@ -129,6 +129,10 @@ bool TmuxSession::waitForCount(const std::string &text, int count, int timeoutMs
   return waitUntil([&] { return TmuxCount(screen(), text) >= count; }, timeoutMs);
 }
 
+bool TmuxSession::waitForScreen(const std::function<bool(const std::string &screen)> &check, int timeoutMs) {
+  return waitUntil([&] { return check(screen()); }, timeoutMs);
+}
+
 std::string TmuxSession::recorded() const { return TempDir::read(recordPath_); }
 
 bool TmuxSession::waitForRecorded(const std::string &text, int timeoutMs) {

@@ -6,6 +6,7 @@
 // status noted in a file by the pane's script (tmux may show a dead pane
 // without it), and the server killed when the object goes.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ class TmuxSession {
   std::string screen();
   // Waits until the screen holds the text; false after kWaitMs.
   bool waitFor(const std::string &text, int timeoutMs = kWaitMs);
+  // Waits until the screen passes the check.
+  bool waitForScreen(const std::function<bool(const std::string &screen)> &check, int timeoutMs = kWaitMs);
   // Waits until the screen holds the text count times.
   bool waitForCount(const std::string &text, int count, int timeoutMs = kWaitMs);
   // Everything the pane's command wrote, as recorded.

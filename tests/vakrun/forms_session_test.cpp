@@ -87,32 +87,6 @@ class VakrunForms : public VakrunOn<CreateTest> {
     tmux().line("FORM IN");
     ASSERT_TRUE(tmux().waitForCursor(24, kAfterPrompt)) << "the replayed RETURN ends input\n" << tmux().screen();
   }
-  // The pane's rows cut after their last non-blank, trailing empty rows cut.
-  std::vector<std::string> rows() {
-    std::vector<std::string> out;
-    std::string screen = tmux().screen();
-    size_t at = 0;
-    while (at <= screen.size()) {
-      size_t end = screen.find('\n', at);
-      if (end == std::string::npos) end = screen.size();
-      std::string row = screen.substr(at, end - at);
-      row.erase(row.find_last_not_of(' ') + 1);
-      out.push_back(row);
-      at = end + 1;
-    }
-    while (!out.empty() && out.back().empty()) out.pop_back();
-    return out;
-  }
-  void expectGolden(const std::string &name) {
-    std::string text = "[virtual]\n";
-    for (const std::string &r : rows()) text += r + "\n";
-    const std::string path = std::string(VAK_TEST_SOURCE_DIR) + "/tests/vakrun/golden/" + name;
-    if (std::getenv("VAK_UPDATE_GOLDEN")) {
-      writeFile(path, text);
-      return;
-    }
-    EXPECT_EQ(text, TempDir::read(path)) << name;
-  }
 };
 
 TEST_F(VakrunForms, TheFormTakesKeysMovesBetweenFieldsAndEndsWithAPanic) {

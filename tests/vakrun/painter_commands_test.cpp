@@ -146,7 +146,9 @@ TEST_F(PainterCommands, BHitsAFieldInEveryRepetition) {
   }
 }
 
-TEST_F(PainterCommands, TheKeyLettersDoNothingYet) {
+// Commands 3 and 7 name their field by the form and field numbers: without
+// that field the status is F and nothing else changes.
+TEST_F(PainterCommands, EditingAFieldThatIsNotThereGivesStatusF) {
   ASSERT_EQ(command('I'), 0);
   add("9999 ", fieldImage("F", 0, 1, 1));
   const std::string field = read("9999 ", 0, MOB_FIELD_IMAGE);
@@ -155,9 +157,12 @@ TEST_F(PainterCommands, TheKeyLettersDoNothingYet) {
     std::string cmd = commandImage();
     put(cmd, MOB_CMD_LETTER, 1, std::string(1, letter));
     put(cmd, MOB_CMD_STATUS, 1, "Q");
+    setNumber(cmd, MOB_CMD_FIELD, 3, 1);
+    setNumber(cmd, MOB_CMD_FORM, 3, 8);
     ASSERT_EQ(EIOUpdate(&f, RecordAddress{}, bytes(cmd), MOB_COMMAND_IMAGE), 0) << letter;
     std::string expected = cmd;
     expected[1] = '0';
+    expected[MOB_CMD_STATUS] = 'F';
     EXPECT_EQ(commandImage(), expected) << letter;
     EXPECT_EQ(read("9999 ", 0, MOB_FIELD_IMAGE), field) << letter;
   }

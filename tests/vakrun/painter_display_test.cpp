@@ -7,8 +7,10 @@
 #include "compiler/builders/form_builders.h"
 #include "compiler/nodes/stmt_codes.h"
 #include "form_harness.h"
+#include "painter_canvas_fixture.h"
 #include "painter_fixture.h"
 #include "runtime/memory/stmt_context.h"
+#include "runtime/values/bytes.h"
 #include "forms/buffers/buffer_tables.h"
 #include "forms/statements/form_exec.h"
 #include "runtime/memory/allocator.h"
@@ -69,72 +71,38 @@ TEST_F(PainterDisplay, AFormStatementThatFailsGives5006AndTheCallersContextStays
   EXPECT_EQ(TRGetFront(1), mark);
 }
 
+// Each form statement code goes to the form statement runner (which
+// records it); what fails there is 5006.
+TEST_F(PainterDisplay, TheFormCodesGoToTheFormRunner) {
+  for (int16_t code : {XS_FORM_OPEN, XS_FORM_DISPLAY, XS_FORM_RELEASE, XS_FORM_KEYS, XS_FORM_FIELD_MOVE}) {
+    uint8_t node[64] = {};
+    BYTPut16LE(node, uint16_t(code));
+    BYTPut16LE(node + 2, TR_NULL_HANDLE);
+    const TreePoolHandle h = TRAllocCopy(node, sizeof node);
+    FMRunCodes().clear();
+    TreePoolHandle result = 5;
+    const int16_t rc = MOBRunDisplay(h, 0, &result);
+    EXPECT_EQ(FMRunCodes(), std::vector<int16_t>{code}) << code;
+    EXPECT_TRUE(rc == 0 || rc == 5006) << code << " " << rc;
+    EXPECT_EQ(result, TR_NULL_HANDLE) << code;
+  }
+}
+
 TEST_F(PainterDisplay, AnotherStatementGoesToTheExecutor) {
   // A statement code that the executor does not know fails it.
   const int16_t unknown[2] = {int16_t(9), int16_t(TR_NULL_HANDLE)};
   const TreePoolHandle node = TRAllocCopy(unknown, sizeof unknown);
   TreePoolHandle result = 5;
+  FMRunCodes().clear();
   const int16_t rc = MOBRunDisplay(node, 0, &result);
   EXPECT_EQ(result, TR_NULL_HANDLE);
   EXPECT_EQ(rc, 5003);
+  EXPECT_TRUE(FMRunCodes().empty());
 }
 
 }  // namespace
 
 namespace {
-
-// A painter form with its fields on the forms harness: the run time's
-// loader of built displays installed, the painter initialised.
-class PainterCanvas : public FormHarness {
- protected:
-  void SetUp() override {
-    FormHarness::SetUp();
-    FMSetBuiltDisplayLoader(MOBLoadBuiltDisplay);
-    MOBConfigure("200", "5");
-    MOBSetScreenSize(24, 80);
-    ASSERT_EQ(MOBInit(), 0);
-    MOBStartDisplays();
-  }
-  void TearDown() override {
-    MOBFreeAll();
-    FMSetBuiltDisplayLoader(nullptr);
-    FormHarness::TearDown();
-  }
-  static PainterForm *addForm(int number, int row, int column, char state = 'N') {
-    PainterForm *f = new (MEMTryAlloc(sizeof(PainterForm))) PainterForm();
-    f->number = int16_t(number);
-    f->row = int16_t(row);
-    f->column = int16_t(column);
-    f->repeatDown = f->repeatAcross = 1;
-    f->presence = '1';
-    f->state = state;
-    MOBTakeForm(MOBFreeSlot(MOBData().forms), f);
-    return f;
-  }
-  static PainterField *addField(int form, int number, int row, int column, int width, int height,
-                                const std::string &value, uint8_t shape = 0, char status = ' ') {
-    PainterField *f = MOBNewField();
-    f->number = int16_t(number);
-    f->row = int16_t(row);
-    f->column = int16_t(column);
-    f->width = int16_t(width);
-    f->height = int16_t(height);
-    f->displayLength = int16_t(width * height);
-    f->shapeBits = shape;
-    f->numbers[MOB_N_FORM] = int16_t(form);
-    f->letters[MOB_L_PRESENCE] = '1';
-    f->letters[MOB_L_STATUS] = status;
-    EXPECT_EQ(MOBSetText(&f->texts[MOB_VALUE], value.data(), int(value.size())), 0);
-    MOBTakeField(MOBFreeSlot(MOBData().fields), f);
-    return f;
-  }
-  int16_t show(char operation, int *forms) {
-    MOBCanvasRequest r;
-    r.operation = operation;
-    int slot = -1;
-    return MOBShowCanvas(r, forms, &slot);
-  }
-};
 
 TEST_F(PainterCanvas, OperationOneOpensTheFormsButTheCanvasAndTheDisplayDrawsThem) {
   addForm(MOB_CANVAS_FORM, 1, 1);
@@ -182,30 +150,31 @@ TEST_F(PainterCanvas, TheFormsEachOperationTakes) {
 
 namespace {
 
-class PainterShowCommands : public PainterCanvas {
- protected:
-  static int16_t run(char letter) {
-    uint8_t image[MOB_COMMAND_IMAGE];
-    MOBGetCommand(image, MOB_COMMAND_IMAGE);
-    image[MOB_CMD_LETTER] = uint8_t(letter);
-    FMRunCodes().clear();
-    return MOBCommand(image, MOB_COMMAND_IMAGE);
-  }
-};
-
-TEST_F(PainterShowCommands, OneAAndCDisplayFourOnlyWithAFormTaken) {
+TEST_F(PainterReadKey, OneAAndCDisplayFourOnlyWithAFormTaken) {
   addForm(MOB_CANVAS_FORM, 1, 1);
   addField(MOB_CANVAS_FORM, 2, 20, 1, 6, 1, "tagged", 0, 'N');
   addForm(5, 2, 1);
   addField(5, 1, 1, 1, 5, 1, "Name:");
+  scriptKeys({'z'});
   ASSERT_EQ(run('1'), 0);
   EXPECT_EQ(FMRunCodes(), (std::vector<int16_t>{101, 102}));
   EXPECT_EQ(terminalRows().at(1), "Name:");
-  // The display of c takes input (its sub-node 104).
+  EXPECT_EQ(scriptedKeys(), std::deque<int>{'z'});
+  // The display of c takes input: the field input loop reads keys until
+  // the transmit key (here the fresh state's ENTER) ends it; 1 and a read
+  // none.
+  scriptKeys({'x', KC_ENTER, 'y'});
   ASSERT_EQ(run('c'), 0);
   EXPECT_EQ(FMRunCodes(), (std::vector<int16_t>{101, 102}));
+  EXPECT_EQ(scriptedKeys(), std::deque<int>{'y'});
+  EXPECT_EQ(FMLive()->lastKey, KC_ENTER);
+  // The variable field took the x (the first key typed into a field
+  // replaces its text).
+  EXPECT_EQ(terminalRows().at(1), "x");
+  scriptKeys({'z'});
   ASSERT_EQ(run('a'), 0);
   EXPECT_EQ(FMRunCodes(), (std::vector<int16_t>{101, 102}));
+  EXPECT_EQ(scriptedKeys(), std::deque<int>{'z'});
   // No form in state R or I, none deleted: nothing runs.
   ASSERT_EQ(run('4'), 0);
   EXPECT_TRUE(FMRunCodes().empty());
@@ -219,14 +188,6 @@ TEST_F(PainterShowCommands, OneAAndCDisplayFourOnlyWithAFormTaken) {
 }  // namespace
 
 namespace {
-
-class PainterReadKey : public PainterShowCommands {
- protected:
-  void SetUp() override {
-    PainterShowCommands::SetUp();
-    terminal.readKeyMode = nullptr;  // keys come from the script
-  }
-};
 
 TEST_F(PainterReadKey, CommandEightStoresTheKeysName) {
   addForm(5, 2, 1);
@@ -298,6 +259,16 @@ TEST_F(PainterReadKey, CommandNineMovesTheCanvasPositions) {
   EXPECT_EQ(a->numbers[MOB_N_CANVAS_COLUMN], 1);
   EXPECT_EQ(a->row, 2);
   EXPECT_EQ(a->column, 3);
+  // With a form being restored, 9 first shows it (operation 3), then the
+  // canvas of operation 6 with the key read; 5 only the latter.
+  addForm(6, 10, 1, 'R');
+  addField(6, 1, 1, 1, 4, 1, "back");
+  for (char letter : {'9', '5'}) {
+    scriptKeys({KC_RETURN});
+    ASSERT_EQ(run(letter), 0);
+    EXPECT_EQ(FMRunCodes(), letter == '9' ? (std::vector<int16_t>{101, 101, 102}) : (std::vector<int16_t>{101, 102}))
+        << letter;
+  }
 }
 
 TEST_F(PainterReadKey, CommandSixStretchesTheFieldUntilAnExitKey) {
@@ -327,6 +298,62 @@ TEST_F(PainterReadKey, CommandSixStretchesTheFieldUntilAnExitKey) {
   EXPECT_EQ(a->width, 3);
   EXPECT_EQ(s.cursorRow, 3);
   EXPECT_EQ(s.cursorColumn, 5);
+}
+
+}  // namespace
+
+namespace {
+
+// A builder that finds the tree pool full gives 3601 with the mark where
+// it was, runs nothing and raises nothing: whether the two regions meet or
+// a new page finds no memory.
+TEST_F(PainterCanvas, AFullPoolGives3601AndRunsNothing) {
+  addForm(5, 2, 1);
+  addField(5, 1, 1, 1, 5, 1, "Name:");
+  StmtContext *ctx = TRCurrentContext();
+  struct Case {
+    const char *what;
+    bool regionsMeet;
+  } cases[] = {{"no memory for a page", false}, {"the regions meet", true}};
+  for (const Case &c : cases) {
+    const TreePoolHandle start = TRGetFront(1);
+    if (c.regionsMeet) {
+      TRSetQuietAlloc(true);
+      while (TRAllocCopy(nullptr, 8) != TR_NULL_HANDLE) {
+      }
+      TRSetQuietAlloc(false);
+    } else {
+      // The front at the end of a page whose next page is not there yet.
+      TRSetFront(1, TRMakeHandle(60, TR_PAGE_SIZE));
+    }
+    const TreePoolHandle full = TRGetFront(1);
+    ctx->errorCode = 0;
+    FMRunCodes().clear();
+    int forms = 0;
+    if (!c.regionsMeet) MEMTestFailNext(1);
+    EXPECT_EQ(show('1', &forms), 3601) << c.what;
+    EXPECT_EQ(TRGetFront(1), full) << c.what;  // the mark where it was
+    if (!c.regionsMeet) {
+      TRSetFront(1, TRMakeHandle(80, TR_PAGE_SIZE));  // another page not there yet
+      MEMTestFailNext(1);
+    }
+    EXPECT_EQ(MOBShowWindow(false), 3601) << c.what;
+    if (!c.regionsMeet) {
+      EXPECT_EQ(TRGetFront(1), TRMakeHandle(80, TR_PAGE_SIZE));
+    }
+    MEMTestFailNext(0);
+    if (c.regionsMeet) {
+      EXPECT_EQ(TRGetFront(1), full) << c.what;
+    }
+    EXPECT_TRUE(FMRunCodes().empty()) << c.what;
+    EXPECT_EQ(ctx->errorCode, 0) << c.what;
+    EXPECT_FALSE(TRQuietAlloc()) << c.what;
+    TRSetFront(1, start);
+  }
+  // With room again it runs.
+  int forms = 0;
+  ASSERT_EQ(show('1', &forms), 0);
+  EXPECT_EQ(FMRunCodes(), std::vector<int16_t>{101});
 }
 
 }  // namespace

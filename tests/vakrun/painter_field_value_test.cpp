@@ -67,6 +67,8 @@ TEST(PainterFieldValue, WrapPutsABlankAtTheEndOfEveryRow) {
       {"two rows", 4, 2, MOB_KIND_ALPHA, 5, "", "abcdef", "", "abc def"},
       {"three rows", 3, 3, MOB_KIND_ALPHA, 2, "", "abcdef", "", "ab cd ef"},
       {"exactly the width", 4, 1, MOB_KIND_ALPHA, 1, "", "abcd", "", "abc d"},
+      {"laid out before: unchanged", 4, 2, MOB_KIND_ALPHA, 1, "", "abc def", "", "abc def"},
+      {"laid out before, a row more typed", 4, 3, MOB_KIND_ALPHA, 1, "", "abc defg", "", "abc def g"},
   };
   expectLayouts(cases, MOBWrapFieldValue);
   FieldHolder full;

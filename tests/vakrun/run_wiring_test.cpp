@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include "compiler/compiler_switches.h"
+#include "forms/statements/form_exec.h"
+#include "forms/windows/window_table.h"
 #include "interpreter/interpreter_hooks.h"
 #include "interpreter/signals.h"
 #include "runtime/os/break_flag.h"
 #include "runtime/io/null_terminal.h"
 #include "runtime/start/runtime_hooks.h"
 #include "runtime/terminal/key_names.h"
+#include "storage/storage_hooks.h"
 #include "vakrun/console_pause.h"
 #include "vakrun/editor.h"
 #include "vakrun/run_hooks.h"
@@ -21,6 +24,8 @@ namespace {
 TEST(RunWiring, VakrunFillsItsHooks) {
   InterpreterHooks interpreter = XSHooks();
   RuntimeHooks runtime = RTHooks();
+  const WMProgram program = WMCurrentProgram();
+  const EIOMemorySets *sets = EIOMemorySetsInstalled();
   XSHooks() = InterpreterHooks{};
   RUNInstallHooks();
   EXPECT_EQ(&TRMTerminal(), &TRMDriverTable());
@@ -41,6 +46,13 @@ TEST(RunWiring, VakrunFillsItsHooks) {
   CMPSwitches().updatableCheck = false;
   XSHooks() = interpreter;
   RTHooks() = runtime;
+  // The forms hooks too: a test after this one must not run the field
+  // input loop or the painter's loader unless it installs them itself.
+  FMSetInputLoopHook(nullptr);
+  FMSetScreenEntryHook(nullptr);
+  FMSetBuiltDisplayLoader(nullptr);
+  WMSetProgram(program);
+  EIOSetMemorySets(sets);
 }
 
 }  // namespace

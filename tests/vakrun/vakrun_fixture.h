@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -70,6 +71,35 @@ class VakrunOn : public Base {
   }
 
   TmuxSession &tmux() { return *tmux_; }
+
+  // The pane's rows cut after their last non-blank, trailing empty rows cut.
+  std::vector<std::string> rows() {
+    std::vector<std::string> out;
+    std::string screen = tmux().screen();
+    size_t at = 0;
+    while (at <= screen.size()) {
+      size_t end = screen.find('\n', at);
+      if (end == std::string::npos) end = screen.size();
+      std::string row = screen.substr(at, end - at);
+      row.erase(row.find_last_not_of(' ') + 1);
+      out.push_back(row);
+      at = end + 1;
+    }
+    while (!out.empty() && out.back().empty()) out.pop_back();
+    return out;
+  }
+  // The pane's rows against tests/vakrun/golden/<name> (VAK_UPDATE_GOLDEN=1
+  // rewrites it), after a line "[virtual]" as the in-process grids have it.
+  void expectGolden(const std::string &name) {
+    std::string text = "[virtual]\n";
+    for (const std::string &r : rows()) text += r + "\n";
+    const std::string path = std::string(VAK_TEST_SOURCE_DIR) + "/tests/vakrun/golden/" + name;
+    if (std::getenv("VAK_UPDATE_GOLDEN")) {
+      writeFile(path, text);
+      return;
+    }
+    EXPECT_EQ(text, TempDir::read(path)) << name;
+  }
 
   // The description vakrun loads.
   TerminalDescription description() const {

@@ -44,6 +44,7 @@
 namespace {
 
 FMInputLoopHook inputLoop = nullptr;
+FMScreenEntryHook screenEntry = nullptr;
 FMBuiltDisplayLoader builtLoader = nullptr;
 
 enum : int16_t {
@@ -226,6 +227,7 @@ int16_t interactiveDisplay(TreePoolHandle statement, int16_t code) {
       if (int16_t rc = FMCheckFieldRefs(BYTGetU16LE(p + FormDisplayNode::kOperand))) return rc;
   // The form is shown with its values; the input loop takes over from there.
   if (!b->valuesLoaded) FMRefreshForm(b);
+  if (screenEntry) screenEntry();
   int index = -1;
   if (int16_t rc = FMDisplayForm(b, FMDisplayRequest{}, 0, &index)) return rc;
   return inputLoop ? inputLoop(statement, code) : int16_t(0);
@@ -365,6 +367,7 @@ int16_t run(int16_t code, TreePoolHandle statement) {
 }  // namespace
 
 void FMSetInputLoopHook(FMInputLoopHook hook) { inputLoop = hook; }
+void FMSetScreenEntryHook(FMScreenEntryHook hook) { screenEntry = hook; }
 void FMSetBuiltDisplayLoader(FMBuiltDisplayLoader loader) { builtLoader = loader; }
 
 bool &FMCursorShown() {

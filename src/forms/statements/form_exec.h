@@ -33,6 +33,11 @@ bool &FMCursorShown();
 // in the agent): called after the checks with the statement.
 using FMInputLoopHook = int16_t (*)(TreePoolHandle statement, int code);
 void FMSetInputLoopHook(FMInputLoopHook hook);
+// The interactive program's terminal made ready for a display (null in the
+// agent): called before a display or input draws the form, so that the
+// form is drawn on the screen and not over the lines of the prompt.
+using FMScreenEntryHook = void (*)();
+void FMSetScreenEntryHook(FMScreenEntryHook hook);
 // A display built in memory by the interactive program (a FORM OPEN node
 // whose object id is negative): the loader fills the buffer's entries of
 // its components from the statement and lists them in tab order; 0 or an

@@ -15,8 +15,13 @@ TreePool trCurrentPool = {nullptr, 3, 0, TreePoolHandle(127 << 9), 127};
 // Starts at 1, so that a decoded entry of generation 0 is never current.
 uint32_t trGeneration = 1;
 
-// Raises a tree-pool error returned by TRAllocPage.
+static bool quietAlloc = false;
+void TRSetQuietAlloc(bool on) { quietAlloc = on; }
+bool TRQuietAlloc() { return quietAlloc; }
+
+// Raises a tree-pool error returned by TRAllocPage (not in the quiet mode).
 static void raisePoolError(int16_t code) {
+  if (quietAlloc) return;
   if (code == EC_POOL_FULL)
     ERRRaise(EC_POOL_FULL);
   else
@@ -24,7 +29,7 @@ static void raisePoolError(int16_t code) {
 }
 
 uint8_t *TRNewPage(int page, int size) {
-  auto *p = static_cast<uint8_t *>(MEMAlloc(size_t(size)));
+  auto *p = static_cast<uint8_t *>(quietAlloc ? MEMTryAlloc(size_t(size)) : MEMAlloc(size_t(size)));
   if (p == nullptr) return nullptr;
   std::memset(p, 0, size_t(size));
   if (page != 0 && page != TR_PAGES - 1) {
@@ -91,7 +96,7 @@ int16_t TRAllocPage(int page, int size, int *sizeOut, int front) {
 TreePoolHandle TRAlloc(int front, int32_t length, TreePoolHandle *frontHandle) {
   // The largest object a page can hold: its size word must stay an int16.
   if (length < 0 || length > INT16_MAX - TR_PAGE_HEADER - 7 || frontHandle == nullptr) {
-    ERRRaise(EC_NO_POOL_MEMORY);
+    raisePoolError(EC_NO_POOL_MEMORY);
     return TR_NULL_HANDLE;
   }
   int n = (int(length) + 7) & ~7;

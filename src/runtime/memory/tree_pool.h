@@ -92,6 +92,13 @@ TreePoolHandle TRAllocCopy(const void *data, int32_t length);
 // Copies the data into the pool, then a TreePoolDescriptor for it; the
 // descriptor's handle, or 511.
 TreePoolHandle TRAllocDesc(int kind, const void *data, int32_t length, int aux);
+// The quiet mode of a builder that reports a full pool itself: while it is
+// on, a new page comes from MEMTryAlloc (no release of cached definitions,
+// no fatal end) and TRAlloc raises neither 5001 nor 5002, so that the
+// builder only sees 511. Off unless a builder turns it on; every other
+// caller keeps the raised codes and the allocator's shortage rules.
+void TRSetQuietAlloc(bool on);
+bool TRQuietAlloc();
 // TRAllocDesc with kind 1 (text).
 TreePoolHandle TRAllocText(const char *text, int32_t length, int aux);
 

@@ -61,6 +61,17 @@ FMInputRequest FMReadInputRequest(TreePoolHandle statement, int code);
 int16_t FMFieldInputLoop(const FMInputRequest &request, int *exitType);
 // The loop as the form statements' input hook.
 int16_t FMFieldInputHook(TreePoolHandle statement, int code);
+// The terminal made to show the virtual screen (the form statements'
+// screen entry hook): coming from line mode it goes into screen mode, is
+// cleared and every cell of the virtual screen is painted, so that nothing
+// the prompt left stays under a form. FMLeaveScreen: back to line mode
+// with a visible cursor for the prompt.
+void FMEnterScreen();
+void FMLeaveScreen();
+// A caller that reads keys of its own between displays holds the screen:
+// the displays then leave the terminal in screen mode until it lets go.
+void FMHoldScreen(bool held);
+bool FMScreenHeld();
 
 int FMKeyClass(int key);
 // Whether the field has the entry-check flag and is not the field last

@@ -341,26 +341,42 @@ FMInputRequest FMReadInputRequest(TreePoolHandle statement, int code) {
   return r;
 }
 
-int16_t FMFieldInputHook(TreePoolHandle statement, int code) {
+namespace {
+bool screenHeld = false;
+}  // namespace
+
+void FMHoldScreen(bool held) { screenHeld = held; }
+bool FMScreenHeld() { return screenHeld; }
+
+void FMEnterScreen() {
   const TerminalOps &t = WMScreenTerminal();
-  // Coming from the line mode of the prompt the terminal is cleared and
-  // shows the virtual screen; input leaves it in line mode with a visible
-  // cursor for the prompt.
-  if (t.getTermMode && t.getTermMode() != kScreenMode) {
-    if (t.setTermMode) t.setTermMode(kScreenMode);
-    const WMWindow *background = WMWindowAt(0);
-    if (t.clearScreen && background)
-      t.clearScreen(0, background->fillCharacter, background->backgroundSlot, background->borderColour);
-    WMRepaintTerminal();
-  }
+  if (!t.getTermMode || t.getTermMode() == kScreenMode) return;
+  if (t.setTermMode) t.setTermMode(kScreenMode);
+  const WMWindow *background = WMWindowAt(0);
+  if (t.clearScreen && background)
+    t.clearScreen(0, background->fillCharacter, background->backgroundSlot, background->borderColour);
+  WMRepaintTerminal();
+}
+
+void FMLeaveScreen() {
+  const TerminalOps &t = WMScreenTerminal();
+  if (t.setTermMode) t.setTermMode(kLineMode);
+  if (t.setCursorMode) t.setCursorMode(kCursorVisible);
+}
+
+int16_t FMFieldInputHook(TreePoolHandle statement, int code) {
+  // Coming from the line mode of the prompt the terminal shows the virtual
+  // screen; input leaves it in line mode with a visible cursor for the
+  // prompt, unless a caller holds the screen (the painter between its
+  // keys).
+  FMEnterScreen();
   // A FORM DISPLAY without input only shows the form.
   bool input = code != XS_FORM_DISPLAY;
   if (!input)
     if (const uint8_t *p = NDFetch(statement, FormDisplayNode::kSize))
       input = BYTGetU16LE(p + FormDisplayNode::kInput) != TR_NULL_HANDLE;
   const int16_t rc = input ? FMFieldInputLoop(FMReadInputRequest(statement, code), nullptr) : int16_t(0);
-  if (t.setTermMode) t.setTermMode(kLineMode);
-  if (t.setCursorMode) t.setCursorMode(kCursorVisible);
+  if (!screenHeld) FMLeaveScreen();
   return rc;
 }
 
