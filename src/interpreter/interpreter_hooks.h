@@ -49,6 +49,13 @@ struct InterpreterHooks {
   // control. Unset: no server is known; server 1, the local database,
   // works without a connection.
   void (*sqlConnection)(int16_t code, uint16_t statement) = nullptr;
+  // REMOTEEXEC with a text (code 94) and the load of a server set (code
+  // 96), run by the executor; 0 or an error code (the gateway raises its
+  // own). The repositioning of a set held on the JDBC server (position
+  // from 0, the set's name). Unset: nothing is sent.
+  int16_t (*sqlPassThrough)(uint16_t node) = nullptr;
+  int16_t (*sqlLoadServerSet)(uint16_t node) = nullptr;
+  int16_t (*sqlSetSequence)(int32_t position, const char *name) = nullptr;
   // The agent: the count of processed members of the current client
   // statement (VSVSetFetchedRows). Unset: no client statement.
   void (*setFetchedRows)(int32_t count) = nullptr;

@@ -288,6 +288,7 @@ void markStatement(int token) {
   f.changeOrDelete = (token == TOKEN_CHANGE || token == TOKEN_DELETE) && (mode == 2 || mode == 3);
   f.noArrayFetch = token == TOKEN_LET || token == TOKEN_IF || token == TOKEN_WHILE || token == TOKEN_OUTPUT ||
                    token == TOKEN_ELSEIF;
+  f.wholeOnOneServer = false;
 }
 
 // vakrun's pause after a statement that counted an error: the pager, whose

@@ -8,6 +8,7 @@
 #include "sqlgateway/analysis/ana_analysis.h"
 #include "sqlgateway/analysis/ana_columns.h"
 #include "sqlgateway/jdbc/jvm_bridge.h"
+#include "sqlgateway/passthrough/pass_through.h"
 #include "sqlgateway/sql_gateway.h"
 #include "sqlgateway/servers/srv_dialect.h"
 #include "sqlgateway/servers/srv_table.h"
@@ -34,6 +35,7 @@ void SQLInstallHooks() {
   d.checkServerKey = checkServerKey;
   SQLInstallAnalysisHooks();
   SQLInstallConnectHooks();
+  SQLInstallPassThroughHooks();
   CompilerHooks &c = CMPHooks();
   c.findServerAlias = SRVFindAlias;
   c.isAgentServer = SRVIsAgentServer;

@@ -4,22 +4,18 @@
 // "tarvosk") names; the local entity set Stock sits beside it. CONNECT and
 // DISCONNECT with their checks, and the connect texts kept out of the
 // server log.
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "create_fixture.h"
-#include "pg_server.h"
+#include "server_session_fixture.h"
 
 namespace {
 
-class AgentServerReads : public CreateTest {
+class AgentServerReads : public ServerSessionTest {
  protected:
   void SetUp() override {
-    CreateTest::SetUp();
-    ASSERT_TRUE(pg_.ok()) << pg_.error();
-    ASSERT_TRUE(pg_.createUserAndDatabase("shopuser", "secret1", "shop"));
+    ServerSessionTest::SetUp();
+    if (HasFatalFailure()) return;
     pg_.query("CREATE SCHEMA shopuser AUTHORIZATION shopuser", "shop");
     pg_.query("CREATE TABLE shopuser.parts (pno integer PRIMARY KEY, pname varchar(20), price integer, made date)",
               "shop");
@@ -28,9 +24,6 @@ class AgentServerReads : public CreateTest {
               " (3, 'axle', NULL, '2022-05-06'), (4, 'cog', 40, '2023-07-08')",
               "shop");
     ASSERT_EQ(pg_.query("SELECT count(*) FROM shopuser.parts", "shop"), "4\n") << pg_.error();
-    writeFile(db_ + "/config.vak", "banner no\nserver request tracing yes\n");
-    writeFile(home_ + "/vakalias.vak", "20 tarvosk pg\n");
-    writeFile(home_ + "/tarvosk.sql", TempDir::read(std::string(VAK_TEST_HOME_DIR) + "/tarvosk.sql"));
     auto c = session();
     ASSERT_EQ(codes(*c, {entity("Part") + " ServerAlias = \"pg\" ServerOwner = \"shopuser\" ServerTable = \"parts\"",
                          field(1, "pno", "Part", "int", 0, "IndexKind = \"pkey\""), field(2, "pname", "Part", "char", 20),
@@ -40,29 +33,6 @@ class AgentServerReads : public CreateTest {
     ASSERT_EQ(run(*c, "ENDTRANSACTION").code, 0);
     endSession(*c);
   }
-  std::unique_ptr<ProtoClient> serverSession() {
-    return session({"SQLCPI=" + std::string(VAK_TEST_HOME_DIR)});
-  }
-  // The CONNECT statement with the USING list given, or the full one.
-  std::string connect(const std::string &alias = "\"pg\"", const std::string &list = "") const {
-    std::string texts = list.empty() ? "\"shop\", \"postgres\", \"shopuser\", \"secret1\", \"" +
-                                           std::to_string(pg_.port()) + "\", \"127.0.0.1\""
-                                     : list;
-    return "CONNECT TO " + alias + " USING (" + texts + ")";
-  }
-  int sessions() {
-    return std::stoi("0" + pg_.query("SELECT count(*) FROM pg_stat_activity WHERE usename = 'shopuser'"));
-  }
-  // A closed connection leaves the server's view a moment after.
-  bool waitForSessions(int n) {
-    for (int i = 0; i < 100; ++i) {
-      if (sessions() == n) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  }
-
-  PgServer pg_;
 };
 
 }  // namespace

@@ -704,6 +704,16 @@ class Dumper {
         if (n.statement != ND_NULL) line(d, "statement: " + num(n.statement));
         break;
       }
+      case XS_REMOTE_EXEC:
+      case XS_REMOTE_PROC: {
+        RemoteExecNode n;
+        if (!load(h, p, depth, role, n)) break;
+        line(depth, t);
+        expr(n.server, d, "server: ");
+        expr(n.text, d, n.code == XS_REMOTE_PROC ? "call: " : "text: ");
+        expr(n.arguments, d, "arguments: ");
+        break;
+      }
       case XS_SYSTEM: {
         SystemNode n;
         if (!load(h, p, depth, role, n)) break;

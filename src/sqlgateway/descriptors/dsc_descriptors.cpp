@@ -51,9 +51,9 @@ int keyItem(const ServerColumn &c) {
 
 int32_t alignUp(int32_t at, int to) { return (at + to - 1) / to * to; }
 
-// Places bytes at the front aligned as given: the offset, or 0 when the
-// arena has no room for them (the CPI's full-arena status is set).
-int32_t place(int32_t bytes, int align) {
+}  // namespace
+
+int32_t SQLArenaPlace(int32_t bytes, int align) {
   SQLGatewayState &g = SQLState();
   int32_t at = alignUp(g.front, align);
   if (bytes < 0 || at > CPIArenaSize() - bytes || !CPIAt(at, bytes > 0 ? bytes : 1)) {
@@ -63,6 +63,10 @@ int32_t place(int32_t bytes, int align) {
   g.front = at + bytes;
   return at;
 }
+
+namespace {
+
+int32_t place(int32_t bytes, int align) { return SQLArenaPlace(bytes, align); }
 
 // The room ran out: the status is mapped (8326 raised, failed set).
 int16_t full(int16_t kind) {
