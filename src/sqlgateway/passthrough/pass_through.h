@@ -64,6 +64,11 @@ int32_t SQLHandBuiltVariable(int32_t descriptor, bool output, int16_t type, int1
 // room. *data gets the data's offset.
 bool SQLHandBuiltData(int32_t variable, int16_t type, int16_t room, int16_t indicator, int32_t *data);
 
+// The value of an argument or an input column: a field reference as its
+// record holds it (bound by the statement that reads the record), any
+// other expression bound and evaluated. The data stays valid until the
+// next evaluation (scratch: at least EV_SCRATCH * 4 bytes, 8-aligned).
+void SQLEvalValue(TreePoolHandle expression, ValueDescriptor *value, uint8_t *scratch);
 // An argument's value as a hand-built variable: the CPI type, declared
 // length and bytes; a null value writes length 0 for a varying text.
 struct SQLArgumentBytes {

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "compiler/nodes/expr_kinds.h"
+#include "compiler/nodes/node_access.h"
+#include "interpreter/eval/eval.h"
 #include "sqlgateway/calllevel/cpi_arena.h"
 #include "sqlgateway/descriptors/dsc_descriptors.h"
 #include "sqlgateway/passthrough/pass_through.h"
@@ -77,6 +80,16 @@ bool SQLHandBuiltData(int32_t variable, int16_t type, int16_t room, int16_t indi
   CPIPut32(variable + CPI_V_INDICATOR, ind);
   *data = at;
   return true;
+}
+
+void SQLEvalValue(TreePoolHandle expression, ValueDescriptor *value, uint8_t *scratch) {
+  *value = ValueDescriptor{};
+  if (NDWord(expression, 0) != EK_FIELD) {
+    EVEvalOperand(expression, value);
+    return;
+  }
+  value->data = scratch;
+  EVEvalNode(expression, value);
 }
 
 SQLArgumentBytes SQLArgumentOf(const ValueDescriptor &v) {

@@ -139,7 +139,9 @@ int16_t SQLCallProcedure(uint8_t server, const std::string &callText, const std:
     Argument &a = args[i];
     a.node = list.args[i];
     a.output = CPIGet16(d + CPI_D_DIRECTIONS + 2 * int32_t(i)) != DIRECTION_IN;
-    if (EVEvalOperand(a.node, &a.value) != 0 || a.value.type == 0) {
+    alignas(8) uint8_t scratch[EV_SCRATCH * 4];
+    SQLEvalValue(a.node, &a.value, scratch);
+    if (a.value.type == 0) {
       ERRRaise(SQL_ERR_NO_SQL_VALUE);
       return endWith(SQL_ERR_NO_SQL_VALUE);
     }

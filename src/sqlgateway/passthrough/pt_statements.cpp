@@ -214,7 +214,8 @@ int16_t SQLLoadServerSet(TreePoolHandle node) {
     ServerColumn c;
     if (int16_t rc = NDLoad(h, c)) return rc;
     ValueDescriptor v{};
-    EVEvalOperand(c.expression, &v);
+    alignas(8) uint8_t scratch[EV_SCRATCH * 4];
+    SQLEvalValue(c.expression, &v, scratch);
     // The evaluator's scratch is reused: each value keeps its own bytes.
     int size = (v.type & VAL_COUNTED_BIT) ? v.length + 2 : v.length;
     kept.emplace_back(size_t(size > 8 ? size : 8), uint8_t(0));
