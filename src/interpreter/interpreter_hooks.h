@@ -56,6 +56,11 @@ struct InterpreterHooks {
   int16_t (*sqlPassThrough)(uint16_t node) = nullptr;
   int16_t (*sqlLoadServerSet)(uint16_t node) = nullptr;
   int16_t (*sqlSetSequence)(int32_t position, const char *name) = nullptr;
+  // The start and end of a program's compilation into a code file (the
+  // program's object): server procedures of the program; error codes.
+  // Unset: none.
+  int16_t (*sqlProgramStart)(struct DictObject *program) = nullptr;
+  int16_t (*sqlProgramEnd)() = nullptr;
   // The agent: the count of processed members of the current client
   // statement (VSVSetFetchedRows). Unset: no client statement.
   void (*setFetchedRows)(int32_t count) = nullptr;

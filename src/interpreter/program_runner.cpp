@@ -379,6 +379,7 @@ int16_t compileProcedure(int16_t checkingCall, int16_t console, int16_t parenthe
   g.codeNumber = 0;
   const std::string name = g.name, path = g.path;
   CMPFlags().compileMode = true;
+  if (XSHooks().sqlProgramStart) XSHooks().sqlProgramStart(program);
   uint16_t code = 0;
   int16_t rc = RTCallNode(CM_PROCEDURE_START, path.c_str(), fileNumber, directory, nullptr, 0, 0, name.c_str());
   if (rc != 0) {
@@ -399,6 +400,7 @@ int16_t compileProcedure(int16_t checkingCall, int16_t console, int16_t parenthe
     }
     *result = 0;
   }
+  if (XSHooks().sqlProgramEnd) XSHooks().sqlProgramEnd();
   CMPFlags().compileMode = false;
   OBJEndCompile(int16_t(code));
   return rc;

@@ -313,7 +313,9 @@ TEST_F(PassThrough, CallTexts) {
   for (const Case &c : cases) {
     std::string text;
     EXPECT_EQ(SQLCallText(c.name, c.arguments, &text), c.code) << c.name;
-    if (c.code == 0) EXPECT_EQ(text, c.text) << c.name;
+    if (c.code == 0) {
+      EXPECT_EQ(text, c.text) << c.name;
+    }
   }
 }
 

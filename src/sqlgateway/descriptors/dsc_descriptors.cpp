@@ -160,11 +160,13 @@ int16_t SQLBuildDescriptor(TreePoolHandle handle, int purpose) {
   std::string bytes;
   if (s.procedure != TR_NULL_HANDLE && s.procedureLength > 0) {
     if (!SQLReadChunks(s.procedure, s.procedureLength, &bytes)) return NDReportBad(s.procedure);
-    int32_t at = place(int32_t(bytes.size()), 1);
+    // The stored description is its i16 length and the server's text: the
+    // descriptor names the text.
+    int32_t at = place(int32_t(bytes.size()), 2);
     if (at == 0) return full(s.kind);
     std::memcpy(CPIAt(at, int32_t(bytes.size())), bytes.data(), bytes.size());
-    CPIPut16(d + CPI_D_PROC_LENGTH, s.procedureLength);
-    CPIPut32(d + CPI_D_PROC, at);
+    CPIPut16(d + CPI_D_PROC_LENGTH, int16_t(s.procedureLength - 2));
+    CPIPut32(d + CPI_D_PROC, at + 2);
   }
   if (s.text != TR_NULL_HANDLE) {
     if (!SQLReadChunks(s.text, s.textLength, &bytes)) return NDReportBad(s.text);

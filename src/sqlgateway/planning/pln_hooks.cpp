@@ -1,8 +1,10 @@
-// The compiler's hooks of the planning of server statements, and the
+// The compiler's hooks of the planning of server statements, the start and
+// end of a program's compilation with server procedures, and the
 // expression writer's sub-select.
 #include "compiler/compiler_hooks.h"
 #include "interpreter/interpreter_hooks.h"
 #include "sqlgateway/planning/pln_plan.h"
+#include "sqlgateway/planning/pln_procedures.h"
 #include "sqlgateway/select/sel_select.h"
 #include "sqlgateway/sql_expr.h"
 
@@ -11,5 +13,7 @@ void SQLInstallPlanningHooks() {
   c.dumpServerStatements = SQLDumpServerStatements;
   c.sqlResolveServerSets = SQLResolveServerSets;
   XSHooks().sqlOpenServerStatements = SQLOpenServerStatements;
+  XSHooks().sqlProgramStart = SQLProgramStart;
+  XSHooks().sqlProgramEnd = SQLProgramEnd;
   SQLSubSelect() = SQLGenComparisonSubSelect;
 }
