@@ -1,8 +1,10 @@
-// The compiler's hooks of the planning of server statements, the start and
-// end of a program's compilation with server procedures, and the
-// expression writer's sub-select.
+// The compiler's hooks of the planning of server statements and of the
+// translations of ADD, CHANGE and DELETE, the start and end of a program's
+// compilation with server procedures, and the expression writer's
+// sub-select.
 #include "compiler/compiler_hooks.h"
 #include "interpreter/interpreter_hooks.h"
+#include "sqlgateway/dml/dml_translate.h"
 #include "sqlgateway/planning/pln_plan.h"
 #include "sqlgateway/planning/pln_procedures.h"
 #include "sqlgateway/select/sel_select.h"
@@ -16,4 +18,5 @@ void SQLInstallPlanningHooks() {
   XSHooks().sqlProgramStart = SQLProgramStart;
   XSHooks().sqlProgramEnd = SQLProgramEnd;
   SQLSubSelect() = SQLGenComparisonSubSelect;
+  SQLInstallDmlHooks();
 }

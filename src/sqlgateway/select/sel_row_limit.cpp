@@ -69,6 +69,16 @@ int16_t writeLimit(int16_t form, const char *before, const char *value, int32_t 
 
 }  // namespace
 
+bool SQLConstantLimit(TreePoolHandle limit, int32_t *value) {
+  if (limit == TR_NULL_HANDLE) {
+    *value = SQL_LIMIT_NONE;
+    return true;
+  }
+  if (!isConstant(limit)) return false;
+  *value = constantLimit(limit);
+  return true;
+}
+
 int16_t SQLGenRowLimit(TreePoolHandle limit, int16_t form, const char *textBefore, const char *after,
                        TreePoolHandle *condition, TreePoolHandle *parameter, int16_t *position) {
   *parameter = TR_NULL_HANDLE;
