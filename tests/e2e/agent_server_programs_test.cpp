@@ -3,9 +3,12 @@
 // a server transaction of its own), the FOR UPDATE switch they set without
 // sending anything, and stored-procedure calls with the session's
 // variables as arguments.
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
+#include "runtime/values/bytes.h"
 #include "server_session_fixture.h"
 
 namespace {
@@ -96,4 +99,51 @@ TEST_F(AgentServerPrograms, StoredProcedureCalls) {
   // The session goes on with its values.
   EXPECT_EQ(run(*c, "OUTPUT n").lines, (std::vector<std::string>{right("21", 12)}));
   endSession(*c);
+}
+
+// A program of a FIND and a CHANGE on Part (the server's parts), compiled
+// into a code file with server procedures on (a constant for SET code
+// 111): since PostgreSQL refuses the generated CREATE text, the end
+// reports 8235 and the statements keep their texts, so the code file is
+// written (magic 7001); the program keeps the number stored in its
+// structure record when compiled again; without a connection the same.
+TEST_F(AgentServerPrograms, ACompiledProgramKeepsItsTextsOnPostgres) {
+  pg_.query("CREATE TABLE parts (pno integer PRIMARY KEY, pname varchar(20), price integer)", "shop");
+  pg_.query("GRANT ALL ON parts TO shopuser", "shop");
+  auto c = serverSession();
+  EXPECT_EQ(codes(*c, {entity("Part") + " ServerAlias = \"pg\" ServerOwner = \"\" ServerTable = \"parts\"",
+                       field(1, "pno", "Part", "int", 0, "IndexKind = \"pkey\""), field(2, "pname", "Part", "char", 20),
+                       field(3, "price", "Part", "int", 0), "CREATE ENTITYSET Part IN VAK",
+                       "ADD constants LET UniqueConstDirName = \"" + key("procs") + "\" ConstValue = \"111\"",
+                       "CREATE CONSTANT procs IN VAK", "ENDTRANSACTION"}),
+            (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0}))
+      << serverLog();
+  endSession(*c);
+  documents({{"PP", {"FIND Part WHERE pno > 1", "CHANGE ALL Part LET price = 5"}}});
+  const std::string code = db_ + "/vak0001.ws/PP.vak";
+  ::mkdir((db_ + "/vak0001.ws").c_str(), 0770);
+
+  int16_t number = 0;
+  for (bool connected : {true, true, false}) {
+    SCOPED_TRACE(connected ? "connected" : "not connected");
+    c = serverSession();
+    if (connected) {
+      ASSERT_EQ(run(*c, connect()).code, 0) << serverLog();
+    }
+    ASSERT_EQ(run(*c, "SET procs ON").code, 0) << serverLog();
+    EXPECT_EQ(run(*c, "COMPILE PP").code, 8235) << serverLog();
+    EXPECT_NE(serverLog().find("could not become server procedures"), std::string::npos) << serverLog();
+    endSession(*c);
+    std::string bytes = TempDir::read(code);
+    ASSERT_GE(bytes.size(), 20u) << serverLog();
+    EXPECT_EQ(BYTGet32LE(reinterpret_cast<const uint8_t *>(bytes.data()) + 16), 7001u);
+    Found program = find("PP");
+    ASSERT_FALSE(program.linked.empty());
+    int16_t stored = word(program.linked, 110);
+    EXPECT_GE(stored, 100);
+    if (number != 0) {
+      EXPECT_EQ(stored, number) << "kept when compiled again";
+    }
+    number = stored;
+  }
 }

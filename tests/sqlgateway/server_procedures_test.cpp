@@ -14,6 +14,7 @@
 #include "compiler/nodes/compiler_flags.h"
 #include "jdb_fixture.h"
 #include "runtime/memory/tree_pool.h"
+#include "runtime/start/runtime_hooks.h"
 #include "runtime/values/bytes.h"
 #include "server_column_chains.h"
 #include "server_names_fixture.h"
@@ -64,6 +65,11 @@ void recordCreate(const CPICall &k) {
   c.arraySize = CPIGet16(d + CPI_D_ARRAY_SIZE);
   created.push_back(c);
   JDBCreateProcedure(k);
+}
+
+std::vector<int> &shownCodes() {
+  static std::vector<int> codes;
+  return codes;
 }
 
 ServerColumn column(int16_t cpiType, int16_t length, int16_t nullable = 0, int32_t indicator = 0) {
@@ -141,12 +147,20 @@ class ServerProcedures : public JDBScriptTest {
   // procedure, the raised error, and 8235 at the end.
   void expectTextKept(int16_t raised) {
     clearOutcome();
+    std::vector<int> &shown = shownCodes();
+    shown.clear();
+    RTHooks().messageOutput = [](const char *, int) { shownCodes().push_back(ERRArgBuffer().code); };
+    int errors = ERRErrorsRaised();
     TreePoolHandle h = statement({}, {column(10, 4)});
     ASSERT_EQ(complete(h, "DELETE FROM t WHERE a = ?"), 0);
+    RTHooks().messageOutput = nullptr;
     EXPECT_EQ(loadStatement(h).procedure, TR_NULL_HANDLE);
     EXPECT_EQ(storedText(h), std::string("DELETE FROM t WHERE a = ?") + '\0');
     EXPECT_EQ(SQLProcedures().failed, 1);
-    EXPECT_EQ(lastRaised(), raised);
+    // Shown, but no error of the statement.
+    EXPECT_EQ(shown, std::vector<int>{raised});
+    EXPECT_EQ(ERRErrorsRaised(), errors);
+    EXPECT_EQ(lastRaised(), 0);
     EXPECT_EQ(SQLProgramEnd(), SQL_ERR_PROCEDURES_FAILED);
     EXPECT_EQ(lastRaised(), SQL_ERR_PROCEDURES_FAILED);
   }
@@ -246,6 +260,12 @@ TEST_F(ServerProcedures, WithoutAConnectionTheTextIsKept) {
   EXPECT_EQ(argText(2), "pg");
   EXPECT_TRUE(opened.empty());
   finish();
+}
+
+// A program compiled before any CONNECT: the interface never started.
+TEST_F(ServerProcedures, WithoutAStartedInterfaceTheEndStillReports) {
+  SQLState().cpiStarted = false;
+  expectTextKept(SQL_ERR_NOT_CONNECTED);
 }
 
 TEST_F(ServerProcedures, ARefusedProcedureKeepsTheText) {

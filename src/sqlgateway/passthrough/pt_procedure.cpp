@@ -7,6 +7,7 @@
 #include "compiler/nodes/node_access.h"
 #include "compiler/nodes/session_nodes.h"
 #include "interpreter/eval/eval.h"
+#include "interpreter/sets/set_table.h"
 #include "runtime/errors/errors.h"
 #include "runtime/os/string_utils.h"
 #include "sqlgateway/calllevel/cpi_arena.h"
@@ -228,6 +229,9 @@ int16_t XSStoredProcCall(TreePoolHandle statement) {
     ERRRaise(rc);
     return rc;
   }
+  // The sets the USING list names are looked up as the call runs.
+  int16_t references = 0;
+  XSResolveStatementSets(node.names, &references, 0);
   int16_t rc = SQLCallProcedure(server, callText, name, node.arguments);
   if (rc == SQL_ERR_NOT_CONNECTED && !SQLState().cpiStarted) {
     ERRPushText(ARG_NAME, alias.c_str());

@@ -97,11 +97,10 @@ int16_t SQLProgramStart(DictObject *program) {
 int16_t SQLProgramEnd() {
   SQLProcedureState &st = SQLProcedures();
   SQLGatewayState &g = SQLState();
-  if (!st.enabled || !g.cpiStarted) {
-    st.enabled = false;
-    return 0;
-  }
-  for (size_t server = 0; server < g.procedureArea.size(); ++server) {
+  if (!st.enabled) return 0;
+  // Without a started interface nothing is open, but the statements that
+  // kept their texts are still reported.
+  for (size_t server = 0; g.cpiStarted && server < g.procedureArea.size(); ++server) {
     if (g.procedureArea[server] == SQL_PROC_AREA_CLOSED) continue;
     if (g.connection[server] >= 0) CPICloseProcedureArea(g.connection[server]);
     g.procedureArea[server] = SQL_PROC_AREA_CLOSED;
@@ -111,7 +110,7 @@ int16_t SQLProgramEnd() {
     ERRRaise(SQL_ERR_PROCEDURES_FAILED);
     return SQL_ERR_PROCEDURES_FAILED;
   }
-  return mapped(SRV_KIND_JDBC);
+  return g.cpiStarted ? mapped(SRV_KIND_JDBC) : int16_t(0);
 }
 
 int16_t SQLOpenProcedureArea(TreePoolHandle handle) {
@@ -152,14 +151,19 @@ bool SQLMakeProcedure(TreePoolHandle handle, ServerStatement *s, const std::stri
                       bool withKeys, TreePoolHandle *procedure, int16_t *error) {
   SQLProcedureState &st = SQLProcedures();
   *error = 0;
+  // What the failure to make a procedure reports is shown, but the
+  // statement keeps its text and has not failed: the report does not count.
+  const ErrOutcome before = ERRSaveOutcome();
   if (!SQLState().cpiStarted || connectionOf(*s) < 0) {
     s->procedure = TR_NULL_HANDLE;
     if (const char *alias = SRVAliasName(s->server)) ERRPushText(ARG_SERVER, alias);
     ERRRaise(SQL_ERR_NOT_CONNECTED);
+    ERRRestoreOutcome(before);
     ++st.failed;
     return false;
   }
   if (NDStore(handle, *s) != 0 || SQLOpenProcedureArea(handle) != 0) {
+    ERRRestoreOutcome(before);
     NDLoad(handle, *s);
     return false;
   }
@@ -195,6 +199,7 @@ bool SQLMakeProcedure(TreePoolHandle handle, ServerStatement *s, const std::stri
     CPICreateProcedure(connectionOf(*s), d);
   }
   if (mapped(s->kind) != 0 || !built) {
+    ERRRestoreOutcome(before);
     s->procedure = TR_NULL_HANDLE;
     s->procedureLength = 0;
     ++st.failed;

@@ -59,7 +59,9 @@ std::string SQLProcedureAreaName(const std::string &prefix, uint16_t number, boo
 // after the counter is reset) and stored. 0 or the dictionary's error.
 int16_t SQLProgramStart(DictObject *program);
 // The end of that compilation: every open procedure area is closed; 8235
-// when a statement could not become a procedure, else the mapped status.
+// (raised) when a statement could not become a procedure, also when the
+// interface was never started (the program compiled without a
+// connection), else the mapped status.
 int16_t SQLProgramEnd();
 // Opens the procedure area of the statement's server once (one input of CPI
 // type 2 and length 9: the area's name). 8275 without a started interface
@@ -74,6 +76,8 @@ int16_t SQLAddProcVariable(int kind, const ServerStatement &statement, const Ser
 // Makes the statement a server procedure from its joined text (steps of
 // SQLFinishStatement with server procedures on): true when it became one
 // (*procedure its stored description); false when it keeps its text (a
-// failed procedure counted). *error gets 8212 when the pool is full.
+// failed procedure counted; what the failure reported is shown but does
+// not count as an error of the statement, which compiles on with its
+// text). *error gets 8212 when the pool is full.
 bool SQLMakeProcedure(TreePoolHandle handle, ServerStatement *statement, const std::string &text, int outputKind,
                       bool withKeys, TreePoolHandle *procedure, int16_t *error);
