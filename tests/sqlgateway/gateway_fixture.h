@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "runtime/errors/errors.h"
@@ -13,6 +14,17 @@
 #include "sqlgateway/sql_translation.h"
 #include "sqlgateway/servers/srv_table.h"
 #include "vak_home.h"
+
+// The gateway as a first CONNECT leaves it: the call-level interface
+// started with its status block, the arena front, and the connection index
+// given to each of the servers.
+inline void connectedGateway(uint8_t *status, int connection, std::initializer_list<int> servers) {
+  SQLGatewayState &g = SQLState();
+  g.cpiStarted = true;
+  g.status = status;
+  g.front = SQL_ARENA_FRONT;
+  for (int server : servers) g.connection[size_t(server)] = int16_t(connection);
+}
 
 class GatewayTest : public VakHomeTest {
  protected:

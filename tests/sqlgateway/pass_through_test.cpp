@@ -84,12 +84,7 @@ class PassThrough : public CPITest {
     start();
     int index = connect("PG1", "tarvosk");
     ASSERT_GE(index, 0);
-    SQLGatewayState &g = SQLState();
-    g.cpiStarted = true;
-    g.status = status;
-    g.front = SQL_ARENA_FRONT;
-    g.connection[kServer] = int16_t(index);
-    g.connection[kJdbcServer] = int16_t(index);
+    connectedGateway(status, index, {kServer, kJdbcServer});
     CPIJdbcBackEnd().op[CPI_OP_EXEC_IMMEDIATE] = recordExecute;
     CPIJdbcBackEnd().op[CPI_OP_DESCRIBE] = answerDescribe;
     backEndCalls().clear();

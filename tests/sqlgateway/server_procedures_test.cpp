@@ -103,11 +103,7 @@ class ServerProcedures : public JDBScriptTest {
   // Connects with the replies and gives server 20 the connection.
   void begin(const std::vector<std::string> &replies) {
     start(replies);
-    SQLGatewayState &g = SQLState();
-    g.cpiStarted = true;
-    g.status = status;
-    g.front = SQL_ARENA_FRONT;
-    g.connection[kProcServer] = 0;
+    connectedGateway(status, 0, {kProcServer});
   }
   static TreePoolHandle statement(std::vector<ServerColumn> outputs, std::vector<ServerColumn> inputs,
                                   std::vector<ServerColumn> keys = {}, int32_t batch = 0) {

@@ -31,11 +31,7 @@ class ServerStatementRuns : public CPITest {
     start();
     int index = connect("PG1", "tarvosk");
     ASSERT_GE(index, 0);
-    SQLGatewayState &g = SQLState();
-    g.cpiStarted = true;
-    g.status = status;
-    g.front = SQL_ARENA_FRONT;
-    g.connection[20] = int16_t(index);
+    connectedGateway(status, index, {20});
     backEndCalls().clear();
   }
 

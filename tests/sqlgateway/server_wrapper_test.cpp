@@ -60,8 +60,7 @@ class ServerWrapper : public ServerSetTest {
   void SetUp() override {
     ServerSetTest::SetUp();
     if (HasFatalFailure()) return;
-    SQLInstallPlanningHooks();
-    SRVKindCode(kServer, "postgres");
+    planOnPostgres();
     saved = CMPSwitches();
     real = CMPHooks();
     CMPHooks().sqlTranslateAdd = translateAdd;

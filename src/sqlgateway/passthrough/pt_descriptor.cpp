@@ -92,6 +92,20 @@ void SQLEvalValue(TreePoolHandle expression, ValueDescriptor *value, uint8_t *sc
   EVEvalNode(expression, value);
 }
 
+namespace {
+
+// An argument of a fixed size: its bytes as the value holds them (zero
+// without data).
+SQLArgumentBytes fixedArgument(SQLArgumentBytes a, int16_t type, int size, const uint8_t *data) {
+  a.type = type;
+  a.length = int16_t(size);
+  a.bytes.assign(size_t(size), '\0');
+  if (data) std::memcpy(a.bytes.data(), data, size_t(size));
+  return a;
+}
+
+}  // namespace
+
 SQLArgumentBytes SQLArgumentOf(const ValueDescriptor &v) {
   SQLArgumentBytes a;
   a.null = v.state != VAL_STATE_VALUE;
@@ -113,30 +127,12 @@ SQLArgumentBytes SQLArgumentOf(const ValueDescriptor &v) {
       if (data && v.length > 0) a.bytes.assign(reinterpret_cast<const char *>(data), size_t(v.length));
       a.bytes.resize(size_t(v.length), ' ');
       return a;
-    case VAL_INT: {
-      a.type = SQL_PT_INT16;
-      a.length = 2;
-      a.bytes.assign(2, '\0');
-      if (data) std::memcpy(a.bytes.data(), data, 2);
-      return a;
-    }
-    case VAL_LONGINT: {
-      a.type = SQL_PT_INT32;
-      a.length = 4;
-      a.bytes.assign(4, '\0');
-      if (data) std::memcpy(a.bytes.data(), data, 4);
-      return a;
-    }
+    case VAL_INT: return fixedArgument(a, SQL_PT_INT16, 2, data);
+    case VAL_LONGINT: return fixedArgument(a, SQL_PT_INT32, 4, data);
     default: {
       // Vastint, date and double are eight bytes of double; any other
       // value goes as its text.
-      if (base == VAL_VASTINT || base == VAL_DATE || base == VAL_DOUBLE) {
-        a.type = SQL_PT_DOUBLE;
-        a.length = 8;
-        a.bytes.assign(8, '\0');
-        if (data) std::memcpy(a.bytes.data(), data, 8);
-        return a;
-      }
+      if (base == VAL_VASTINT || base == VAL_DATE || base == VAL_DOUBLE) return fixedArgument(a, SQL_PT_DOUBLE, 8, data);
       char text[64] = {};
       ValueDescriptor target{VAL_CHAR, VAL_STATE_VALUE, -1, int16_t(sizeof text - 1),
                              reinterpret_cast<uint8_t *>(text)};
