@@ -73,6 +73,14 @@ int16_t setSequence(TreePoolHandle node, TreePoolHandle *) {
   return XS_GROUP1;
 }
 
+int16_t passThrough(TreePoolHandle node, TreePoolHandle *) {
+  return XSHooks().sqlPassThrough ? XSHooks().sqlPassThrough(node) : XS_GROUP1;
+}
+
+int16_t loadServerSet(TreePoolHandle node, TreePoolHandle *) {
+  return XSHooks().sqlLoadServerSet ? XSHooks().sqlLoadServerSet(node) : XS_GROUP1;
+}
+
 int16_t createWorkFile(TreePoolHandle node, TreePoolHandle *) {
   BTCreateWorkFile(NDWord(node, kOperand1), NDWord(node, kOperand2));
   return XS_GROUP1;
@@ -179,10 +187,10 @@ constexpr XSDispatchRow kRows[] = {
     {XS_EDIT, editorStatement, N},
     {XS_WINDOW_WORK, XSEvaluateParameters, XS_WALK_ON},
     {XS_SYSTEM, XSOSCommand, N},
-    // The gateway's pass-through and server sets: no server statement runs
-    // here yet, the walk ends with the count.
-    {XS_REMOTE_EXEC, nullptr, E},
-    {XS_SERVER_WRAPPER, nullptr, E},
+    // The gateway's pass-through and the load of a server set; without a
+    // gateway the walk ends with the count.
+    {XS_REMOTE_EXEC, passThrough, E},
+    {XS_SERVER_WRAPPER, loadServerSet, E},
     {XS_CREATE_MEMORY_SET, XSMemorySetStatement, N},
     {XS_SET_CONNECTOR, XSConnectorStatement, N},
     {XS_XML_ROW_ELEMENT, XSRowElementStatement, N},

@@ -102,6 +102,18 @@ struct InterpreterHooks {
   int16_t (*sqlDmlRelease)(uint16_t statement) = nullptr;
   void (*sqlShareKeys)(bool on) = nullptr;
   void (*sqlServerAddress)(uint16_t statement, uint8_t *item) = nullptr;
+  // REMOTEEXEC with a text (code 94) and the load of a server set (code
+  // 96), run by the executor; 0 or an error code (the gateway raises its
+  // own). The repositioning of a set held on the JDBC server (position
+  // from 0, the set's name). Unset: nothing is sent.
+  int16_t (*sqlPassThrough)(uint16_t node) = nullptr;
+  int16_t (*sqlLoadServerSet)(uint16_t node) = nullptr;
+  int16_t (*sqlSetSequence)(int32_t position, const char *name) = nullptr;
+  // The start and end of a program's compilation into a code file (the
+  // program's object): server procedures of the program; error codes.
+  // Unset: none.
+  int16_t (*sqlProgramStart)(struct DictObject *program) = nullptr;
+  int16_t (*sqlProgramEnd)() = nullptr;
   // The agent: the count of processed members of the current client
   // statement (VSVSetFetchedRows). Unset: no client statement.
   void (*setFetchedRows)(int32_t count) = nullptr;

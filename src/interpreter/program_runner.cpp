@@ -288,6 +288,7 @@ void markStatement(int token) {
   f.changeOrDelete = (token == TOKEN_CHANGE || token == TOKEN_DELETE) && (mode == 2 || mode == 3);
   f.noArrayFetch = token == TOKEN_LET || token == TOKEN_IF || token == TOKEN_WHILE || token == TOKEN_OUTPUT ||
                    token == TOKEN_ELSEIF;
+  f.wholeOnOneServer = false;
 }
 
 // vakrun's pause after a statement that counted an error: the pager, whose
@@ -378,6 +379,7 @@ int16_t compileProcedure(int16_t checkingCall, int16_t console, int16_t parenthe
   g.codeNumber = 0;
   const std::string name = g.name, path = g.path;
   CMPFlags().compileMode = true;
+  if (XSHooks().sqlProgramStart) XSHooks().sqlProgramStart(program);
   uint16_t code = 0;
   int16_t rc = RTCallNode(CM_PROCEDURE_START, path.c_str(), fileNumber, directory, nullptr, 0, 0, name.c_str());
   if (rc != 0) {
@@ -398,6 +400,7 @@ int16_t compileProcedure(int16_t checkingCall, int16_t console, int16_t parenthe
     }
     *result = 0;
   }
+  if (XSHooks().sqlProgramEnd) XSHooks().sqlProgramEnd();
   CMPFlags().compileMode = false;
   OBJEndCompile(int16_t(code));
   return rc;

@@ -195,7 +195,7 @@ int16_t XSExecuteStatement(TreePoolHandle statement) {
   if (hooks.resetScanPosition) hooks.resetScanPosition();
   publishStatus();
   StmtContext *ctx = TRCurrentContext();
-  if (NDWord(statement, 0) == XS_REMOTE_PROC && ctx->paramChain != TR_NULL_HANDLE && hooks.storedProcedureCall) {
+  if (NDWord(statement, 0) == XS_REMOTE_PROC && hooks.storedProcedureCall) {
     // The call runs before any transaction control.
     int16_t rc = hooks.storedProcedureCall(statement);
     if (rc < 0) return 0;

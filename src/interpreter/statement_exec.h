@@ -46,8 +46,8 @@ TransactionState &XSTransactions();
 // What later subsystems run at the start of every statement, null until
 // they install it: the reset of the scan nodes' outer-join start (set
 // evaluation), and the call of a stored procedure on a foreign server for a
-// statement of code 95 whose StmtContext holds a pending server statement
-// (-1 the call was made, 0 nothing to do, else an error code).
+// statement of code 95, before any transaction control (-1 the call was
+// made, 0 nothing to do, else an error code).
 struct XSStatementHooks {
   void (*resetScanPosition)() = nullptr;
   int16_t (*storedProcedureCall)(TreePoolHandle statement) = nullptr;

@@ -290,7 +290,7 @@ int16_t writeNary(TreePoolHandle node, const DialectEntry &e, int mode, int join
     TreePoolHandle first = operandOf(node, 1);
     std::string text;
     if (kindOf(first) != EK_CONST || staticType(first) != VAL_CHAR || !constantText(first, &text))
-      return SQL_ERR_SERVER_FUNCTION;
+      return SQL_ERR_NO_SQL_VALUE;
     return writeRaw(text, mode);
   }
   SQLTemplateCursor c;

@@ -55,7 +55,7 @@ enum : int16_t {
   SQL_ERR_NO_TEMPLATE = 8201,       // a node kind without dialect entry or template
   SQL_ERR_CHAR_ARITHMETIC = 8202,   // raised: sqlserver arithmetic on two character parameters
   SQL_ERR_CONSTANT_TYPE = 8222,     // a constant of a type that cannot be written
-  SQL_ERR_SERVER_FUNCTION = 8240,   // $serverfunction whose first operand is no char constant
+  SQL_ERR_NO_SQL_VALUE = 8240,      // $serverfunction without a char constant first, or a call argument without value
 };
 
 // Qualification modes.

@@ -9,6 +9,7 @@
 #include "sqlgateway/analysis/ana_columns.h"
 #include "sqlgateway/descriptors/dsc_dml.h"
 #include "sqlgateway/jdbc/jvm_bridge.h"
+#include "sqlgateway/passthrough/pass_through.h"
 #include "sqlgateway/sql_gateway.h"
 #include "sqlgateway/servers/srv_dialect.h"
 #include "sqlgateway/servers/srv_table.h"
@@ -35,6 +36,7 @@ void SQLInstallHooks() {
   d.checkServerKey = checkServerKey;
   SQLInstallAnalysisHooks();
   SQLInstallConnectHooks();
+  SQLInstallPassThroughHooks();
   CompilerHooks &c = CMPHooks();
   c.findServerAlias = SRVFindAlias;
   c.isAgentServer = SRVIsAgentServer;

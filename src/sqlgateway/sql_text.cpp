@@ -66,6 +66,15 @@ bool quoted(const char *text, int length, std::string *out) {
 
 }  // namespace
 
+int16_t SQLQuotedLiteral(int server, const char *text, int length, std::string *out) {
+  SQLTranslationState &t = SQLTranslation();
+  int kept = t.currentServer;
+  t.currentServer = server;
+  bool ok = quoted(text, length, out);
+  t.currentServer = kept;
+  return ok ? 0 : EC_SQL_TEXT;
+}
+
 void SQLResetText() {
   SQLTranslationState &t = SQLTranslation();
   t.firstBlock = TR_NULL_HANDLE;

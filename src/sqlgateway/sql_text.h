@@ -20,6 +20,10 @@ enum : uint8_t {
   SQL_TEXT_ALPHA = 65,    // a quoted string literal
 };
 
+// The quoted literal of length bytes of text as the server of the number
+// reads it back exactly (outside the text buffer); 0, or 8237 when the
+// text cannot be written for that server.
+int16_t SQLQuotedLiteral(int server, const char *text, int length, std::string *out);
 // Forgets the chain (the blocks stay in the tree pool until its reset).
 void SQLResetText();
 // Appends a new empty block (or starts the chain) and makes it current; the

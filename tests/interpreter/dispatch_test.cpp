@@ -101,7 +101,7 @@ TEST(DispatchTable, EachCodeHasItsGroupAndHandlerWithoutWiring) {
       {XS_CALL_BEGIN, XS_GROUP_ERROR, true},      {XS_INPUT, XS_GROUP_NOTHING, false},
       {XS_SET, XS_GROUP_NOTHING, true},           {XS_WRITE_PAGE, XS_GROUP_ERROR, true},
       {XS_STORE_MENU, XS_GROUP_ERROR, true},      {XS_WINDOW_WORK, XS_WALK_ON, true},
-      {XS_SYSTEM, XS_GROUP_NOTHING, true},        {XS_REMOTE_EXEC, XS_GROUP_ERROR, false},
+      {XS_SYSTEM, XS_GROUP_NOTHING, true},        {XS_REMOTE_EXEC, XS_GROUP_ERROR, true},
       {XS_XML_ROW_ELEMENT, XS_GROUP_NOTHING, true}, {XS_COLUMN_VALUES, XS_GROUP_NOTHING, true},
       {XS_INIT_PERUSER, XS_GROUP_NOTHING, true},
       // Control and call nodes of compiled code, and codes beyond the table.

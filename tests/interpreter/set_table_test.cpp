@@ -7,6 +7,8 @@
 #include "storage/files/block_access.h"
 #include "storage/files/buffer_cache.h"
 #include "storage/multiuser/mu_locklist.h"
+#include "compiler/builders/name_lists.h"
+#include "compiler/builders/set_contexts.h"
 #include "compiler/nodes/retrieval_nodes.h"
 #include "set_fixture.h"
 #include "runtime/errors/errors.h"
@@ -129,6 +131,28 @@ TEST_F(SetTableTest, ASetRegisteredFromAServer) {
   }
   EXPECT_EQ(XSSetTableCount(XS_ENTRY_SET), 1);
   EXPECT_EQ(XSRegisterServerSet(nullptr, 3), 0);
+}
+
+// The sets a stored-procedure call's USING list names: each found as a
+// named set (without regard to case) or null, and counted.
+TEST_F(SetTableTest, AStatementsSetNamesAreResolved) {
+  SetEntry *sales = write("Sales", 1);
+  GSSetSpecs().pendingNames = TR_NULL_HANDLE;
+  ASSERT_EQ(GSNoteSetName("Missing", 7), 0);
+  ASSERT_EQ(GSNoteSetName("SALES", 5), 0);
+  int16_t count = -1;
+  ASSERT_EQ(XSResolveStatementSets(GSPendingNames(), &count, 0), 0);
+  EXPECT_EQ(count, 2);
+  std::vector<SetEntry *> found;
+  for (TreePoolHandle h = GSPendingNames(); h != TR_NULL_HANDLE; h = TreePoolHandle(NDWord(h, GS_PENDING_NAME_NEXT))) {
+    SetEntry *e = nullptr;
+    std::memcpy(&e, NDPeek(h, sizeof e), sizeof e);
+    found.push_back(e);
+  }
+  EXPECT_EQ(found, (std::vector<SetEntry *>{sales, nullptr}));
+  ASSERT_EQ(XSResolveStatementSets(TR_NULL_HANDLE, &count, 1), 0);
+  EXPECT_EQ(count, 0);
+  GSSetSpecs().pendingNames = TR_NULL_HANDLE;
 }
 
 TEST_F(SetTableTest, NamesAreFoundWithoutRegardToCase) {

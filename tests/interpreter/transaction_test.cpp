@@ -217,7 +217,9 @@ struct StoredCallCase {
 int storedCalls = 0, scanResets = 0, executed = 0;
 int16_t storedAnswer = 0;
 
-TEST_F(ExecTest, StoredProcedureCallRunsBeforeTheExecutorWhenAServerStatementIsPending) {
+// Code 95 always goes to the call first: the dispatcher has cleared the
+// context's fourth word before the executor runs.
+TEST_F(ExecTest, StoredProcedureCallRunsBeforeTheExecutor) {
   XSStatementHook().resetScanPosition = [] { ++scanResets; };
   XSStatementHook().storedProcedureCall = [](TreePoolHandle statement) -> int16_t {
     EXPECT_EQ(NDWord(statement, 0), XS_REMOTE_PROC);
@@ -232,7 +234,7 @@ TEST_F(ExecTest, StoredProcedureCallRunsBeforeTheExecutorWhenAServerStatementIsP
       {"the call was made: nothing else runs", 7, -1, 1, 0, 0},
       {"the call failed: its code is returned", 7, 8230, 1, 8230, 0},
       {"nothing to call: the statement runs", 7, 0, 1, 0, 1},
-      {"no server statement pending: no call", TR_NULL_HANDLE, -1, 0, 0, 1},
+      {"the context's fourth word is 511: the call still comes first", TR_NULL_HANDLE, -1, 1, 0, 0},
   };
   for (const StoredCallCase &c : cases) {
     SCOPED_TRACE(c.what);

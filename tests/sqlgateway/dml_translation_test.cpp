@@ -57,8 +57,7 @@ class DmlTranslation : public ServerSetTest {
   void SetUp() override {
     ServerSetTest::SetUp();
     if (HasFatalFailure()) return;
-    SQLInstallPlanningHooks();
-    SRVKindCode(kServer, "postgres");
+    planOnPostgres();
   }
 
   // The last compiled statement's node.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "runtime/errors/errors.h"
@@ -23,6 +24,17 @@ inline std::string errorArgText(int code) {
   for (int i = 0; i < last; ++i)
     if (args[i].code == code) return std::string(reinterpret_cast<const char *>(args[i].value), size_t(args[i].length));
   return "";
+}
+
+// The gateway as a first CONNECT leaves it: the call-level interface
+// started with its status block, the arena front, and the connection index
+// given to each of the servers.
+inline void connectedGateway(uint8_t *status, int connection, std::initializer_list<int> servers) {
+  SQLGatewayState &g = SQLState();
+  g.cpiStarted = true;
+  g.status = status;
+  g.front = SQL_ARENA_FRONT;
+  for (int server : servers) g.connection[size_t(server)] = int16_t(connection);
 }
 
 class GatewayTest : public VakHomeTest {

@@ -15,64 +15,7 @@ using namespace std::string_literals;
 
 namespace {
 
-std::string hex(const std::string &bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
-std::string be16(int v) { return std::string{char((v >> 8) & 0xff), char(v & 0xff)}; }
-std::string be32(int v) { return be16(v >> 16) + be16(v); }
-std::string text(const std::string &s) { return be16(int(s.size())) + s; }
-std::string statusReply(int code, int rows, const std::string &state = "", const std::string &message = "") {
-  std::string m = be16(code) + be32(rows);
-  if (code != 0) m += text(state) + text(message);
-  return m;
-}
-std::string value(const std::string &v) { return std::string(1, '\0') + v; }
-const std::string kNull(1, '\1');
-
-class JDBStatementTest : public JDBTest {
- protected:
-  std::string scriptPath = jars.file("script.txt");
-  ScopedEnv script{"FAKE_JAVA_SCRIPT", scriptPath.c_str()};
-
-  // Writes the replies, connects and begins a transaction.
-  void start(const std::vector<std::string> &replies) {
-    std::string lines;
-    for (const std::string &r : replies) lines += (r == "close" || r == "none" ? r : hex(r)) + "\n";
-    jars.write("script.txt", lines);
-    ASSERT_EQ(connect("pg"), 0) << CPIStatusCode() << " " << CPIStatusMessage();
-    ASSERT_EQ(CPIBegin(false), 0);
-  }
-  // Ends the transaction and the connection, so that every request is recorded.
-  void finish() {
-    EXPECT_EQ(CPIRollback(), 0);
-    EXPECT_EQ(CPIDisconnect(0), 0) << CPIStatusCode();
-  }
-  static int32_t descriptor(const char *sql, const std::vector<V> &vars, const uint8_t *procedure = nullptr) {
-    return buildDescriptor(sql, vars, procedure);
-  }
-  // The recorded requests of the opcode, as hexadecimal text.
-  std::vector<std::string> requests(int op) {
-    std::vector<std::string> out;
-    std::string code = hex(be16(op));
-    for (const std::string &m : recorded("msg"))
-      if (m.compare(8, 4, code) == 0) out.push_back(m);
-    return out;
-  }
-  // Waits until the stand-in has recorded n requests of the opcode.
-  bool waitForRequests(int op, size_t n) {
-    for (int i = 0; i < 200; ++i) {
-      if (requests(op).size() >= n) return true;
-      usleep(10000);
-    }
-    return false;
-  }
-};
+class JDBStatementTest : public JDBScriptTest {};
 
 TEST_F(JDBStatementTest, PrepareSendsTheTextTheSwitchAndTheTypesOfItsSections) {
   start({});

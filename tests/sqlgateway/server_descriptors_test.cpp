@@ -49,11 +49,7 @@ class ServerDescriptors : public CPITest {
     start(size_);
     int index = connect("PG1", "tarvosk");
     ASSERT_GE(index, 0);
-    SQLGatewayState &g = SQLState();
-    g.cpiStarted = true;
-    g.status = status;
-    g.front = SQL_ARENA_FRONT;
-    g.connection[kServer] = int16_t(index);
+    connectedGateway(status, index, {kServer});
     backEndCalls().clear();
   }
 

@@ -21,6 +21,7 @@
 #include "sqlgateway/analysis/ana_analysis.h"
 #include "sqlgateway/analysis/ana_records.h"
 #include "sqlgateway/analysis/ana_state.h"
+#include "sqlgateway/planning/pln_plan.h"
 #include "sqlgateway/sql_gateway.h"
 #include "sqlgateway/sql_object_names.h"
 #include "sqlgateway/sql_translation.h"
@@ -75,6 +76,12 @@ class ServerSetTest : public SetTest {
     SetTest::TearDown();
     CMPHooks() = savedCompilerHooks_;
     XSHooks() = savedInterpreterHooks_;
+  }
+
+  // The planning hooks installed and server 20 reported as a postgres.
+  static void planOnPostgres() {
+    SQLInstallPlanningHooks();
+    SRVKindCode(kServer, "postgres");
   }
 
   // Puts an entity set on a server, with an owner and a table name ("" none).

@@ -1,6 +1,7 @@
 // The ADD, CHANGE and DELETE nodes (see dml_builders.h).
 #include "compiler/builders/dml_builders.h"
 
+#include <cstring>
 #include <vector>
 
 #include "compiler/builders/expr_builders.h"
@@ -84,6 +85,25 @@ bool compilesForServerSets() {
 bool translated(int16_t rc) {
   if (rc) ERRRaise(rc);
   return rc == 0;
+}
+
+// The next word of the gateway's server statement (its follower).
+constexpr int kServerStatementNext = 36;
+
+// Whether the statement goes behind a server wrapper: SERVERSETS on and
+// the gateway's statements handle its rows.
+bool wrapped(TreePoolHandle server, int serverSet) {
+  return CMPSwitches().serverSets && serverSet == 1 && server != TR_NULL_HANDLE;
+}
+// The wrapper alone stands for the statement when its server statement
+// has no follower.
+bool wrapperAlone(TreePoolHandle server, int serverSet) {
+  return wrapped(server, serverSet) && TreePoolHandle(NDWord(server, kServerStatementNext)) == TR_NULL_HANDLE;
+}
+// The node, behind its wrapper when it has one.
+TreePoolHandle wrap(TreePoolHandle node, TreePoolHandle server, int serverSet, const char *target, int16_t code) {
+  if (node == TR_NULL_HANDLE || !wrapped(server, serverSet)) return node;
+  return GSServerWrapper(server, target, code, node);
 }
 
 void clearIndexUpdates() {
@@ -183,10 +203,11 @@ TreePoolHandle GSBuildAdd(TreePoolHandle count, TreePoolHandle targetItem, TreeP
   // without a gateway) its index entries, and the source's server
   // statements are planned.
   TreePoolHandle server = TR_NULL_HANDLE;
+  int serverSet = 0;
   bool onServer = values.layout.server > 1 && compilesForServerSets();
   if (onServer && CMPHooks().sqlTranslateAdd) {
-    int serverSet = 0;
     if (!translated(CMPHooks().sqlTranslateAdd(list, count, sourceEval, &server, &serverSet))) return TR_NULL_HANDLE;
+    if (wrapperAlone(server, serverSet)) return GSServerWrapper(server, targetName, XS_ADD, TR_NULL_HANDLE);
   } else {
     for (TreePoolHandle a : n.args) {
       TreePoolHandle ref = GSAssignmentTarget(a);
@@ -214,7 +235,7 @@ TreePoolHandle GSBuildAdd(TreePoolHandle count, TreePoolHandle targetItem, TreeP
   node.access = values.layout.access;
   node.serverStatement = server;
   node.name = targetName ? targetName : "";
-  return NDNew(node);
+  return wrap(NDNew(node), server, serverSet, targetName, XS_ADD);
 }
 
 TreePoolHandle GSBuildChange(TreePoolHandle count, TreePoolHandle setEval, TreePoolHandle sourceEval,
@@ -264,11 +285,12 @@ TreePoolHandle GSBuildChange(TreePoolHandle count, TreePoolHandle setEval, TreeP
   }
   // Server items are changed by the gateway's UPDATEs.
   TreePoolHandle server = TR_NULL_HANDLE;
+  int serverSet = 0;
   if (compilesForServerSets() && CMPHooks().sqlTranslateChange) {
-    int serverSet = 0;
     bool perMember = (targetName && *targetName) || compute != TR_NULL_HANDLE;
     if (!translated(CMPHooks().sqlTranslateChange(setEval, list, count, perMember ? 1 : 0, &server, &serverSet)))
       return TR_NULL_HANDLE;
+    if (wrapperAlone(server, serverSet)) return GSServerWrapper(server, targetName, XS_CHANGE, TR_NULL_HANDLE);
   }
   GSMarkTargets(list, false);
   ChangeNode node;
@@ -283,7 +305,7 @@ TreePoolHandle GSBuildChange(TreePoolHandle count, TreePoolHandle setEval, TreeP
   node.indexBuild = indexBuild ? 1 : 0;
   node.serverStatement = server;
   node.name = targetName ? targetName : "";
-  return NDNew(node);
+  return wrap(NDNew(node), server, serverSet, targetName, XS_CHANGE);
 }
 
 TreePoolHandle GSBuildDelete(TreePoolHandle setEval, SetSpecContext *context, TreePoolHandle count,
@@ -302,11 +324,12 @@ TreePoolHandle GSBuildDelete(TreePoolHandle setEval, SetSpecContext *context, Tr
   // Rows of a set on a server go with the gateway's DELETE; a local set's
   // records with their index entries.
   TreePoolHandle server = TR_NULL_HANDLE;
+  int serverSet = 0;
   if (values.layout.server > 1 && compilesForServerSets() && CMPHooks().sqlTranslateDelete) {
-    int serverSet = 0;
     bool perMember = targetName && *targetName;
     if (!translated(CMPHooks().sqlTranslateDelete(setEval, count, perMember ? 1 : 0, &server, &serverSet)))
       return TR_NULL_HANDLE;
+    if (wrapperAlone(server, serverSet)) return GSServerWrapper(server, targetName, XS_DELETE, TR_NULL_HANDLE);
   } else if (GSDeleteIndexUpdates(set, values.layout.fileNumber, GSContextNumber(context))) {
     return TR_NULL_HANDLE;
   }
@@ -320,5 +343,18 @@ TreePoolHandle GSBuildDelete(TreePoolHandle setEval, SetSpecContext *context, Tr
   node.access = values.layout.access;
   node.serverStatement = server;
   node.name = targetName ? targetName : "";
-  return NDNew(node);
+  return wrap(NDNew(node), server, serverSet, targetName, XS_DELETE);
+}
+
+TreePoolHandle GSServerWrapper(TreePoolHandle serverStatement, const char *targetName, int16_t code,
+                               TreePoolHandle next) {
+  ServerWrapperNode w;
+  w.next = next;
+  w.serverStatement = serverStatement;
+  w.wrapped = code;
+  if (targetName && *targetName) {
+    w.name = TRAllocCopy(targetName, int32_t(std::strlen(targetName)) + 1);
+    if (w.name == TR_NULL_HANDLE) return TR_NULL_HANDLE;
+  }
+  return NDNew(w);
 }

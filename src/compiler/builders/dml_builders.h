@@ -15,8 +15,10 @@
 // While the session compiles for server sets (server-statement mode 2 or
 // 3), a target on a server is translated by the SQL gateway, whose chain
 // of server statements the node keeps (its server-statement word); such a
-// target gets no index update records. The server wrapper (code 96) is not
-// made here.
+// target gets no index update records. When the SERVERSETS switch is on
+// and the gateway reports that its statements handle the rows, the server
+// wrapper (code 96, dml_nodes.h) goes in front: alone when the server
+// statement has no follower, else in front of the node.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -84,6 +86,11 @@ TreePoolHandle GSBuildChange(TreePoolHandle count, TreePoolHandle setEval, TreeP
 // DELETE over the set evaluation of context.
 TreePoolHandle GSBuildDelete(TreePoolHandle setEval, SetSpecContext *context, TreePoolHandle count,
                              TreePoolHandle columns, const char *targetName);
+
+// A server wrapper {96, next, server statement, copy of the target name
+// (511 none or empty), wrapped code}; 511 when the pool is full.
+TreePoolHandle GSServerWrapper(TreePoolHandle serverStatement, const char *targetName, int16_t code,
+                               TreePoolHandle next);
 
 // Puts the assignment (76 or 169) in front of the chain after checking its
 // target field: a virtual or READONLY field's assignment is dropped (the

@@ -258,7 +258,7 @@ int GSLocalItems(TreePoolHandle setEval) {
   for (int i = 0; i <= header.itemsMinus1; ++i) {
     uint8_t byte = 1;
     if (NDArrayByte(header.servers, i, &byte) != 0) return 1;
-    if (byte == 1)
+    if (byte == 1 || (serverMode() == 3 && CMPFlags().wholeOnOneServer))
       ++local;
     else if (serverMode() == 2)
       ++server;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/builders/dml_builders.h"
 #include "compiler/builders/expr_builders.h"
 #include "compiler/builders/field_lists.h"
 #include "compiler/builders/output_columns.h"
@@ -26,11 +27,6 @@
 
 namespace {
 
-// Server wrapper, 10 bytes: 0 code 96 | 2 next 511 | 4 server statement |
-// 6 copy of the target name (511 none) | 8 code of the wrapped statement.
-constexpr int kWrapperSize = 10;
-constexpr int16_t kServerWrapper = 96;
-
 bool serverSetMode() {
   int16_t mode = CMPFlags().compileMode ? CMPSwitches().serverModeCompile : CMPSwitches().serverModeInterpret;
   return mode == 2 || mode == 3;
@@ -46,21 +42,6 @@ int16_t resolveServerSets(TreePoolHandle *server, TreePoolHandle rowLimit = TR_N
   return rc;
 }
 
-TreePoolHandle wrapper(TreePoolHandle server, const char *target, int16_t code) {
-  TreePoolHandle name = TR_NULL_HANDLE;
-  if (target) name = TRAllocCopy(target, int32_t(std::strlen(target)) + 1);
-  TreePool *pool = TRCurrentPool();
-  TreePoolHandle h = TRAlloc(1, kWrapperSize, &pool->front1);
-  uint8_t *p = h == TR_NULL_HANDLE ? nullptr : NDPeek(h, kWrapperSize);
-  if (!p) return TR_NULL_HANDLE;
-  BYTPut16LE(p, uint16_t(kServerWrapper));
-  BYTPut16LE(p + 2, TR_NULL_HANDLE);
-  BYTPut16LE(p + 4, server);
-  BYTPut16LE(p + 6, name);
-  BYTPut16LE(p + 8, uint16_t(code));
-  return h;
-}
-
 }  // namespace
 
 TreePoolHandle GSBuildFind(TreePoolHandle setEval, const char *targetName, TreePoolHandle count,
@@ -68,7 +49,7 @@ TreePoolHandle GSBuildFind(TreePoolHandle setEval, const char *targetName, TreeP
   if (setEval == TR_NULL_HANDLE) return TR_NULL_HANDLE;
   TreePoolHandle server = TR_NULL_HANDLE;
   if (resolveServerSets(&server, count)) return TR_NULL_HANDLE;
-  if (server != TR_NULL_HANDLE && CMPSwitches().serverSets) return wrapper(server, targetName, XS_FIND);
+  if (server != TR_NULL_HANDLE && CMPSwitches().serverSets) return GSServerWrapper(server, targetName, XS_FIND, TR_NULL_HANDLE);
   FindNode node;
   node.code = XS_FIND;
   node.setEval = setEval;

@@ -20,3 +20,12 @@ TreePoolHandle GSCursorNode(int code, const char *setName, TreePoolHandle count)
 // (511).
 TreePoolHandle GSConnectNode(TreePoolHandle alias, TreePoolHandle texts);
 TreePoolHandle GSDisconnectNode(TreePoolHandle alias);
+// REMOTEEXEC server text: {94, 511, server, text}; its handle, or 511 when
+// the pool is full.
+TreePoolHandle GSRemoteExec(TreePoolHandle server, TreePoolHandle text);
+// REMOTEEXEC server PROCEDURE name (arguments) [USING names]: {95, 511,
+// server, the call text (the name as written, a text constant), the
+// arguments (a chain of pairs, newest first, or 511), the statement's
+// pending names}. The statement then runs wholly on one server. Its
+// handle, or 511 when the pool is full.
+TreePoolHandle GSStoredProcCall(TreePoolHandle server, TreePoolHandle callText, TreePoolHandle arguments);

@@ -35,6 +35,9 @@ struct CompilerFlags {
   // (its server fetches take one row at a time).
   bool changeOrDelete = false;
   bool noArrayFetch = false;
+  // The statement runs wholly on one server (a stored-procedure call):
+  // in server-statement mode 3 its server sets count as local items.
+  bool wholeOnOneServer = false;
 };
 
 CompilerFlags &CMPFlags();

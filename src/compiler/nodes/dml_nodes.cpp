@@ -122,6 +122,23 @@ void DeleteNode::encode(uint8_t *p) const {
   NDPutText(p, kName, name);
 }
 
+bool ServerWrapperNode::decode(const uint8_t *p, int room, ServerWrapperNode &out) {
+  if (room < kSize || g16(p, kCode) != XS_SERVER_WRAPPER) return false;
+  out.next = gu16(p, kNext);
+  out.serverStatement = gu16(p, kServerStatement);
+  out.name = gu16(p, kName);
+  out.wrapped = g16(p, kWrapped);
+  return true;
+}
+
+void ServerWrapperNode::encode(uint8_t *p) const {
+  p16(p, kCode, XS_SERVER_WRAPPER);
+  p16(p, kNext, next);
+  p16(p, kServerStatement, serverStatement);
+  p16(p, kName, name);
+  p16(p, kWrapped, wrapped);
+}
+
 bool IndexUpdateRecord::decode(const uint8_t *p, int room, IndexUpdateRecord &out) {
   if (room < kSize) return false;
   out.fileNumber = g16(p, kFileNumber);

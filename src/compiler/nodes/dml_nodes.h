@@ -20,6 +20,12 @@
 //   0 code 4 | 2 set evaluation | 4 index update chain | 6 record count |
 //   8 output-column list | 10 owner user (uint8) | 11 owner group (uint8) |
 //   12 access word | 14 server statement | 16 word 0 | 18 target name
+// Server wrapper (code 96), 10 bytes, put in front of a statement whose
+// rows the server handles (FIND, and ADD, CHANGE, DELETE while SERVERSETS
+// is on): 0 code 96 | 2 the node it precedes (511 none) | 4 the server
+// statement | 6 a copy of the target name, NUL-ended (511 none) | 8 the
+// wrapped statement's code (2, 3, 4; 5 FIND), which selects the counts
+// its load sets
 // Index update record, 28 bytes:
 //   0 data file number | 2 index number | 4 key mode | 6 position |
 //   8 field reference | 12 uint32 0 | 16 next (511 end) | 18 second
@@ -99,6 +105,19 @@ struct DeleteNode {
 
   int size() const;
   static bool decode(const uint8_t *p, int room, DeleteNode &out);
+  void encode(uint8_t *p) const;
+};
+
+struct ServerWrapperNode {
+  static constexpr int kSize = 10;
+  static constexpr int kCode = 0, kNext = 2, kServerStatement = 4, kName = 6, kWrapped = 8;
+  TreePoolHandle next = TR_NULL_HANDLE;
+  TreePoolHandle serverStatement = TR_NULL_HANDLE;
+  TreePoolHandle name = TR_NULL_HANDLE;
+  int16_t wrapped = 0;
+
+  int size() const { return kSize; }
+  static bool decode(const uint8_t *p, int room, ServerWrapperNode &out);
   void encode(uint8_t *p) const;
 };
 

@@ -4,6 +4,7 @@
 #include "compiler/compiler_hooks.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -446,6 +447,14 @@ class Dumper {
     serverStatements(s.serverStatements, depth + 1);
   }
 
+  // The NUL-ended text at h ("" for 511).
+  static std::string nulText(TreePoolHandle h) {
+    const uint8_t *p = h == TR_NULL_HANDLE ? nullptr : NDPeek(h, 1);
+    if (!p) return "";
+    const void *end = std::memchr(p, 0, size_t(NDRoom(h)));
+    return std::string(reinterpret_cast<const char *>(p), end ? size_t(static_cast<const uint8_t *>(end) - p) : 0);
+  }
+
   // Decodes a node of a known layout at h; false (after an error line) when
   // it reaches past its page.
   template <class Node>
@@ -534,6 +543,13 @@ class Dumper {
         simpleChain<IndexUpdateRecord>(n.indexChain, d, "index updates: ", "index update");
         columns(n.columns, d, "columns: ");
         stmt(n.setEval, d, "set evaluation: ");
+        break;
+      }
+      case XS_SERVER_WRAPPER: {
+        ServerWrapperNode n;
+        if (!load(h, p, depth, role, n)) break;
+        line(depth, t + " wrapped=" + codeName(n.wrapped) + " target=" + quoted(nulText(n.name)));
+        serverStatements(n.serverStatement, d);
         break;
       }
       case XS_FIND:
@@ -705,6 +721,16 @@ class Dumper {
         line(depth, t);
         expr(n.alias, d, "server: ");
         if (n.statement != ND_NULL) line(d, "statement: " + num(n.statement));
+        break;
+      }
+      case XS_REMOTE_EXEC:
+      case XS_REMOTE_PROC: {
+        RemoteExecNode n;
+        if (!load(h, p, depth, role, n)) break;
+        line(depth, t);
+        expr(n.server, d, "server: ");
+        expr(n.text, d, n.code == XS_REMOTE_PROC ? "call: " : "text: ");
+        expr(n.arguments, d, "arguments: ");
         break;
       }
       case XS_SYSTEM: {

@@ -1,4 +1,4 @@
-// Codecs of the cursor, transaction, start-up, system, EDIT, PRINT and
+// Codecs of the REMOTEEXEC, cursor, transaction, start-up, system, EDIT, PRINT and
 // output-list nodes.
 #include "compiler/nodes/session_nodes.h"
 
@@ -55,6 +55,29 @@ void ConnectNode::encode(uint8_t *p) const {
   p16(p, kNext, next);
   p16(p, kAlias, alias);
   p16(p, kStatement, statement);
+}
+
+bool RemoteExecNode::decode(const uint8_t *p, int room, RemoteExecNode &out) {
+  if (room < kTextSize) return false;
+  out.code = g16(p, kCode);
+  if (out.code != XS_REMOTE_EXEC && out.code != XS_REMOTE_PROC) return false;
+  if (room < out.size()) return false;
+  out.next = gu16(p, kNext);
+  out.server = gu16(p, kServer);
+  out.text = gu16(p, kText);
+  out.arguments = out.code == XS_REMOTE_PROC ? gu16(p, kArguments) : TR_NULL_HANDLE;
+  out.names = out.code == XS_REMOTE_PROC ? gu16(p, kNames) : TR_NULL_HANDLE;
+  return true;
+}
+
+void RemoteExecNode::encode(uint8_t *p) const {
+  p16(p, kCode, code);
+  p16(p, kNext, next);
+  p16(p, kServer, server);
+  p16(p, kText, text);
+  if (code != XS_REMOTE_PROC) return;
+  p16(p, kArguments, arguments);
+  p16(p, kNames, names);
 }
 
 bool StartupNode::decode(const uint8_t *p, int room, StartupNode &out) {

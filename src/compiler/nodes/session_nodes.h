@@ -27,6 +27,13 @@
 // CONNECT (92) and DISCONNECT (93), 8 bytes: 0 code | 2 next 511 | 4 server
 //   alias expression | 6 the server statement holding the six connect texts
 //   as its inputs (92; 511 for 93)
+// REMOTEEXEC with a text (94), 8 bytes: 0 code | 2 next 511 | 4 server
+//   alias expression | 6 text expression
+// REMOTEEXEC with a procedure (95), 12 bytes: 0 code | 2 next 511 | 4 server
+//   alias expression | 6 the call text: a text constant holding the
+//   procedure's name as written | 8 the arguments, an n-ary list of kind
+//   241 in the order written (511 none) | 10 the pending names of the
+//   USING list (511 none)
 // Output list (17), 8 bytes: 0 code 17 | 2 set-evaluation plan (511 when no
 //   expression refers to a field) | 4 chain of output columns | 6 line-end flag
 //   (1 normally, 0 for a line ended by ";")
@@ -47,6 +54,21 @@ struct ConnectNode {
 
   int size() const { return kSize; }
   static bool decode(const uint8_t *p, int room, ConnectNode &out);  // codes 92 and 93
+  void encode(uint8_t *p) const;
+};
+
+struct RemoteExecNode {
+  static constexpr int kSize = 8, kTextSize = 8, kProcedureSize = 12;  // kSize: the shorter form
+  static constexpr int kCode = 0, kNext = 2, kServer = 4, kText = 6, kArguments = 8, kNames = 10;
+  int16_t code = XS_REMOTE_EXEC;
+  TreePoolHandle next = TR_NULL_HANDLE;
+  TreePoolHandle server = TR_NULL_HANDLE;
+  TreePoolHandle text = TR_NULL_HANDLE;       // 94: the text; 95: the call text
+  TreePoolHandle arguments = TR_NULL_HANDLE;  // 95 only
+  TreePoolHandle names = TR_NULL_HANDLE;      // 95 only
+
+  int size() const { return code == XS_REMOTE_PROC ? kProcedureSize : kTextSize; }
+  static bool decode(const uint8_t *p, int room, RemoteExecNode &out);  // codes 94 and 95
   void encode(uint8_t *p) const;
 };
 

@@ -374,3 +374,5 @@ int PRSRunIf(int code, TreePoolHandle condition) {
   if (!c.rtIf) return missingService();
   return serviceResult(c.rtIf(code, condition, TR_NULL_HANDLE, 0));
 }
+
+void PRSWordsAsWritten(int on) { PRSSetKeywordMode(on ? 0 : 1); }

@@ -36,6 +36,10 @@ void PRSStackOverflow();
 void PRSSetResult(int result);
 // The name of an object token; the member object of a qualified token.
 const char *PRSObjectText(const DictObject *object);
+// Keyword recognition (and with it the dictionary lookup of words) off or
+// on for the next words: a procedure's name of REMOTEEXEC is one word as
+// written, an owner and a name joined by "." included.
+void PRSWordsAsWritten(int on);
 DictObject *PRSMemberObject(const QualifiedName *name);
 
 // The top rule: dispatches a built statement; PRS_PARSED, or PRS_FAILED

@@ -12,6 +12,7 @@
 #include "runtime/errors/errors.h"
 #include "interpreter/eval/eval.h"
 #include "interpreter/executor_dispatch.h"
+#include "interpreter/interpreter_hooks.h"
 #include "compiler/nodes/node_access.h"
 #include "compiler/nodes/retrieval_nodes.h"
 #include "compiler/nodes/session_nodes.h"
@@ -242,6 +243,8 @@ int16_t XSSetPosition(TreePoolHandle node, TreePoolHandle *) {
   if (position > e->lastMember) position = e->lastMember;
   if (position < 0) position = 0;
   e->currentMember = position;
+  // A set held on the JDBC server is positioned there too.
+  if (e->serverMarker == XS_SERVER_MARKER && XSHooks().sqlSetSequence) XSHooks().sqlSetSequence(position, n.name.c_str());
   return XS_GROUP1;
 }
 

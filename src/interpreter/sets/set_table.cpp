@@ -9,6 +9,7 @@
 #include "runtime/values/bytes.h"
 #include "runtime/errors/errors.h"
 #include "interpreter/executor_dispatch.h"
+#include "compiler/builders/name_lists.h"
 #include "compiler/nodes/expr_nodes.h"
 #include "compiler/nodes/node_access.h"
 #include "compiler/nodes/retrieval_nodes.h"
@@ -336,4 +337,22 @@ int XSSetTableCount(int kind) {
   for (int b = 0; b < XS_BUCKETS; ++b)
     for (SetEntry *e = buckets[b]; e; e = e->next) n += e->kind == kind;
   return n;
+}
+
+int16_t XSResolveStatementSets(TreePoolHandle names, int16_t *count, int flag) {
+  (void)flag;
+  *count = 0;
+  for (TreePoolHandle h = names; h != TR_NULL_HANDLE && *count < INT16_MAX;) {
+    int16_t length = NDWord(h, GS_PENDING_NAME_LENGTH);
+    uint8_t *p = length >= 0 ? NDPeek(h, GS_PENDING_NAME_TEXT + length) : nullptr;
+    if (!p) break;
+    std::string name(reinterpret_cast<const char *>(p + GS_PENDING_NAME_TEXT), size_t(length));
+    int16_t error = 0;
+    SetEntry *e = XSSetFindName(name.c_str(), &error);
+    if (e && e->kind != XS_ENTRY_SET) e = nullptr;
+    std::memcpy(p, &e, sizeof e);
+    ++*count;
+    h = BYTGetU16LE(p + GS_PENDING_NAME_NEXT);
+  }
+  return 0;
 }

@@ -112,6 +112,15 @@ int16_t XSReleaseSets(TreePoolHandle node, TreePoolHandle *out);
 // work files.
 bool &XSKeepWorkFiles();
 
+// The sets a stored-procedure call names: its chain of set-name references
+// (the pending names of its USING list, compiler/builders/name_lists.h:
+// 0 result pointer | 8 next | 10 tag | 12 length | 14 name), each looked
+// up as a named set (kind 1) and the entry's address (null when there is
+// none) stored as its result. With flag 0 the variable references would be
+// resolved too; a call's variables are its argument expressions, evaluated
+// when they are sent, so it has none. *count the number of references; 0.
+int16_t XSResolveStatementSets(TreePoolHandle names, int16_t *count, int flag);
+
 // Every entry and the bucket array freed (session end; tests).
 void XSSetTableClear();
 // Number of entries of a kind (tests and dumps).

@@ -151,6 +151,32 @@ const char *ERRSeverityHeader(int severity) {
 
 int ERRStatementErrorCount() { return ERRState().statementErrors; }
 int ERRErrorsRaised() { return ERRState().errorsRaised; }
+ErrOutcome ERRSaveOutcome() {
+  const ErrServiceState &s = ERRState();
+  const StmtContext *ctx = TRCurrentContext();
+  ErrOutcome o;
+  o.statementErrors = s.statementErrors;
+  o.errorsRaised = s.errorsRaised;
+  o.lastRaised = s.lastRaised;
+  o.sessionSeveritySet = s.sessionSeveritySet;
+  o.sessionSeverity = s.sessionSeverity;
+  o.compiledCallError = s.compiledCallError;
+  o.statementCode = ctx->errorCode;
+  o.statementSeverity = ctx->severity;
+  return o;
+}
+void ERRRestoreOutcome(const ErrOutcome &o) {
+  ErrServiceState &s = ERRState();
+  StmtContext *ctx = TRCurrentContext();
+  s.statementErrors = o.statementErrors;
+  s.errorsRaised = o.errorsRaised;
+  s.lastRaised = o.lastRaised;
+  s.sessionSeveritySet = o.sessionSeveritySet;
+  s.sessionSeverity = o.sessionSeverity;
+  s.compiledCallError = o.compiledCallError;
+  ctx->errorCode = o.statementCode;
+  ctx->severity = o.statementSeverity;
+}
 int16_t ERRLastErrorRaised() { return ERRState().lastRaised; }
 bool ERRSessionSeverity(int16_t *severity) {
   const ErrServiceState &s = ERRState();

@@ -315,6 +315,17 @@ int16_t ERRLastErrorRaised();
 // The session's highest severity; false while none is set.
 bool ERRSessionSeverity(int16_t *severity);
 void ERRClearSessionSeverity();
+// The outcome that reports record (the counts, the last code, the session's
+// and the statement's severity and code), kept aside and put back: what is
+// reported between the two is shown but does not count as a failure (a
+// server procedure that could not be made leaves its statement whole).
+struct ErrOutcome {
+  int statementErrors = 0, errorsRaised = 0;
+  int16_t lastRaised = 0, sessionSeverity = 0, statementCode = 0, statementSeverity = 0, compiledCallError = 0;
+  bool sessionSeveritySet = false;
+};
+ErrOutcome ERRSaveOutcome();
+void ERRRestoreOutcome(const ErrOutcome &outcome);
 // While a call into the compiled-procedure run time runs, reports of severity
 // above 2 store their code as the call's error code.
 void ERRSetCompiledCallRunning(bool running);

@@ -54,9 +54,9 @@ int keyItem(const ServerColumn &c) {
 
 int32_t alignUp(int32_t at, int to) { return (at + to - 1) / to * to; }
 
-// Places bytes at the front aligned as given: the offset, or 0 when the
-// arena has no room for them (the CPI's full-arena status is set).
-int32_t place(int32_t bytes, int align) {
+}  // namespace
+
+int32_t SQLArenaPlace(int32_t bytes, int align) {
   SQLGatewayState &g = SQLState();
   int32_t at = alignUp(g.front, align);
   if (bytes < 0 || at > CPIArenaSize() - bytes || !CPIAt(at, bytes > 0 ? bytes : 1)) {
@@ -66,6 +66,10 @@ int32_t place(int32_t bytes, int align) {
   g.front = at + bytes;
   return at;
 }
+
+namespace {
+
+int32_t place(int32_t bytes, int align) { return SQLArenaPlace(bytes, align); }
 
 // The room ran out: the status is mapped (8326 raised, failed set).
 int16_t full(int16_t kind) {
@@ -159,11 +163,13 @@ int16_t SQLBuildDescriptor(TreePoolHandle handle, int purpose) {
   std::string bytes;
   if (s.procedure != TR_NULL_HANDLE && s.procedureLength > 0) {
     if (!SQLReadChunks(s.procedure, s.procedureLength, &bytes)) return NDReportBad(s.procedure);
-    int32_t at = place(int32_t(bytes.size()), 1);
+    // The stored description is its i16 length and the server's text: the
+    // descriptor names the text.
+    int32_t at = place(int32_t(bytes.size()), 2);
     if (at == 0) return full(s.kind);
     std::memcpy(CPIAt(at, int32_t(bytes.size())), bytes.data(), bytes.size());
-    CPIPut16(d + CPI_D_PROC_LENGTH, s.procedureLength);
-    CPIPut32(d + CPI_D_PROC, at);
+    CPIPut16(d + CPI_D_PROC_LENGTH, int16_t(s.procedureLength - 2));
+    CPIPut32(d + CPI_D_PROC, at + 2);
   }
   if (s.text != TR_NULL_HANDLE) {
     if (!SQLReadChunks(s.text, s.textLength, &bytes)) return NDReportBad(s.text);

@@ -53,6 +53,10 @@ enum : int {
   SQL_ERR_ARENA_FULL = 8326,   // the mapped code of the CPI's full arena
 };
 
+// Places bytes at the run side's front (SQLState().front) aligned as
+// given: their offset, or 0 when the arena has no room for them (the
+// CPI's full-arena status is set).
+int32_t SQLArenaPlace(int32_t bytes, int align);
 // The CPI type of a column for the statement's server kind: on any server
 // but the agent's own kind, a varying text value (bit 0x20) turns 2, 3, 30
 // and 31 into 0, 1, 28 and 29; otherwise 28 to 33 lose 28. One more when

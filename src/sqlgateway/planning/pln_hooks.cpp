@@ -1,10 +1,12 @@
 // The compiler's hooks of the planning of server statements and of the
 // translations of ADD, CHANGE and DELETE, the set executor's hooks of
-// server rows, and the expression writer's sub-select.
+// server rows, the start and end of a program's compilation with server
+// procedures, and the expression writer's sub-select.
 #include "compiler/compiler_hooks.h"
 #include "interpreter/interpreter_hooks.h"
 #include "sqlgateway/dml/dml_translate.h"
 #include "sqlgateway/planning/pln_plan.h"
+#include "sqlgateway/planning/pln_procedures.h"
 #include "sqlgateway/rows/row_runs.h"
 #include "sqlgateway/select/sel_select.h"
 #include "sqlgateway/sql_expr.h"
@@ -15,6 +17,8 @@ void SQLInstallPlanningHooks() {
   c.sqlResolveServerSets = SQLResolveServerSets;
   XSHooks().sqlOpenServerStatements = SQLOpenServerStatements;
   SQLInstallRowHooks();
+  XSHooks().sqlProgramStart = SQLProgramStart;
+  XSHooks().sqlProgramEnd = SQLProgramEnd;
   SQLSubSelect() = SQLGenComparisonSubSelect;
   SQLInstallDmlHooks();
 }

@@ -93,10 +93,12 @@ int16_t SQLMatchKeys(TreePoolHandle keys, TreePoolHandle outputs);
 // range. 0, 8281 when the key of a set could not be determined, or 5002.
 int16_t SQLGenKeyCondition(int first, int count, TreePoolHandle *condition, int rowCount, const uint8_t *selection);
 
-// The end of a planned statement without server procedures: the text
-// buffers are joined and stored as the statement's text, its procedure
-// handle is 511. Output kind and keys describe the variables a server
-// procedure would take; *procedure (when given) is 511. 0 or 8212.
+// The end of a planned statement: the text buffers are joined and stored
+// as the statement's text, its procedure handle 511; while a program is
+// compiled with server procedures, the statement becomes a server
+// procedure instead (its outputs of the output kind, its inputs, with keys
+// its bound key columns), whose stored description *procedure (when given)
+// receives. 0 or 8212.
 int16_t SQLFinishStatement(TreePoolHandle statement, int outputKind, bool withKeys, TreePoolHandle *procedure);
 
 // The longest chain of server statements that is walked (a loop in a saved

@@ -415,6 +415,10 @@ final class Statements {
     List<Integer> directions = columns(md, name);
     if (directions.isEmpty() && !name.equals(name.toLowerCase(java.util.Locale.ROOT)))
       directions = columns(md, name.toLowerCase(java.util.Locale.ROOT));
+    // A procedure without parameters has no columns either: one the
+    // server does not know is refused.
+    if (directions.isEmpty() && !known(md, name) && !known(md, name.toLowerCase(java.util.Locale.ROOT)))
+      throw new SQLException("The procedure " + name + " does not exist.", "42883");
     Message m = new Message();
     m.putInt16(0);
     m.putInt16(directions.size());
@@ -422,14 +426,41 @@ final class Statements {
     return m;
   }
 
+  private static boolean known(DatabaseMetaData md, String name) throws SQLException {
+    String schema = null, procedure = name;
+    int dot = name.indexOf('.');
+    if (dot > 0) {
+      schema = name.substring(0, dot);
+      procedure = name.substring(dot + 1);
+    }
+    try (ResultSet rs = md.getProcedures(null, schema, procedure)) {
+      if (rs.next()) return true;
+    }
+    try (ResultSet rs = md.getFunctions(null, schema, procedure)) {
+      return rs.next();
+    }
+  }
+
   private static List<Integer> columns(DatabaseMetaData md, String name) throws SQLException {
     List<Integer> out = new ArrayList<>();
-    try (ResultSet rs = md.getProcedureColumns(null, null, name, null)) {
+    int dot = name.indexOf('.');
+    String schema = dot > 0 ? name.substring(0, dot) : null, procedure = dot > 0 ? name.substring(dot + 1) : name;
+    // A function's result column is a parameter of the call only when it
+    // is the function's one output: with OUT parameters, or returning
+    // nothing, it is left out.
+    boolean outputs = false, result = false;
+    try (ResultSet rs = md.getProcedureColumns(null, schema, procedure, null)) {
       while (rs.next()) {
         int kind = rs.getInt("COLUMN_TYPE");
+        if (kind == DatabaseMetaData.procedureColumnReturn || kind == DatabaseMetaData.procedureColumnResult) {
+          if (!"void".equalsIgnoreCase(rs.getString("TYPE_NAME"))) result = true;
+          continue;
+        }
+        if (kind != DatabaseMetaData.procedureColumnIn) outputs = true;
         out.add(kind == DatabaseMetaData.procedureColumnIn ? PROCEDURE_IN : kind);
       }
     }
+    if (result && !outputs) out.add(DatabaseMetaData.procedureColumnReturn);
     return out;
   }
 
