@@ -5,6 +5,7 @@
 #include <string>
 
 #include "sqlgateway/calllevel/cpi_operations.h"
+#include "sqlgateway/calllevel/cpi_shared.h"
 #include "runtime/errors/errors.h"
 #include "sqlgateway/sql_gateway.h"
 #include "sqlgateway/servers/srv_table.h"
@@ -12,6 +13,9 @@
 namespace {
 
 enum : int { ARG_SERVER = 2 };
+
+// vakrun's CONNECT starts the link to server access programs.
+bool accessPrograms = false;
 
 struct Resolved {
   std::string alias;
@@ -62,7 +66,8 @@ int16_t SQLConnectAlias(const char *alias, const char *const texts[SQL_CONNECT_T
   if (connected(r)) return failure(SQL_ERR_CONNECTED, r);
   if (!s.cpiStarted) {
     uint8_t *status = nullptr;
-    int32_t rc = CPIInit(CPI_SQL_ARENA_SIZE, &status);
+    int32_t rc = accessPrograms ? CPIInitShared(CPI_SHARED_CURSORS, CPI_SHARED_ARENA_SIZE, &status)
+                                : CPIInit(CPI_SQL_ARENA_SIZE, &status);
     if (rc != 0) {
       ERRPushInt32(1, rc);
       return failure(SQL_ERR_CPI_START, r);
@@ -71,6 +76,19 @@ int16_t SQLConnectAlias(const char *alias, const char *const texts[SQL_CONNECT_T
     s.status = status;
     s.front = SQL_ARENA_FRONT;
     s.keySharing = false;
+    if (accessPrograms) {
+      if (int16_t listed = SRVLoadServerList()) {
+        ERRPushText(1, SRV_SERVER_LIST_FILE);
+        ERRRaise(listed);
+      }
+    }
+  }
+  // vakrun: the server list gives the kind until the connection reports
+  // its product.
+  if (accessPrograms) {
+    int16_t kind = SRV_KIND_VAK;
+    if (int16_t e = SRVServerListKind(r.server, &kind)) return failure(e, r);
+    SRVSetServerKind(r.number, kind);
   }
   int16_t error = 0;
   int32_t d = connectDescriptor(texts);
@@ -90,6 +108,8 @@ int16_t SQLConnectAlias(const char *alias, const char *const texts[SQL_CONNECT_T
   s.front = SQL_ARENA_FRONT;
   return error;
 }
+
+void SQLUseAccessPrograms(bool on) { accessPrograms = on; }
 
 int16_t SQLDisconnectAlias(const char *alias) {
   SQLGatewayState &s = SQLState();

@@ -89,6 +89,11 @@ void SQLTerminate();
 // connect raises its error with the server name as argument 2 and gives 0;
 // otherwise the result is the mapped status of the connect.
 int16_t SQLConnectAlias(const char *alias, const char *const texts[SQL_CONNECT_TEXTS]);
+// vakrun: the first CONNECT starts the link to server access programs
+// (the shared arena, CPIInitShared) and reads the server list servers.vak,
+// whose kind a server has until its connection reports its product; the
+// call-level interface's operations then go to the programs.
+void SQLUseAccessPrograms(bool on);
 // DISCONNECT of a server alias: 8275 (raised, result 0) when the server has
 // no connection; else the mapped status of the disconnect.
 int16_t SQLDisconnectAlias(const char *alias);

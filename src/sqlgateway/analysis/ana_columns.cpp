@@ -518,6 +518,8 @@ int16_t SQLBuildValueColumns(TreePoolHandle values, int item) {
     TreePoolHandle value = TreePoolHandle(NDWord(assign, BinaryNode::kRight));
     FieldRefNode ref;
     if (kindOf(target) != EK_FIELD || NDLoad(target, ref) != 0 || ref.slot % GS_SLOTS_PER_CONTEXT != item) continue;
+    if (SQLTranslation().changesRows)
+      if (int16_t rc = SQLCheckColumnUpdate(target)) return rc;
     if (kindOf(value) == EK_SERVERFUNCTION) {
       int args = NDWord(value, ELC_NARY_COUNT_OFFSET);
       for (int k = 1; k < args && k < kMaxOperands; ++k) {
@@ -538,6 +540,17 @@ int16_t SQLBuildValueColumns(TreePoolHandle values, int item) {
     if (int16_t rc = SQLAppendColumn(&a.outputs, target, type, f.decimals, f.nullMode == kNulls, 0)) return rc;
   }
   return 0;
+}
+
+int16_t SQLCheckColumnUpdate(TreePoolHandle column) {
+  FieldRefNode ref;
+  const DialectTable *dialect = SRVDialectOf(SQLTranslation().currentServer);
+  if (!dialect || NDLoad(column, ref) != 0) return 0;
+  int16_t error = 0;
+  if (SRVPlainUpdatesOnly(dialect->header) && (ref.type & SQL_VALUE_TYPE_MASK) != VAL_CHAR) error = SQL_ERR_NOT_PLAIN_UPDATE;
+  else if (!SRVDateUpdates(dialect->header) && ref.type == VAL_DATE) error = SQL_ERR_DATE_UPDATE;
+  if (error) ERRRaise(error);
+  return error;
 }
 
 int16_t SQLRegisterParams(TreePoolHandle *expression, int registerSwitch, int integerSwitch) {
