@@ -39,6 +39,15 @@ int16_t failure(int16_t error, const Resolved &r) {
   return 0;
 }
 
+// The mapped status of a connect or disconnect: an error of its own is
+// raised after the interface's report (8252, which the mapping raised).
+int16_t mappedStatus(int kindCode) {
+  int16_t error = 0;
+  SQLMapStatus(SQL_MAP_GENERAL, &error, kindCode);
+  if (error != 0 && error != SQL_ERR_SERVER && error != EC_DUPLICATE_KEY) ERRRaise(error);
+  return error;
+}
+
 bool connected(const Resolved &r) {
   const SQLGatewayState &s = SQLState();
   return r.number < s.connection.size() && s.connection[r.number] != SQL_NOT_CONNECTED;
@@ -103,7 +112,7 @@ int16_t SQLConnectAlias(const char *alias, const char *const texts[SQL_CONNECT_T
     int32_t end = CPIUsedOffset();
     if (uint8_t *bytes = end > d ? CPIAt(d, end - d) : nullptr) std::memset(bytes, 0, size_t(end - d));
   }
-  SQLMapStatus(SQL_MAP_GENERAL, &error, 0);
+  error = mappedStatus(0);
   s.failed = false;
   s.front = SQL_ARENA_FRONT;
   return error;
@@ -116,11 +125,10 @@ int16_t SQLDisconnectAlias(const char *alias) {
   Resolved r;
   if (int16_t e = resolve(alias, &r)) return failure(e, r);
   if (!connected(r)) return failure(SQL_ERR_NOT_CONNECTED, r);
-  int16_t error = 0;
   CPIDisconnect(s.connection[r.number]);
   // A refused disconnect keeps the connection, which stays the server's.
   if (CPIStatusSuccess()) s.connection[r.number] = SQL_NOT_CONNECTED;
-  SQLMapStatus(SQL_MAP_GENERAL, &error, SRV_KIND_JDBC);
+  int16_t error = mappedStatus(SRV_KIND_JDBC);
   s.failed = false;
   s.front = SQL_ARENA_FRONT;
   return error;
