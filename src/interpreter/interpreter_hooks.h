@@ -39,6 +39,50 @@ struct InterpreterHooks {
   // (8275: the call-level interface has not been started or the server is
   // not connected). Unset: 0.
   int16_t (*sqlOpenServerStatements)(uint16_t first) = nullptr;
+  // Server rows of set runs, over the chain of server statements of a
+  // retrieval step (first) or one statement of it. Unset: no server
+  // statement runs, and a server item delivers no row.
+  //  - prepare: the columns of every statement of the chain bound against
+  //    the run's record buffers (n of them, the set context given), their
+  //    descriptors built (the first statement as the one SELECT of a scan,
+  //    code 26, or every one as a SELECT of a chain, code 28) and prepared
+  //    on the server; *largest the chain's largest batch. 0 or the code
+  //    raised.
+  //  - statement items: marks (1) the items the statement reads, gives
+  //    its next statement and batch; 1 when it is active (planned, with a
+  //    text or a procedure), else 0.
+  //  - key buffers: the address buffers of the chain's items, the key
+  //    width of each (at least 8 bytes, '0' characters at first), as
+  //    tree-pool handles and widths per item; 0 or 6003 raised.
+  //  - save and load keys: the key values of the statement's current row
+  //    into the items' key buffers (and the item headers' server and
+  //    state), and back into the key fields.
+  //  - key rows: the key groups of n members (the current one first), in
+  //    the layout of the set work file (memberSize bytes each, per item a
+  //    4-byte header and its address of the given length), bound into the
+  //    array key variables of the chain's statements; 1 when a statement
+  //    got a key row, else 0.
+  //  - the statement runs: bind inputs (8270 for a field without value),
+  //    bind keys (1 for a key without value), open, fetch (8250 after the
+  //    last row), keyed fetch of one row, close and release; 0 or the
+  //    mapped code, raised by the gateway.
+  struct ServerRows {
+    int16_t (*prepare)(uint16_t first, bool chainSelects, uint8_t *const *records, int n, int context,
+                       int32_t *largest) = nullptr;
+    int (*statementItems)(uint16_t statement, uint8_t *items, uint16_t *next, int32_t *batch) = nullptr;
+    int16_t (*keyBuffers)(uint16_t first, uint16_t *buffers, int16_t *widths) = nullptr;
+    void (*saveKeys)(uint16_t statement, uint8_t *items, int itemBytes, const uint16_t *buffers) = nullptr;
+    void (*loadKeys)(uint16_t statement, const uint8_t *items, int itemBytes, const uint16_t *buffers) = nullptr;
+    int (*bindKeyRows)(uint16_t first, const uint8_t *members, int memberSize, const int16_t *addressLengths,
+                       int firstItem, int count, int n) = nullptr;
+    int16_t (*bindInputs)(uint16_t statement) = nullptr;
+    int16_t (*bindKeys)(uint16_t statement) = nullptr;
+    int16_t (*open)(uint16_t statement) = nullptr;
+    int16_t (*fetch)(uint16_t statement) = nullptr;
+    int16_t (*fetchOne)(uint16_t statement) = nullptr;
+    int16_t (*close)(uint16_t statement) = nullptr;
+    int16_t (*release)(uint16_t statement) = nullptr;
+  } serverRows;
   // 1 when the alias (text of length characters) names a connected server.
   int (*sqlIsConnected)(const char *text, int length) = nullptr;
   // The last mapped status: its code, and its message with the message's length.

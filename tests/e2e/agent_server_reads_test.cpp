@@ -37,7 +37,13 @@ class AgentServerReads : public CreateTest {
                          field(3, "price", "Part", "int", 0), field(4, "made", "Part", "date", 0)}),
               (std::vector<int>{0, 0, 0, 0, 0}));
     ASSERT_EQ(run(*c, "CREATE ENTITYSET Part IN VAK").code, 0) << serverLog();
+    ASSERT_EQ(codes(*c, {entity("Stock"), field(1, "pno", "Stock", "int", 0), field(2, "qty", "Stock", "int", 0)}),
+              (std::vector<int>{0, 0, 0}));
+    ASSERT_EQ(run(*c, "CREATE ENTITYSET Stock IN VAK").code, 0) << serverLog();
     ASSERT_EQ(run(*c, "ENDTRANSACTION").code, 0);
+    ASSERT_EQ(codes(*c, {"ADD Stock LET pno = 2 qty = 7", "ADD Stock LET pno = 4 qty = 9",
+                         "ADD Stock LET pno = 5 qty = 1", "ENDTRANSACTION"}),
+              (std::vector<int>{0, 0, 0, 0}));
     endSession(*c);
   }
   std::unique_ptr<ProtoClient> serverSession() {
@@ -63,6 +69,12 @@ class AgentServerReads : public CreateTest {
   }
 
   PgServer pg_;
+  // The heading and rows of LIST ALL Part.
+  static constexpr const char *kPartHeading = "     pno pname                   price     made";
+  static constexpr const char *kBolt = "       1 bolt                        5 20200102";
+  static constexpr const char *kNut = "       2 nut                        12 20210304";
+  static constexpr const char *kAxle = "       3 axle                          20220506";
+  static constexpr const char *kCog = "       4 cog                        40 20230708";
 };
 
 }  // namespace
@@ -131,4 +143,114 @@ TEST_F(AgentServerReads, ConnectTextsAreNotLogged) {
   log = log.substr(at);
   EXPECT_EQ(log.find("secret1"), std::string::npos) << log;
   EXPECT_EQ(log.find("shopuser"), std::string::npos) << log;
+}
+
+// The rows of a server set listed in the server's order (ORDER BY on the
+// server); the row whose price is null lists it as null (blank), and the
+// next row's price is shown again.
+TEST_F(AgentServerReads, ListsTheRowsInTheServersOrder) {
+  auto c = serverSession();
+  ASSERT_EQ(run(*c, connect()).code, 0) << serverLog();
+  Outcome o = run(*c, "LIST ALL Part ORDER BY pname");
+  EXPECT_EQ(o.code, 0) << serverLog();
+  EXPECT_EQ(o.lines, withHeading(kPartHeading, {kAxle, kBolt, kCog, kNut})) << serverLog();
+  endSession(*c);
+}
+
+// FIND over the server set counts the members the server's own count
+// gives; a condition the dialect cannot write ($modulus) is evaluated by
+// the agent on the fetched rows.
+TEST_F(AgentServerReads, FindCountsWhatTheServerCounts) {
+  auto c = serverSession();
+  ASSERT_EQ(run(*c, connect()).code, 0) << serverLog();
+  EXPECT_EQ(run(*c, "FIND Part WHERE price > 10").code, 0) << serverLog();
+  std::string count = pg_.query("SELECT count(*) FROM shopuser.parts WHERE price > 10", "shop");
+  ASSERT_EQ(count, "2\n");
+  EXPECT_EQ(run(*c, "OUTPUT $SetCount").lines, (std::vector<std::string>{right("2", 12)}));
+  Outcome o = run(*c, "LIST ALL Part WHERE $modulus(price, 2) = 0");
+  EXPECT_EQ(o.code, 0) << serverLog();
+  EXPECT_EQ(o.lines, withHeading(kPartHeading, {kNut, kCog})) << serverLog();
+  endSession(*c);
+}
+
+// A join of the local set with the server set gives the same pairs with
+// either set first.
+TEST_F(AgentServerReads, JoinsTheLocalSetWithTheServerSet) {
+  auto c = serverSession();
+  ASSERT_EQ(run(*c, connect()).code, 0) << serverLog();
+  const std::vector<std::string> pairs =
+      withHeading("     pno      qty pname", {"       2        7 nut", "       4        9 cog"});
+  for (const char *from : {"Stock, Part", "Part, Stock"}) {
+    Outcome o = run(*c, std::string("SELECT Stock.pno, qty, pname FROM ") + from + " WHERE Stock.pno = Part.pno");
+    EXPECT_EQ(o.code, 0) << from << serverLog();
+    EXPECT_EQ(o.lines, pairs) << from;
+  }
+  endSession(*c);
+}
+
+// A named set of server rows is listed again through keyed fetches of its
+// members' key groups, in batches of the block factor or one by one.
+TEST_F(AgentServerReads, ListsANamedSetAgainByItsKeys) {
+  auto c = serverSession();
+  ASSERT_EQ(run(*c, connect()).code, 0) << serverLog();
+  for (const char *factor : {"SET BLOCKFACTOR 20", "SET BLOCKFACTOR 1"}) {
+    ASSERT_EQ(run(*c, factor).code, 0);
+    ASSERT_EQ(run(*c, "FIND Part WHERE price > 0 -> S").code, 0) << serverLog();
+    EXPECT_EQ(run(*c, "OUTPUT $SetCount").lines, (std::vector<std::string>{right("3", 12)}));
+    Outcome o = run(*c, "LIST ALL S");
+    EXPECT_EQ(o.code, 0) << factor << serverLog();
+    EXPECT_EQ(o.lines, withHeading(kPartHeading, {kBolt, kNut, kCog})) << factor;
+  }
+  endSession(*c);
+}
+
+// A field whose column the server does not have: 8252 with the server's
+// message, which $SQLErrCode and $SQLErrMsg give; the statement's server
+// transaction is rolled back and the agent goes on.
+TEST_F(AgentServerReads, AServerErrorEndsTheStatementOnly) {
+  auto c = serverSession();
+  ASSERT_EQ(codes(*c, {entity("Bad") + " ServerAlias = \"pg\" ServerOwner = \"shopuser\" ServerTable = \"parts\"",
+                       field(1, "pno", "Bad", "int", 0, "IndexKind = \"pkey\""), field(2, "weight", "Bad", "int", 0),
+                       "CREATE ENTITYSET Bad IN VAK", "ENDTRANSACTION"}),
+            (std::vector<int>{0, 0, 0, 0, 0}));
+  ASSERT_EQ(run(*c, connect()).code, 0) << serverLog();
+  Outcome o = run(*c, "LIST ALL Bad");
+  EXPECT_EQ(o.code, 8252);
+  EXPECT_EQ(o.lines, withHeading("     pno   weight", {}));
+  EXPECT_NE(serverLog().find("The server postgres reported 42703: ERROR: column \"weight\" does not exist"),
+            std::string::npos)
+      << serverLog();
+  EXPECT_EQ(run(*c, "OUTPUT $SQLErrCode").lines, (std::vector<std::string>{right("-100057", 12)}));
+  std::vector<std::string> message = run(*c, "OUTPUT $SQLErrMsg").lines;
+  ASSERT_EQ(message.size(), 1u);
+  EXPECT_EQ(message[0].rfind("ERROR: column \"weight\" does not exist", 0), 0u) << message[0];
+  // Rolled back: the session holds no transaction, aborted or not.
+  EXPECT_EQ(pg_.query("SELECT state FROM pg_stat_activity WHERE usename = 'shopuser'"), "idle\n");
+  o = run(*c, "LIST ALL Part WHERE pno = 1");
+  EXPECT_EQ(o.code, 0) << serverLog();
+  EXPECT_EQ(o.lines, withHeading(kPartHeading, {kBolt}));
+  endSession(*c);
+}
+
+// The reads of a statement run in a server transaction that ends with the
+// statement: while a long LIST waits for the client to take its first
+// block the server shows the agent's transaction, afterwards none.
+TEST_F(AgentServerReads, TheServerTransactionEndsWithTheStatement) {
+  pg_.query("INSERT INTO shopuser.parts SELECT g, 'part' || g, g, '2024-01-01' FROM generate_series(10, 409) g",
+            "shop");
+  auto c = serverSession();
+  ASSERT_EQ(run(*c, connect()).code, 0) << serverLog();
+  const std::string state = "SELECT state FROM pg_stat_activity WHERE usename = 'shopuser'";
+  EXPECT_EQ(pg_.query(state), "idle\n");
+  ASSERT_TRUE(send(*c, "LIST ALL Part ORDER BY pno"));
+  std::vector<uint8_t> block;
+  ASSERT_TRUE(c->readReply(&block));
+  EXPECT_EQ(pg_.query(state), "idle in transaction\n");
+  ASSERT_TRUE(c->sendMessage(ProtoWriter().i16(51).data()));
+  Outcome rest = outcome(*c);
+  EXPECT_EQ(rest.code, 0) << serverLog();
+  EXPECT_FALSE(rest.lines.empty());
+  EXPECT_EQ(rest.lines.back(), "     409 part409                   409 20240101");
+  EXPECT_EQ(pg_.query(state), "idle\n");
+  endSession(*c);
 }

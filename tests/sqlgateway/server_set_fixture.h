@@ -16,6 +16,7 @@
 
 #include "compiler/builders/stored_expressions.h"
 #include "dictionary/dictionary_hooks.h"
+#include "server_object.h"
 #include "set_fixture.h"
 #include "sqlgateway/analysis/ana_analysis.h"
 #include "sqlgateway/analysis/ana_records.h"
@@ -78,17 +79,7 @@ class ServerSetTest : public SetTest {
 
   // Puts an entity set on a server, with an owner and a table name ("" none).
   static void onServer(DictObject *set, int server, const std::string &owner, const std::string &table) {
-    int16_t code = 0;
-    DescriptorSlot *s = DIRReadDescriptor(set, 2, &code);
-    ASSERT_NE(s, nullptr);
-    s->record[SR_SERVER] = uint8_t(server);
-    for (auto [offset, text] : {std::pair<int, std::string>{SQL_OWNER_NAME_AT, owner}, {SQL_TABLE_NAME_AT, table}}) {
-      if (text.empty()) continue;
-      RecordAddress at;
-      ASSERT_EQ(DDAddAuxRecord(s, &at, reinterpret_cast<const uint8_t *>(text.data()), int(text.size())), 0);
-      RAPut(s->record + offset, at);
-    }
-    ASSERT_EQ(DIRWriteDescriptor(s), 0);
+    SQLTestOnServer(set, server, owner, table);
   }
 
   // Makes a field of a set derived (virtual): its definition is the

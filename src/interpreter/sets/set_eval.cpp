@@ -24,6 +24,7 @@
 #include "interpreter/sets/outer_join.h"
 #include "interpreter/sets/plan_ops.h"
 #include "interpreter/sets/set_table.h"
+#include "interpreter/sets/server_rows.h"
 #include "interpreter/sets/sort_node.h"
 #include "interpreter/sys_vars.h"
 
@@ -132,7 +133,7 @@ struct KeptView {
   uint32_t generation = 0;
   TreePoolHandle root = TR_NULL_HANDLE, members = TR_NULL_HANDLE, layout = TR_NULL_HANDLE;
   uint8_t *rootBytes = nullptr, *memberBytes = nullptr;
-  const SetLayout *l = nullptr;
+  SetLayout *l = nullptr;
 };
 constexpr int kKeptViews = 16;
 KeptView keptViews[kKeptViews];
@@ -147,7 +148,7 @@ bool stillLinked(const KeptView &k, TreePoolHandle h) {
 
 bool SetView::load(TreePoolHandle h) {
   KeptView *kept = RTFastPaths() ? &keptViews[h % kKeptViews] : nullptr;
-  const SetLayout *l = nullptr;
+  SetLayout *l = nullptr;
   if (kept && stillLinked(*kept, h)) {
     root = kept->rootBytes;
     members = kept->memberBytes;
@@ -161,7 +162,7 @@ bool SetView::load(TreePoolHandle h) {
     members = XSBytes(membersHandle, XS_MB_SIZE);
     if (!members) return false;
     TreePoolHandle layoutHandle = TreePoolHandle(BYTGet16LE(members + XS_MB_LAYOUT));
-    l = reinterpret_cast<const SetLayout *>(XSBytes(layoutHandle, int(sizeof(SetLayout))));
+    l = reinterpret_cast<SetLayout *>(XSBytes(layoutHandle, int(sizeof(SetLayout))));
     if (!l || l->root != h || l->members != members) return false;
     if (kept && asked == h) *kept = KeptView{TRGeneration(), h, membersHandle, layoutHandle, root, members, l};
   }
@@ -177,6 +178,7 @@ bool SetView::load(TreePoolHandle h) {
   items = l->items;
   modes = l->modes;
   layout = l->item;
+  run = l;
   return true;
 }
 
@@ -325,6 +327,7 @@ TreePoolHandle XSSetPrepare(TreePoolHandle chain, SetRunParts *run) {
   for (TreePoolHandle h = node.firstStep; h != TR_NULL_HANDLE; h = nextOf(h)) {
     int16_t code = codeOf(h);
     if ((isAccess(code) || code == XS_FILTER) && !bindAccess(h, code, v)) return fail();
+    if (isAccess(code) && !XSServerPrepareNode(v, h, code)) return TR_NULL_HANDLE;
     if (code < 0) break;
   }
   if (!XSDocPrepare(v)) return TR_NULL_HANDLE;
@@ -388,13 +391,10 @@ int16_t XSSetOpen(TreePoolHandle root) {
         if (int16_t rc = XSHooks().sqlOpenServerStatements(server)) return rc;
     }
   }
-  // Rows of a server table come with the SQL gateway's run time; until
-  // then no retrieval over them is answered from the agent's own files.
-  for (int i = 0; i < v.n; ++i)
-    if (v.fileNumber(i) >= 0 && v.server(i) > 1) return EC_STATEMENT_FAILED;
+  if (int16_t rc = XSServerOpen(v)) return rc;
   for (int i = 0; i < v.n; ++i) {
     int16_t file = v.fileNumber(i);
-    if (file < 0 || v.opened[i] || v.server(i) != 1) continue;
+    if (file < 0 || v.opened[i] || v.server(i) != 1 || XSIsServerItem(v, i)) continue;
     char name[AR_NAME_SIZE];
     int16_t rc = ARDbFileName(name, file, v.directory(i));
     if (rc == 0) rc = EIOOpen(name, 0, int16_t(BYTGet16LE(v.modes + 2 * i)), &v.files[i]);
@@ -412,6 +412,7 @@ void XSSetRelease(TreePoolHandle root) {
   XSSortReset(root);
   XSCloseLookups(TreePoolHandle(BYTGet16LE(v.root + SetEvalNode::kFirstStep)));
   XSDocClose(v);
+  XSServerRelease(v);
   for (int i = 0; i < v.n; ++i) {
     if (!v.opened[i]) continue;
     v.opened[i] = 0;
@@ -444,6 +445,7 @@ void XSMakeNull(const SetView &v, int i) {
   BYTPut16LE(item + 8, 0);
   bool document = isDocument(v.fileNumber(i));
   if (uint8_t *r = v.record(i)) std::memset(r, document ? ' ' : kNullByte, size_t(v.bufferLength(i)));
+  if (uint8_t *key = v.run ? XSBytes(v.run->keyBuffer[i], 4) : nullptr) BYTPut32LE(key, uint32_t(XS_NULL_BLOCK));
   v.read[i] = XS_FLAG_ON;
 }
 
@@ -483,7 +485,7 @@ int16_t XSFetchMemberRecords(TreePoolHandle root) {
       XSMakeNull(v, i);
       continue;
     }
-    int16_t rc = file < 0 ? XSDocReadAgain(v, i) : XSReadByAddress(v, i);
+    int16_t rc = file < 0 ? XSDocReadAgain(v, i) : XSIsServerItem(v, i) ? XSFetchStatementRow(v, i) : XSReadByAddress(v, i);
     if (rc == EC_NO_RECORD) {
       ERRRaise(XS_ERR_DELETED_RECORD);
       XSMakeNull(v, i);
@@ -516,8 +518,16 @@ int XSRecordBufferLength(TreePoolHandle root, int item) {
 int XSMemberBytes(TreePoolHandle root, uint8_t *out) {
   SetView v;
   if (!v.load(root)) return 0;
-  std::memcpy(out, v.items, size_t(XS_ITEM_BYTES * v.n));
-  return XS_ITEM_BYTES * v.n;
+  int at = 0;
+  for (int i = 0; i < v.n; ++i) {
+    if (XSIsServerItem(v, i)) {
+      at += XSServerMemberBytes(v, i, out + at);
+      continue;
+    }
+    std::memcpy(out + at, v.item(i), XS_ITEM_BYTES);
+    at += XS_ITEM_BYTES;
+  }
+  return at;
 }
 
 int16_t XSBeginNamedSet(TreePoolHandle root, const char *name, SetEntry *entry) {
@@ -528,7 +538,7 @@ int16_t XSBeginNamedSet(TreePoolHandle root, const char *name, SetEntry *entry) 
   for (int i = 0; i < v.n; ++i) {
     files[i] = v.fileNumber(i);
     lengths[i] = v.recordLength(i);
-    addresses[i] = XS_ADDRESS_BYTES;
+    addresses[i] = XSIsServerItem(v, i) ? v.run->keyWidth[i] : int16_t(XS_ADDRESS_BYTES);
     servers[i] = v.server(i);
   }
   int16_t rc = XSSetBeginWrite(entry, name, int(strnlen(name, XS_KEY_ROOM)), v.n, files, lengths, addresses, servers);

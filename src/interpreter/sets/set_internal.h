@@ -60,6 +60,27 @@ struct SetLayout {
   uint8_t *requested, *read, *stack, *opened, *records, *items, *modes;
   ESFILE *files;
   SetItemLayout item[XS_MAX_ITEMS];
+  // Server items (server_rows.h): the address buffer of each, as wide as
+  // its key group (511 for a local item); the statement that reads it by
+  // key and the access node whose chain holds that statement; per access
+  // node (at its first item) the rows left of its batch of key rows and
+  // its largest batch. serverOpen: the run's statements are prepared.
+  TreePoolHandle keyBuffer[XS_MAX_ITEMS];
+  int16_t keyWidth[XS_MAX_ITEMS];
+  TreePoolHandle itemStatement[XS_MAX_ITEMS];
+  TreePoolHandle itemNode[XS_MAX_ITEMS];
+  int32_t countdown[XS_MAX_ITEMS];
+  int32_t batch[XS_MAX_ITEMS];
+  bool anyServer;
+  bool serverOpen;
+  SetLayout() {
+    for (int i = 0; i < XS_MAX_ITEMS; ++i) {
+      keyBuffer[i] = itemStatement[i] = itemNode[i] = TR_NULL_HANDLE;
+      keyWidth[i] = 0;
+      countdown[i] = batch[i] = 0;
+    }
+    anyServer = serverOpen = false;
+  }
 };
 
 struct SetView {
@@ -77,6 +98,7 @@ struct SetView {
   uint8_t *items = nullptr;
   uint8_t *modes = nullptr;
   const SetItemLayout *layout = nullptr;
+  SetLayout *run = nullptr;
 
   // False when the root is not a prepared code-21 node.
   bool load(TreePoolHandle root);

@@ -19,6 +19,8 @@
 #include "interpreter/sets/set_table.h"
 #include "interpreter/sets/index_lookup.h"
 #include "interpreter/sets/outer_join.h"
+#include "interpreter/sets/server_rows.h"
+#include "interpreter/interpreter_hooks.h"
 #include "interpreter/rights.h"
 #include "runtime/memory/stmt_context.h"
 
@@ -50,7 +52,7 @@ int16_t fetchFlagged(const uint8_t *flags, const SetView &v) {
     } else if (file == SetSpecHeader::kDocumentNotCompiled || file == SetSpecHeader::kDocumentCompiled) {
       if (int16_t rc = XSDocReadAgain(v, i)) return rc;
     } else if (file >= 0) {
-      int16_t rc = XSReadByAddress(v, i);
+      int16_t rc = XSIsServerItem(v, i) ? XSFetchStatementRow(v, i) : XSReadByAddress(v, i);
       if (rc == EC_NO_RECORD) {
         ERRRaise(XS_ERR_DELETED_RECORD);
         XSMakeNull(v, i);
@@ -203,6 +205,88 @@ int16_t counterScan(TreePoolHandle own, uint8_t *node, const SetView &v, int ite
   return node[XS_NODE_STATE];
 }
 
+// The scan of a server item: the rows of its statement chain's first
+// SELECT, fetched one by one until one meets the condition. Its cursor is
+// opened at every (re)start with the inputs bound anew (the outer items'
+// fields among them); 8270 (an input field without value) ends the node,
+// 8250 after the last row ends it without a message; other errors the
+// gateway raised end the node and the set.
+int16_t serverScan(TreePoolHandle own, uint8_t *node, const SetView &v, int item, bool started,
+                   const OuterJoinTable &outer, int entry) {
+  const InterpreterHooks::ServerRows &r = XSHooks().serverRows;
+  TreePoolHandle statement = TreePoolHandle(BYTGet16LE(node + RetrievalStep::kServerItem));
+  uint8_t *flags = XSBytes(TreePoolHandle(BYTGet16LE(node + XS_NODE_REQUESTED)), v.n);
+  uint8_t state = node[XS_NODE_STATE];
+  auto nullChain = [&] {
+    int guard = 0;
+    for (TreePoolHandle s = statement; s != TR_NULL_HANDLE && guard++ < XS_MAX_ITEMS;) s = XSNullStatementItems(s, v);
+  };
+  if (!r.open || !r.fetch || !r.bindInputs) return endAll(node, v, 0);
+  bool ended = false;
+  if (started) {
+    v.push(own);
+    if (state == XS_NODE_ENDED && r.close) r.close(statement);
+    uint8_t items[XS_MAX_ITEMS] = {};
+    uint16_t next = TR_NULL_HANDLE;
+    int32_t batch = 0;
+    bool active = r.statementItems && r.statementItems(statement, items, &next, &batch) == 1;
+    if (state == XS_NODE_FRESH && !active) {
+      XSMarkStatementItems(statement, v.read, XS_FLAG_ON, v.n);
+      nullChain();
+      node[XS_NODE_STATE] = XS_NODE_SKIP_ONCE;
+      return 3;
+    }
+    XSMarkStatementItemsRequested(statement, flags, v.n);
+    XSMarkStatementItems(statement, v.read, XS_FLAG_ON, v.n);
+    node[XS_NODE_STATE] = XS_NODE_RUNNING;
+    int16_t rc = r.bindInputs(statement);
+    if (rc == EC_SERVER_NO_VALUE) {
+      node[XS_NODE_STATE] = XS_NODE_ENDED;
+      ended = true;
+    } else if (rc != 0 || (rc = r.open(statement)) != 0) {
+      return endAll(node, v, rc == EC_DEADLOCK ? rc : 0);
+    }
+  }
+  TreePoolHandle condition = TreePoolHandle(BYTGet16LE(node + RetrievalStep::kPredicate));
+  uint8_t *itemBytes = v.item(item);
+  bool exhausted = false;
+  while (!ended) {
+    if (RTBreakFlag()) return endAll(node, v, 0);
+    if (entry >= 0) outer.setCurrent(int16_t(entry));
+    itemBytes[0] = v.server(item);
+    itemBytes[1] = XS_ITEM_PRESENT;
+    XSMarkStatementItems(statement, v.read, XS_FLAG_ON, v.n);
+    int16_t rc = r.fetch(statement);
+    if (rc == EC_SERVER_NO_MORE_ROWS) {
+      node[XS_NODE_STATE] = XS_NODE_ENDED;
+      exhausted = ended = true;
+      break;
+    }
+    if (rc != 0) return endAll(node, v, rc == EC_DEADLOCK ? rc : 0);
+    if (condition == TR_NULL_HANDLE) break;
+    if ((rc = fetchFlagged(flags, v)) != 0) return endAll(node, v, rc);
+    if (XSConditionHolds(condition)) break;
+  }
+  if (!ended && r.saveKeys) {
+    r.saveKeys(statement, v.items, XS_ITEM_BYTES, v.run->keyBuffer);
+    XSMirrorServerAddress(v, item);
+  }
+  if (entry >= 0 && ended && exhausted && outer.matched(entry) == XS_OUTER_OPEN) {
+    nullChain();
+    outer.setCurrent(int16_t(entry));
+    if (fetchFlagged(flags, v) == 0 && XSConditionHolds(condition)) {
+      outer.setMatched(entry, XS_OUTER_EXTENDED);
+      node[XS_NODE_STATE] = XS_NODE_SKIP_ONCE;
+    }
+  }
+  uint8_t mode = joinMode(v);
+  if ((mode & ND_JOIN_OUTER) == 0 && mode != ND_JOIN_NORMAL) {
+    XSJoinEnd(own, node, v, started, item, 1);
+    if (node[XS_NODE_STATE] == XS_NODE_SKIP_ONCE) nullChain();
+  }
+  return node[XS_NODE_STATE];
+}
+
 }  // namespace
 
 bool XSConditionHolds(TreePoolHandle condition) {
@@ -251,6 +335,8 @@ int16_t XSScanNext(TreePoolHandle own) {
   IndexLookup *lookup = range == TR_NULL_HANDLE ? nullptr : XSLookupFor(range, v, item, started);
   OuterJoinTable outer = XSOuterTable(v);
   int entry = outer.p ? outerEntry(outer, item, state) : -1;
+  if (BYTGet16LE(node + RetrievalStep::kServerItem) != TR_NULL_HANDLE && XSIsServerItem(v, item))
+    return serverScan(own, node, v, item, started, outer, entry);
   if (started) {
     v.push(own);
     v.files[item].CurrPos.TblockNum = -1;
@@ -367,6 +453,15 @@ int16_t XSNamedSetScanNext(TreePoolHandle own) {
         return endAll(node, v, XS_ERR_SET_LAYOUT);
       }
     }
+    if (v.run && v.run->anyServer) {
+      // Every item of the node is wanted; a restart binds a new batch.
+      if (uint8_t *flags = XSBytes(TreePoolHandle(BYTGet16LE(node + XS_NODE_REQUESTED)), v.n))
+        for (int i = first; i < first + count; ++i) flags[i] = XS_FLAG_ON;
+      v.run->countdown[first] = 0;
+      TreePoolHandle statement = TreePoolHandle(BYTGet16LE(node + RetrievalStep::kServerItem));
+      if (state == XS_NODE_ENDED && statement != TR_NULL_HANDLE && XSHooks().serverRows.close)
+        XSHooks().serverRows.close(statement);
+    }
     node[XS_NODE_STATE] = XS_NODE_RUNNING;
     if ((rc = XSSetOpenRead(e, count, &cursor)) != 0) return endAll(node, v, rc);
   } else {
@@ -387,12 +482,19 @@ int16_t XSNamedSetScanNext(TreePoolHandle own) {
       break;
     }
     if (rc != 0) return endAll(node, v, rc);
+    BYTPut32LE(node + XS_SETSCAN_BLOCK, uint32_t(cursor.block));
+    BYTPut16LE(node + XS_SETSCAN_OFFSET, uint16_t(cursor.offset));
+    BYTPut32LE(node + XS_SETSCAN_INDEX, uint32_t(cursor.index));
     const uint8_t *from = member;
     for (int i = 0; i < count; ++i) {
       uint8_t *item = v.item(first + i);
       int length = e->addressLengths[i];
-      std::memset(item, 0, XS_ITEM_BYTES);
-      std::memcpy(item, from, XS_ITEM_HEADER + size_t(length < XS_ADDRESS_BYTES ? length : XS_ADDRESS_BYTES));
+      if (XSIsServerItem(v, first + i)) {
+        XSPutServerAddress(v, first + i, from, length);
+      } else {
+        std::memset(item, 0, XS_ITEM_BYTES);
+        std::memcpy(item, from, XS_ITEM_HEADER + size_t(length < XS_ADDRESS_BYTES ? length : XS_ADDRESS_BYTES));
+      }
       from += XS_ITEM_HEADER + length;
     }
     if (condition == TR_NULL_HANDLE) break;

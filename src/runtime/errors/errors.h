@@ -189,6 +189,8 @@ enum ErrorCode : int16_t {
   EC_NAME_CUT = 7779,                // a name longer than 18 characters, cut (a warning)
   EC_NO_VALUE_STORAGE = 8003,        // a variable without value storage
   EC_GATEWAY_NO_MEMORY = 8212,       // no memory for the tables of the SQL gateway
+  EC_SERVER_NO_MORE_ROWS = 8250,     // a fetch past a server statement's last row (raises nothing)
+  EC_SERVER_NO_VALUE = 8270,         // a field among the values sent to a server has no value
   EC_SQL_TEXT = 8237,                // SQL text over 500 characters, a literal that cannot be written, or a
                                      // server name that is not a plain identifier
   EC_CODE_FILE_DAMAGED = 9330,       // a damaged code file

@@ -7,12 +7,13 @@
 #pragma once
 #include <cstdint>
 
+#include "runtime/errors/errors.h"
 #include "runtime/memory/tree_pool.h"
 
 enum : int16_t {
-  SQL_ERR_KEY_NO_VALUE = 8270,    // a field reference among the inputs has no value
+  SQL_ERR_KEY_NO_VALUE = EC_SERVER_NO_VALUE,  // a field reference among the inputs has no value
   SQL_ERR_NO_STATEMENT = 8349,    // a fetch without a statement
-  SQL_NO_MORE_ROWS = 8250,        // a fetch past the last row (raises nothing)
+  SQL_NO_MORE_ROWS = EC_SERVER_NO_MORE_ROWS,  // a fetch past the last row (raises nothing)
 };
 
 // Each input column's expression is evaluated and converted into its

@@ -4,6 +4,7 @@
 #include "sqlgateway/jdbc/jdb_values.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "sqlgateway/calllevel/cpi_arena.h"
@@ -12,6 +13,8 @@
 namespace {
 
 enum : int16_t { MARK_END = 0, MARK_INPUTS = 1, MARK_KEY_ROWS = 3, MARK_OUTPUTS = 4 };
+// The most array key variables one statement has (one per key column).
+constexpr size_t CPI_MAX_KEY_VARIABLES = 64;
 
 int baseType(int16_t code) { return code > CPI_TYPE_SCALE ? code / CPI_TYPE_SCALE : code; }
 
@@ -178,6 +181,24 @@ bool JDBPutOutputs(MessageBuffer &m, int32_t descriptor, bool values) {
 
 bool JDBPutKeyRows(MessageBuffer &m, int32_t descriptor) {
   std::vector<Var> vars = variables(descriptor, false);
+  // The key rows are the elements of the array key variables: the last
+  // inputs, or (where the inputs do not count them) the variables from the
+  // first one on, up to where the data of the variables begins.
+  if (int32_t keys = CPIGet32(descriptor + CPI_D_KEYS); keys != 0) {
+    auto first = std::find_if(vars.begin(), vars.end(), [&](const Var &v) { return v.at == keys; });
+    if (first != vars.end()) {
+      vars.erase(vars.begin(), first);
+    } else {
+      int32_t end = INT32_MAX;
+      for (bool output : {false, true})
+        for (const Var &v : variables(descriptor, output))
+          if (v.data > keys) end = std::min(end, v.data);
+      vars.clear();
+      for (int32_t at = keys; at + CPI_VARIABLE_SIZE <= end && vars.size() < CPI_MAX_KEY_VARIABLES;
+           at += CPI_VARIABLE_SIZE)
+        vars.push_back(resolve(at));
+    }
+  }
   int16_t rows = CPIGet16(descriptor + CPI_D_SAVED_ROWS);
   if (!MsgPutInt16(m, MARK_KEY_ROWS) || !MsgPutInt16(m, int16_t(vars.size()))) return false;
   for (const Var &v : vars)

@@ -10,7 +10,10 @@
 #include "runtime/errors/errors.h"
 #include "runtime/memory/pointer_table.h"
 #include "runtime/values/values.h"
+#include "interpreter/eval/eval.h"
 #include "sqlgateway/analysis/ana_records.h"
+#include "sqlgateway/calllevel/cpi_arena.h"
+#include "sqlgateway/descriptors/dsc_descriptors.h"
 
 namespace {
 
@@ -141,4 +144,100 @@ void SQLLoadKeyValues(TreePoolHandle statement, const SQLKeyGroup entries[SQL_KE
     }
     offset += k.size;
   }
+}
+
+namespace {
+
+// A bound key column of a statement with its field, for the key rows.
+struct KeyRowColumn {
+  ServerColumn column;
+  FieldRefNode field;
+  int32_t size = 0;
+};
+
+bool isText(uint8_t type) {
+  return (type & ~(VAL_NOCOLLATE_BIT | VAL_COUNTED_BIT | VAL_NOCASE_BIT)) == VAL_CHAR;
+}
+
+// Puts one member's group bytes into the fields of the statement's key
+// columns and converts them into element `row` of their key arrays; false
+// when a group of the member is not present.
+bool bindRow(const std::vector<KeyRowColumn> &keys, const uint8_t *member, const int32_t *offsets, int firstItem,
+             int count, int row) {
+  for (size_t i = 0; i < keys.size(); ++i) {
+    int pos = keys[i].field.slot % SQL_KEY_GROUP_ITEMS - firstItem;
+    if (pos < 0 || pos >= count || member[offsets[pos] + 1] != SQL_KEY_PRESENT) return false;
+  }
+  int32_t within = 0;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const KeyRowColumn &k = keys[i];
+    int item = k.field.slot % SQL_KEY_GROUP_ITEMS;
+    if (i == 0 || keys[i - 1].field.slot % SQL_KEY_GROUP_ITEMS != item) within = 0;
+    const uint8_t *bytes = member + offsets[item - firstItem] + 4 + within;
+    within += k.size;
+    auto *data = static_cast<uint8_t *>(PTGet(k.field.address));
+    if (!data) continue;
+    std::vector<uint8_t> saved(data - 1, data + k.size);
+    std::memcpy(data, bytes, size_t(k.size));
+    data[-1] = VAL_STATE_VALUE;
+    alignas(8) uint8_t scratch[64];
+    ValueDescriptor value{};
+    value.data = scratch;
+    EVEvalNode(k.column.expression, &value);
+    int32_t element = k.column.elementSize > 0 ? k.column.elementSize : 1;
+    ServerColumn e = k.column;
+    e.valueData = k.column.indicator + row * element;
+    ValueDescriptor target{k.column.valueType, VAL_STATE_VALUE, value.scale, k.column.valueLength,
+                           CPIAt(e.valueData, element)};
+    if (value.state == VAL_STATE_VALUE && target.data) {
+      VALConvert(&value, &target);
+      if (isText(value.type)) SQLPadText(e, k.column.cpiType, value.length);
+    }
+    std::memcpy(data - 1, saved.data(), saved.size());
+  }
+  return true;
+}
+
+}  // namespace
+
+int SQLBindKeyRows(TreePoolHandle firstStatement, const uint8_t *members, int memberSize,
+                   const int16_t *addressLengths, int firstItem, int count, int n) {
+  int32_t offsets[SQL_KEY_GROUP_ITEMS] = {};
+  for (int i = 0, at = 0; i < count && i < SQL_KEY_GROUP_ITEMS; ++i) {
+    offsets[i] = at;
+    at += 4 + addressLengths[i];
+  }
+  bool any = false;
+  int guard = 0;
+  for (TreePoolHandle h = firstStatement; h != TR_NULL_HANDLE && guard++ < MAX_CHAIN;) {
+    ServerStatement s;
+    if (NDLoad(h, s) != 0) break;
+    h = s.next;
+    int16_t arraySize = s.descriptor != 0 ? CPIGet16(s.descriptor + CPI_D_ARRAY_SIZE) : int16_t(0);
+    if (arraySize < 2) continue;
+    std::vector<KeyRowColumn> keys;
+    for (TreePoolHandle k = s.keys; k != TR_NULL_HANDLE && keys.size() < MAX_COLUMNS;) {
+      KeyRowColumn c;
+      if (NDLoad(k, c.column) != 0) break;
+      k = c.column.next;
+      if (c.column.indicator == -1 || c.column.indicator == 0 || NDLoad(c.column.expression, c.field) != 0) continue;
+      c.size = c.field.length + ((c.field.type & VAL_COUNTED_BIT) ? 2 : 0);
+      keys.push_back(c);
+    }
+    if (keys.empty()) continue;
+    int bound = 0;
+    for (int j = 0; j < n && bound < arraySize; ++j)
+      if (bindRow(keys, members + size_t(j) * size_t(memberSize), offsets, firstItem, count, bound)) ++bound;
+    CPIPut16(s.descriptor + CPI_D_SAVED_ROWS, int16_t(n));
+    CPIPut16(s.descriptor + CPI_D_FETCH_FLAG, int16_t(bound > 0 ? 1 : 0));
+    if (bound == 0) continue;
+    any = true;
+    for (const KeyRowColumn &k : keys) {
+      int32_t element = k.column.elementSize > 0 ? k.column.elementSize : 1;
+      const uint8_t *last = CPIAt(k.column.indicator + (bound - 1) * element, element);
+      for (int e = bound; e < arraySize && last; ++e)
+        if (uint8_t *to = CPIAt(k.column.indicator + e * element, element)) std::memmove(to, last, size_t(element));
+    }
+  }
+  return any ? 1 : 0;
 }

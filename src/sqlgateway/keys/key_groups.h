@@ -52,3 +52,17 @@ void SQLSaveKeyValues(TreePoolHandle statement, SQLKeyGroup entries[SQL_KEY_GROU
 // group's state (1 stays 1, anything else becomes null) and, when present,
 // its bytes from the group.
 void SQLLoadKeyValues(TreePoolHandle statement, const SQLKeyGroup entries[SQL_KEY_GROUP_ITEMS]);
+// Binds the key rows of n members (the current one first), each given in
+// the layout of the set work file (memberSize bytes: per item from
+// firstItem on, count of them, a 4-byte header {server, state} and the
+// item's key group of its address length), into the array key variables of
+// every statement of the chain: for each member and statement whose groups
+// are all present, each key column's bytes are put into its field (state 1
+// for the moment), the column is evaluated and converted into the element
+// of its key array at the statement's bound-row count, and the field is put
+// back. Each descriptor then gets the saved-row count n, its fetch flag 1
+// when it has bound rows (else 0), and its key arrays filled to the array
+// size by repeating the last bound element. 1 when some statement has
+// bound rows, else 0.
+int SQLBindKeyRows(TreePoolHandle firstStatement, const uint8_t *members, int memberSize,
+                   const int16_t *addressLengths, int firstItem, int count, int n);

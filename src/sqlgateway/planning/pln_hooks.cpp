@@ -1,8 +1,9 @@
-// The compiler's hooks of the planning of server statements, and the
-// expression writer's sub-select.
+// The compiler's hooks of the planning of server statements, the set
+// executor's hooks of server rows, and the expression writer's sub-select.
 #include "compiler/compiler_hooks.h"
 #include "interpreter/interpreter_hooks.h"
 #include "sqlgateway/planning/pln_plan.h"
+#include "sqlgateway/rows/row_runs.h"
 #include "sqlgateway/select/sel_select.h"
 #include "sqlgateway/sql_expr.h"
 
@@ -11,5 +12,6 @@ void SQLInstallPlanningHooks() {
   c.dumpServerStatements = SQLDumpServerStatements;
   c.sqlResolveServerSets = SQLResolveServerSets;
   XSHooks().sqlOpenServerStatements = SQLOpenServerStatements;
+  SQLInstallRowHooks();
   SQLSubSelect() = SQLGenComparisonSubSelect;
 }

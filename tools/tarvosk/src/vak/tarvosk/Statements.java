@@ -45,6 +45,7 @@ final class Statements {
     ResultSet rows;
     List<Object[]> keyRows = new ArrayList<>();
     int[] keyTypes = new int[0];
+    int[] keyPositions = new int[0];
   }
 
   private final Map<Integer, Cursor> cursors = new HashMap<>();
@@ -225,9 +226,10 @@ final class Statements {
       int n = r.int16();
       if (marker == MARK_KEY_ROWS) {
         k.keyTypes = new int[n];
+        k.keyPositions = new int[n];
         for (int i = 0; i < n; ++i) {
           k.keyTypes[i] = r.int16();
-          r.int16();  // the key's output position
+          k.keyPositions[i] = r.int16();
         }
         int rows = r.int16();
         for (int j = 0; j < rows; ++j) {
@@ -271,11 +273,54 @@ final class Statements {
     return Message.status(0, 0);
   }
 
+  // A key as a text that a key row and a fetched row give alike.
+  static String keyText(Object v) {
+    return v == null ? "" : String.valueOf(v).trim();
+  }
+
+  // A statement whose text holds the key markers of a batch of rows (more
+  // markers than key columns): one query with every key row bound in turn
+  // (the last one again for markers left over); each key row then finds
+  // its row by the values at the keys' output positions.
+  private static boolean batchOfKeys(Cursor k, Message m) throws SQLException {
+    int keys = k.keyTypes.length;
+    int markers = k.statement.getParameterMetaData().getParameterCount();
+    if (keys == 0 || k.keyRows.isEmpty() || markers <= keys || markers % keys != 0) return false;
+    for (int p = 0; p < markers; ++p) {
+      Object[] row = k.keyRows.get(Math.min(p / keys, k.keyRows.size() - 1));
+      int i = p % keys;
+      bind(k.statement, p + 1, k.keyTypes[i], row[i]);
+    }
+    Map<String, Message> found = new HashMap<>();
+    try (ResultSet rs = k.statement.executeQuery()) {
+      while (rs.next()) {
+        StringBuilder key = new StringBuilder();
+        for (int i = 0; i < keys; ++i) {
+          int at = k.keyPositions[i];
+          if (at < 0 || at >= k.outputs.length) return false;
+          key.append(keyText(column(rs, at + 1, k.outputs[at]))).append('\u0001');
+        }
+        Message row = new Message();
+        writeRow(row, rs, k.outputs);
+        found.putIfAbsent(key.toString(), row);
+      }
+    }
+    for (Object[] row : k.keyRows) {
+      StringBuilder key = new StringBuilder();
+      for (Object v : row) key.append(keyText(v)).append('\u0001');
+      Message hit = found.get(key.toString());
+      m.putByte(hit == null ? 0 : 1);
+      if (hit != null) m.append(hit);
+    }
+    return true;
+  }
+
   // 10: int16 cursor -> int16 0, per key row: byte found, the first row.
   Message fetchKey(Request r) throws SQLException {
     Cursor k = cursor(r.int16());
     Message m = new Message();
     m.putInt16(0);
+    if (batchOfKeys(k, m)) return m;
     for (Object[] row : k.keyRows) {
       for (int i = 0; i < row.length; ++i)
         if (classOf(k.keyTypes[i]) != 0) bind(k.statement, i + 1, k.keyTypes[i], row[i]);
