@@ -180,6 +180,29 @@ TEST_F(VakrunServers, ConnectAndDisconnectThroughTarvosk) {
   EXPECT_EQ(queuesOf(link), 0);
 }
 
+// LIST and FIND over the server's set read its rows through tarvosk: the
+// rows in the server's order, and the count the server's own count gives.
+TEST_F(VakrunServers, ListAndFindReadTheServersRows) {
+  startVakrun({}, {"SQLCPI=" + home_});
+  ASSERT_TRUE(tmux().waitFor(">")) << tmux().screen();
+  enter(connect("pg", pg_.port()));
+  enter("LIST ALL Part ORDER BY pname");
+  std::string screen = tmux().screen();
+  size_t heading = screen.find("\n     pno pname                   price\n");
+  size_t axle = screen.find("\n       3 axle                       40\n");
+  size_t bolt = screen.find("\n       1 bolt                        5\n");
+  size_t nut = screen.find("\n       2 nut                        12\n");
+  EXPECT_NE(heading, std::string::npos) << screen;
+  EXPECT_TRUE(heading < axle && axle < bolt && bolt < nut && nut != std::string::npos) << screen;
+  std::string count = pg_.query("SELECT count(*) FROM shopuser.parts WHERE price > 10", "shop");
+  ASSERT_EQ(count, "2\n");
+  enter("FIND Part WHERE price > 10");
+  enter("OUTPUT $SetCount");
+  EXPECT_NE(tmux().screen().find("OUTPUT $SetCount\n           2\n"), std::string::npos) << tmux().screen();
+  tmux().key("C-d");
+  EXPECT_EQ(endedWithTerminalRestored(), 0);
+}
+
 // An SQLCPI folder without tarvosk: the program cannot be started, the
 // message names its path and the session goes on.
 TEST_F(VakrunServers, AFolderWithoutTheProgramShowsWhyAndTheSessionGoesOn) {
