@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include "compiler/compiler_switches.h"
+#include "forms/statements/form_exec.h"
+#include "forms/windows/window_table.h"
 #include "interpreter/interpreter_hooks.h"
 #include "interpreter/signals.h"
 #include "runtime/os/break_flag.h"
 #include "runtime/io/null_terminal.h"
 #include "runtime/start/runtime_hooks.h"
 #include "runtime/terminal/key_names.h"
+#include "sqlgateway/sql_gateway.h"
 #include "vakrun/console_pause.h"
 #include "vakrun/editor.h"
 #include "vakrun/run_hooks.h"
@@ -21,6 +24,7 @@ namespace {
 TEST(RunWiring, VakrunFillsItsHooks) {
   InterpreterHooks interpreter = XSHooks();
   RuntimeHooks runtime = RTHooks();
+  WMProgram program = WMCurrentProgram();
   XSHooks() = InterpreterHooks{};
   RUNInstallHooks();
   EXPECT_EQ(&TRMTerminal(), &TRMDriverTable());
@@ -39,6 +43,11 @@ TEST(RunWiring, VakrunFillsItsHooks) {
   RTSetQuitAsks(false);
   KEYSetProgramView(KEY_VIEW_AGENT);
   CMPSwitches().updatableCheck = false;
+  // The field input loop and the window variant are the session's: the
+  // tests after this one run the forms without them.
+  FMSetInputLoopHook(nullptr);
+  WMSetProgram(program);
+  SQLUseAccessPrograms(false);
   XSHooks() = interpreter;
   RTHooks() = runtime;
 }

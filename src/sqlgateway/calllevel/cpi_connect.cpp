@@ -90,6 +90,14 @@ const char *CPIInputText(int32_t descriptor, int index) {
   return v ? CPITextAt(CPIGet32(v + CPI_V_DATA)) : "";
 }
 
+void CPINameEntry(CPIConnection &k, const char *name, const char *server) {
+  k = CPIConnection();
+  UTCopyBounded(name, k.name, sizeof k.name);
+  UTCopyBounded(server, k.server, sizeof k.server);
+  k.agent = UTCompareNoCaseZ(server, CPI_AGENT_SERVER) == 1;
+  k.jdbc = UTCompareNoCaseZ(server, CPI_JDBC_SERVER) == 1;
+}
+
 void CPIPrepareConnect(int32_t descriptor) {
   for (int i = 0; i < 6; ++i)
     if (int32_t v = CPIVariableAt(descriptor, i, false)) cutTrailingBlanks(v);
@@ -128,11 +136,7 @@ int32_t CPIConnect(const char *name, const char *server, int32_t descriptor) {
   if (index < 0) return -1;
   CPIPrepareConnect(descriptor);
   CPIConnection &k = s.connection[size_t(index)];
-  k = CPIConnection();
-  UTCopyBounded(name, k.name, sizeof k.name);
-  UTCopyBounded(server, k.server, sizeof k.server);
-  k.agent = UTCompareNoCaseZ(server, CPI_AGENT_SERVER) == 1;
-  k.jdbc = UTCompareNoCaseZ(server, CPI_JDBC_SERVER) == 1;
+  CPINameEntry(k, name, server);
   CPIDispatch(index, CPI_OP_CONNECT, descriptor, 0);
   if (!CPIStatusSuccess()) {
     clearSlot(index);

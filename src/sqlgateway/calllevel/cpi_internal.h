@@ -64,6 +64,8 @@ bool CPICheckConnection(int connection);
 // the deadlock rollback (vakrun rolls back); operation 27 takes the session
 // value as argument 1. The status code.
 int32_t CPIServeOperation(int connection, int operation, int32_t argument1, int32_t argument2);
+// A fresh entry of the names, with the flags of the server's back end.
+void CPINameEntry(CPIConnection &k, const char *name, const char *server);
 // The connect's preparation of its descriptor: the inputs lose their
 // trailing blanks, the highest collating character is 255.
 void CPIPrepareConnect(int32_t descriptor);

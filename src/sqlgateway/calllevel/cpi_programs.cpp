@@ -71,8 +71,8 @@ bool awaitReply(CPIConnection &k, ServerProgramMessage *reply) {
 [[noreturn]] void runProgram(const std::string &path, int queue, int cursors, int segment, int failPipe) {
   ::setpgid(0, 0);
   ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-  for (int fd = 3; fd < 1024; ++fd)
-    if (fd != failPipe) ::close(fd);
+  if (failPipe > 3) ::close_range(3, unsigned(failPipe) - 1, 0);
+  ::close_range(unsigned(failPipe) + 1, ~0U, 0);
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -175,11 +175,7 @@ int32_t CPIConnectProgram(const char *name, const char *program, int32_t descrip
     index = freeEntry();
     if (index < 0) return CPIFail(CPI_ERR_CONNECTIONS_FULL), -1;
     CPIConnection &k = s.connection[size_t(index)];
-    k = CPIConnection();
-    UTCopyBounded(name, k.name, sizeof k.name);
-    UTCopyBounded(program, k.server, sizeof k.server);
-    k.agent = UTCompareNoCaseZ(program, CPI_AGENT_SERVER) == 1;
-    k.jdbc = UTCompareNoCaseZ(program, CPI_JDBC_SERVER) == 1;
+    CPINameEntry(k, name, program);
     if (index > s.highest) s.highest = index;
     k.queue = CPITestSeams().makeQueue(IPC_PRIVATE, IPC_CREAT | CPI_IPC_MODE);
     code = k.queue < 0 ? int32_t(CPI_ERR_NO_QUEUE) : startProgram(k);

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "runtime/os/string_utils.h"
 #include "sqlgateway/calllevel/cpi_internal.h"
 #include "sqlgateway/calllevel/cpi_shared.h"
 
@@ -41,9 +40,7 @@ int CPIServeProgram(int argc, char **argv, const char *server) {
   }
   CPIState &s = CPI();
   CPIConnection &k = s.connection[0];
-  UTCopyBounded(server, k.server, sizeof k.server);
-  k.agent = UTCompareNoCaseZ(server, CPI_AGENT_SERVER) == 1;
-  k.jdbc = UTCompareNoCaseZ(server, CPI_JDBC_SERVER) == 1;
+  CPINameEntry(k, server, server);
   s.highest = 0;
 
   ServerProgramMessage m{CPI_MESSAGE_REPLY, CPI_PROGRAM_READY, 0, 0};
