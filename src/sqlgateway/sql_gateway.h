@@ -79,7 +79,7 @@ void SQLInitDefaults();
 int16_t SQLInit();
 // Disconnects every server when the call-level interface was started and
 // frees its arena; frees the per-server tables, the dialects and the server
-// table; a second call does nothing.
+// table and the server list; a second call does nothing.
 void SQLTerminate();
 
 // CONNECT of a server alias with the six connect texts (database, product

@@ -58,7 +58,8 @@ void countInterrupt(int) { interrupts = interrupts + 1; }
 class ServerLink : public VakHomeTest {
  protected:
   void SetUp() override {
-    writeMessages("8252ELBserver error &32\n8253WLBserver warning\n8279ELBnot started: &05.\n");
+    writeMessages("8252ELBserver error &32\n8253WLBserver warning\n8266ELBno interface (&01)\n"
+                  "8279ELBnot started: &05.\n");
     configure();
     startErrors();
     clearOutcome();
@@ -69,6 +70,8 @@ class ServerLink : public VakHomeTest {
 
   void TearDown() override {
     CNFResetForTests();
+    SQLUseAccessPrograms(false);
+    SQLTerminate();
     CPITestSeams() = CPISharedSeams();
     if (!CPISharedStarted()) return;
     CPIDisconnectAllShared();
@@ -440,4 +443,42 @@ TEST_F(ServerLink, TheGatewayReadsTheStatusInVakrunsLayout) {
     EXPECT_EQ(CPIStatusRows(), 3);
     EXPECT_STREQ(SQLState().lastStatus.message, c.message);
   }
+}
+
+// vakrun's CONNECT: the first one starts the shared arena (8266 when it
+// cannot), the server list gives the server its kind until the connection
+// reports a product the gateway knows, and DISCONNECT ends the program.
+TEST_F(ServerLink, ConnectOfTheGatewayGoesThroughTheLink) {
+  home.write(SRV_ALIAS_FILE, "20 tarvosk pg\n");
+  std::string record(12, '\0');
+  record[0] = 4;  // the kind of "tarvosk" in the list
+  record.replace(2, 7, "TARVOSK");
+  home.write(SRV_SERVER_LIST_FILE, std::string("\x01\0", 2) + std::string(10, '\0') + record);
+  ASSERT_EQ(::symlink((std::string(VAK_TEST_BIN_DIR) + "/scripted/scripted_access").c_str(), dir_.file("tarvosk").c_str()), 0);
+  ScopedEnv folder("SQLCPI", dir_.path().c_str());
+  SQLUseAccessPrograms(true);
+  ASSERT_EQ(SQLInit(), 0);
+  const char *unlisted[SQL_CONNECT_TEXTS] = {"shop", "someproduct", "u", "p", "1", "h"};
+  CPITestSeams().makeSegment = limitedSegment;
+  segmentLimit = 1000;
+  EXPECT_EQ(SQLConnectAlias("pg", unlisted), 0);
+  EXPECT_EQ(lastRaised(), 8266);
+  EXPECT_FALSE(CPIStarted());
+  CPITestSeams() = CPISharedSeams();
+
+  clearOutcome();
+  EXPECT_EQ(SQLConnectAlias("pg", unlisted), 0);
+  ASSERT_TRUE(CPISharedStarted());
+  EXPECT_EQ(SQLIsConnected("pg", 2), 1);
+  EXPECT_EQ(SRVServerKind(20), 4) << "the list's kind";
+  EXPECT_EQ(CPIConnectionAt(0).kind, 4);
+  pid_t program = CPIConnectionAt(0).pid;
+  EXPECT_EQ(SQLDisconnectAlias("pg"), 0);
+  EXPECT_EQ(::kill(program, 0), -1) << "the program has ended";
+
+  const char *postgres[SQL_CONNECT_TEXTS] = {"shop", "postgres", "u", "p", "1", "h"};
+  EXPECT_EQ(SQLConnectAlias("pg", postgres), 0);
+  EXPECT_EQ(SRVServerKind(20), 2) << "the product's kind wins";
+  EXPECT_EQ(CPIConnectionAt(0).kind, 2);
+  EXPECT_EQ(lastRaised(), 0);
 }
