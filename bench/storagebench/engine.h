@@ -27,6 +27,7 @@ struct EngineSettings {
   bool shared = false;      // other processes change the database meanwhile
   bool lockTrace = false;   // ours: "lock trace" yes (vlocktrc.N in the folder)
   int readonlyLocks = 0;    // ours: "maximum readonly locks" (0: not set)
+  bool verifyBuffers = false;  // ours: "verify buffers" yes
 };
 
 class Engine {

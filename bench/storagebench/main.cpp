@@ -43,6 +43,7 @@ struct Options {
   bool keep = false;
   bool lockTrace = false;  // ours: "lock trace" yes in the concurrent phase
   int readonlyLocks = 0;   // ours: "maximum readonly locks" (0: not set, it follows "buffers")
+  bool verifyBuffers = false;  // ours: "verify buffers" yes (cached blocks kept across transactions)
   int repeat = 3;
   double concurrentSeconds = 3;
 };
@@ -51,7 +52,7 @@ void usage() {
   std::fputs(
       "usage: vakstoragebench [--records N] [--seed S] [--mode a|b|both] [--cache-blocks B]\n"
       "                       [--repeat K] [--concurrent-seconds T] [--dir FOLDER] [--keep]\n"
-      "                       [--lock-trace] [--readonly-locks N]\n"
+      "                       [--lock-trace] [--readonly-locks N] [--verify-buffers]\n"
       "  --records N       records of the workload (default 100000, at least 10)\n"
       "  --seed S          seed of the workload (default 20261216)\n"
       "  --mode M          a: no sync, b: durable commits, both (default)\n"
@@ -63,7 +64,9 @@ void usage() {
       "  --lock-trace      ours: \"lock trace\" yes in the concurrent phase (its traces\n"
       "                    vlocktrc.N stay in the run's folder with --keep)\n"
       "  --readonly-locks N  ours: \"maximum readonly locks\" N (default: not set, so it\n"
-      "                    follows \"buffers\")\n",
+      "                    follows \"buffers\")\n"
+      "  --verify-buffers  ours: \"verify buffers\" yes (cached blocks are checked against\n"
+      "                    the disk at lock time instead of dropped at transaction end)\n",
       stderr);
 }
 
@@ -84,6 +87,8 @@ bool parse(int argc, char **argv, Options *o) {
       o->keep = true;
     } else if (a == "--lock-trace") {
       o->lockTrace = true;
+    } else if (a == "--verify-buffers") {
+      o->verifyBuffers = true;
     } else if (!v) {
       return false;
     } else if (a == "--records" && number(v, 10, 10000000, &x)) {
@@ -292,6 +297,7 @@ int main(int argc, char **argv) {
               fileSystem(folder).c_str(), folder.c_str());
   if (opt.readonlyLocks)
     std::printf("Ours with \"maximum readonly locks\" %d (not following \"buffers\").\n", opt.readonlyLocks);
+  if (opt.verifyBuffers) std::printf("Ours with \"verify buffers\" yes.\n");
   std::printf("B/rec = bytes of database file per live record after the phase.\n");
   std::printf("Load of the machine (1, 5, 15 minutes) at the start: %s\n", loadAverage().c_str());
   std::printf("Each phase of each engine runs %d times, each in a process of its own on fresh files (empty, or a copy "
@@ -335,6 +341,7 @@ int main(int argc, char **argv) {
           s.durability = m.d;
           s.cacheBlocks = opt.cacheBlocks;
           s.readonlyLocks = opt.readonlyLocks;
+          s.verifyBuffers = opt.verifyBuffers;
           s.recordPath = phase.recordPath;
           s.fresh = phase.base == RNBase::Empty;
           std::error_code ec;
@@ -393,6 +400,7 @@ int main(int argc, char **argv) {
           s.durability = m.d;
           s.cacheBlocks = opt.cacheBlocks;
           s.readonlyLocks = opt.readonlyLocks;
+          s.verifyBuffers = opt.verifyBuffers;
           s.shared = true;
           s.lockTrace = opt.lockTrace;
           CCFigures f = CCRun(engine, s, bases[e][RNBase::Inserted], load, opt.concurrentSeconds, w, e_);

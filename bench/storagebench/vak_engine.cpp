@@ -86,7 +86,8 @@ class Vak final : public Engine {
     std::string db = std::string(durable_ ? "deferred writes no\nautomatic recovery yes\n"
                                           : "deferred writes yes\nautomatic recovery no\n") +
                      "maximum users " + std::to_string(s.users) + "\n" + (s.lockTrace ? "lock trace yes\n" : "") +
-                     (s.readonlyLocks ? "maximum readonly locks " + std::to_string(s.readonlyLocks) + "\n" : "");
+                     (s.readonlyLocks ? "maximum readonly locks " + std::to_string(s.readonlyLocks) + "\n" : "") +
+                     (s.verifyBuffers ? "verify buffers yes\n" : "");
     writeFile(s.folder + "/config.vak", vak);
     writeFile(s.folder + "/config.db", db);
     // The multi-user and transaction layers become the engine's start, stop

@@ -130,6 +130,22 @@ struct CompilerHooks {
                                       int context) = nullptr;
   TreePoolHandle (*sqlTranslateSortKeys)(DictObject *object, TreePoolHandle statement, TreePoolHandle keys,
                                          int16_t *error, int context, int noFallback) = nullptr;
+  // SQL gateway, while the session compiles for server sets: the chain of
+  // server statements of an ADD whose target lies on a server
+  // (SQLTranslateAdd), of a CHANGE whose set evaluation or source has
+  // server items (SQLTranslateChange) and of a DELETE of a set on a server
+  // (SQLTranslateDelete), given the assignment list, the record count, the
+  // source set evaluation of ADD (511 none) and whether the statement
+  // needs its members one by one (perMember: a result-set name or a
+  // COMPUTE list). 0 or an error code, which the builder raises;
+  // *serverStatement the first statement (511 none), *serverSet 1 when
+  // the server statements handle the statement's rows. Unset: 0, 511.
+  int16_t (*sqlTranslateAdd)(TreePoolHandle values, TreePoolHandle count, TreePoolHandle source,
+                             TreePoolHandle *serverStatement, int *serverSet) = nullptr;
+  int16_t (*sqlTranslateChange)(TreePoolHandle setEval, TreePoolHandle values, TreePoolHandle count, int perMember,
+                                TreePoolHandle *serverStatement, int *serverSet) = nullptr;
+  int16_t (*sqlTranslateDelete)(TreePoolHandle setEval, TreePoolHandle count, int perMember,
+                                TreePoolHandle *serverStatement, int *serverSet) = nullptr;
   // SQL gateway: the lines of a chain of server statements for the tree
   // dumper (node_dump.h), each ended by a newline and indented two blanks
   // per level below the chain. Unset: the dumper writes the handle only.

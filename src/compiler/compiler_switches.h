@@ -5,8 +5,8 @@
 // interpreting (108), 1 to 3, both 2 at session start; option 111 (off)
 // leaves statements of code 67 out of a code file; option 104 (off) makes
 // a re-declared named set check its members; the SERVERSETS switch (off);
-// option 113 (off) lists fields through their stored edit masks; and the
-// target check of vakrun.
+// option 113 (off) lists fields through their stored edit masks; the SQL
+// trace (109, off); and the target check of vakrun.
 #pragma once
 #include <cstdint>
 
@@ -25,10 +25,13 @@ struct CompilerSwitches {
   // SET option 113: listed fields go through their stored edit masks (off).
   bool fieldMasks = false;
   // SET options 105 (cross-reference listing) and 106 (record program
-  // dependencies), both off; 101, 109 and 110 are kept and read by nothing.
+  // dependencies), both off; 101 and 110 are kept and read by nothing.
   bool crossReference = false;
   bool recordDependencies = false;
-  bool option101 = false, option109 = false, option110 = false;
+  bool option101 = false, option110 = false;
+  // SET SQLTRACE (option 109, off): a server statement's text goes to the
+  // trace channel when it is prepared.
+  bool sqlTrace = false;
   // SET BLOCKFACTOR (option 132): rows per server fetch, 1 to 100.
   int16_t blockFactor = 20;
   // Not a SET switch: vakrun refuses a stored set as target of ADD and

@@ -131,6 +131,9 @@ int SQLTemplateNext(SQLTemplateCursor *cursor, int mode, bool final, int16_t *rc
 // get conversion codes for a field of width (see the header of
 // sql_expr_oracle.cpp); likeRight marks the right side of LIKE.
 int16_t SQLMarkCharParams(TreePoolHandle node, int width, bool likeRight);
+// Gives a parameter node (kind 12; anything else is left alone) the
+// conversion of the form (SQL_CONV_*) without width; 0 or 5002.
+int16_t SQLSetParamConversion(TreePoolHandle parameter, int form);
 // Gives every parameter of the tree form 3 and every constant the trim mark.
 int16_t SQLMarkTrimParams(TreePoolHandle node);
 

@@ -173,6 +173,10 @@ int16_t SQLMarkCharParams(TreePoolHandle node, int width, bool likeRight) {
   return 0;
 }
 
+int16_t SQLSetParamConversion(TreePoolHandle parameter, int form) {
+  return kindOf(parameter) == EK_INDIRECT ? setConversion(parameter, code(0, form)) : 0;
+}
+
 int16_t SQLMarkTrimParams(TreePoolHandle node) {
   int kind = kindOf(node);
   if (kind == EK_INDIRECT) return setConversion(node, SQL_CONV_RTRIM);

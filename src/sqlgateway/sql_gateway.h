@@ -124,7 +124,10 @@ void SQLInstallConnectHooks();
 int SQLIsConnected(const char *text, int length);
 
 // The language's transaction statements on the servers, and the server
-// transaction around every server statement; error codes.
+// transaction around every server statement; error codes. The arena's
+// front is back at 600 (SQL_ARENA_FRONT) after SQLEndWork, whether its
+// commit or rollback succeeded or not, and after SQLRollback, which also
+// ends the statement that a deadlock stopped.
 int16_t SQLBeginTransaction(int all);
 int16_t SQLCommit(int all);
 int16_t SQLRollback();

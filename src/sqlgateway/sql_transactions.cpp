@@ -38,6 +38,9 @@ int16_t SQLRollback() {
   if (!s.cpiStarted) return 0;
   int32_t code = CPIRollback();
   s.explicitTransaction = false;
+  // Nothing of the rolled-back work is used again: the statement that a
+  // deadlock ended leaves the statement area free, as SQLEndWork does.
+  s.front = SQL_ARENA_FRONT;
   if (code == CPI_ERR_NO_TRANSACTION) return 0;
   return mapped();
 }

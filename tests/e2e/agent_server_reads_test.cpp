@@ -2,8 +2,8 @@
 // test's own: the user shopuser owns the database "shop" with the table
 // shopuser.parts, which the entity set Part of the server "pg" (an alias of
 // "tarvosk") names; the local entity set Stock sits beside it. CONNECT and
-// DISCONNECT with their checks, and the connect texts kept out of the
-// server log.
+// DISCONNECT with their checks, the connect texts kept out of the server
+// log, the rows read, and the SQL trace of the SELECTs.
 #include <chrono>
 #include <string>
 #include <thread>
@@ -252,5 +252,60 @@ TEST_F(AgentServerReads, TheServerTransactionEndsWithTheStatement) {
   EXPECT_FALSE(rest.lines.empty());
   EXPECT_EQ(rest.lines.back(), "     409 part409                   409 20240101");
   EXPECT_EQ(pg_.query(state), "idle\n");
+  endSession(*c);
+}
+
+// With the SQL trace on, each prepare writes "SQL Syntax: " and the SELECT
+// behind the command's program and line: "?" for a value the agent sends,
+// " ORDER BY " for a sort the server does, and LIMIT only where the row
+// limit may be cut on the server (no sort, no condition the agent keeps;
+// the agent cuts it otherwise). A CONNECT writes nothing; off again,
+// nothing is traced.
+TEST_F(AgentServerReads, TheSqlTraceShowsEachSelectAtItsPrepare) {
+  auto c = serverSession();
+  ASSERT_EQ(codes(*c, {"ADD variables LET UniqueVarDirName = \"" + key("lim") + "\" type = \"int\"",
+                       "CREATE VARIABLE lim IN VAK", "ENDTRANSACTION", "LET lim = 10", "SET SQLTRACE ON"}),
+            (std::vector<int>{0, 0, 0, 0, 0}))
+      << serverLog();
+  Outcome o = run(*c, connect());
+  ASSERT_EQ(o.code, 0) << serverLog();
+  EXPECT_EQ(o.lines, std::vector<std::string>{});
+  const std::string trace = "$$memfile$$[1] SQL Syntax: SELECT ";
+  // LIST: the trace line comes behind the heading, before the rows.
+  const std::string order = " ORDER BY shopuser.parts.pname ASC NULLS LAST";
+  struct Listing {
+    const char *statement;
+    std::string select;
+    std::vector<std::string> rows;
+  } listings[] = {
+      {"LIST ALL Part WHERE price > lim ORDER BY pname",
+       "price, pname, pno, made FROM shopuser.parts WHERE price > ?" + order, {kCog, kNut}},
+      {"LIST 2 Part ORDER BY pname", "pname, pno, price, made FROM shopuser.parts" + order, {kAxle, kBolt}},
+  };
+  for (Listing &k : listings) {
+    o = run(*c, k.statement);
+    EXPECT_EQ(o.code, 0) << k.statement << serverLog();
+    k.rows.insert(k.rows.begin(), trace + k.select);
+    EXPECT_EQ(o.lines, withHeading(kPartHeading, k.rows)) << k.statement;
+  }
+  struct Case {
+    const char *statement;
+    std::string select;
+    const char *count;
+  } cases[] = {
+      {"FIND 2 Part WHERE price > 0", "price, pno FROM shopuser.parts WHERE price > 0 LIMIT 2", "2"},
+      {"FIND lim Part WHERE price > 0", "price, pno FROM shopuser.parts WHERE price > 0 LIMIT ?", "3"},
+      {"FIND 1 Part WHERE $modulus(price, 2) = 0", "price, pno FROM shopuser.parts", "1"},
+  };
+  for (const Case &k : cases) {
+    o = run(*c, k.statement);
+    EXPECT_EQ(o.code, 0) << k.statement << serverLog();
+    EXPECT_EQ(o.lines, std::vector<std::string>{trace + k.select}) << k.statement;
+    EXPECT_EQ(run(*c, "OUTPUT $SetCount").lines, (std::vector<std::string>{right(k.count, 12)})) << k.statement;
+  }
+  ASSERT_EQ(run(*c, "SET SQLTRACE OFF").code, 0);
+  o = run(*c, "FIND 2 Part WHERE price > 0");
+  EXPECT_EQ(o.code, 0) << serverLog();
+  EXPECT_EQ(o.lines, std::vector<std::string>{});
   endSession(*c);
 }

@@ -122,6 +122,7 @@ TEST_F(SetOptionTest, EveryOptionReachesItsSetting) {
       {"set hexescapes off", "", 0, [&] { return int(CMPSwitches().hexEscapes); }, 0},
       {"set masks on", "", 0, [&] { return int(CMPSwitches().fieldMasks); }, 1},
       {"set membercheck on", "", 0, [&] { return int(CMPSwitches().checkSetMembers); }, 1},
+      {"set sqltrace on", "", 0, [&] { return int(CMPSwitches().sqlTrace); }, 1},
       {"set xref on", "", 0, [&] { return int(CMPSwitches().crossReference); }, 1},
       {"set dependency on", "", 0, [&] { return int(CMPSwitches().recordDependencies); }, 1},
       {"set stop errors on", "", 0, [&] { return int(RTGlobals().stopErrors); }, 1},

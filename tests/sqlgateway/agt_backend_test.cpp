@@ -231,6 +231,36 @@ TEST_F(AGTTest, AReopenSendsTheCurrentInputsAndDiscardsBufferedRows) {
   EXPECT_TRUE(endsWith(r[3], Concat(MakeBytes({0, 1, 0, 0, 0, 6, 0, 4, 0, 0}), Concat(i32(6), MakeBytes({0, 2, 0, 0, 0, 6, 0, 4, 0, 0})))));
 }
 
+// A TOP's limit in the long-data variable is the first mark of the text
+// and the first input bound, before the statement's own inputs.
+TEST_F(AGTTest, TheLongDataVariableIsTheFirstInput) {
+  start();
+  ScriptedPeer peer;
+  int k = begin(peer);
+  int32_t three = 3, five = 5;
+  int32_t limit = CPIBeginDescriptor(0, "SELECT 1", nullptr);
+  CPIAddVariable(CPI_INPUT, 10, 4, &three, 0);
+  CPIEndDescriptor();
+  int32_t d = CPIBeginDescriptor(0, "SELECT TOP (?) a FROM t WHERE b = ?", nullptr);
+  CPIAddVariable(CPI_INPUT, 10, 4, &five, 0);
+  CPIAddVariable(CPI_OUTPUT, 10, 4, nullptr, 0);
+  CPIEndDescriptor();
+  CPIPut32(d + CPI_D_LONG_DATA, CPIVariableAt(limit, 0, false));
+  ASSERT_EQ(CPIPrepare(k, d, 0), 0);
+  ASSERT_EQ(CPIOpen(d), 0);
+  peer.reply(rowsReply({1}));
+  ASSERT_EQ(CPIFetch(d), 0);
+  ASSERT_EQ(CPIClose(d), 0);
+  ASSERT_EQ(CPIOpen(d), 0);
+  peer.reply(rowsReply({2}));
+  ASSERT_EQ(CPIFetch(d), 0);
+  std::vector<Bytes> r = peer.requests(4);
+  ASSERT_EQ(r.size(), 4u);
+  EXPECT_TRUE(holds(r[2], std::string("SELECT TOP (!1) a FROM t WHERE b = !2") + '\0'));
+  Bytes input = MakeBytes({0, 1, 0, 0, 0, 6, 0, 4, 0, 0}), output = MakeBytes({0, 2, 0, 0, 0, 6, 0, 4, 0, 0});
+  EXPECT_TRUE(endsWith(r[3], Concat(Concat(input, i32(3)), Concat(Concat(input, i32(5)), output))));
+}
+
 TEST_F(AGTTest, DatesTravelAsNumbersAndOutputsAreFinished) {
   start();
   ScriptedPeer peer;

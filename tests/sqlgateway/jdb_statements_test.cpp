@@ -132,6 +132,27 @@ TEST_F(JDBStatementTest, OpenSendsEachValueByItsClass) {
   EXPECT_EQ(sent[1].substr(16), hex(types + declared + be16(0)));
 }
 
+// A TOP's limit in the long-data variable goes first among the inputs,
+// in the prepare's types and in the open's values.
+TEST_F(JDBStatementTest, TheLongDataVariableGoesBeforeTheInputs) {
+  start({});
+  int32_t limit = descriptor("SELECT 1", {{CPI_INPUT, 10, 4, be32(0)}});
+  CPIPut32(dataOf(limit, 0, false), 3);
+  int32_t q = descriptor("SELECT TOP (?) a FROM t WHERE b = ?", {{CPI_INPUT, 10, 4, be32(0)}});
+  CPIPut32(dataOf(q, 0, false), 70000);
+  CPIPut32(q + CPI_D_LONG_DATA, CPIVariableAt(limit, 0, false));
+  CPIPut8(q + CPI_D_SELECT, 1);
+  ASSERT_EQ(CPIPrepare(0, q, 0), 0) << CPIStatusMessage();
+  ASSERT_EQ(CPIOpen(q), 0) << CPIStatusMessage();
+  finish();
+  std::string types = be16(1) + be16(2) + be16(10) + be16(10);
+  std::vector<std::string> prepared = requests(CPI_OP_PREPARE), opened = requests(CPI_OP_OPEN);
+  ASSERT_EQ(prepared.size(), 1u);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_NE(prepared[0].find(hex(types + be16(0))), std::string::npos) << prepared[0];
+  EXPECT_EQ(opened[0].substr(16), hex(types + value(be32(3)) + value(be32(70000)) + be16(0)));
+}
+
 std::string fetchReply(int rows, int more, const std::string &values) { return be16(0) + be16(rows) + be16(more) + values; }
 
 TEST_F(JDBStatementTest, FetchRepliesServeTheirRowsAndAskAgainOnlyWhenMoreCan) {

@@ -75,6 +75,17 @@ TreePoolHandle joinChains(TreePoolHandle prompt, TreePoolHandle let) {
   return prompt;
 }
 
+bool compilesForServerSets() {
+  int16_t mode = CMPFlags().compileMode ? CMPSwitches().serverModeCompile : CMPSwitches().serverModeInterpret;
+  return mode == 2 || mode == 3;
+}
+
+// A translation's error is raised; the statement is not built.
+bool translated(int16_t rc) {
+  if (rc) ERRRaise(rc);
+  return rc == 0;
+}
+
 void clearIndexUpdates() {
   GSDml().firstUpdate = GSDml().lastUpdate = TR_NULL_HANDLE;
 }
@@ -167,9 +178,23 @@ TreePoolHandle GSBuildAdd(TreePoolHandle count, TreePoolHandle targetItem, TreeP
   TreePoolHandle list = assignmentList(chain, true);
   NaryNode n;
   if (list == TR_NULL_HANDLE || NDLoad(list, n) != 0) return TR_NULL_HANDLE;
-  for (TreePoolHandle a : n.args) {
-    TreePoolHandle ref = GSAssignmentTarget(a);
-    if (ref != TR_NULL_HANDLE) GSIndexUpdate(values.layout.fileNumber, 0, ref, 0, TR_NULL_HANDLE);
+  // A target on a server gets its INSERT (translated before the targets
+  // are marked: the gateway reads their fields); a local one (or any
+  // without a gateway) its index entries, and the source's server
+  // statements are planned.
+  TreePoolHandle server = TR_NULL_HANDLE;
+  bool onServer = values.layout.server > 1 && compilesForServerSets();
+  if (onServer && CMPHooks().sqlTranslateAdd) {
+    int serverSet = 0;
+    if (!translated(CMPHooks().sqlTranslateAdd(list, count, sourceEval, &server, &serverSet))) return TR_NULL_HANDLE;
+  } else {
+    for (TreePoolHandle a : n.args) {
+      TreePoolHandle ref = GSAssignmentTarget(a);
+      if (ref != TR_NULL_HANDLE) GSIndexUpdate(values.layout.fileNumber, 0, ref, 0, TR_NULL_HANDLE);
+    }
+    if (!onServer && compilesForServerSets() && CMPHooks().sqlResolveServerSets &&
+        !translated(CMPHooks().sqlResolveServerSets(TR_NULL_HANDLE, nullptr)))
+      return TR_NULL_HANDLE;
   }
   GSMarkTargets(list, true);
   AddNode node;
@@ -187,6 +212,7 @@ TreePoolHandle GSBuildAdd(TreePoolHandle count, TreePoolHandle targetItem, TreeP
   node.ownerUser = values.layout.ownerUser;
   node.ownerGroup = values.layout.ownerGroup;
   node.access = values.layout.access;
+  node.serverStatement = server;
   node.name = targetName ? targetName : "";
   return NDNew(node);
 }
@@ -236,6 +262,14 @@ TreePoolHandle GSBuildChange(TreePoolHandle count, TreePoolHandle setEval, TreeP
     if (servers && servers[position] != 1) continue;
     GSIndexUpdate(NDWord(header.fileNumbers, 2 * position), f.slot, ref, 0, TR_NULL_HANDLE);
   }
+  // Server items are changed by the gateway's UPDATEs.
+  TreePoolHandle server = TR_NULL_HANDLE;
+  if (compilesForServerSets() && CMPHooks().sqlTranslateChange) {
+    int serverSet = 0;
+    bool perMember = (targetName && *targetName) || compute != TR_NULL_HANDLE;
+    if (!translated(CMPHooks().sqlTranslateChange(setEval, list, count, perMember ? 1 : 0, &server, &serverSet)))
+      return TR_NULL_HANDLE;
+  }
   GSMarkTargets(list, false);
   ChangeNode node;
   node.setEval = setEval;
@@ -247,6 +281,7 @@ TreePoolHandle GSBuildChange(TreePoolHandle count, TreePoolHandle setEval, TreeP
   node.compute = compute;
   node.rewrite = rewrite ? 1 : 0;
   node.indexBuild = indexBuild ? 1 : 0;
+  node.serverStatement = server;
   node.name = targetName ? targetName : "";
   return NDNew(node);
 }
@@ -264,7 +299,17 @@ TreePoolHandle GSBuildDelete(TreePoolHandle setEval, SetSpecContext *context, Tr
   TargetValues values;
   if (readTarget(set, false, &values)) return TR_NULL_HANDLE;
   clearIndexUpdates();
-  if (GSDeleteIndexUpdates(set, values.layout.fileNumber, GSContextNumber(context))) return TR_NULL_HANDLE;
+  // Rows of a set on a server go with the gateway's DELETE; a local set's
+  // records with their index entries.
+  TreePoolHandle server = TR_NULL_HANDLE;
+  if (values.layout.server > 1 && compilesForServerSets() && CMPHooks().sqlTranslateDelete) {
+    int serverSet = 0;
+    bool perMember = targetName && *targetName;
+    if (!translated(CMPHooks().sqlTranslateDelete(setEval, count, perMember ? 1 : 0, &server, &serverSet)))
+      return TR_NULL_HANDLE;
+  } else if (GSDeleteIndexUpdates(set, values.layout.fileNumber, GSContextNumber(context))) {
+    return TR_NULL_HANDLE;
+  }
   DeleteNode node;
   node.setEval = setEval;
   node.indexChain = GSDml().firstUpdate;
@@ -273,6 +318,7 @@ TreePoolHandle GSBuildDelete(TreePoolHandle setEval, SetSpecContext *context, Tr
   node.ownerUser = values.layout.ownerUser;
   node.ownerGroup = values.layout.ownerGroup;
   node.access = values.layout.access;
+  node.serverStatement = server;
   node.name = targetName ? targetName : "";
   return NDNew(node);
 }

@@ -12,8 +12,11 @@
 //   length | 22 i16 0 | 24 i32 owner id | 28 i16 left | 30 i16 right
 // Stored-record list copy (statement region): i16 n, then n i32 ids.
 //
-// Every target is local: the SQL gateway's translations and the server
-// wrapper (code 96) are not made here.
+// While the session compiles for server sets (server-statement mode 2 or
+// 3), a target on a server is translated by the SQL gateway, whose chain
+// of server statements the node keeps (its server-statement word); such a
+// target gets no index update records. The server wrapper (code 96) is not
+// made here.
 #pragma once
 #include <cstdint>
 #include <vector>

@@ -132,7 +132,7 @@ void applySession(int option, bool on) {
     case SETOPT_MEMBER_CHECK: s.checkSetMembers = on; break;
     case SETOPT_XREF: s.crossReference = on; break;
     case SETOPT_DEPENDENCY: s.recordDependencies = on; break;
-    case SETOPT_IDLE_SECOND: s.option109 = on; break;
+    case SETOPT_SQL_TRACE: s.sqlTrace = on; break;
     case SETOPT_IDLE_THIRD: s.option110 = on; break;
     case SETOPT_SKIP_SKIPPABLE: s.skipSkippable = on; break;
     case SETOPT_HEX_ESCAPES: s.hexEscapes = on; break;

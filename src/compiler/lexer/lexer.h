@@ -175,6 +175,9 @@ void PRSInitPrompts();
 const char *PRSCurrentPrompt();
 // Turns the current line of a text block into an output statement.
 void PRSTextBlockLine();
+// The "%s[%d] " prefix of an echoed or traced line: the program's name (at
+// most 18 characters) and the source line number.
+std::string PRSEchoPrefix(const char *programName, int lineNumber);
 
 // Reads the arguments of a program call (mode 0): firstToken and up to
 // eight further tokens become arguments 1 to 9, the rest of the statement

@@ -20,5 +20,3 @@ bool PRSCaptureOn();
 // back until then go to the capture when it is on, and are dropped
 // otherwise; later characters go straight to it.
 void PRSDecideCapture();
-// The "%s[%d] " prefix of an echoed line.
-std::string PRSEchoPrefix(const char *programName, int lineNumber);

@@ -500,6 +500,7 @@ class Dumper {
                         num(n.ownerUser) + " owner-group=" + num(n.ownerGroup) + " access=" + num(n.access) +
                         " record-ids=" + NDHandleText(n.recordIds) + " server=" + NDHandleText(n.serverStatement) +
                         " target=" + quoted(n.name));
+        serverStatements(n.serverStatement, d);
         expr(n.count, d, "count: ");
         expr(n.assignments, d, "assignments: ");
         simpleChain<IndexUpdateRecord>(n.indexChain, d, "index updates: ", "index update");
@@ -513,6 +514,7 @@ class Dumper {
         if (!load(h, p, depth, role, n)) break;
         line(depth, t + " rewrite=" + num(n.rewrite) + " server=" + NDHandleText(n.serverStatement) +
                         " target=" + quoted(n.name));
+        serverStatements(n.serverStatement, d);
         expr(n.count, d, "count: ");
         expr(n.assignments, d, "assignments: ");
         simpleChain<IndexUpdateRecord>(n.indexChain, d, "index updates: ", "index update");
@@ -527,6 +529,7 @@ class Dumper {
         if (!load(h, p, depth, role, n)) break;
         line(depth, t + " owner-user=" + num(n.ownerUser) + " owner-group=" + num(n.ownerGroup) + " access=" +
                         num(n.access) + " server=" + NDHandleText(n.serverStatement) + " target=" + quoted(n.name));
+        serverStatements(n.serverStatement, d);
         expr(n.count, d, "count: ");
         simpleChain<IndexUpdateRecord>(n.indexChain, d, "index updates: ", "index update");
         columns(n.columns, d, "columns: ");

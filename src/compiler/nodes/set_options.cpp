@@ -63,7 +63,7 @@ constexpr SetOptionSpec kOptions[] = {
     {SETOPT_DEPENDENCY, nullptr, SE, 0, 0},
     {SETOPT_SERVER_COMPILE, "servercompile", SETKIND_SERVER_MODE, 1, 3},
     {SETOPT_SERVER_MODE, "servermode", SETKIND_SERVER_MODE, 1, 3},
-    {SETOPT_IDLE_SECOND, nullptr, SE, 0, 0},
+    {SETOPT_SQL_TRACE, "sqltrace", SE, 0, 0},
     {SETOPT_IDLE_THIRD, nullptr, SE, 0, 0},
     {SETOPT_SKIP_SKIPPABLE, nullptr, SE, 0, 0},
     {SETOPT_HEX_ESCAPES, "hexescapes", SE, 0, 0},

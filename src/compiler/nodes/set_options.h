@@ -69,7 +69,7 @@ enum : int16_t {
   SETOPT_DERIVED = 98,
   SETOPT_WIDTHS = 99,
   SETOPT_STOP_ERRORS = 100,
-  SETOPT_IDLE_FIRST = 101,  // 101, 109 and 110: accepted, kept, read by nothing
+  SETOPT_IDLE_FIRST = 101,  // 101 and 110: accepted, kept, read by nothing
   SETOPT_BAREWORDS = 102,
   SETOPT_SINGLE_STEP = 103,
   SETOPT_MEMBER_CHECK = 104,
@@ -77,7 +77,7 @@ enum : int16_t {
   SETOPT_DEPENDENCY = 106,
   SETOPT_SERVER_COMPILE = 107,
   SETOPT_SERVER_MODE = 108,
-  SETOPT_IDLE_SECOND = 109,
+  SETOPT_SQL_TRACE = 109,   // the SQL trace of server statements at prepare
   SETOPT_IDLE_THIRD = 110,
   SETOPT_SKIP_SKIPPABLE = 111,  // statements of XS_COMPILE_SKIPPABLE stay out of code files
   SETOPT_HEX_ESCAPES = 112,

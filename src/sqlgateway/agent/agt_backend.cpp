@@ -66,10 +66,19 @@ Var resolve(int32_t at) {
 struct Vars {
   std::vector<Var> in, out;
   size_t firstKey = 0;  // index of the first array-bound key among the inputs (in.size(): none)
+  bool hasLongData = false;  // a TOP's limit, bound before the inputs
+  Var longData;
 };
+
+// The "?" marks of the statement: the inputs and the long-data variable.
+int markCount(const Vars &v) { return int(v.in.size()) + (v.hasLongData ? 1 : 0); }
 
 Vars resolveVariables(int32_t d) {
   Vars v;
+  if (int32_t at = CPIGet32(d + CPI_D_LONG_DATA); at != 0 && CPIAt(at, CPI_VARIABLE_SIZE)) {
+    v.hasLongData = true;
+    v.longData = resolve(at);
+  }
   int16_t ni = CPIGet16(d + CPI_D_INPUT_COUNT), no = CPIGet16(d + CPI_D_OUTPUT_COUNT);
   int32_t keys = CPIGet32(d + CPI_D_KEYS);
   v.firstKey = size_t(ni > 0 ? ni : 0);
@@ -171,6 +180,7 @@ bool bindVariables(int32_t d, int slot, CLIStatement *st, const Vars &v) {
                                        AGTInputScale(x.type, ind, data)),
                     st->connection);
   };
+  if (v.hasLongData && !bindInput(v.longData, v.longData.data, nullptr)) return false;
   if (v.firstKey < v.in.size() && arraySize(d) > 0) {
     for (int i = 0; i < arraySize(d); ++i)
       for (size_t k = v.firstKey; k < v.in.size(); ++k) {
@@ -268,7 +278,7 @@ bool convertText(Source &s, const Vars &v, bool inList, bool markers) {
   if (!v.out.empty()) AGTStripForClause(t.data());
   if (inList) AGTRewriteInList(t.data());
   if (markers) {
-    const char *m = AGTNumberMarkers(t.data(), int(v.in.size()));
+    const char *m = AGTNumberMarkers(t.data(), markCount(v));
     if (!m) return false;
     s.text = m;
   } else {
@@ -654,7 +664,7 @@ void AGTExecuteImmediate(const CPICall &c) {
   if (!k) return (void)fail(CPI_ERR_BAD_CONNECTION);
   Source src = sourceOf(c.descriptor);
   Vars v = resolveVariables(c.descriptor);
-  if (!src.isCode && v.in.empty() && v.out.empty() && isCopyCommand(src.text.c_str())) {
+  if (!src.isCode && markCount(v) == 0 && v.out.empty() && isCopyCommand(src.text.c_str())) {
     CLIStatement *st = newStatement(k, src);
     if (!st) return;
     CLICopyCommand(st);
@@ -662,7 +672,7 @@ void AGTExecuteImmediate(const CPICall &c) {
     CLIFreeStatement(st);
     return;
   }
-  if (!convertText(src, v, false, !v.in.empty())) return;
+  if (!convertText(src, v, false, markCount(v) > 0)) return;
   CLIStatement *st = newStatement(k, src);
   if (!st) return;
   bool ok = bindVariables(c.descriptor, -1, st, v);
@@ -721,10 +731,10 @@ void AGTCreateProcedure(const CPICall &c) {
     data.assign(t.begin(), t.end());
   } else {
     const char *sent = t.data();
-    if (!v.in.empty() && !(sent = AGTNumberMarkers(t.data(), int(v.in.size())))) return;
+    if (markCount(v) > 0 && !(sent = AGTNumberMarkers(t.data(), markCount(v)))) return;
     CLIStatement *st = CLINewStatement(k, sent, nullptr, 0);
     if (!st) return (void)handOver(CLI_NO_MEMORY, k);
-    bool ok = v.in.empty() || bindVariables(d, -1, st, v);
+    bool ok = markCount(v) == 0 || bindVariables(d, -1, st, v);
     const uint8_t *reference = nullptr;
     int16_t length = 0;
     if (ok) ok = handOver(CLICompile(st, &reference, &length), k);

@@ -12,6 +12,7 @@
 #include "runtime/values/values.h"
 #include "sqlgateway/analysis/ana_records.h"
 #include "sqlgateway/calllevel/cpi_arena.h"
+#include "sqlgateway/select/sel_select.h"
 #include "sqlgateway/servers/srv_table.h"
 #include "sqlgateway/sql_chunks.h"
 #include "sqlgateway/sql_gateway.h"
@@ -19,6 +20,8 @@
 namespace {
 
 enum : int16_t {
+  CPI_TYPE_INT32 = 10,        // CPI_LONG of ana_columns.h, whose struct SQLColumnType clashes with SQLColumnType here
+  SQL_LIMIT_BYTES = 4,        // the int32 of a TOP's limit
   CPI_TYPE_DOUBLE = 14,
   CPI_TYPE_FLOAT = 15,
   CPI_SCALED_FACTOR = 1000,
@@ -172,9 +175,23 @@ int16_t SQLBuildDescriptor(TreePoolHandle handle, int purpose) {
     CPIPut32(d + CPI_D_SQL, at);
   }
   if (s.limitNode != TR_NULL_HANDLE) {
-    // A limit written as an ordinary input parameter needs no long-data
-    // variable: its offset stays 0.
     g.front = alignUp(g.front, 4);
+    // TOP's "?" stands before every other mark: the limit goes in the
+    // long-data variable, which the back ends send before the inputs. A
+    // LIMIT or ROWNUM parameter travels as an ordinary input; its offset
+    // stays 0.
+    if (s.statementClass == SQL_LIMIT_TOP) {
+      int32_t v = place(CPI_VARIABLE_SIZE, 4);
+      int32_t data = v != 0 ? place(SQL_LIMIT_BYTES, 4) : 0;
+      if (data == 0) return full(s.kind);
+      std::memset(CPIAt(v, CPI_VARIABLE_SIZE), 0, CPI_VARIABLE_SIZE);
+      CPIPut16(v + CPI_V_TYPE, CPI_TYPE_INT32);
+      CPIPut16(v + CPI_V_LENGTH, SQL_LIMIT_BYTES);
+      CPIPut16(v + CPI_V_ACTUAL, -1);
+      CPIPut32(v + CPI_V_DATA, data);
+      CPIPut32(data, 0);
+      CPIPut32(d + CPI_D_LONG_DATA, v);
+    }
   }
   std::vector<Bound> outputs, inputs, keys, arrayKeys;
   if (int16_t rc = loadList(s.outputs, &outputs)) return rc;

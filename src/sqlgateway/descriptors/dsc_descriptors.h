@@ -27,6 +27,10 @@
 //   3. An array key variable's actual-length field holds the position of
 //      the output column with the same field (the key column's compile-time
 //      indicator).
+//   4. Only a TOP written as "?" (class 5) has a long-data variable: an
+//      int32 input without indicator that holds the limit and that the back
+//      ends send before the inputs. A LIMIT or ROWNUM parameter is an
+//      ordinary input, and the long-data offset stays 0.
 #pragma once
 #include <cstdint>
 

@@ -2,6 +2,8 @@
 // (see dsc_running.h).
 #include "sqlgateway/descriptors/dsc_running.h"
 
+#include <string>
+
 #include "compiler/nodes/expr_kinds.h"
 #include "compiler/nodes/expr_nodes.h"
 #include "compiler/nodes/node_access.h"
@@ -12,6 +14,7 @@
 #include "sqlgateway/calllevel/cpi_arena.h"
 #include "sqlgateway/calllevel/cpi_operations.h"
 #include "sqlgateway/descriptors/dsc_descriptors.h"
+#include "sqlgateway/select/sel_select.h"
 #include "sqlgateway/sql_gateway.h"
 
 namespace {
@@ -94,20 +97,64 @@ int connectionOf(const ServerStatement &s) {
 
 bool load(TreePoolHandle h, ServerStatement *s) { return h != TR_NULL_HANDLE && NDLoad(h, *s) == 0; }
 
+// The low byte of the server's prefix-range character.
+char prefixRangeCharacter(const ServerStatement &s) {
+  const SQLGatewayState &g = SQLState();
+  int16_t c = s.server < g.prefixRange.size() ? g.prefixRange[s.server] : int16_t(SQL_PREFIX_RANGE_DEFAULT);
+  return char(c & 0xFF);
+}
+
+// The upper bound of a prefix range: the value's text without trailing
+// blanks followed by the character, as a text of the value's type without
+// its count. The text lives in *bytes.
+ValueDescriptor prefixBound(const ValueDescriptor &v, char high, std::string *bytes) {
+  int16_t n = 0;
+  const uint8_t *text = nullptr;
+  alignas(8) uint8_t scratch[EV_SCRATCH * 4];
+  EVTextOf(&v, &n, &text, scratch);
+  while (n > 0 && text[n - 1] == ' ') --n;
+  bytes->assign(reinterpret_cast<const char *>(text), size_t(n > 0 ? n : 0));
+  *bytes += high;
+  ValueDescriptor bound{};
+  bound.type = isText(v.type) ? uint8_t(v.type & ~VAL_COUNTED_BIT) : uint8_t(VAL_CHAR);
+  bound.state = VAL_STATE_VALUE;
+  bound.length = int16_t(bytes->size());
+  bound.data = reinterpret_cast<uint8_t *>(bytes->data());
+  return bound;
+}
+
 }  // namespace
 
 int16_t SQLBindInputs(TreePoolHandle statement) {
   ServerStatement s;
   if (!load(statement, &s)) return 0;
-  return eachColumn(s.inputs, [](TreePoolHandle h, ServerColumn &c) -> int16_t {
+  // TOP's limit, in the long-data variable.
+  if (int32_t longData = s.descriptor != 0 ? CPIGet32(s.descriptor + CPI_D_LONG_DATA) : 0)
+    CPIPut32(CPIGet32(longData + CPI_V_DATA), SQLRowLimitValue(s.limitNode));
+  const char high = prefixRangeCharacter(s);
+  // A column without expression is the upper bound of a prefix range over
+  // the column before it. The bound is made from the value at each binding
+  // (nothing is stored in the column), so that a value that changes between
+  // opens, an outer field of a join for one, gets its own bound.
+  TreePoolHandle previous = TR_NULL_HANDLE;
+  return eachColumn(s.inputs, [&](TreePoolHandle h, ServerColumn &c) -> int16_t {
+    bool upperBound = c.expression == TR_NULL_HANDLE;
+    TreePoolHandle expression = upperBound ? previous : c.expression;
+    previous = expression;
+    if (expression == TR_NULL_HANDLE) {
+      setIndicator(c, IND_NULL);
+      return 0;
+    }
     alignas(8) uint8_t scratch[EV_SCRATCH * 4];
     ValueDescriptor v;
-    evaluate(c.expression, &v, scratch);
+    evaluate(expression, &v, scratch);
     if (v.state == VAL_STATE_VALUE) {
+      std::string bound;
+      if (upperBound) v = prefixBound(v, high, &bound);
       convertInto(h, c, v);
       return 0;
     }
-    if (isFieldReference(c.expression)) return SQL_ERR_KEY_NO_VALUE;
+    if (isFieldReference(expression)) return SQL_ERR_KEY_NO_VALUE;
     setIndicator(c, IND_NULL);
     return 0;
   });
@@ -179,7 +226,9 @@ int16_t SQLPrepare(TreePoolHandle statement) {
   if (!load(statement, &s)) return 0;
   if (int16_t rc = begin()) return rc;
   CPIPrepare(connectionOf(s), s.descriptor, s.batch);
-  return mapped(SQL_MAP_GENERAL, s);
+  int16_t error = mapped(SQL_MAP_GENERAL, s);
+  SQLTraceStatement(s);
+  return error;
 }
 
 int16_t SQLOpenCursor(TreePoolHandle statement) {

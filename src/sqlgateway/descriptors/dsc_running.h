@@ -10,6 +10,8 @@
 #include "runtime/errors/errors.h"
 #include "runtime/memory/tree_pool.h"
 
+struct ServerStatement;
+
 enum : int16_t {
   SQL_ERR_KEY_NO_VALUE = EC_SERVER_NO_VALUE,  // a field reference among the inputs has no value
   SQL_ERR_NO_STATEMENT = 8349,    // a fetch without a statement
@@ -19,7 +21,10 @@ enum : int16_t {
 // Each input column's expression is evaluated and converted into its
 // variable (indicator 0, the column's scale the value's, text padded); a
 // null value sets the indicator -1, or gives 8270 when the expression is a
-// field reference.
+// field reference. A column without expression is the upper bound of a
+// prefix range: the value of the column before it, without trailing
+// blanks, followed by the server's prefix-range character. The limit of a
+// TOP goes into the long-data variable.
 int16_t SQLBindInputs(TreePoolHandle statement);
 // Each bound key column (indicator not -1): 1 at once when one has no
 // value, else converted and padded; 0.
@@ -32,7 +37,14 @@ void SQLBindSetValues(TreePoolHandle statement);
 // byte is set from the result.
 void SQLStoreOutputs(TreePoolHandle statement);
 
+// Prepares the statement on its server's connection with its batch, then
+// writes the SQL trace.
 int16_t SQLPrepare(TreePoolHandle statement);
+// The SQL trace, while SET SQLTRACE is on: unless the program runs from the
+// console, "name[line] " of the running program and the statement's source
+// line; then "SQL Syntax: ", the statement's text and a line end, all on
+// the trace channel and flushed.
+void SQLTraceStatement(const ServerStatement &statement);
 int16_t SQLOpenCursor(TreePoolHandle statement);
 // 0 with the outputs stored, 8250 after the last row, 8349 without a
 // statement, or the mapped error.

@@ -171,8 +171,11 @@ bool putKeyValue(MessageBuffer &m, const Var &v, int32_t element) {
 }  // namespace
 
 bool JDBPutInputs(MessageBuffer &m, int32_t descriptor, bool values, bool trim) {
-  return putSection(m, MARK_INPUTS, variables(descriptor, false), values,
-                    trim ? TextLength::Input : TextLength::Declared);
+  std::vector<Var> inputs = variables(descriptor, false);
+  // A TOP's limit stands before every other mark of the text.
+  if (int32_t longData = CPIGet32(descriptor + CPI_D_LONG_DATA); longData != 0 && CPIAt(longData, CPI_VARIABLE_SIZE))
+    inputs.insert(inputs.begin(), resolve(longData));
+  return putSection(m, MARK_INPUTS, inputs, values, trim ? TextLength::Input : TextLength::Declared);
 }
 
 bool JDBPutOutputs(MessageBuffer &m, int32_t descriptor, bool values) {

@@ -17,7 +17,8 @@
 
 // Sections of a request; false when the request cannot be built. Inputs go
 // with trimming (texts to their end and without trailing blanks) unless
-// trim is false; dates are mapped to the server first.
+// trim is false; dates are mapped to the server first. The long-data
+// variable, when the descriptor has one, is the first of the inputs.
 bool JDBPutInputs(MessageBuffer &m, int32_t descriptor, bool values, bool trim);
 bool JDBPutOutputs(MessageBuffer &m, int32_t descriptor, bool values);
 bool JDBPutKeyRows(MessageBuffer &m, int32_t descriptor);

@@ -1,7 +1,9 @@
-// The compiler's hooks of the planning of server statements, the set
-// executor's hooks of server rows, and the expression writer's sub-select.
+// The compiler's hooks of the planning of server statements and of the
+// translations of ADD, CHANGE and DELETE, the set executor's hooks of
+// server rows, and the expression writer's sub-select.
 #include "compiler/compiler_hooks.h"
 #include "interpreter/interpreter_hooks.h"
+#include "sqlgateway/dml/dml_translate.h"
 #include "sqlgateway/planning/pln_plan.h"
 #include "sqlgateway/rows/row_runs.h"
 #include "sqlgateway/select/sel_select.h"
@@ -14,4 +16,5 @@ void SQLInstallPlanningHooks() {
   XSHooks().sqlOpenServerStatements = SQLOpenServerStatements;
   SQLInstallRowHooks();
   SQLSubSelect() = SQLGenComparisonSubSelect;
+  SQLInstallDmlHooks();
 }

@@ -14,9 +14,12 @@
 
 #include "runtime/memory/tree_pool.h"
 
+struct DictObject;
+struct ServerStatement;
+
 enum : int16_t {
   SQL_ERR_NO_JOIN_STEP = 8216,  // a retrieval step finds no join step of its set evaluation
-  SQL_ERR_KEY_UNKNOWN = 8281,   // a key condition or FOR UPDATE over a set whose key is not known
+  SQL_ERR_KEY_UNKNOWN = 8281,   // a key condition, FOR UPDATE or keyed UPDATE or DELETE without a known key
 };
 
 // One run of a retrieval step: consecutive positions read by one statement.
@@ -51,6 +54,17 @@ int16_t SQLResolveContext(int context, TreePoolHandle rowLimit, TreePoolHandle *
 // the row limit.
 int16_t SQLPlanSetStep(int context, const struct RetrievalStep &step, const struct SetTableEntry &entry,
                        TreePoolHandle rowLimit);
+// Makes the statement the one being planned for the server, with empty
+// lists (the analysis's too) and a fresh text buffer; 0 or the code of
+// the pool.
+int16_t SQLBeginStatement(TreePoolHandle statement, int server, ServerStatement *s);
+// The analysis's lists go into the statement, which is planned now (1000,
+// class 0, the batch; the count of server statements rises); a batch
+// above 1 matches its keys with its outputs (SQLMatchKeys).
+int16_t SQLSetStatementLists(TreePoolHandle statement, ServerStatement *s, int32_t batch);
+// Whether a named set is filled on its server: "$DefaultSet" while the
+// statement met it as a server set, or a set whose descriptor says so.
+bool SQLIsServerSet(DictObject *set);
 // The items first .. first+count-1 of the context read by one SELECT of
 // the statement, with their join, key and output columns and the server
 // condition of the first item.
@@ -101,7 +115,8 @@ int16_t SQLOpenServerStatements(TreePoolHandle first);
 // nullable, indicator; a field reference's field and slot) and its text.
 std::string SQLDumpServerStatements(TreePoolHandle first);
 
-// Fills the compiler's hooks of the planning: the end of a statement and
-// the dump of its server statements (the programs' start-up calls it after
+// Fills the compiler's hooks of the planning: the end of a statement, the
+// translations of ADD, CHANGE and DELETE and the dump of its server
+// statements (the programs' start-up calls it after
 // SQLInstallHooks; tests of the analysis alone leave it out).
 void SQLInstallPlanningHooks();

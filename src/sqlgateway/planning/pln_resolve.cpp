@@ -48,40 +48,6 @@ int stepKind(const SetTableEntry &e) {
   }
 }
 
-// Makes the statement the one being planned, with empty lists, for the
-// server of the item at first.
-int16_t beginStatement(TreePoolHandle statement, int server, ServerStatement *s) {
-  ServerAnalysis &a = SQLAnalysis();
-  if (int16_t rc = NDLoad(statement, *s)) return rc;
-  s->server = uint8_t(server);
-  s->kind = SRVServerKind(server);
-  s->outputs = s->inputs = s->keys = TR_NULL_HANDLE;
-  a.statement = statement;
-  a.outputs = a.inputs = a.keys = SQLRecordList();
-  SQLTranslationState &t = SQLTranslation();
-  t.currentServer = server;
-  t.serverKind = s->kind;
-  t.changesRows = CMPFlags().changeOrDelete || PRSLexer().changeOrDelete;
-  t.tableItemWritten = false;
-  SQLResetText();
-  return NDStore(statement, *s);
-}
-
-// The lists of the analysis go into the statement, which is planned now.
-int16_t setLists(TreePoolHandle statement, ServerStatement *s, int32_t batch) {
-  ServerAnalysis &a = SQLAnalysis();
-  if (int16_t rc = NDLoad(statement, *s)) return rc;
-  s->outputs = a.outputs.first;
-  s->inputs = a.inputs.first;
-  s->keys = a.keys.first;
-  s->planned = ServerStatement::kPlannedMark;
-  s->statementClass = 0;
-  s->batch = batch;
-  CGNoteServerStatement();
-  if (int16_t rc = NDStore(statement, *s)) return rc;
-  return batch > 1 ? SQLMatchKeys(s->keys, s->outputs) : 0;
-}
-
 // The expressions of a chain of output columns as an n-ary list (what the
 // output columns of a grouped retrieval are built from); 511 without room.
 TreePoolHandle groupedColumnList(TreePoolHandle columns) {
@@ -118,11 +84,42 @@ int32_t batchOf(bool oneRow) {
 
 }  // namespace
 
+int16_t SQLBeginStatement(TreePoolHandle statement, int server, ServerStatement *s) {
+  ServerAnalysis &a = SQLAnalysis();
+  if (int16_t rc = NDLoad(statement, *s)) return rc;
+  s->server = uint8_t(server);
+  s->kind = SRVServerKind(server);
+  s->outputs = s->inputs = s->keys = TR_NULL_HANDLE;
+  a.statement = statement;
+  a.outputs = a.inputs = a.keys = SQLRecordList();
+  SQLTranslationState &t = SQLTranslation();
+  t.currentServer = server;
+  t.serverKind = s->kind;
+  t.changesRows = CMPFlags().changeOrDelete || PRSLexer().changeOrDelete;
+  t.tableItemWritten = false;
+  SQLResetText();
+  return NDStore(statement, *s);
+}
+
+int16_t SQLSetStatementLists(TreePoolHandle statement, ServerStatement *s, int32_t batch) {
+  ServerAnalysis &a = SQLAnalysis();
+  if (int16_t rc = NDLoad(statement, *s)) return rc;
+  s->outputs = a.outputs.first;
+  s->inputs = a.inputs.first;
+  s->keys = a.keys.first;
+  s->planned = ServerStatement::kPlannedMark;
+  s->statementClass = 0;
+  s->batch = batch;
+  CGNoteServerStatement();
+  if (int16_t rc = NDStore(statement, *s)) return rc;
+  return batch > 1 ? SQLMatchKeys(s->keys, s->outputs) : 0;
+}
+
 int16_t SQLPlanSelect(int context, TreePoolHandle statement, int first, int count, TreePoolHandle rowLimit) {
   ServerContextState *c = SQLContextState(context);
   if (c == nullptr || first < 0 || first + count > c->itemCount) return 0;
   ServerStatement s;
-  if (int16_t rc = beginStatement(statement, c->itemServer[first], &s)) return rc;
+  if (int16_t rc = SQLBeginStatement(statement, c->itemServer[first], &s)) return rc;
   uint8_t selection[SQL_MAX_ITEMS] = {};
   for (int p = first; p < first + count; ++p) selection[p] = 1;
   if (int16_t rc = SQLRegisterJoinParams(context, first, count, selection)) return rc;
@@ -144,7 +141,7 @@ int16_t SQLPlanSelect(int context, TreePoolHandle statement, int first, int coun
   if (int16_t rc = SQLRegisterParams(&c->serverCondition[first], 1, 0)) return rc;
   if (int16_t rc = SQLRegisterParams(&in.groupCondition, 1, 0)) return rc;
   if (int16_t rc = SQLRegisterSortParams(context)) return rc;
-  if (int16_t rc = setLists(statement, &s, batchOf(false))) return rc;
+  if (int16_t rc = SQLSetStatementLists(statement, &s, batchOf(false))) return rc;
   // A row limit cuts rows on the server only when this one SELECT reads
   // every item of the context and the server sees every condition.
   // DISTINCT goes to the server only with a SELECT of every item; a
@@ -166,7 +163,7 @@ int16_t SQLPlanRun(int context, TreePoolHandle statement, int server, int first,
                    bool serverSet, TreePoolHandle rowLimit) {
   ServerContextState *c = SQLContextState(context);
   ServerStatement s;
-  if (int16_t rc = beginStatement(statement, server, &s)) return rc;
+  if (int16_t rc = SQLBeginStatement(statement, server, &s)) return rc;
   bool idle = true;
   for (int p = first; p < first + count; ++p) idle = idle && used[p] == 0;
   bool mode3Set = serverSet && SQLServerStatementMode() == 3;
@@ -176,7 +173,7 @@ int16_t SQLPlanRun(int context, TreePoolHandle statement, int server, int first,
   if (s.kind == SRV_KIND_AGENT && (count > 1 || virtualKey != 0)) oneRow = true;
   if (!idle)
     if (int16_t rc = SQLBuildOutputColumns(first, count, context)) return rc;
-  if (int16_t rc = setLists(statement, &s, batchOf(oneRow))) return rc;
+  if (int16_t rc = SQLSetStatementLists(statement, &s, batchOf(oneRow))) return rc;
   for (int p = first; p < first + count; ++p) c->itemProcedure[p] = TR_NULL_HANDLE;
   if (idle) return 0;
   TreePoolHandle condition = TR_NULL_HANDLE;
@@ -225,18 +222,13 @@ int16_t SQLPlanItems(int context, TreePoolHandle statement, bool onePerItem, int
   return 0;
 }
 
-namespace {
-
-// Whether the named set of a step is filled on its server.
-bool isServerSet(DictObject *set) {
+bool SQLIsServerSet(DictObject *set) {
   if (set == nullptr) return false;
   if (UTCompareNoCaseZ(set->name, GS_DEFAULT_SET) == 1 && GSSetSpecs().defaultServer > 1) return true;
   int16_t code = 0;
   DescriptorSlot *slot = DIRReadDescriptor(set, 0, &code);
   return slot != nullptr && slot->record[GS_SET_SERVER] != 0;
 }
-
-}  // namespace
 
 int16_t SQLPlanSetStep(int context, const RetrievalStep &step, const SetTableEntry &entry, TreePoolHandle rowLimit) {
   int kind = stepKind(entry);
@@ -255,7 +247,7 @@ int16_t SQLPlanSetStep(int context, const RetrievalStep &step, const SetTableEnt
     if (int16_t rc = NDStore(statement, s)) return rc;
     return SQLPlanSelect(context, statement, first, count, s.rowLimit);
   }
-  bool serverSet = isServerSet(entry.resolved);
+  bool serverSet = SQLIsServerSet(entry.resolved);
   if (serverSet) {
     s.serverSet = 1;
     s.header = TRCurrentContext()->paramChain;

@@ -25,15 +25,6 @@ bool isConstant(TreePoolHandle node) {
   return kind == EK_CONST || kind == 0;
 }
 
-// The value of a constant limit as the statement's record limit takes it.
-int32_t constantLimit(TreePoolHandle limit) {
-  int32_t saved = XSRecordLimit();
-  XSSetRecordLimit(limit, SQL_LIMIT_NONE);
-  int32_t value = XSRecordLimit();
-  XSRecordLimit() = saved;
-  return value;
-}
-
 // The literal SQL node of " ROWNUM "; 511 when the pool is full.
 TreePoolHandle rownumNode() {
   SqlTextNode node;
@@ -69,12 +60,30 @@ int16_t writeLimit(int16_t form, const char *before, const char *value, int32_t 
 
 }  // namespace
 
+bool SQLConstantLimit(TreePoolHandle limit, int32_t *value) {
+  if (limit == TR_NULL_HANDLE) {
+    *value = SQL_LIMIT_NONE;
+    return true;
+  }
+  if (!isConstant(limit)) return false;
+  *value = SQLRowLimitValue(limit);
+  return true;
+}
+
+int32_t SQLRowLimitValue(TreePoolHandle limit) {
+  int32_t saved = XSRecordLimit();
+  XSSetRecordLimit(limit, SQL_LIMIT_NONE);
+  int32_t value = XSRecordLimit();
+  XSRecordLimit() = saved;
+  return value;
+}
+
 int16_t SQLGenRowLimit(TreePoolHandle limit, int16_t form, const char *textBefore, const char *after,
                        TreePoolHandle *condition, TreePoolHandle *parameter, int16_t *position) {
   *parameter = TR_NULL_HANDLE;
   if (limit == TR_NULL_HANDLE) return 0;
   if (isConstant(limit)) {
-    int32_t value = constantLimit(limit);
+    int32_t value = SQLRowLimitValue(limit);
     if (value >= SQL_LIMIT_WRITTEN_BELOW) return 0;
     if (form != SQL_LIMIT_ROWNUM) return writeLimit(form, textBefore, nullptr, value, after);
     return andRownum(condition, NDNewConstant(EK_CONST, VAL_LONGINT, &value, int16_t(sizeof value), 0));

@@ -243,10 +243,10 @@ int16_t forUpdateColumns(int context, int first, int count, const uint8_t *selec
   return rc;
 }
 
-// The row limit of the statement in a form; the parameter a form writes
-// as "?" is kept with the statement.
-int16_t rowLimit(ServerStatement &s, TreePoolHandle limit, int16_t form, const char *before, const char *after,
-                 TreePoolHandle *condition) {
+}  // namespace
+
+int16_t SQLGenStatementLimit(ServerStatement &s, TreePoolHandle limit, int16_t form, const char *before,
+                             const char *after, TreePoolHandle *condition) {
   TreePoolHandle parameter = TR_NULL_HANDLE;
   int16_t position = s.statementClass;
   int16_t rc = SQLGenRowLimit(limit, form, before, after, condition, &parameter, &position);
@@ -256,8 +256,6 @@ int16_t rowLimit(ServerStatement &s, TreePoolHandle limit, int16_t form, const c
   }
   return rc;
 }
-
-}  // namespace
 
 int16_t SQLGenSelect(int context, TreePoolHandle condition, int first, int count, const uint8_t *selection,
                      TreePoolHandle limit) {
@@ -274,9 +272,10 @@ int16_t SQLGenSelect(int context, TreePoolHandle condition, int first, int count
   if (rc == 0 && CMPSwitches().serverSets && s.target) rc = serverSetHead();
   if (rc == 0) rc = raw("SELECT ");
   if (rc == 0 && in.distinct) rc = raw("DISTINCT ");
-  if (rc == 0 && kind == SRV_KIND_SQLSERVER && push) rc = rowLimit(s, limit, SQL_LIMIT_TOP, "(", ") ", &condition);
+  if (rc == 0 && kind == SRV_KIND_SQLSERVER && push)
+    rc = SQLGenStatementLimit(s, limit, SQL_LIMIT_TOP, "(", ") ", &condition);
   if (rc == 0 && kind == SRV_KIND_ORACLE && push && !a.sorted && limit != TR_NULL_HANDLE)
-    rc = rowLimit(s, limit, SQL_LIMIT_ROWNUM, "", "", &condition);
+    rc = SQLGenStatementLimit(s, limit, SQL_LIMIT_ROWNUM, "", "", &condition);
   int mode = selectedCount(first, count, selection) > 1 ? 1 : 0;
   if (rc == 0)
     rc = in.groupedColumns == TR_NULL_HANDLE ? SQLGenSelectColumns(context, a.outputs.first, mode, false)
@@ -287,7 +286,7 @@ int16_t SQLGenSelect(int context, TreePoolHandle condition, int first, int count
   if (rc == 0 && in.groupedColumns != TR_NULL_HANDLE) rc = groupCondition(in.groupCondition);
   if (rc == 0) rc = SQLGenOrderBy(context);
   if (rc == 0 && (kind == SRV_KIND_POSTGRES || kind == SRV_KIND_MYSQL) && push && !a.sorted)
-    rc = rowLimit(s, limit, SQL_LIMIT_LIMIT, "", " ", &condition);
+    rc = SQLGenStatementLimit(s, limit, SQL_LIMIT_LIMIT, "", " ", &condition);
   if (rc == 0 && context == 0 && XSSessionOptions().forUpdate && SQLTranslation().changesRows) {
     if (kind == SRV_KIND_ORACLE || kind == SRV_KIND_POSTGRES) {
       rc = raw(" FOR UPDATE OF ");
@@ -314,7 +313,8 @@ int16_t SQLGenSubSelect(int context, TreePoolHandle condition, int first, int co
   if (rc == 0) rc = raw("(");
   if (rc == 0) rc = raw("SELECT ");
   if (rc == 0 && in.distinct) rc = raw("DISTINCT ");
-  if (rc == 0 && kind == SRV_KIND_SQLSERVER) rc = rowLimit(s, limit, SQL_LIMIT_TOP, "(", ") ", &condition);
+  if (rc == 0 && kind == SRV_KIND_SQLSERVER)
+    rc = SQLGenStatementLimit(s, limit, SQL_LIMIT_TOP, "(", ") ", &condition);
   if (rc == 0 && in.groupedColumns == TR_NULL_HANDLE) {
     NaryNode list;
     if (results != TR_NULL_HANDLE && (rc = NDLoad(results, list)) == 0)
@@ -339,7 +339,7 @@ int16_t SQLGenSubSelect(int context, TreePoolHandle condition, int first, int co
   if (rc == 0 && in.groupedColumns != TR_NULL_HANDLE) rc = groupCondition(in.groupCondition);
   if (rc == 0) rc = SQLGenOrderBy(context);
   if (rc == 0 && (kind == SRV_KIND_POSTGRES || kind == SRV_KIND_MYSQL))
-    rc = rowLimit(s, limit, SQL_LIMIT_LIMIT, "", " ", &condition);
+    rc = SQLGenStatementLimit(s, limit, SQL_LIMIT_LIMIT, "", " ", &condition);
   if (rc == 0 && context == 0 && XSSessionOptions().forUpdate) {
     if (a.keyUnknown) {
       rc = SQL_ERR_KEY_UNKNOWN;

@@ -51,6 +51,9 @@ void SQLResetSortKeyCounter();
 // agent): the agent then sorts.
 int16_t SQLAddSortKey(int context, TreePoolHandle expression, int direction);
 
+// Whether the limit is a constant (511: none, 2147483647), and its value
+// as the statement's record limit takes it.
+bool SQLConstantLimit(TreePoolHandle limit, int32_t *value);
 // Writes the row limit in the form (SQL_LIMIT_*), with the texts before
 // and after the value. A constant limit below 2147483646 is written as its
 // value (TOP and LIMIT) or ANDed into *condition as " ROWNUM " <= value;
@@ -59,6 +62,17 @@ int16_t SQLAddSortKey(int context, TreePoolHandle expression, int direction);
 // 511 when no parameter was made.
 int16_t SQLGenRowLimit(TreePoolHandle limit, int16_t form, const char *before, const char *after,
                        TreePoolHandle *condition, TreePoolHandle *parameter, int16_t *position);
+// The value of a row-limit expression as the statement's record limit
+// takes it (null 0, a negative value 2147483647); the running statement's
+// own record limit is left as it was.
+int32_t SQLRowLimitValue(TreePoolHandle limit);
+
+struct ServerStatement;
+// The row limit of a statement in a form (SQLGenRowLimit): a limit written
+// as "?" records its form as the statement's class, and TOP's parameter as
+// its limit node.
+int16_t SQLGenStatementLimit(ServerStatement &s, TreePoolHandle limit, int16_t form, const char *before,
+                             const char *after, TreePoolHandle *condition);
 
 // What a SELECT of a context takes from the statement beside its items:
 // DISTINCT, the grouping list (the GROUP BY keys, a SortKey chain; 511 for
