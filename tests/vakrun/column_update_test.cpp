@@ -1,120 +1,92 @@
-// The generator's column-update check: the dialect of the current server
-// (server 20, an alias of "tarvosk", with a dialect file of the test's own
-// in the SQLCPI folder) says which columns a CHANGE may set; the value
-// columns of a CHANGE are checked, those of an ADD are not.
+// The generator's column-update check: the dialect of the statement's
+// server (server 20 of the gateway's server-set fixture, whose dialect file
+// the test rewrites) says which columns the SET clause of an UPDATE may
+// name; CHANGE statements are compiled with the real compiler, and an ADD
+// (an INSERT) is not checked.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "compiler/nodes/expr_kinds.h"
 #include "compiler/nodes/expr_nodes.h"
-#include "compiler/nodes/node_access.h"
-#include "raise_capture.h"
-#include "runtime/memory/tree_pool.h"
-#include "runtime/values/values.h"
+#include "server_set_fixture.h"
 #include "sqlgateway/analysis/ana_columns.h"
-#include "sqlgateway/servers/srv_dialect.h"
-#include "sqlgateway/servers/srv_table.h"
-#include "sqlgateway/sql_gateway.h"
-#include "sqlgateway/sql_translation.h"
+#include "sqlgateway/planning/pln_plan.h"
 
 namespace {
 
-constexpr int kServer = 20;
+// Header lines of the dialect file: the shipped one, one whose server
+// updates plain text columns only, one without date updates.
+constexpr const char *kShipped = "1|0|||1|0|1";
+constexpr const char *kPlainOnly = "1|0|||1|1|1";
+constexpr const char *kNoDates = "1|0|||0|0|1";
 
-class ColumnUpdate : public VakHomeTest {
+class ColumnUpdate : public ServerSetTest {
  protected:
-  TempDir cpi;
-  ScopedEnv sqlcpi{"SQLCPI", cpi.path().c_str()};
-
   void SetUp() override {
-    writeMessages("8238ELBplain only\n8239ELBno dates\n");
-    configure();
-    startErrors();
-    clearOutcome();
-    ASSERT_EQ(TRInitPool(), 0);
-    home.write(SRV_ALIAS_FILE, "20 tarvosk pg\n");
-  }
-  void TearDown() override {
-    SQLTerminate();
-    SQLTranslation() = SQLTranslationState();
-    CNFResetForTests();
+    ServerSetTest::SetUp();
+    if (HasFatalFailure()) return;
+    SQLInstallPlanningHooks();
+    SRVKindCode(kServer, "postgres");
   }
 
-  // The gateway with a dialect file whose header is the one given (the
-  // shipped file when empty) loaded for server 20, current and changing
-  // rows or not.
-  void dialect(const std::string &header, bool changesRows = true) {
-    std::string shipped = TempDir::read(std::string(VAK_TEST_HOME_DIR) + "/tarvosk.sql");
-    ASSERT_FALSE(shipped.empty());
-    if (!header.empty()) {
-      size_t at = shipped.find("\n1|0|||1|0|1\n");
-      ASSERT_NE(at, std::string::npos) << "the shipped header has moved";
-      shipped.replace(at + 1, 11, header);
-    }
-    cpi.write("tarvosk.sql", shipped);
-    SQLTerminate();
-    ASSERT_EQ(SQLInit(), 0);
+  // Loads the shipped dialect with another header for server 20.
+  void dialect(const char *header) {
+    std::string text = TempDir::read(std::string(VAK_TEST_HOME_DIR) + "/tarvosk.sql");
+    size_t at = text.find(std::string("\n") + kShipped + "\n");
+    ASSERT_NE(at, std::string::npos) << "the shipped header has moved";
+    text.replace(at + 1, std::strlen(kShipped), header);
+    cpi.write("tarvosk.sql", text);
     ASSERT_EQ(SRVLoadDialect(kServer), 0);
-    SQLTranslation().currentServer = kServer;
-    SQLTranslation().changesRows = changesRows;
-    clearOutcome();
   }
-
-  // A field node of the value type (the column), slot 0: item 0.
-  static TreePoolHandle column(uint8_t type) {
-    FieldRefNode f;
-    f.type = type;
-    return NDNew(f);
-  }
-  // The assignment list of an ADD or CHANGE: the column gets a constant.
-  static TreePoolHandle assignments(TreePoolHandle target) {
-    BinaryNode assign;
-    assign.kind = EK_ASSIGN;
-    assign.left = target;
-    assign.right = column(VAL_CHAR);
-    NaryNode list;
-    list.args.push_back(NDNew(assign));
-    return NDNew(list);
-  }
+  int lastCode() const { return reports().empty() ? 0 : reports().back().code; }
 };
 
 }  // namespace
 
 TEST_F(ColumnUpdate, TheDialectDecidesWhichColumnsAChangeSets) {
   struct Case {
-    const char *header;  // "" the shipped one
-    uint8_t type;
-    int16_t refused;
+    const char *header;
+    const char *statement;
+    int refused;  // 0: compiled
   } cases[] = {
-      {"", VAL_CHAR, 0},
-      {"", VAL_DATE, 0},
-      {"", VAL_LONGINT, 0},
-      {"1|0|||1|1|1", VAL_CHAR, 0},
-      {"1|0|||1|1|1", VAL_CHAR | VAL_NOCASE_BIT, 0},  // the text flags are masked off
-      {"1|0|||1|1|1", VAL_LONGINT, 8238},
-      {"1|0|||1|1|1", VAL_DATE, 8238},
-      {"1|0|||1|1|1", VAL_VARCHAR, 0},
-      {"1|0|||1|1|1", VAL_DOUBLE, 8238},
-      {"1|0|||0|0|1", VAL_DATE, 8239},
-      {"1|0|||0|0|1", VAL_LONGINT, 0},
-      {"1|0|||0|0|1", VAL_CHAR, 0},
+      {kShipped, "change all ord where no = 1 let odate = 20200101", 0},
+      {kShipped, "change all ord where no = 1 let custid = 3", 0},
+      {kPlainOnly, "change all cust where id = 1 let name = \"x\"", 0},
+      {kPlainOnly, "change all ord where no = 1 let note = \"n\"", 0},  // a varying text is text too
+      {kPlainOnly, "change all ord where no = 1 let custid = 3", SQL_ERR_NOT_PLAIN_UPDATE},
+      {kPlainOnly, "change all ord where no = 1 let amount = 2.5", SQL_ERR_NOT_PLAIN_UPDATE},
+      {kPlainOnly, "change all ord where no = 1 let odate = 20200101", SQL_ERR_NOT_PLAIN_UPDATE},
+      // The keyed UPDATE of each fetched row is checked as the whole one.
+      {kPlainOnly, "change all ord where no = 1 let custid = $modulus(custid, 7)", SQL_ERR_NOT_PLAIN_UPDATE},
+      {kNoDates, "change all ord where no = 1 let odate = 20200101", SQL_ERR_DATE_UPDATE},
+      {kNoDates, "change all ord where no = 1 let custid = 3", 0},
   };
   for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.header) + ": " + c.statement);
     dialect(c.header);
-    EXPECT_EQ(SQLCheckColumnUpdate(column(c.type)), c.refused) << c.header << " type " << int(c.type);
-    EXPECT_EQ(lastRaised(), c.refused) << c.header << " type " << int(c.type);
+    reports().clear();
+    EXPECT_EQ(compile(c.statement), c.refused ? PRS_FAILED : PRS_PARSED) << lastCode();
+    EXPECT_EQ(lastCode(), c.refused);
   }
 }
 
-// The value columns of a CHANGE stop at a refused column before anything
-// else is looked at; those of an ADD are not checked (they go on to the
-// field's definition, which this test has not made).
-TEST_F(ColumnUpdate, OnlyAChangeIsChecked) {
-  dialect("1|0|||1|1|1", true);
-  EXPECT_EQ(SQLBuildValueColumns(assignments(column(VAL_LONGINT)), 0), 8238);
-  EXPECT_EQ(lastRaised(), 8238);
-  dialect("1|0|||1|1|1", false);
-  EXPECT_NE(SQLBuildValueColumns(assignments(column(VAL_LONGINT)), 0), 8238);
-  EXPECT_NE(lastRaised(), 8238);
+// An ADD writes an INSERT, which names every column it sets.
+TEST_F(ColumnUpdate, AnAddIsNotChecked) {
+  for (const char *header : {kPlainOnly, kNoDates}) {
+    SCOPED_TRACE(header);
+    dialect(header);
+    reports().clear();
+    EXPECT_EQ(compile("add ord let no = 5 custid = 3 odate = 20200101"), PRS_PARSED) << lastCode();
+  }
+}
+
+// The check looks at the column's type without its text flags.
+TEST_F(ColumnUpdate, TheTextFlagsDoNotCount) {
+  dialect(kPlainOnly);
+  SQLTranslation().currentServer = kServer;
+  for (uint8_t type : {uint8_t(VAL_CHAR), uint8_t(VAL_ALPHA), uint8_t(VAL_VARALPHA), uint8_t(VAL_CHAR | VAL_NOCOLLATE_BIT)}) {
+    FieldRefNode f;
+    f.type = type;
+    EXPECT_EQ(SQLCheckColumnUpdate(NDNew(f)), 0) << int(type);
+  }
 }

@@ -518,8 +518,6 @@ int16_t SQLBuildValueColumns(TreePoolHandle values, int item) {
     TreePoolHandle value = TreePoolHandle(NDWord(assign, BinaryNode::kRight));
     FieldRefNode ref;
     if (kindOf(target) != EK_FIELD || NDLoad(target, ref) != 0 || ref.slot % GS_SLOTS_PER_CONTEXT != item) continue;
-    if (SQLTranslation().changesRows)
-      if (int16_t rc = SQLCheckColumnUpdate(target)) return rc;
     if (kindOf(value) == EK_SERVERFUNCTION) {
       int args = NDWord(value, ELC_NARY_COUNT_OFFSET);
       for (int k = 1; k < args && k < kMaxOperands; ++k) {
