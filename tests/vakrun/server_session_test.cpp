@@ -110,7 +110,8 @@ class VakrunServers : public VakrunOn<CreateTest> {
   }
 
   // Statements typed one by one; each waits for the marker written after
-  // it. A statement that fails waits for the pager's pause after it first,
+  // it (typed ahead, which is harmless for a statement that shows nothing).
+  // A statement that fails waits for the pager's pause after it first,
   // which Return ends.
   void enter(const std::string &statement, bool fails = false) {
     tmux().line(statement);
@@ -127,6 +128,12 @@ class VakrunServers : public VakrunOn<CreateTest> {
     std::string marker = "done" + std::to_string(++marks_);
     tmux().line("OUTPUT \"" + marker + "\"");
     ASSERT_TRUE(tmux().waitForCount(marker, 2)) << statement << "\n" << tmux().screen();
+  }
+  // A statement that shows something: nothing is typed until the screen
+  // holds what it should show.
+  bool show(const std::string &statement, const std::string &shown) {
+    tmux().line(statement);
+    return tmux().waitFor(shown);
   }
   // A folder whose program "tarvosk" is the scripted access program.
   std::string scriptedFolder() {
@@ -159,8 +166,7 @@ TEST_F(VakrunServers, ConnectAndDisconnectThroughTarvosk) {
   pid_t vakrun = vakrunIn(db_);
   ASSERT_GT(vakrun, 0);
   enter(connect("pg", pg_.port()));
-  enter("OUTPUT $isconnected(\"pg\")");
-  EXPECT_NE(tmux().screen().find("OUTPUT $isconnected(\"pg\")\n1"), std::string::npos) << tmux().screen();
+  EXPECT_TRUE(show("OUTPUT $isconnected(\"pg\")", "OUTPUT $isconnected(\"pg\")\n1\n")) << tmux().screen();
   auto children = childrenOf(vakrun);
   ASSERT_EQ(children.size(), size_t(1)) << tmux().screen();
   EXPECT_EQ(children[0].second, "tarvosk");
@@ -172,8 +178,7 @@ TEST_F(VakrunServers, ConnectAndDisconnectThroughTarvosk) {
   enter("DISCONNECT FROM \"pg\"");
   EXPECT_TRUE(childrenOf(vakrun).empty()) << "the program has ended";
   EXPECT_EQ(queuesOf(link), 0);
-  enter("OUTPUT $isconnected(\"pg\")");
-  EXPECT_NE(tmux().screen().find("OUTPUT $isconnected(\"pg\")\n0"), std::string::npos) << tmux().screen();
+  EXPECT_TRUE(show("OUTPUT $isconnected(\"pg\")", "OUTPUT $isconnected(\"pg\")\n0\n")) << tmux().screen();
   tmux().key("C-d");
   EXPECT_EQ(endedWithTerminalRestored(), 0);
   EXPECT_EQ(segmentsOf({vakrun}), 0);
@@ -186,19 +191,15 @@ TEST_F(VakrunServers, ListAndFindReadTheServersRows) {
   startVakrun({}, {"SQLCPI=" + home_});
   ASSERT_TRUE(tmux().waitFor(">")) << tmux().screen();
   enter(connect("pg", pg_.port()));
-  enter("LIST ALL Part ORDER BY pname");
-  std::string screen = tmux().screen();
-  size_t heading = screen.find("\n     pno pname                   price\n");
-  size_t axle = screen.find("\n       3 axle                       40\n");
-  size_t bolt = screen.find("\n       1 bolt                        5\n");
-  size_t nut = screen.find("\n       2 nut                        12\n");
-  EXPECT_NE(heading, std::string::npos) << screen;
-  EXPECT_TRUE(heading < axle && axle < bolt && bolt < nut && nut != std::string::npos) << screen;
+  EXPECT_TRUE(show("LIST ALL Part ORDER BY pname", "       3 axle                       40\n"
+                                                  "       1 bolt                        5\n"
+                                                  "       2 nut                        12\n"))
+      << tmux().screen();
+  EXPECT_NE(tmux().screen().find("     pno pname                   price\n"), std::string::npos) << tmux().screen();
   std::string count = pg_.query("SELECT count(*) FROM shopuser.parts WHERE price > 10", "shop");
   ASSERT_EQ(count, "2\n");
   enter("FIND Part WHERE price > 10");
-  enter("OUTPUT $SetCount");
-  EXPECT_NE(tmux().screen().find("OUTPUT $SetCount\n           2\n"), std::string::npos) << tmux().screen();
+  EXPECT_TRUE(show("OUTPUT $SetCount", "OUTPUT $SetCount\n           2\n")) << tmux().screen();
   tmux().key("C-d");
   EXPECT_EQ(endedWithTerminalRestored(), 0);
 }
@@ -214,8 +215,7 @@ TEST_F(VakrunServers, AFolderWithoutTheProgramShowsWhyAndTheSessionGoesOn) {
   EXPECT_NE(tmux().recorded().find("The server-access program or process could not be started: " + empty + "/tarvosk."),
             std::string::npos)
       << tmux().recorded();
-  enter("OUTPUT $isconnected(\"pg\")");
-  EXPECT_NE(tmux().screen().find("OUTPUT $isconnected(\"pg\")\n0"), std::string::npos) << tmux().screen();
+  EXPECT_TRUE(show("OUTPUT $isconnected(\"pg\")", "OUTPUT $isconnected(\"pg\")\n0\n")) << tmux().screen();
   tmux().key("C-d");
   EXPECT_EQ(endedWithTerminalRestored(), 0);
 }
