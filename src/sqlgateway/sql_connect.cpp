@@ -5,6 +5,7 @@
 #include <string>
 
 #include "sqlgateway/calllevel/cpi_operations.h"
+#include "sqlgateway/calllevel/cpi_shared.h"
 #include "runtime/errors/errors.h"
 #include "sqlgateway/sql_gateway.h"
 #include "sqlgateway/servers/srv_table.h"
@@ -12,6 +13,9 @@
 namespace {
 
 enum : int { ARG_SERVER = 2 };
+
+// vakrun's CONNECT starts the link to server access programs.
+bool accessPrograms = false;
 
 struct Resolved {
   std::string alias;
@@ -33,6 +37,15 @@ int16_t failure(int16_t error, const Resolved &r) {
   ERRPushText(ARG_SERVER, r.server);
   ERRRaise(error);
   return 0;
+}
+
+// The mapped status of a connect or disconnect: an error of its own is
+// raised after the interface's report (8252, which the mapping raised).
+int16_t mappedStatus(int kindCode) {
+  int16_t error = 0;
+  SQLMapStatus(SQL_MAP_GENERAL, &error, kindCode);
+  if (error != 0 && error != SQL_ERR_SERVER && error != EC_DUPLICATE_KEY) ERRRaise(error);
+  return error;
 }
 
 bool connected(const Resolved &r) {
@@ -62,7 +75,8 @@ int16_t SQLConnectAlias(const char *alias, const char *const texts[SQL_CONNECT_T
   if (connected(r)) return failure(SQL_ERR_CONNECTED, r);
   if (!s.cpiStarted) {
     uint8_t *status = nullptr;
-    int32_t rc = CPIInit(CPI_SQL_ARENA_SIZE, &status);
+    int32_t rc = accessPrograms ? CPIInitShared(CPI_SHARED_CURSORS, CPI_SHARED_ARENA_SIZE, &status)
+                                : CPIInit(CPI_SQL_ARENA_SIZE, &status);
     if (rc != 0) {
       ERRPushInt32(1, rc);
       return failure(SQL_ERR_CPI_START, r);
@@ -71,6 +85,19 @@ int16_t SQLConnectAlias(const char *alias, const char *const texts[SQL_CONNECT_T
     s.status = status;
     s.front = SQL_ARENA_FRONT;
     s.keySharing = false;
+    if (accessPrograms) {
+      if (int16_t listed = SRVLoadServerList()) {
+        ERRPushText(1, SRV_SERVER_LIST_FILE);
+        ERRRaise(listed);
+      }
+    }
+  }
+  // vakrun: the server list gives the kind until the connection reports
+  // its product.
+  if (accessPrograms) {
+    int16_t kind = SRV_KIND_VAK;
+    if (int16_t e = SRVServerListKind(r.server, &kind)) return failure(e, r);
+    SRVSetServerKind(r.number, kind);
   }
   int16_t error = 0;
   int32_t d = connectDescriptor(texts);
@@ -85,22 +112,23 @@ int16_t SQLConnectAlias(const char *alias, const char *const texts[SQL_CONNECT_T
     int32_t end = CPIUsedOffset();
     if (uint8_t *bytes = end > d ? CPIAt(d, end - d) : nullptr) std::memset(bytes, 0, size_t(end - d));
   }
-  SQLMapStatus(SQL_MAP_GENERAL, &error, 0);
+  error = mappedStatus(0);
   s.failed = false;
   s.front = SQL_ARENA_FRONT;
   return error;
 }
+
+void SQLUseAccessPrograms(bool on) { accessPrograms = on; }
 
 int16_t SQLDisconnectAlias(const char *alias) {
   SQLGatewayState &s = SQLState();
   Resolved r;
   if (int16_t e = resolve(alias, &r)) return failure(e, r);
   if (!connected(r)) return failure(SQL_ERR_NOT_CONNECTED, r);
-  int16_t error = 0;
   CPIDisconnect(s.connection[r.number]);
   // A refused disconnect keeps the connection, which stays the server's.
   if (CPIStatusSuccess()) s.connection[r.number] = SQL_NOT_CONNECTED;
-  SQLMapStatus(SQL_MAP_GENERAL, &error, SRV_KIND_JDBC);
+  int16_t error = mappedStatus(SRV_KIND_JDBC);
   s.failed = false;
   s.front = SQL_ARENA_FRONT;
   return error;

@@ -25,6 +25,7 @@ enum : int {
   SQL_ERR_ALIAS_LONG = 8227,
   SQL_ERR_NOT_TEXT = 8271,       // an alias or connect text that is not a present text
   SQL_ERR_CPI_START = 8266,
+  SQL_ERR_SERVER = EC_SERVER_REPORT,  // raised by SQLMapStatus
   SQL_ERR_NOT_CONNECTED = EC_SERVER_NOT_CONNECTED,
   SQL_ERR_CONNECTED = 8276,
   SQL_ARENA_FRONT = 600,            // the statement area's start in the arena
@@ -79,7 +80,7 @@ void SQLInitDefaults();
 int16_t SQLInit();
 // Disconnects every server when the call-level interface was started and
 // frees its arena; frees the per-server tables, the dialects and the server
-// table; a second call does nothing.
+// table and the server list; a second call does nothing.
 void SQLTerminate();
 
 // CONNECT of a server alias with the six connect texts (database, product
@@ -88,10 +89,18 @@ void SQLTerminate();
 // name a known server (7901) without a connection (8276). The first connect
 // starts the call-level interface (8266). A failure before the interface's
 // connect raises its error with the server name as argument 2 and gives 0;
-// otherwise the result is the mapped status of the connect.
+// otherwise the result is the mapped status of the connect, which is
+// raised after the interface's report when it has an error of its own
+// (8279 a program that did not start, 8321 no free connection).
 int16_t SQLConnectAlias(const char *alias, const char *const texts[SQL_CONNECT_TEXTS]);
+// vakrun: the first CONNECT starts the link to server access programs
+// (the shared arena, CPIInitShared) and reads the server list servers.vak,
+// whose kind a server has until its connection reports its product; the
+// call-level interface's operations then go to the programs.
+void SQLUseAccessPrograms(bool on);
 // DISCONNECT of a server alias: 8275 (raised, result 0) when the server has
-// no connection; else the mapped status of the disconnect.
+// no connection; else the mapped status of the disconnect (raised as the
+// connect's is).
 int16_t SQLDisconnectAlias(const char *alias);
 // The CONNECT (code 92) and DISCONNECT (93) statements. The builders act
 // only while the server-statement mode in force is 2 or 3, else the

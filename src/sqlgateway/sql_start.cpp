@@ -63,5 +63,6 @@ void SQLTerminate() {
   s = SQLGatewayState();
   s.parameterDefault = parameterDefault;
   SRVClearTable();
+  SRVClearServerList();
   SQLTranslation() = SQLTranslationState();
 }

@@ -18,7 +18,6 @@ enum : int16_t {
   ERR_PROCEDURE_SERVER = 8233,
   ERR_PROCEDURE_WARNING = 8234,
   ERR_NO_MORE_ROWS = EC_SERVER_NO_MORE_ROWS,
-  ERR_SERVER = 8252,
   ERR_WARNING = 8253,
   ERR_JAVA_START = 8279,
   ERR_INTERFACE_BASE = 8300,
@@ -103,7 +102,7 @@ int SQLMapStatus(int type, int16_t *errorOut, int kindCode) {
     if (procedure) {
       out = ERR_PROCEDURE_SERVER;
     } else {
-      out = ERR_SERVER;
+      out = SQL_ERR_SERVER;
       s.failed = true;
       serverCode = true;
     }
@@ -119,18 +118,18 @@ int SQLMapStatus(int type, int16_t *errorOut, int kindCode) {
     ERRPushText(ARG_NAME, kindName(kindCode));
     ERRPushText(ARG_CODE, CPIStatusState());
     pushMessage();
-    ERRRaise(ERR_SERVER);
+    ERRRaise(SQL_ERR_SERVER);
   } else if (serverCode) {
     ERRPushText(ARG_NAME, kindName(kindCode));
     ERRPushInt16(ARG_CODE, int16_t(code));
     pushMessage();
-    ERRRaise(ERR_SERVER);
+    ERRRaise(SQL_ERR_SERVER);
   } else if (out != ERR_NO_MORE_ROWS) {
     ERRPushText(ARG_NAME, "ServerName");
     ERRPushInt32(ARG_CODE, code);
     ERRPushText(ARG_NAME_AGAIN, "ServerName");
     pushMessage();
-    ERRRaise(ERR_SERVER);
+    ERRRaise(SQL_ERR_SERVER);
   }
   if (errorOut) *errorOut = out;
   return result;

@@ -9,6 +9,8 @@
 #include "runtime/io/null_terminal.h"
 #include "runtime/os/break_flag.h"
 #include "runtime/terminal/key_names.h"
+#include "sqlgateway/calllevel/cpi_shared.h"
+#include "sqlgateway/sql_gateway.h"
 #include "startup/shared_hooks.h"
 #include "vakrun/console_pause.h"
 #include "vakrun/editor.h"
@@ -21,6 +23,8 @@
 namespace {
 
 void terminalAtFatalEnd() {
+  // Nothing of the link to the server access programs outlives vakrun.
+  CPIDisconnectAllShared();
   TRMSetTermMode(TRM_LINE_MODE);
   TRMRestoreCursor();
 }
@@ -49,6 +53,8 @@ void RUNInstallHooks() {
   RTSetBreakPoll(RUNPollQuit);
   // vakrun's compiler refuses a stored set as target of ADD and CHANGE.
   CMPSwitches().updatableCheck = true;
+  // CONNECT reaches the servers through server access programs.
+  SQLUseAccessPrograms(true);
   // The record layer hands the sub-files -1 to -5 to the painter's sets.
   MOBInstall();
 }

@@ -6,6 +6,7 @@
 #include "interpreter/session_state.h"
 #include "runtime/os/os_services.h"
 #include "runtime/start/options.h"
+#include "sqlgateway/calllevel/cpi_shared.h"
 #include "storage/files/dir_list.h"
 #include "storage/files/file_names.h"
 #include "storage/multiuser/mu_startup.h"
@@ -61,6 +62,9 @@ int16_t RUNMain(int argc, char **argv) {
   OSDefaultTerminal(startup.terminalName);
   RUNSetStartDefaults();
   int16_t result = startAndRun(argc, argv);
+  // Step 12: the link to the server access programs ends (when it was
+  // started), the terminal goes back to line mode with a visible cursor.
+  CPIDisconnectAllShared();
   TRMSetTermMode(TRM_LINE_MODE);
   TRMLoadQuietly();
   TRMRestoreCursor();

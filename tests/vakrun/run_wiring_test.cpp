@@ -14,6 +14,7 @@
 #include "runtime/start/runtime_hooks.h"
 #include "runtime/terminal/key_names.h"
 #include "storage/storage_hooks.h"
+#include "sqlgateway/sql_gateway.h"
 #include "vakrun/console_pause.h"
 #include "vakrun/editor.h"
 #include "vakrun/run_hooks.h"
@@ -44,10 +45,12 @@ TEST(RunWiring, VakrunFillsItsHooks) {
   RTSetQuitAsks(false);
   KEYSetProgramView(KEY_VIEW_AGENT);
   CMPSwitches().updatableCheck = false;
+  SQLUseAccessPrograms(false);
   XSHooks() = interpreter;
   RTHooks() = runtime;
-  // The forms hooks too: a test after this one must not run the field
-  // input loop or the painter's loader unless it installs them itself.
+  // The forms hooks and the window variant are the session's: a test after
+  // this one must not run the field input loop or the painter's loader
+  // unless it installs them itself.
   FMSetInputLoopHook(nullptr);
   FMSetScreenEntryHook(nullptr);
   FMSetBuiltDisplayLoader(nullptr);

@@ -128,6 +128,7 @@ enum ErrorCode : int16_t {
   EC_KEYS_NOT_RESTORED = 8008,         // the keys of a refused record could not be put back
   EC_COPY_LINE_TOO_LONG = 8019,        // a text line is too long to be copied
   EC_NOT_COPY_COMMAND = 8020,          // a "!" text is no file-copy command
+  EC_SERVER_REPORT = 8252,             // the server's or the interface's report
   EC_SERVER_NOT_CONNECTED = 8275,      // the server has no connection
   EC_SEQUENCE_FILE = 8284,             // the sequence number file cannot be opened or created
   EC_SEQUENCE_ACCESS = 8285,           // a sequence number could not be accessed

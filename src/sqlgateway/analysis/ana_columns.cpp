@@ -540,6 +540,17 @@ int16_t SQLBuildValueColumns(TreePoolHandle values, int item) {
   return 0;
 }
 
+int16_t SQLCheckColumnUpdate(TreePoolHandle column) {
+  FieldRefNode ref;
+  const DialectTable *dialect = SRVDialectOf(SQLTranslation().currentServer);
+  if (!dialect || NDLoad(column, ref) != 0) return 0;
+  int16_t error = 0;
+  if (SRVPlainUpdatesOnly(dialect->header) && (ref.type & SQL_VALUE_TYPE_MASK) != VAL_CHAR) error = SQL_ERR_NOT_PLAIN_UPDATE;
+  else if (!SRVDateUpdates(dialect->header) && ref.type == VAL_DATE) error = SQL_ERR_DATE_UPDATE;
+  if (error) ERRRaise(error);
+  return error;
+}
+
 int16_t SQLRegisterParams(TreePoolHandle *expression, int registerSwitch, int integerSwitch) {
   return registerNode(expression, registerSwitch, integerSwitch, 0);
 }

@@ -86,6 +86,12 @@ int16_t SQLBuildOutputColumns(int first, int count, int context, TreePoolHandle 
 // The value columns of an ADD or CHANGE: its n-ary list of assignments to
 // fields of the target item (kind 76: field, value).
 int16_t SQLBuildValueColumns(TreePoolHandle values, int item);
+// Whether the current server can update the column (a field node, whose
+// code is its value type), asked by the SET clause of every UPDATE: a dialect that updates plain columns only
+// refuses a code other than text (masked with 0x8f) with 8238; one without
+// date updates refuses code 7 with 8239 (raised). 0 without a dialect.
+enum : int16_t { SQL_ERR_NOT_PLAIN_UPDATE = 8238, SQL_ERR_DATE_UPDATE = 8239 };
+int16_t SQLCheckColumnUpdate(TreePoolHandle column);
 // Registers the parameters of an expression that goes to the server as
 // input columns (the handle may be replaced); integer: the "i" after a
 // template placeholder (numbers bound as 32-bit integers).

@@ -36,7 +36,6 @@ namespace {
 
 constexpr int kMaxDepth = 200;
 constexpr int kMaxOperands = 64;
-constexpr int kTypeMask = 0x8f;
 // The hint of a list (245) whose IN's left operand depends on the run.
 constexpr int kHintDependentIn = EK_IN;
 
@@ -276,7 +275,7 @@ SQLRun &SQLCurrentRun() {
 }
 
 bool SQLTypesMatch(int partnerType, int valueType) {
-  int partner = partnerType & kTypeMask, value = valueType & kTypeMask;
+  int partner = partnerType & SQL_VALUE_TYPE_MASK, value = valueType & SQL_VALUE_TYPE_MASK;
   if (partner >= VAL_CHAR && partner <= VAL_DOUBLE) return value == VAL_CHAR;
   if (partner == VAL_DATE) return value != VAL_DATE;
   return false;

@@ -7,6 +7,9 @@
 
 struct DictObject;
 
+// A value type code without its text flags (the base type).
+constexpr int SQL_VALUE_TYPE_MASK = 0x8f;
+
 // The analysis runs: the applicable server-statement mode is 2 or 3.
 bool SQLAnalysisOn();
 // The server number of the set that owns a field (a role's field: the

@@ -2,6 +2,7 @@
 // their offsets, the type codes and the cursor slots (see cpi_arena.h).
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "runtime/values/bytes.h"
 #include "sqlgateway/calllevel/cpi_internal.h"
@@ -15,6 +16,7 @@ CPIState &CPI() {
 namespace {
 
 uint8_t *statusBlock() { return CPI().arena ? CPI().arena + CPI_STATUS_AT : nullptr; }
+const CPILayout &L() { return *CPI().layout; }
 
 // Class of each type code 0 to 35 (-1: none).
 constexpr int8_t typeClass[CPI_TYPE_COUNT] = {
@@ -27,26 +29,46 @@ int32_t baseType(int32_t code) { return code > CPI_TYPE_SCALE ? code / CPI_TYPE_
 }  // namespace
 
 int32_t CPIInit(int32_t size, uint8_t **status) {
-  CPIState &s = CPI();
-  if (s.arena) {
-    if (status) *status = nullptr;
-    return CPI_ERR_STARTED;
-  }
   if (status) *status = nullptr;
+  if (CPI().arena) return CPI_ERR_STARTED;
   if (size <= CPI_STATEMENT_BASE) return CPI_ERR_NO_MEMORY;
   auto *arena = static_cast<uint8_t *>(std::calloc(size_t(size), 1));
   if (!arena) return CPI_ERR_NO_MEMORY;
-  s = CPIState();
-  s.arena = arena;
-  s.size = size;
-  BYTPut32LE(arena + CPI_ARENA_SIZE_AT, 0);
-  s.used = s.statementBase = CPI_STATEMENT_BASE;
-  CPIResetStatus();
-  s.slot.fill(CPI_SLOT_FREE);
-  s.cursor.fill(CPI_CURSOR_IS_CLOSED);
+  if (int32_t rc = CPIAttachArena(arena, size, CPI_AGENT_LAYOUT, CPI_CURSOR_SLOTS, true)) {
+    std::free(arena);
+    return rc;
+  }
+  CPI().ownsArena = true;
   if (status) *status = statusBlock();
   return 0;
 }
+
+int32_t CPIAttachArena(uint8_t *base, int32_t size, const CPILayout &layout, int cursors, bool reset) {
+  CPIState &s = CPI();
+  if (s.arena) return CPI_ERR_STARTED;
+  if (!base || size <= layout.statementBase || cursors < 1 || cursors > CPI_CURSOR_SLOTS) return CPI_ERR_NO_MEMORY;
+  s = CPIState();
+  try {
+    s.slot.assign(size_t(cursors) + 1, CPI_SLOT_FREE);
+    s.cursor.assign(size_t(cursors) + 1, CPI_CURSOR_IS_CLOSED);
+  } catch (const std::bad_alloc &) {
+    s = CPIState();
+    return CPI_ERR_NO_MEMORY;
+  }
+  s.cursors = cursors;
+  s.arena = base;
+  s.size = size;
+  s.layout = &layout;
+  s.used = s.statementBase = layout.statementBase;
+  if (reset) {
+    BYTPut32LE(base + CPI_ARENA_SIZE_AT, 0);
+    CPIResetStatus();
+  }
+  return 0;
+}
+
+void CPIForgetArena() { CPI() = CPIState(); }
+const CPILayout &CPIArenaLayout() { return L(); }
 
 bool CPIStarted() { return CPI().arena != nullptr; }
 uint8_t *CPIArena() { return CPI().arena; }
@@ -54,15 +76,16 @@ int32_t CPIArenaSize() { return CPI().size; }
 int32_t CPIUsedOffset() { return CPI().used; }
 
 void CPIFreeArena() {
-  std::free(CPI().arena);
+  if (CPI().ownsArena) std::free(CPI().arena);
   CPI() = CPIState();
 }
 
 void CPIResetStatus() {
   uint8_t *b = statusBlock();
   if (!b) return;
-  std::memset(b, 0, CPI_STATUS_SIZE);
-  b[CPI_ST_SUCCESS] = 1;
+  std::memset(b, 0, size_t(L().statusSize));
+  b[L().success] = 1;
+  CPI().state[0] = '\0';
 }
 
 void CPISetFailure(int32_t code) {
@@ -71,27 +94,33 @@ void CPISetFailure(int32_t code) {
 }
 
 void CPISetStatusCode(int32_t code) {
-  if (uint8_t *b = statusBlock()) BYTPut32LE(b + CPI_ST_CODE, uint32_t(code));
+  if (uint8_t *b = statusBlock()) BYTPut32LE(b + L().code, uint32_t(code));
 }
 void CPISetStatusRows(int32_t rows) {
-  if (uint8_t *b = statusBlock()) BYTPut32LE(b + CPI_ST_ROWS, uint32_t(rows));
+  if (uint8_t *b = statusBlock()) BYTPut32LE(b + L().rows, uint32_t(rows));
 }
 void CPISetStatusSuccess(bool success) {
-  if (uint8_t *b = statusBlock()) b[CPI_ST_SUCCESS] = success ? 1 : 0;
+  if (uint8_t *b = statusBlock()) b[L().success] = success ? 1 : 0;
 }
 void CPISetStatusState(const char *state) {
-  if (uint8_t *b = statusBlock()) UTCopyBounded(state ? state : "", reinterpret_cast<char *>(b + CPI_ST_STATE), CPI_STATE_ROOM);
+  uint8_t *b = statusBlock();
+  if (!b) return;
+  char *to = L().state < 0 ? CPI().state : reinterpret_cast<char *>(b + L().state);
+  UTCopyBounded(state ? state : "", to, CPI_STATE_ROOM);
 }
 void CPISetStatusMessage(const char *message) {
   if (uint8_t *b = statusBlock())
-    UTCopyBounded(message ? message : "", reinterpret_cast<char *>(b + CPI_ST_MESSAGE), CPI_MESSAGE_ROOM);
+    UTCopyBounded(message ? message : "", reinterpret_cast<char *>(b + L().message), CPI_MESSAGE_ROOM);
 }
-int32_t CPIStatusCode() { return statusBlock() ? BYTGet32LE(statusBlock() + CPI_ST_CODE) : 0; }
-int32_t CPIStatusRows() { return statusBlock() ? BYTGet32LE(statusBlock() + CPI_ST_ROWS) : 0; }
-bool CPIStatusSuccess() { return statusBlock() && statusBlock()[CPI_ST_SUCCESS] == 1; }
-const char *CPIStatusState() { return statusBlock() ? reinterpret_cast<const char *>(statusBlock() + CPI_ST_STATE) : ""; }
+int32_t CPIStatusCode() { return statusBlock() ? BYTGet32LE(statusBlock() + L().code) : 0; }
+int32_t CPIStatusRows() { return statusBlock() ? BYTGet32LE(statusBlock() + L().rows) : 0; }
+bool CPIStatusSuccess() { return statusBlock() && statusBlock()[L().success] == 1; }
+const char *CPIStatusState() {
+  if (!statusBlock()) return "";
+  return L().state < 0 ? CPI().state : reinterpret_cast<const char *>(statusBlock() + L().state);
+}
 const char *CPIStatusMessage() {
-  return statusBlock() ? reinterpret_cast<const char *>(statusBlock() + CPI_ST_MESSAGE) : "";
+  return statusBlock() ? reinterpret_cast<const char *>(statusBlock() + L().message) : "";
 }
 
 uint8_t *CPIAt(int32_t offset, int32_t len) {
@@ -122,7 +151,7 @@ void CPIPut8(int32_t offset, uint8_t value) {
 }
 
 bool CPIDescriptorValid(int32_t offset) {
-  return CPI().arena && offset >= CPI_STATEMENT_BASE && CPIAt(offset, CPI_DESCRIPTOR_SIZE) != nullptr;
+  return CPI().arena && offset >= CPI().statementBase && CPIAt(offset, CPI_DESCRIPTOR_SIZE) != nullptr;
 }
 
 int32_t CPIVariableAt(int32_t descriptor, int index, bool output) {
@@ -181,7 +210,7 @@ int32_t CPITypeSize(int32_t code, int32_t length, int32_t *size, bool *needsNul)
 int32_t CPIAllocCursor(int32_t descriptor) {
   CPIState &s = CPI();
   if (!s.arena) return CPI_NO_CURSOR_RESULT;
-  for (int n = 1; n <= CPI_CURSOR_SLOTS; ++n)
+  for (int n = 1; n <= s.cursors; ++n)
     if (s.slot[size_t(n)] == CPI_SLOT_FREE) {
       s.slot[size_t(n)] = CPI_SLOT_TAKEN;
       s.cursor[size_t(n)] = CPI_CURSOR_IS_CLOSED;
@@ -193,7 +222,7 @@ int32_t CPIAllocCursor(int32_t descriptor) {
 }
 
 bool CPICursorTaken(int cursor) {
-  return CPI().arena && cursor >= 1 && cursor <= CPI_CURSOR_SLOTS && CPI().slot[size_t(cursor)] == CPI_SLOT_TAKEN;
+  return CPI().arena && cursor >= 1 && cursor <= CPI().cursors && CPI().slot[size_t(cursor)] == CPI_SLOT_TAKEN;
 }
 bool CPICursorOpen(int cursor) { return CPICursorTaken(cursor) && CPI().cursor[size_t(cursor)] == CPI_CURSOR_IS_OPEN; }
 void CPISetCursorOpen(int cursor, bool open) {

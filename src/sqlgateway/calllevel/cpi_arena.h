@@ -4,7 +4,13 @@
 // the bound variables. Every reference inside it is a byte offset from its
 // start; every field is little-endian, written and read at its offset.
 //
-// Arena:
+// The arena comes in two layouts, told apart by a layout record: the
+// agent's (a private block of 524288 bytes) and vakrun's (a shared-memory
+// segment of 64000 bytes that vakrun and its server access programs attach;
+// see cpi_shared.h). Every field below except the status block lies at the
+// same offset in both.
+//
+// Agent's arena:
 //   0  int32  arena size (0 after start; published by CPIEndDescriptor)
 //   4  int32  used offset (published by CPIEndDescriptor)
 //   8  4      reserved
@@ -12,6 +18,15 @@
 //        +0 int32 code, +4 int32 row count, +8 byte success flag (1/0),
 //        +9 char[64] state, +73 char[256] message (both NUL-terminated)
 // 600  statement area, laid out upwards
+//
+// vakrun's arena:
+//   0  int32  arena size, 4 int32 used offset (as above)
+//   8  int16  2000, the mark of the shared arena
+//  12  status block (272 bytes): +0 int32 code, +4 int32 row count,
+//        +8 char[256] message (NUL-terminated), +268 byte success flag;
+//        there is no state field (the state of the last reply lives in the
+//        memory of the process that wrote it)
+// 284  statement area, laid out upwards
 //
 // Statement descriptor (196 bytes): +0 int16 input count, +4 int32 first
 // input variable, +8 int16 output count, +12 int32 first output variable,
@@ -40,7 +55,7 @@ enum : int32_t {
   CPI_SQL_ARENA_SIZE = 524288,  // the arena the SQL side asks for
 };
 
-// Status block fields, from the block's start.
+// Status block fields of the agent's layout, from the block's start.
 enum : int32_t {
   CPI_ST_CODE = 0,
   CPI_ST_ROWS = 4,
@@ -51,6 +66,30 @@ enum : int32_t {
   CPI_MESSAGE_ROOM = 256,
   CPI_STATUS_SIZE = 329,
 };
+
+// The fields of vakrun's layout.
+enum : int32_t {
+  CPI_SHARED_MARK_AT = 8,
+  CPI_SHARED_MARK = 2000,
+  CPI_SHARED_ST_MESSAGE = 8,
+  CPI_SHARED_ST_SUCCESS = 268,
+  CPI_SHARED_STATUS_SIZE = 272,
+  CPI_SHARED_STATEMENT_BASE = 284,
+  CPI_SHARED_ARENA_SIZE = 64000,
+};
+
+// Where a layout keeps the status block's fields (offsets from the block,
+// state -1: none), where its statement area begins and to what multiple a
+// statement descriptor's offset is raised (the first one of vakrun's
+// layout stands at 284).
+struct CPILayout {
+  int32_t code, rows, success, state, message, statusSize, statementBase, descriptorAlign;
+};
+constexpr CPILayout CPI_AGENT_LAYOUT{CPI_ST_CODE, CPI_ST_ROWS, CPI_ST_SUCCESS, CPI_ST_STATE,
+                                     CPI_ST_MESSAGE, CPI_STATUS_SIZE, CPI_STATEMENT_BASE, 8};
+constexpr CPILayout CPI_SHARED_LAYOUT{CPI_ST_CODE, CPI_ST_ROWS, CPI_SHARED_ST_SUCCESS, -1,
+                                      CPI_SHARED_ST_MESSAGE, CPI_SHARED_STATUS_SIZE,
+                                      CPI_SHARED_STATEMENT_BASE, 4};
 
 // Statement descriptor fields.
 enum : int32_t {
@@ -95,6 +134,7 @@ enum : int32_t {
 // Interface error codes (the status block's code).
 enum : int32_t {
   CPI_ERR_STARTED = -100001,
+  CPI_ERR_NO_CURSORS = -100002,
   CPI_ERR_NO_MEMORY = -100004,
   CPI_ERR_NAME_IN_USE = -100005,
   CPI_ERR_NOT_OPEN = -100006,
@@ -105,10 +145,13 @@ enum : int32_t {
   CPI_ERR_CURSOR_CLOSED = -100011,
   CPI_ERR_NO_TRANSACTION = -100015,
   CPI_ERR_IN_TRANSACTION = -100016,
+  CPI_ERR_SEND = -100017,
+  CPI_ERR_RECEIVE = -100018,
   CPI_ERR_NAME_LONG = -100019,
   CPI_ERR_SERVER_LONG = -100020,
   CPI_ERR_CONNECTIONS_FULL = -100021,
-  CPI_ERR_JAVA_START = -100023,
+  CPI_ERR_NO_QUEUE = -100022,
+  CPI_ERR_JAVA_START = -100023,  // the Java process or a server access program did not start
   CPI_ERR_SELECT_STAR = -100024,
   CPI_ERR_BAD_CONNECTION = -100025,
   CPI_ERR_ARENA_FULL = -100026,
@@ -149,19 +192,30 @@ enum : int { CPI_CURSOR_SLOTS = 64, CPI_CONNECTIONS = 16 };
 // stays); -100004 when the memory cannot be had. *status receives the status
 // block's address.
 int32_t CPIInit(int32_t size, uint8_t **status);
+// Starts the interface on an arena the caller owns (a shared segment) in a
+// layout, with a cursor count of 1 to 64: the statement area begins at the
+// layout's base; with reset the status block is cleared. 0, -100001 when
+// started already, -100004 when the cursor tables cannot be had.
+int32_t CPIAttachArena(uint8_t *base, int32_t size, const CPILayout &layout, int cursors, bool reset);
+// Forgets an attached arena (the caller detaches it): not started afterwards.
+void CPIForgetArena();
+// The layout in force (the agent's while not started).
+const CPILayout &CPIArenaLayout();
 bool CPIStarted();
 // The arena's base and size (null and 0 while not started).
 uint8_t *CPIArena();
 int32_t CPIArenaSize();
 // The builder's used offset.
 int32_t CPIUsedOffset();
-// Frees the arena; the interface counts as not started (CPIDisconnectAll
-// calls this once every connection is closed).
+// Frees the arena (an attached one is forgotten, not freed); the interface
+// counts as not started (CPIDisconnectAll calls this once every connection
+// is closed).
 void CPIFreeArena();
 
 // The status block: reset (code 0, rows 0, success 1, texts empty) and its
 // fields. A failure sets the code and clears the success flag. Texts are cut
-// to 63 and 255 bytes.
+// to 63 and 255 bytes. In a layout without a state field the state is kept
+// in the process.
 void CPIResetStatus();
 void CPISetFailure(int32_t code);
 void CPISetStatusCode(int32_t code);
@@ -215,7 +269,7 @@ void CPIEndDescriptor();
 // The descriptor's procedure-text block, null when it has none.
 uint8_t *CPIProcedureText(int32_t descriptor);
 
-// Cursor slots 1 to 64. Alloc: 0, or 8307 with -100007 when all are taken.
+// Cursor slots 1 to the cursor count (64 but in a test). Alloc: 0, or 8307 with -100007 when all are taken.
 // Free: 0, or -100009 for a number outside 1 to 64 or a free slot. Neither
 // resets the status block.
 int32_t CPIAllocCursor(int32_t descriptor);

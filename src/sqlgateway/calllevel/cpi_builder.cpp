@@ -32,7 +32,7 @@ int32_t CPIBeginDescriptor(int mode, const char *sql, const uint8_t *procedure) 
   int32_t n = sql ? int32_t(std::strlen(sql)) : 0;
   int32_t p = procedure ? BYTGet16LE(procedure) : 0;
   if (p < 0 || int64_t(used) + n + p + CPI_DESCRIPTOR_SIZE >= s.size) return fail(CPI_ERR_ARENA_FULL), 0;
-  int32_t at = alignUp(used, 8);
+  int32_t at = alignUp(used, s.layout->descriptorAlign);
   int32_t procAt = alignUp(at + CPI_DESCRIPTOR_SIZE, 2);
   int32_t end = procedure ? procAt + p : at + CPI_DESCRIPTOR_SIZE;
   int32_t sqlAt = alignUp(end, 2);

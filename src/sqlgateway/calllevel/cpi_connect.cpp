@@ -6,6 +6,7 @@
 
 #include "runtime/values/bytes.h"
 #include "sqlgateway/calllevel/cpi_internal.h"
+#include "sqlgateway/calllevel/cpi_shared.h"
 #include "sqlgateway/servers/srv_table.h"
 #include "runtime/os/string_utils.h"
 
@@ -89,8 +90,43 @@ const char *CPIInputText(int32_t descriptor, int index) {
   return v ? CPITextAt(CPIGet32(v + CPI_V_DATA)) : "";
 }
 
+void CPINameEntry(CPIConnection &k, const char *name, const char *server) {
+  k = CPIConnection();
+  UTCopyBounded(name, k.name, sizeof k.name);
+  UTCopyBounded(server, k.server, sizeof k.server);
+  k.agent = UTCompareNoCaseZ(server, CPI_AGENT_SERVER) == 1;
+  k.jdbc = UTCompareNoCaseZ(server, CPI_JDBC_SERVER) == 1;
+}
+
+void CPIPrepareConnect(int32_t descriptor) {
+  for (int i = 0; i < 6; ++i)
+    if (int32_t v = CPIVariableAt(descriptor, i, false)) cutTrailingBlanks(v);
+  CPIPut16(descriptor + CPI_D_HIGH_CHAR, 255);
+}
+
+void CPIMarkConnected(int index, int32_t descriptor, int16_t fallbackKind) {
+  CPIConnection &k = CPI().connection[size_t(index)];
+  k.inUse = 1;
+  k.kind = SRVKindCode(k.agent ? SRV_AGENT : k.jdbc ? SRV_JDBC : SRV_LOCAL, CPIInputText(descriptor, 1));
+  if (k.kind == SRV_KIND_UNKNOWN) k.kind = fallbackKind;
+  k.beginFlag = k.commitFlag = 0;
+  for (const Flags &f : kindFlags)
+    if (f.kind == k.kind) {
+      k.beginFlag = f.begin;
+      k.commitFlag = f.commit;
+    }
+}
+
+void CPIDropFreeTop() {
+  CPIState &s = CPI();
+  while (s.highest >= 0 && !s.connection[size_t(s.highest)].inUse && s.connection[size_t(s.highest)].queue < 0 &&
+         s.connection[size_t(s.highest)].name[0] == '\0')
+    --s.highest;
+}
+
 int32_t CPIConnect(const char *name, const char *server, int32_t descriptor) {
   if (!CPIStarted()) return -1;
+  if (CPI().shared) return CPIConnectProgram(name, server, descriptor);
   CPIResetStatus();
   CPIState &s = CPI();
   if (s.transactionActive) return CPIFail(CPI_ERR_IN_TRANSACTION), -1;
@@ -98,33 +134,21 @@ int32_t CPIConnect(const char *name, const char *server, int32_t descriptor) {
   if (!server || std::strlen(server) > 8) return CPIFail(CPI_ERR_SERVER_LONG), -1;
   int index = chooseSlot(name);
   if (index < 0) return -1;
-  for (int i = 0; i < 6; ++i)
-    if (int32_t v = CPIVariableAt(descriptor, i, false)) cutTrailingBlanks(v);
+  CPIPrepareConnect(descriptor);
   CPIConnection &k = s.connection[size_t(index)];
-  k = CPIConnection();
-  UTCopyBounded(name, k.name, sizeof k.name);
-  UTCopyBounded(server, k.server, sizeof k.server);
-  k.agent = UTCompareNoCaseZ(server, CPI_AGENT_SERVER) == 1;
-  k.jdbc = UTCompareNoCaseZ(server, CPI_JDBC_SERVER) == 1;
-  CPIPut16(descriptor + CPI_D_HIGH_CHAR, 255);
+  CPINameEntry(k, name, server);
   CPIDispatch(index, CPI_OP_CONNECT, descriptor, 0);
   if (!CPIStatusSuccess()) {
     clearSlot(index);
     return -1;
   }
-  k.inUse = 1;
-  k.kind = SRVKindCode(k.agent ? SRV_AGENT : k.jdbc ? SRV_JDBC : SRV_LOCAL, CPIInputText(descriptor, 1));
-  k.beginFlag = k.commitFlag = 0;
-  for (const Flags &f : kindFlags)
-    if (f.kind == k.kind) {
-      k.beginFlag = f.begin;
-      k.commitFlag = f.commit;
-    }
+  CPIMarkConnected(index, descriptor, SRV_KIND_UNKNOWN);
   return index;
 }
 
 int32_t CPIDisconnect(int connection) {
   if (!CPIStarted()) return CPI_ERR_NOT_OPEN;
+  if (CPI().shared) return CPIDisconnectProgram(connection);
   CPIResetStatus();
   if (!CPICheckConnection(connection)) return CPIStatusCode();
   if (CPI().transactionActive) return CPIFail(CPI_ERR_IN_TRANSACTION), CPIStatusCode();
@@ -136,6 +160,7 @@ int32_t CPIDisconnect(int connection) {
 
 int32_t CPIDisconnectAll() {
   if (!CPIStarted()) return CPI_ERR_NOT_OPEN;
+  if (CPI().shared) return CPIDisconnectAllShared();
   CPIState &s = CPI();
   for (int i = s.highest; i >= 0; --i) {
     if (!s.connection[size_t(i)].inUse) continue;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "sqlgateway/calllevel/cpi_internal.h"
+#include "sqlgateway/calllevel/cpi_shared.h"
 #include "sqlgateway/servers/srv_table.h"
 #include "interpreter/xs_session_value.h"
 
@@ -69,8 +70,15 @@ int32_t mapped(int16_t kind, int32_t code) {
   return code;
 }
 
-// Runs the operation on the connection's back end (nothing without one).
-void runOn(int connection, const CPICall &c) {
+// Whether the session value goes to the connection before the operation.
+bool sessionValueDue(const CPIConnection &k, int operation) {
+  return k.jdbc && operation != CPI_OP_CONNECT && operation != CPI_OP_DISCONNECT &&
+         XSSessionValue() != CPI().lastSessionValue;
+}
+
+// Runs the operation on the connection's back end (nothing without one);
+// the session value first when the session's has changed.
+void runOn(int connection, const CPICall &c, bool withSessionValue) {
   const CPIConnection &k = CPI().connection[size_t(connection)];
   if (k.agent) {
     switch (agentServes(c.operation)) {
@@ -79,12 +87,12 @@ void runOn(int connection, const CPICall &c) {
       case UNKNOWN: unknownOperation(c.operation); break;
     }
   } else if (k.jdbc) {
-    if (c.operation != CPI_OP_CONNECT && c.operation != CPI_OP_DISCONNECT &&
-        XSSessionValue() != CPI().lastSessionValue) {
+    if (withSessionValue && sessionValueDue(k, c.operation)) {
       CPICall value{connection, CPI_OP_SESSION_VALUE, 0, 0, 0, XSSessionValue()};
       call(CPIJdbcBackEnd(), value);
       CPI().lastSessionValue = value.sessionValue;
     }
+    if (c.operation == CPI_OP_SESSION_VALUE) return call(CPIJdbcBackEnd(), c);
     switch (jdbcServes(c.operation)) {
       case CALL: call(CPIJdbcBackEnd(), c); break;
       case NOTHING: break;
@@ -93,7 +101,40 @@ void runOn(int connection, const CPICall &c) {
   }
 }
 
+// Maps the native codes of the descriptor's server kind.
+void mapNative(int32_t descriptor) {
+  if (descriptor == 0 || !CPIDescriptorValid(descriptor)) return;
+  int32_t code = mapped(CPIGet16(descriptor + CPI_D_KIND), CPIStatusCode());
+  if (code != CPIStatusCode()) CPISetStatusCode(code);
+}
+
+// vakrun: the operation travels to the connection's program, the session
+// value first when it has changed.
+int32_t queueDispatch(int connection, int operation, int32_t descriptor, int32_t cursorDescriptor) {
+  if (connection >= 0 && connection < CPI_CONNECTIONS &&
+      sessionValueDue(CPI().connection[size_t(connection)], operation)) {
+    uint8_t value = XSSessionValue();
+    if (CPIQueueDispatch(connection, CPI_OP_SESSION_VALUE, value, 0) != 0) return CPIStatusCode();
+    CPI().lastSessionValue = value;
+    CPIResetStatus();
+  }
+  CPIQueueDispatch(connection, operation, descriptor, cursorDescriptor);
+  return CPIStatusCode();
+}
+
 }  // namespace
+
+int32_t CPIServeOperation(int connection, int operation, int32_t argument1, int32_t argument2) {
+  if (!CPIStarted()) return CPI_ERR_NOT_OPEN;
+  if (connection < 0 || connection >= CPI_CONNECTIONS) return CPIFail(CPI_ERR_BAD_CONNECTION), CPIStatusCode();
+  bool value = operation == CPI_OP_SESSION_VALUE;
+  CPICall c{connection, operation, value ? 0 : argument1, value ? 0 : argument2,
+            operation == CPI_OP_BEGIN ? CPI_BEGIN_MODE : 0, uint8_t(value ? argument1 : 0)};
+  runOn(connection, c, false);
+  if (value) CPI().lastSessionValue = uint8_t(argument1);
+  else mapNative(c.descriptor);
+  return CPIStatusCode();
+}
 
 CPIBackEnd &CPIAgentBackEnd() {
   static CPIBackEnd table;
@@ -111,12 +152,10 @@ int32_t CPIDispatch(int connection, int operation, int32_t descriptor, int32_t c
     CPISetFailure(CPI_ERR_BAD_CONNECTION);
     return CPIStatusCode();
   }
+  if (CPI().shared) return queueDispatch(connection, operation, descriptor, cursorDescriptor);
   CPICall c{connection, operation, descriptor, cursorDescriptor, operation == CPI_OP_BEGIN ? CPI_BEGIN_MODE : 0, 0};
-  runOn(connection, c);
-  if (descriptor != 0 && CPIDescriptorValid(descriptor)) {
-    int32_t code = mapped(CPIGet16(descriptor + CPI_D_KIND), CPIStatusCode());
-    if (code != CPIStatusCode()) CPISetStatusCode(code);
-  }
+  runOn(connection, c, true);
+  mapNative(descriptor);
   if (CPIStatusCode() != CPI_DEADLOCK || operation == CPI_OP_ROLLBACK) return CPIStatusCode();
 
   // The others are rolled back; the deadlock's own texts are kept.

@@ -49,7 +49,12 @@ enum : int {
 struct CPIConnection {
   char name[19] = {};
   char server[9] = {};
-  uint8_t inUse = 0;
+  uint8_t inUse = 0;  // open: the connect operation succeeded
+  // vakrun's transport (see cpi_shared.h): the program answered its start,
+  // its queue (-1 none) and its process (-1 none).
+  uint8_t started = 0;
+  int queue = -1;
+  int pid = -1;
   uint8_t agent = 0;  // the server is "rizuvav"
   uint8_t jdbc = 0;   // the server is "tarvosk"
   int16_t kind = -1;

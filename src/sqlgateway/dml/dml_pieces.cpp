@@ -9,6 +9,7 @@
 #include "compiler/nodes/node_access.h"
 #include "runtime/errors/errors.h"
 #include "runtime/values/values.h"
+#include "sqlgateway/analysis/ana_columns.h"
 #include "sqlgateway/analysis/ana_state.h"
 #include "sqlgateway/dml/dml_internal.h"
 #include "sqlgateway/planning/pln_plan.h"
@@ -24,8 +25,9 @@ namespace {
 
 int kindOf(TreePoolHandle h) { return h == TR_NULL_HANDLE ? -1 : NDWord(h, 0); }
 
-// "column=value" of one assignment.
+// "column=value" of one assignment, when the server can update the column.
 int16_t assignment(const Writing &w, TreePoolHandle target, TreePoolHandle value) {
+  if (int16_t rc = SQLCheckColumnUpdate(target)) return rc;
   if (int16_t rc = SQLGenExpr(target, SQL_MODE_COLUMN, 0)) return rc;
   if (int16_t rc = raw("=")) return rc;
   if (value == TR_NULL_HANDLE || (w.keyed && kindOf(value) != EK_SERVERFUNCTION)) return raw("?");

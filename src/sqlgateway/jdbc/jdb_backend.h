@@ -27,6 +27,7 @@
 #include <cstdint>
 
 #include "sqlgateway/calllevel/cpi_operations.h"
+#include "runtime/errors/errors.h"
 #include "runtime/io/message_buffer.h"
 
 // The module's main class and jar.
@@ -43,7 +44,7 @@ enum : int32_t {
   JDB_ERR_OUTPUTS = -100053,      // execute immediate: the outputs section differs
   JDB_ERR_PREPARE_LONG = -100054,
   JDB_ERR_ROW_COUNT = -100055,
-  JDB_ERR_RECORD = 8252,          // the connection record cannot be made
+  JDB_ERR_RECORD = EC_SERVER_REPORT,  // the connection record cannot be made
   JDB_OP_DISCONNECT_REQUEST = 2,  // the client library's disconnect opcode
 };
 

@@ -61,8 +61,9 @@ int16_t aliasLine(const char *line) {
   return 0;
 }
 
-// The home directory: $VAK without leading and trailing blanks.
-std::string homeDirectory() {
+}  // namespace
+
+std::string SRVHomeDirectory() {
   const char *value = std::getenv("VAK");
   std::string home = value ? value : "";
   size_t first = home.find_first_not_of(' ');
@@ -70,8 +71,6 @@ std::string homeDirectory() {
   size_t last = home.find_last_not_of(' ');
   return home.substr(first, last - first + 1);
 }
-
-}  // namespace
 
 int16_t SRVReadAliases(std::FILE *file) {
   char line[SRV_ALIAS_LINE_MAX + 1];
@@ -84,7 +83,7 @@ int16_t SRVReadAliases(std::FILE *file) {
 
 int16_t SRVLoadAliases() {
   SRVAddBuiltins();
-  std::string home = homeDirectory();
+  std::string home = SRVHomeDirectory();
   if (home.empty()) return 0;
   std::string path = home + "/" + SRV_ALIAS_FILE;
   std::FILE *file = std::fopen(path.c_str(), "r");

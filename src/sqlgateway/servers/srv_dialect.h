@@ -57,7 +57,9 @@ struct DialectEntry {
   std::string text;      // the SQL template
 };
 
-// The seven values of line 2 of the dialect file.
+// The seven values of line 2 of the dialect file. Flag 4 set: the server
+// updates plain (text) columns only; flag 3 cleared: it cannot update date
+// columns (the generator's column-update check reads them).
 struct DialectHeader {
   uint8_t flag1 = 1;
   uint8_t flag2 = 0;
@@ -90,6 +92,9 @@ struct DialectFile {
   DialectHeader header;
   std::vector<DialectMapping> mappings;
 };
+
+inline bool SRVPlainUpdatesOnly(const DialectHeader &h) { return h.flag4 != 0; }
+inline bool SRVDateUpdates(const DialectHeader &h) { return h.flag3 != 0; }
 
 // The default class of a node kind.
 int16_t SRVDefaultClass(int kind);

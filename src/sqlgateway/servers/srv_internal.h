@@ -1,6 +1,7 @@
 // Pieces of the server table shared by its own files (not for callers
 // outside the SQL gateway's server-table and dialect modules).
 #pragma once
+#include <string>
 
 #include "sqlgateway/servers/srv_table.h"
 
@@ -13,3 +14,5 @@ bool SRVAddEntry(int number, const char *server, const char *alias);
 // regard to case; null when none.
 const ServerEntry *SRVFindServerNamed(const char *server);
 const ServerEntry *SRVFindAliasNamed(const char *alias);
+// The home directory: $VAK without leading and trailing blanks.
+std::string SRVHomeDirectory();

@@ -131,6 +131,10 @@ int16_t SRVKindCode(int number, const char *productName) {
   return SRV_KIND_UNKNOWN;
 }
 
+void SRVSetServerKind(int number, int16_t kind) {
+  if (ServerEntry *e = entryOf(number)) e->kind = kind;
+}
+
 int16_t SRVServerKind(int number) {
   const ServerEntry *e = entryOf(number);
   return e ? e->kind : int16_t(SRV_KIND_UNKNOWN);

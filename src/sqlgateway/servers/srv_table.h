@@ -96,3 +96,23 @@ int SRVIsAgentServer(int number);
 int16_t SRVKindCode(int number, const char *productName);
 // The stored kind code of a number, or -1 for an unknown number.
 int16_t SRVServerKind(int number);
+// Stores a kind code in the entry of a number (nothing for an unknown one).
+void SRVSetServerKind(int number, int16_t kind);
+
+// vakrun's server list servers.vak in the home, little-endian:
+//   0        12 bytes  header: int16 record count (bytes 2-11 not read)
+//   12+12i   12 bytes  record i: int16 server kind, char[10] server name
+//                      (NUL-terminated)
+// The records stay in file order. A missing file leaves the list empty.
+#define SRV_SERVER_LIST_FILE "servers.vak"
+enum : int { SRV_LIST_HEADER = 12, SRV_LIST_RECORD = 12, SRV_LIST_NAME_ROOM = 10 };
+// Reads the list: 0 (also without a file), 8229 for a short header or
+// record (the records before it stay), 8212 when there is no memory for
+// the records. Nothing is raised.
+int16_t SRVLoadServerList();
+// The kind code of a server name, compared without regard to case; a name
+// that is not listed gets kind 1. 0, or 7901 (argument 1 the name) for a
+// name of more than 8 characters.
+int16_t SRVServerListKind(const char *server, int16_t *kind);
+// Empties the list.
+void SRVClearServerList();
