@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "runtime/values/bytes.h"
-#include "server_set_fixture.h"
+#include "server_session_fixture.h"
 
 namespace {
 
-class AgentServerPrograms : public ServerSetTest {
+class AgentServerPrograms : public ServerSessionTest {
  protected:
   void SetUp() override {
-    ServerSetTest::SetUp();
+    ServerSessionTest::SetUp();
     if (HasFatalFailure()) return;
     writeFile(db_ + "/config.vak", "banner no\nserver request tracing yes\n");
     pg_.query("CREATE FUNCTION twice(a integer, OUT b integer) AS 'SELECT a * 2' LANGUAGE sql", "shop");

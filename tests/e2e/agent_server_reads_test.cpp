@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "server_set_fixture.h"
+#include "server_session_fixture.h"
 
 namespace {
 
-class AgentServerReads : public ServerSetTest {
+class AgentServerReads : public ServerSessionTest {
  protected:
   void SetUp() override {
-    ServerSetTest::SetUp();
+    ServerSessionTest::SetUp();
     query("CREATE SCHEMA shopuser AUTHORIZATION shopuser");
     query("CREATE TABLE shopuser.parts (pno integer PRIMARY KEY, pname varchar(20), price integer, made date)");
     query("ALTER TABLE shopuser.parts OWNER TO shopuser");

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "server_set_fixture.h"
+#include "server_session_fixture.h"
 
 namespace {
 
-class AgentServerRoad : public ServerSetTest {
+class AgentServerRoad : public ServerSessionTest {
  protected:
   void SetUp() override {
-    ServerSetTest::SetUp();
+    ServerSessionTest::SetUp();
     query("CREATE TABLE public.parts (pno integer PRIMARY KEY, pname varchar(20), price integer)");
     query("ALTER TABLE public.parts OWNER TO shopuser");
     ASSERT_EQ(query("SELECT count(*) FROM public.parts"), "0\n") << pg_.error();

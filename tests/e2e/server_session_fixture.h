@@ -15,7 +15,7 @@
 #include "create_fixture.h"
 #include "pg_server.h"
 
-class ServerSetTest : public CreateTest {
+class ServerSessionTest : public CreateTest {
  protected:
   void SetUp() override {
     CreateTest::SetUp();
