@@ -411,6 +411,7 @@ int16_t releaseNotingTheAge(uint16_t statement) {
 // new record (what the expressions after it read); nothing is written to
 // a local file for a server item.
 TEST_F(ServerDml, TheNewRecordOfAServerRowIsCopiedIntoTheMembersBuffer) {
+  ageAtRelease = -1;
   gatewayPrepare = XSHooks().sqlDmlPrepare;
   gatewayRelease = XSHooks().sqlDmlRelease;
   XSHooks().sqlDmlPrepare = prepareAsServerItem;
