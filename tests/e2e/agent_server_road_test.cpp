@@ -132,21 +132,32 @@ TEST_F(AgentServerRoad, ASetOnPostgreSQL) {
   EXPECT_EQ(statusOf(o), status(0, 3)) << serverLog();
   EXPECT_EQ(o.lines, withHeading("    spno      qty pname", {"       2        7 nut", "       4        9 cog",
                                                               "       8        1 spare"}));
+  // A FIND links its sets only through relationships: a condition between
+  // two sets gives no order of retrieval (the SELECT above joins them).
+  EXPECT_EQ(statusOf(run(*c, "FIND Stock Part WHERE spno = pno")), status(7003, 0)) << serverLog();
   sent();
 
   // A CHANGE the server can do whole: one UPDATE with a WHERE and no
-  // SELECT; no member is counted.
-  EXPECT_EQ(statusOf(run(*c, "CHANGE ALL Part WHERE pno = 1 LET price = 14")), status(0, 0)) << serverLog();
+  // SELECT, the only statement the SQL trace shows; no member is counted.
+  ASSERT_EQ(run(*c, "SET SQLTRACE ON").code, 0);
+  const std::string trace = "$$memfile$$[1] SQL Syntax: ";
+  o = run(*c, "CHANGE ALL Part WHERE pno = 1 LET price = 14");
+  EXPECT_EQ(statusOf(o), status(0, 0)) << serverLog();
+  EXPECT_EQ(o.lines, (std::vector<std::string>{trace + "UPDATE public.parts SET price=14 WHERE pno = 1"}));
   EXPECT_EQ(sent(), (std::vector<std::string>{"BEGIN", "UPDATE public.parts SET price=14 WHERE pno = 1", "COMMIT"}));
   EXPECT_EQ(query("SELECT price FROM public.parts WHERE pno = 1"), "14\n");
   EXPECT_EQ(run(*c, "OUTPUT $MemberCount").lines, (std::vector<std::string>{right("0", 12)}));
   // A value the dialect cannot write: the SELECT, then one keyed UPDATE
-  // per fetched row, each counted.
-  EXPECT_EQ(statusOf(run(*c, "CHANGE ALL Part WHERE pno < 3 LET price = $modulus(price, 7) + 1")), status(0, 2))
-      << serverLog();
+  // per fetched row, each counted. The UPDATE is prepared before the set
+  // is opened, so the trace shows it first.
+  o = run(*c, "CHANGE ALL Part WHERE pno < 3 LET price = $modulus(price, 7) + 1");
+  EXPECT_EQ(statusOf(o), status(0, 2)) << serverLog();
+  EXPECT_EQ(o.lines, (std::vector<std::string>{trace + "UPDATE public.parts SET price=? WHERE pno IN (?)",
+                                               trace + "SELECT pno, price FROM public.parts WHERE pno < 3"}));
   const std::string keyed = "UPDATE public.parts SET price=$1 WHERE pno IN ($2)";
   EXPECT_EQ(sent(), (std::vector<std::string>{"BEGIN", "SELECT pno, price FROM public.parts WHERE pno < 3", keyed, keyed,
                                               "COMMIT"}));
+  ASSERT_EQ(run(*c, "SET SQLTRACE OFF").code, 0);
   EXPECT_EQ(run(*c, "OUTPUT $MemberCount").lines, (std::vector<std::string>{right("2", 12)}));
   EXPECT_EQ(query("SELECT price FROM public.parts WHERE pno < 3 ORDER BY pno"), "1\n6\n");
 

@@ -18,12 +18,14 @@
 #include "interpreter/dml/dml_common.h"
 #include "interpreter/interpreter_hooks.h"
 #include "interpreter/sets/set_file.h"
+#include "interpreter/sets/set_internal.h"
 #include "interpreter/sets/set_table.h"
 #include "server_column_chains.h"
 #include "sqlgateway/analysis/ana_records.h"
 #include "sqlgateway/descriptors/dsc_dml.h"
 #include "sqlgateway/sql_chunks.h"
 #include "sqlgateway/sql_gateway.h"
+#include "storage/files/file_names.h"
 
 namespace {
 
@@ -31,7 +33,7 @@ constexpr int kServer = 20;
 constexpr int32_t kDuplicate = -100102, kNotFound = -100100, kServerError = -42;
 // Emp's record: 0 state | 1 name (10) | 11 state | 12 deptcode (3) |
 // 15 state | 16 age.
-constexpr int16_t kNameOffset = 1, kDeptOffset = 12;
+constexpr int16_t kNameOffset = 1, kDeptOffset = 12, kAgeOffset = 16;
 
 // The server statement a test puts into the next ADD, CHANGE or DELETE:
 // made from the compiled node once it exists (it names the node's field
@@ -377,6 +379,55 @@ TEST_F(ServerDml, DeleteKeepsTheDeletedMembers) {
   EXPECT_EQ(executes(), (std::vector<std::string>{"Ann", "Bob"}));
   EXPECT_EQ(memberCount(), 2);
   EXPECT_EQ(members("Gone").size(), 2u);
+}
+
+// The item of a CHANGE stands for a server row: the layout of the
+// statement's set run marks it as lying on the server once the UPDATE is
+// prepared (its file opened here, since the set's open leaves a server
+// item alone: the records stand in for the rows the server's SELECT
+// would fetch). When the UPDATE is released, after the last member, the
+// age in the member's record buffer is noted.
+int16_t (*gatewayPrepare)(uint16_t, int, const ServerDmlBinding *) = nullptr;
+int16_t (*gatewayRelease)(uint16_t) = nullptr;
+TreePoolHandle changedRoot = TR_NULL_HANDLE;
+int16_t ageAtRelease = -1;
+int16_t prepareAsServerItem(uint16_t statement, int purpose, const ServerDmlBinding *binding) {
+  int16_t rc = gatewayPrepare(statement, purpose, binding);
+  const SetView *v = XSView(changedRoot);
+  if (rc != 0 || !v || !v->run) return rc;
+  char name[AR_NAME_SIZE];
+  EXPECT_EQ(ARDbFileName(name, v->fileNumber(0), v->directory(0)), 0);
+  EXPECT_EQ(EIOOpen(name, 0, int16_t(BYTGet16LE(v->modes)), &v->files[0]), 0);
+  v->opened[0] = 1;
+  v->run->item[0].server = kServer;
+  return 0;
+}
+int16_t releaseNotingTheAge(uint16_t statement) {
+  if (const SetView *v = XSView(changedRoot)) ageAtRelease = int16_t(BYTGet16LE(v->record(0) + kAgeOffset));
+  return gatewayRelease(statement);
+}
+
+// After the UPDATE of a server row the member's record buffer holds the
+// new record (what the expressions after it read); nothing is written to
+// a local file for a server item.
+TEST_F(ServerDml, TheNewRecordOfAServerRowIsCopiedIntoTheMembersBuffer) {
+  ageAtRelease = -1;
+  gatewayPrepare = XSHooks().sqlDmlPrepare;
+  gatewayRelease = XSHooks().sqlDmlRelease;
+  XSHooks().sqlDmlPrepare = prepareAsServerItem;
+  XSHooks().sqlDmlRelease = releaseNotingTheAge;
+  maker() = [](TreePoolHandle node) {
+    changedRoot = TreePoolHandle(NDWord(node, ChangeNode::kSetEval));
+    return serverStatement("UPDATE public.emp SET age = ? WHERE name IN (?)", {column(copyOf(target(node, 0)))},
+                           {column(nameField(node))});
+  };
+  EXPECT_EQ(statement("CHANGE ALL Emp LET age = age + 10"), 0);
+  XSHooks().sqlDmlPrepare = gatewayPrepare;
+  XSHooks().sqlDmlRelease = gatewayRelease;
+  EXPECT_EQ(executes(), (std::vector<std::string>{"40,Ann", "51,Bob", "35,Cid"}));
+  EXPECT_EQ(memberCount(), 3);
+  EXPECT_EQ(ageAtRelease, 35);
+  EXPECT_EQ(ages(), (std::vector<std::string>{"Ann 30", "Bob 41", "Cid 25"}));
 }
 
 // Cursor keys are shared while the UPDATE's descriptor is built and
