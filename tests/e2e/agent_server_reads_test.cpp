@@ -170,6 +170,13 @@ TEST_F(AgentServerReads, FindCountsWhatTheServerCounts) {
   Outcome o = run(*c, "LIST ALL Part WHERE $modulus(price, 2) = 0");
   EXPECT_EQ(o.code, 0) << serverLog();
   EXPECT_EQ(o.lines, withHeading(kPartHeading, {kNut, kCog})) << serverLog();
+  // The agent keeps the condition, so the agent sorts as well.
+  o = run(*c, "LIST ALL Part WHERE $modulus(price, 2) = 0 ORDER BY pname DESC");
+  EXPECT_EQ(o.code, 0) << serverLog();
+  EXPECT_EQ(o.lines, withHeading(kPartHeading, {kNut, kCog})) << serverLog();
+  o = run(*c, "LIST ALL Part WHERE $modulus(price, 2) = 0 ORDER BY pname");
+  EXPECT_EQ(o.code, 0) << serverLog();
+  EXPECT_EQ(o.lines, withHeading(kPartHeading, {kCog, kNut})) << serverLog();
   endSession(*c);
 }
 
@@ -252,5 +259,27 @@ TEST_F(AgentServerReads, TheServerTransactionEndsWithTheStatement) {
   EXPECT_FALSE(rest.lines.empty());
   EXPECT_EQ(rest.lines.back(), "     409 part409                   409 20240101");
   EXPECT_EQ(pg_.query(state), "idle\n");
+  endSession(*c);
+}
+
+// A count over the server set is made by the server when it sees the
+// whole condition, and by the agent over the fetched rows when the agent
+// keeps a part of it (each row is then one member, not one group).
+TEST_F(AgentServerReads, CountsOnTheServerOrInTheAgent) {
+  auto c = serverSession();
+  ASSERT_EQ(run(*c, connect()).code, 0) << serverLog();
+  const struct {
+    const char *statement;
+    const char *count;
+  } cases[] = {
+      {"SELECT $count(pno) FROM Part WHERE price > 1", "3"},
+      {"SELECT $count(pno) FROM Part WHERE $modulus(price, 2) = 0", "2"},
+      {"SELECT $count(pno) FROM Part WHERE $modulus(price, 2) = 1", "1"},
+  };
+  for (const auto &k : cases) {
+    Outcome o = run(*c, k.statement);
+    EXPECT_EQ(o.code, 0) << k.statement << serverLog();
+    EXPECT_EQ(o.lines, (std::vector<std::string>{"", "", "", right(k.count, 17)})) << k.statement;
+  }
   endSession(*c);
 }

@@ -44,6 +44,7 @@
 #include "runtime/start/fast_paths.h"
 #include "interpreter/sets/sort.h"
 #include "interpreter/sets/plan_ops.h"
+#include "interpreter/interpreter_hooks.h"
 #include "interpreter/sets/set_internal.h"
 #include "interpreter/sets/sort_node.h"
 
@@ -259,16 +260,24 @@ bool havingHolds(const GroupRun &run) {
   return EVTruth(&v) != 0;
 }
 
-// True when every item of the header lies on a foreign server (server
-// number other than 1, the local database).
-bool onServer(TreePoolHandle header) {
+// True when the server computes the grouping: every item of the header
+// lies on a foreign server (server number other than 1, the local
+// database) and the SELECT of the input's first step was planned to
+// deliver the groups (the server does not group when the agent keeps a
+// condition or the dialect cannot write a grouped column).
+bool onServer(TreePoolHandle header, TreePoolHandle input) {
   SetSpecHeader h;
   if (NDLoad(header, h) != 0 || h.itemsMinus1 < 0) return false;
   const uint8_t *servers = XSBytes(h.servers, h.itemsMinus1 + 1);
   if (!servers) return false;
   for (int i = 0; i <= h.itemsMinus1; ++i)
     if (servers[i] == 1) return false;
-  return true;
+  const uint8_t *root = XSBytes(XSSetEvalOf(input), SetEvalNode::kSize);
+  const uint8_t *step = root ? XSBytes(TreePoolHandle(BYTGet16LE(root + SetEvalNode::kFirstStep)),
+                                       RetrievalStep::kServerItem + 2)
+                             : nullptr;
+  auto grouped = XSHooks().serverRows.groupedRows;
+  return step && grouped && grouped(BYTGet16LE(step + RetrievalStep::kServerItem)) == 1;
 }
 
 GroupRun *runOf(TreePoolHandle node) { return static_cast<GroupRun *>(XSOperatorRunOf(node)); }
@@ -499,7 +508,7 @@ TreePoolHandle XSGroupPrepare(TreePoolHandle compiled) {
   }
   // The members sorted on the group keys, then the DISTINCT argument; the
   // server's rows come grouped already.
-  run->server = onServer(g.header);
+  run->server = onServer(g.header, input);
   TreePoolHandle keys = TR_NULL_HANDLE;
   for (TreePoolHandle k = run->server ? TR_NULL_HANDLE : g.groupBy; k != TR_NULL_HANDLE && guardCount++ < kMaxList;
        k = TreePoolHandle(NDWord(k, SortKey::kNext))) {
