@@ -14,6 +14,7 @@
 #include "compiler/nodes/set_nodes.h"
 #include "data_run_fixture.h"
 #include "interpreter/interpreter_hooks.h"
+#include "interpreter/sets/set_table.h"
 #include "runtime/os/break_flag.h"
 #include "sqlgateway/analysis/ana_records.h"
 #include "sqlgateway/calllevel/cpi_arena.h"
@@ -45,6 +46,9 @@ struct Server {
   std::vector<std::vector<int>> batches;
   std::vector<int> keyed;
   size_t keyedNext = 0;
+  // Every open reads the whole table, whatever it binds (a statement that
+  // reads the rows of a set held on the server).
+  bool wholeTable = false;
 };
 Server &server() {
   static Server s;
@@ -80,7 +84,7 @@ void serve(const CPICall &c) {
   switch (c.operation) {
     case CPI_OP_OPEN: {
       int input = -1;
-      if (CPIGet16(d + CPI_D_INPUT_COUNT) > 0) {
+      if (CPIGet16(d + CPI_D_INPUT_COUNT) > 0 && !s.wholeTable) {
         int32_t v = CPIVariableAt(d, 0, false);
         if (isInt(CPIGet16(v + CPI_V_TYPE))) input = CPIGet16(CPIGet32(v + CPI_V_DATA));
       }
@@ -309,4 +313,36 @@ TEST_F(ServerScan, AFailedBatchBindingGives1100) {
   statement("list all s");
   EXPECT_EQ(lastRaised(), 1100);
   EXPECT_EQ(lines(), kHeading);
+}
+
+// A named set held on a server is read row by row through its scan
+// node's statement, not by the keys of members: one cursor, rows
+// delivered when the agent's condition holds; no layout check.
+TEST_F(ServerScan, ANamedSetHeldOnTheServerIsReadRowByRow) {
+  ASSERT_EQ(statement("find cust -> s"), 0);
+  int16_t rc = 0;
+  SetEntry *e = XSSetFindName("s", &rc);
+  ASSERT_NE(e, nullptr);
+  e->storagePlace = XS_STORE_SERVER;
+  e->firstBlock = -1;
+  e->signatureB = 0;
+  server().table = {{1, "ann"}, {2, "bob"}, {4, "dan"}};
+  server().wholeTable = true;
+  const struct {
+    const char *statement;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"list all s", {"       1 ann", "       2 bob", "       4 dan"}},
+      {"list all s where $modulus(id, 2) = 0", {"       2 bob", "       4 dan"}},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.statement);
+    server().operations.clear();
+    clearOutcome();
+    EXPECT_EQ(statement(k.statement), 0);
+    EXPECT_EQ(lines(), listing(k.rows));
+    EXPECT_EQ(lastRaised(), 0);
+    EXPECT_EQ(count(CPI_OP_OPEN), 1);
+    EXPECT_EQ(count(CPI_OP_FETCH_KEY), 0);
+  }
 }

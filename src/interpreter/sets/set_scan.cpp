@@ -287,6 +287,50 @@ int16_t serverScan(TreePoolHandle own, uint8_t *node, const SetView &v, int item
   return node[XS_NODE_STATE];
 }
 
+// The rows of a named set held on a server, read row by row through the
+// node's server statement: its cursor opened at a (re)start, each fetched
+// row delivered when the condition holds and its key values saved.
+int16_t heldSetScan(TreePoolHandle own, uint8_t *node, const SetView &v, int first, int count, bool started,
+                    const uint8_t *wanted) {
+  const InterpreterHooks::ServerRows &r = XSHooks().serverRows;
+  TreePoolHandle statement = TreePoolHandle(BYTGet16LE(node + RetrievalStep::kServerItem));
+  if (!r.fetch || !v.run) return endAll(node, v, 0);
+  if (started) {
+    uint8_t items[XS_MAX_ITEMS] = {};
+    uint16_t next = TR_NULL_HANDLE;
+    int32_t batch = 0;
+    if (r.statementItems && r.statementItems(statement, items, &next, &batch) == 1 && r.open)
+      if (int16_t rc = r.open(statement)) return endAll(node, v, rc == EC_DEADLOCK ? rc : 0);
+  }
+  TreePoolHandle condition = TreePoolHandle(BYTGet16LE(node + RetrievalStep::kPredicate));
+  bool ended = false;
+  for (;;) {
+    if (RTBreakFlag()) return endAll(node, v, 0);
+    for (int i = first; i < first + count; ++i) {
+      uint8_t *item = v.item(i);
+      item[0] = v.server(i);
+      item[1] = XS_ITEM_PRESENT;
+    }
+    XSMarkStatementItems(statement, v.read, XS_FLAG_ON, v.n);
+    int16_t rc = r.fetch(statement);
+    if (rc == EC_SERVER_NO_MORE_ROWS) {
+      node[XS_NODE_STATE] = XS_NODE_ENDED;
+      ended = true;
+      break;
+    }
+    if (rc != 0) return endAll(node, v, rc == EC_DEADLOCK ? rc : 0);
+    if (condition == TR_NULL_HANDLE) break;
+    if ((rc = fetchFlagged(wanted, v)) != 0) return endAll(node, v, rc);
+    if (XSConditionHolds(condition)) break;
+  }
+  if (!ended && r.saveKeys) {
+    r.saveKeys(statement, v.items, XS_ITEM_BYTES, v.run->keyBuffer);
+    for (int i = first; i < first + count; ++i) XSMirrorServerAddress(v, i);
+  }
+  if (joinMode(v) != ND_JOIN_NORMAL) XSJoinEnd(own, node, v, started, first, count);
+  return node[XS_NODE_STATE];
+}
+
 }  // namespace
 
 bool XSConditionHolds(TreePoolHandle condition) {
@@ -445,7 +489,7 @@ int16_t XSNamedSetScanNext(TreePoolHandle own) {
       node[XS_NODE_STATE] = XS_NODE_ENDED;
       return 2;
     }
-    if (state == XS_NODE_FRESH) {
+    if (state == XS_NODE_FRESH && e->storagePlace != XS_STORE_SERVER) {
       int32_t servers = 0;
       for (int i = 0; i < count; ++i) servers += (i + 1) * v.server(first + i);
       if (e->signatureA != int32_t(BYTGet32LE(node + RetrievalStep::kSignature)) || e->signatureB != servers) {
@@ -463,9 +507,11 @@ int16_t XSNamedSetScanNext(TreePoolHandle own) {
         XSHooks().serverRows.close(statement);
     }
     node[XS_NODE_STATE] = XS_NODE_RUNNING;
+    if (e->storagePlace == XS_STORE_SERVER) return heldSetScan(own, node, v, first, count, true, requestedOf(own, v));
     if ((rc = XSSetOpenRead(e, count, &cursor)) != 0) return endAll(node, v, rc);
   } else {
     if (!e) return endAll(node, v, 0);
+    if (e->storagePlace == XS_STORE_SERVER) return heldSetScan(own, node, v, first, count, false, requestedOf(own, v));
     cursor.block = int32_t(BYTGet32LE(node + XS_SETSCAN_BLOCK));
     cursor.offset = int16_t(BYTGet16LE(node + XS_SETSCAN_OFFSET));
     cursor.index = int32_t(BYTGet32LE(node + XS_SETSCAN_INDEX));
