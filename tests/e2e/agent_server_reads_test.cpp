@@ -264,22 +264,27 @@ TEST_F(AgentServerReads, TheServerTransactionEndsWithTheStatement) {
 
 // A count over the server set is made by the server when it sees the
 // whole condition, and by the agent over the fetched rows when the agent
-// keeps a part of it (each row is then one member, not one group).
+// keeps a part of it (each row is then one member, not one group); the
+// grouped columns then show each group's value.
 TEST_F(AgentServerReads, CountsOnTheServerOrInTheAgent) {
   auto c = serverSession();
   ASSERT_EQ(run(*c, connect()).code, 0) << serverLog();
   const struct {
     const char *statement;
-    const char *count;
+    std::vector<std::string> lines;
   } cases[] = {
-      {"SELECT $count(pno) FROM Part WHERE price > 1", "3"},
-      {"SELECT $count(pno) FROM Part WHERE $modulus(price, 2) = 0", "2"},
-      {"SELECT $count(pno) FROM Part WHERE $modulus(price, 2) = 1", "1"},
+      {"SELECT $count(pno) FROM Part WHERE price > 1", {"", "", "", right("3", 17)}},
+      {"SELECT $count(pno) FROM Part WHERE $modulus(price, 2) = 0", {"", "", "", right("2", 17)}},
+      {"SELECT $count(pno) FROM Part WHERE $modulus(price, 2) = 1", {"", "", "", right("1", 17)}},
+      {"SELECT price, $count(pno) FROM Part WHERE $modulus(price, 2) = 0 GROUP BY price",
+       {"", "   price", "", "      12                 1", "      40                 1"}},
+      {"SELECT made, $count(pno) FROM Part WHERE $modulus(price, 2) = 0 GROUP BY made",
+       {"", "    made", "", "20210304                 1", "20230708                 1"}},
   };
   for (const auto &k : cases) {
     Outcome o = run(*c, k.statement);
     EXPECT_EQ(o.code, 0) << k.statement << serverLog();
-    EXPECT_EQ(o.lines, (std::vector<std::string>{"", "", "", right(k.count, 17)})) << k.statement;
+    EXPECT_EQ(o.lines, k.lines) << k.statement;
   }
   endSession(*c);
 }

@@ -36,6 +36,7 @@
 #include "interpreter/eval/eval.h"
 #include "compiler/nodes/expr_kinds.h"
 #include "compiler/nodes/expr_nodes.h"
+#include "compiler/builders/grouping_builders.h"
 #include "compiler/nodes/column_nodes.h"
 #include "compiler/nodes/node_access.h"
 #include "compiler/nodes/retrieval_nodes.h"
@@ -280,6 +281,38 @@ bool onServer(TreePoolHandle header, TreePoolHandle input) {
   return step && grouped && grouped(BYTGet16LE(step + RetrievalStep::kServerItem)) == 1;
 }
 
+// A grouping compiled for the server keeps its field columns and ordering
+// keys as plain field references, which read the server's group row. When
+// the agent groups the rows after all, they become computed columns with
+// slots like those of a local grouping (else they would show the record
+// of whatever row was read last); done once, the compiled node keeps them.
+void computeFieldColumns(const GroupNode &g) {
+  auto plain = [](TreePoolHandle e) {
+    int16_t kind = NDWord(e, 0);
+    return kind == EK_FIELD || kind == EK_DOC_FIELD;
+  };
+  int guard = 0;
+  for (TreePoolHandle c = g.columns; c != TR_NULL_HANDLE && guard++ < kMaxList;
+       c = TreePoolHandle(NDWord(c, OutputColumn::kNext))) {
+    OutputColumn column;
+    if (NDLoad(c, column) != 0 || !plain(column.expression)) continue;
+    int decimals = GSColumnDecimals(column.expression);
+    TreePoolHandle computed = GSComputedColumn(column.expression, 0, 0, int16_t(decimals < 0 ? 0 : decimals));
+    if (computed == TR_NULL_HANDLE) return;
+    column.expression = computed;
+    NDStore(c, column);
+  }
+  for (TreePoolHandle k = g.orderBy; k != TR_NULL_HANDLE && guard++ < 2 * kMaxList;
+       k = TreePoolHandle(NDWord(k, SortKey::kNext))) {
+    SortKey key;
+    if (NDLoad(k, key) != 0 || !plain(key.expression)) continue;
+    TreePoolHandle computed = GSComputedColumn(key.expression, 0, 0, 0);
+    if (computed == TR_NULL_HANDLE) return;
+    key.expression = computed;
+    NDStore(k, key);
+  }
+}
+
 GroupRun *runOf(TreePoolHandle node) { return static_cast<GroupRun *>(XSOperatorRunOf(node)); }
 
 // The sort below the grouping carries the record bytes that the group's
@@ -492,6 +525,9 @@ TreePoolHandle XSGroupPrepare(TreePoolHandle compiled) {
     ~Guard() { delete p; }
   } guard{owned};
   int guardCount = 0;
+  // The server's rows come grouped already.
+  run->server = onServer(g.header, input);
+  if (!run->server) computeFieldColumns(g);
   // Hashing needs every output column and ordering key to be a computed one.
   bool onlyComputed = true;
   for (TreePoolHandle c = g.columns; c != TR_NULL_HANDLE && guardCount++ < kMaxList;
@@ -506,9 +542,7 @@ TreePoolHandle XSGroupPrepare(TreePoolHandle compiled) {
     onlyComputed = onlyComputed && NDWord(e, 0) == EK_COMPUTED;
     addSlot(*run, e);
   }
-  // The members sorted on the group keys, then the DISTINCT argument; the
-  // server's rows come grouped already.
-  run->server = onServer(g.header, input);
+  // The members sorted on the group keys, then the DISTINCT argument.
   TreePoolHandle keys = TR_NULL_HANDLE;
   for (TreePoolHandle k = run->server ? TR_NULL_HANDLE : g.groupBy; k != TR_NULL_HANDLE && guardCount++ < kMaxList;
        k = TreePoolHandle(NDWord(k, SortKey::kNext))) {
