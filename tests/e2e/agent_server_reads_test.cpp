@@ -288,3 +288,28 @@ TEST_F(AgentServerReads, CountsOnTheServerOrInTheAgent) {
   }
   endSession(*c);
 }
+// A grouping the server computes: its rows are the groups, each with the
+// server's aggregates (a group of two rows counts 2), a text group key
+// shown whole.
+TEST_F(AgentServerReads, GroupsOnTheServer) {
+  pg_.query("INSERT INTO shopuser.parts VALUES (5, 'nut', 7, '2021-03-04')", "shop");
+  auto c = serverSession();
+  ASSERT_EQ(run(*c, connect()).code, 0) << serverLog();
+  const struct {
+    const char *statement;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"SELECT pname, $count(pno) FROM Part GROUP BY pname ORDER BY pname",
+       {"", "pname", "", "axle                                 1", "bolt                                 1",
+        "cog                                  1", "nut                                  2"}},
+      {"SELECT made, $count(pno), $max(price) FROM Part GROUP BY made ORDER BY made",
+       {"", "    made", "", "20200102                 1                 5", "20210304                 2                12",
+        "20220506                 1", "20230708                 1                40"}},
+  };
+  for (const auto &k : cases) {
+    Outcome o = run(*c, k.statement);
+    EXPECT_EQ(o.code, 0) << k.statement << serverLog();
+    EXPECT_EQ(o.lines, k.lines) << k.statement;
+  }
+  endSession(*c);
+}

@@ -225,12 +225,12 @@ void evaluate(TreePoolHandle e, ValueDescriptor *v, uint8_t *scratch) {
   EVEvalNode(e, v);
 }
 
-// Every slot's expression (with aggregatesOnly, every aggregate slot's)
-// evaluated; with store set, its value and state go into its slot (text
+// Every slot's expression (with aggregatesOnly, every aggregate slot's;
+// with plainOnly, every other slot's) evaluated; with store set, its value and state go into its slot (text
 // blank-padded).
-void groupStep(GroupRun &run, bool store, bool aggregatesOnly = false) {
+void groupStep(GroupRun &run, bool store, bool aggregatesOnly = false, bool plainOnly = false) {
   for (const Slot &s : run.slots) {
-    if (aggregatesOnly && !s.aggregate) continue;
+    if ((aggregatesOnly && !s.aggregate) || (plainOnly && s.aggregate)) continue;
     alignas(8) uint8_t scratch[EV_SCRATCH];
     ValueDescriptor v{};
     evaluate(s.expression, &v, scratch);
@@ -634,10 +634,9 @@ int16_t XSGroupNext(TreePoolHandle node, TreePoolHandle *) {
       state = XS_NODE_ENDED;
       return XS_GROUP1;
     }
-    EVSetAggregateMode(1);
-    groupStep(*run, true);
-    EVSetAggregateMode(0);
-    closeAggregates(*run);
+    // The server's aggregates stand in their slots; the other slots
+    // take the row's values.
+    groupStep(*run, true, false, true);
     return XS_GROUP1;
   }
   if (run->hash.delivering) {

@@ -30,8 +30,12 @@ void bindColumns(TreePoolHandle first, uint8_t *const *records, int n, int conte
   for (TreePoolHandle h = first; h != TR_NULL_HANDLE && guard++ < MAX_COLUMNS;) {
     ServerColumn c;
     if (NDLoad(h, c) != 0) return;
-    ValueDescriptor type{};
-    EVBindNode(c.expression, &type, context, records, nullptr, n);
+    // A computed column (a grouping's aggregate the server computes) keeps
+    // the address of its slot in the group's record.
+    if (NDWord(c.expression, 0) != EK_COMPUTED) {
+      ValueDescriptor type{};
+      EVBindNode(c.expression, &type, context, records, nullptr, n);
+    }
     h = c.next;
   }
 }
