@@ -49,6 +49,22 @@ class AgentServerReads : public CreateTest {
   std::unique_ptr<ProtoClient> serverSession() {
     return session({"SQLCPI=" + std::string(VAK_TEST_HOME_DIR)});
   }
+  // Statements with the output lines each gives, run in one connected
+  // session.
+  struct Listing {
+    const char *statement;
+    std::vector<std::string> lines;
+  };
+  void expectListings(const std::vector<Listing> &cases) {
+    auto c = serverSession();
+    ASSERT_EQ(run(*c, connect()).code, 0) << serverLog();
+    for (const Listing &k : cases) {
+      Outcome o = run(*c, k.statement);
+      EXPECT_EQ(o.code, 0) << k.statement << serverLog();
+      EXPECT_EQ(o.lines, k.lines) << k.statement;
+    }
+    endSession(*c);
+  }
   // The CONNECT statement with the USING list given, or the full one.
   std::string connect(const std::string &alias = "\"pg\"", const std::string &list = "") const {
     std::string texts = list.empty() ? "\"shop\", \"postgres\", \"shopuser\", \"secret1\", \"" +
@@ -267,12 +283,7 @@ TEST_F(AgentServerReads, TheServerTransactionEndsWithTheStatement) {
 // keeps a part of it (each row is then one member, not one group); the
 // grouped columns then show each group's value.
 TEST_F(AgentServerReads, CountsOnTheServerOrInTheAgent) {
-  auto c = serverSession();
-  ASSERT_EQ(run(*c, connect()).code, 0) << serverLog();
-  const struct {
-    const char *statement;
-    std::vector<std::string> lines;
-  } cases[] = {
+  expectListings({
       {"SELECT $count(pno) FROM Part WHERE price > 1", {"", "", "", right("3", 17)}},
       {"SELECT $count(pno) FROM Part WHERE $modulus(price, 2) = 0", {"", "", "", right("2", 17)}},
       {"SELECT $count(pno) FROM Part WHERE $modulus(price, 2) = 1", {"", "", "", right("1", 17)}},
@@ -280,36 +291,20 @@ TEST_F(AgentServerReads, CountsOnTheServerOrInTheAgent) {
        {"", "   price", "", "      12                 1", "      40                 1"}},
       {"SELECT made, $count(pno) FROM Part WHERE $modulus(price, 2) = 0 GROUP BY made",
        {"", "    made", "", "20210304                 1", "20230708                 1"}},
-  };
-  for (const auto &k : cases) {
-    Outcome o = run(*c, k.statement);
-    EXPECT_EQ(o.code, 0) << k.statement << serverLog();
-    EXPECT_EQ(o.lines, k.lines) << k.statement;
-  }
-  endSession(*c);
+  });
 }
+
 // A grouping the server computes: its rows are the groups, each with the
 // server's aggregates (a group of two rows counts 2), a text group key
 // shown whole.
 TEST_F(AgentServerReads, GroupsOnTheServer) {
   pg_.query("INSERT INTO shopuser.parts VALUES (5, 'nut', 7, '2021-03-04')", "shop");
-  auto c = serverSession();
-  ASSERT_EQ(run(*c, connect()).code, 0) << serverLog();
-  const struct {
-    const char *statement;
-    std::vector<std::string> lines;
-  } cases[] = {
+  expectListings({
       {"SELECT pname, $count(pno) FROM Part GROUP BY pname ORDER BY pname",
        {"", "pname", "", "axle                                 1", "bolt                                 1",
         "cog                                  1", "nut                                  2"}},
       {"SELECT made, $count(pno), $max(price) FROM Part GROUP BY made ORDER BY made",
        {"", "    made", "", "20200102                 1                 5", "20210304                 2                12",
         "20220506                 1", "20230708                 1                40"}},
-  };
-  for (const auto &k : cases) {
-    Outcome o = run(*c, k.statement);
-    EXPECT_EQ(o.code, 0) << k.statement << serverLog();
-    EXPECT_EQ(o.lines, k.lines) << k.statement;
-  }
-  endSession(*c);
+  });
 }
