@@ -308,3 +308,13 @@ TEST_F(AgentServerReads, GroupsOnTheServer) {
         "20220506                 1", "20230708                 1                40"}},
   });
 }
+
+// DISTINCT over the server's rows: the server's DISTINCT covers more
+// columns (the key too), the agent merges the rest after its sort.
+TEST_F(AgentServerReads, DistinctRowsAreMergedByTheAgent) {
+  expectListings({
+      {"SELECT DISTINCT made FROM Part", {"", "    made", "", "20200102", "20210304", "20220506", "20230708"}},
+      {"SELECT DISTINCT pname, price FROM Part WHERE price > 6",
+       {"", "pname                   price", "", "cog                        40", "nut                        12"}},
+  });
+}
