@@ -62,6 +62,8 @@ struct InterpreterHooks {
   //    4-byte header and its address of the given length), bound into the
   //    array key variables of the chain's statements; 1 when a statement
   //    got a key row, else 0.
+  //  - grouped rows: 1 when the statement's SELECT computes the grouping
+  //    of its retrieval (its rows are the groups), else 0.
   //  - the statement runs: bind inputs (8270 for a field without value),
   //    bind keys (1 for a key without value), open, fetch (8250 after the
   //    last row), keyed fetch of one row, close and release; 0 or the
@@ -70,6 +72,7 @@ struct InterpreterHooks {
     int16_t (*prepare)(uint16_t first, bool chainSelects, uint8_t *const *records, int n, int context,
                        int32_t *largest) = nullptr;
     int (*statementItems)(uint16_t statement, uint8_t *items, uint16_t *next, int32_t *batch) = nullptr;
+    int (*groupedRows)(uint16_t statement) = nullptr;
     int16_t (*keyBuffers)(uint16_t first, uint16_t *buffers, int16_t *widths) = nullptr;
     void (*saveKeys)(uint16_t statement, uint8_t *items, int itemBytes, const uint16_t *buffers) = nullptr;
     void (*loadKeys)(uint16_t statement, const uint8_t *items, int itemBytes, const uint16_t *buffers) = nullptr;

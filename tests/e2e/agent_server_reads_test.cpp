@@ -38,6 +38,22 @@ class AgentServerReads : public ServerSessionTest {
               (std::vector<int>{0, 0, 0, 0}));
     endSession(*c);
   }
+  // Statements with the output lines each gives, run in one connected
+  // session.
+  struct Listing {
+    const char *statement;
+    std::vector<std::string> lines;
+  };
+  void expectListings(const std::vector<Listing> &cases) {
+    auto c = serverSession();
+    ASSERT_EQ(run(*c, connect()).code, 0) << serverLog();
+    for (const Listing &k : cases) {
+      Outcome o = run(*c, k.statement);
+      EXPECT_EQ(o.code, 0) << k.statement << serverLog();
+      EXPECT_EQ(o.lines, k.lines) << k.statement;
+    }
+    endSession(*c);
+  }
   // The heading and rows of LIST ALL Part.
   static constexpr const char *kPartHeading = "     pno pname                   price     made";
   static constexpr const char *kBolt = "       1 bolt                        5 20200102";
@@ -139,6 +155,13 @@ TEST_F(AgentServerReads, FindCountsWhatTheServerCounts) {
   Outcome o = run(*c, "LIST ALL Part WHERE $modulus(price, 2) = 0");
   EXPECT_EQ(o.code, 0) << serverLog();
   EXPECT_EQ(o.lines, withHeading(kPartHeading, {kNut, kCog})) << serverLog();
+  // The agent keeps the condition, so the agent sorts as well.
+  o = run(*c, "LIST ALL Part WHERE $modulus(price, 2) = 0 ORDER BY pname DESC");
+  EXPECT_EQ(o.code, 0) << serverLog();
+  EXPECT_EQ(o.lines, withHeading(kPartHeading, {kNut, kCog})) << serverLog();
+  o = run(*c, "LIST ALL Part WHERE $modulus(price, 2) = 0 ORDER BY pname");
+  EXPECT_EQ(o.code, 0) << serverLog();
+  EXPECT_EQ(o.lines, withHeading(kPartHeading, {kCog, kNut})) << serverLog();
   endSession(*c);
 }
 
@@ -277,4 +300,45 @@ TEST_F(AgentServerReads, TheSqlTraceShowsEachSelectAtItsPrepare) {
   EXPECT_EQ(o.code, 0) << serverLog();
   EXPECT_EQ(o.lines, std::vector<std::string>{});
   endSession(*c);
+}
+
+// A count over the server set is made by the server when it sees the
+// whole condition, and by the agent over the fetched rows when the agent
+// keeps a part of it (each row is then one member, not one group); the
+// grouped columns then show each group's value.
+TEST_F(AgentServerReads, CountsOnTheServerOrInTheAgent) {
+  expectListings({
+      {"SELECT $count(pno) FROM Part WHERE price > 1", {"", "", "", right("3", 17)}},
+      {"SELECT $count(pno) FROM Part WHERE $modulus(price, 2) = 0", {"", "", "", right("2", 17)}},
+      {"SELECT $count(pno) FROM Part WHERE $modulus(price, 2) = 1", {"", "", "", right("1", 17)}},
+      {"SELECT price, $count(pno) FROM Part WHERE $modulus(price, 2) = 0 GROUP BY price",
+       {"", "   price", "", "      12                 1", "      40                 1"}},
+      {"SELECT made, $count(pno) FROM Part WHERE $modulus(price, 2) = 0 GROUP BY made",
+       {"", "    made", "", "20210304                 1", "20230708                 1"}},
+  });
+}
+
+// A grouping the server computes: its rows are the groups, each with the
+// server's aggregates (a group of two rows counts 2), a text group key
+// shown whole.
+TEST_F(AgentServerReads, GroupsOnTheServer) {
+  pg_.query("INSERT INTO shopuser.parts VALUES (5, 'nut', 7, '2021-03-04')", "shop");
+  expectListings({
+      {"SELECT pname, $count(pno) FROM Part GROUP BY pname ORDER BY pname",
+       {"", "pname", "", "axle                                 1", "bolt                                 1",
+        "cog                                  1", "nut                                  2"}},
+      {"SELECT made, $count(pno), $max(price) FROM Part GROUP BY made ORDER BY made",
+       {"", "    made", "", "20200102                 1                 5", "20210304                 2                12",
+        "20220506                 1", "20230708                 1                40"}},
+  });
+}
+
+// DISTINCT over the server's rows: the server's DISTINCT covers more
+// columns (the key too), the agent merges the rest after its sort.
+TEST_F(AgentServerReads, DistinctRowsAreMergedByTheAgent) {
+  expectListings({
+      {"SELECT DISTINCT made FROM Part", {"", "    made", "", "20200102", "20210304", "20220506", "20230708"}},
+      {"SELECT DISTINCT pname, price FROM Part WHERE price > 6",
+       {"", "pname                   price", "", "cog                        40", "nut                        12"}},
+  });
 }

@@ -211,23 +211,36 @@ TEST_F(PlanOpsTest, AnOrderingOverGroupsKeepsEachGroupsValues) {
 }
 
 // A grouping computed by a server: the statement's header names server 2,
-// a local scan of Emp stands for the server's rows. Each row is one group
-// as it comes, unsorted; the server applied the group condition.
+// a local scan of Emp stands for the server's rows, and the gateway says
+// its SELECT delivers the groups. Each row is one group as it comes,
+// unsorted; the server applied the group condition, and its fetch stores
+// the aggregates into their slots (the local scan stores none, so they
+// stay null: the agent computes none of them). When the SELECT delivers
+// plain rows (the server did not take the grouping) the agent groups them
+// (the last case fails before this change: each row was a group).
 TEST_F(PlanOpsTest, AServerGroupingPassesEachServerRowOnAsOneGroup) {
   struct Case {
     const char *name;
     TreePoolHandle condition;  // of the scan
     TreePoolHandle having;
+    bool grouped;  // the server's rows are the groups
     Rows rows;
   };
   std::vector<Case> cases = {
-      {"every row", TR_NULL_HANDLE, TR_NULL_HANDLE, {"A,1,30", "B,1,41", "A,1,25"}},
+      {"every row", TR_NULL_HANDLE, TR_NULL_HANDLE, true, {"A,null,null", "B,null,null", "A,null,null"}},
       {"condition left to the server", TR_NULL_HANDLE, binary(EK_GREATER, aggregate(EK_COUNT, star()), intConst(5)),
-       {"A,1,30", "B,1,41", "A,1,25"}},
-      {"no rows", binary(EK_GREATER, age(0), intConst(100)), TR_NULL_HANDLE, {}},
+       true, {"A,null,null", "B,null,null", "A,null,null"}},
+      {"no rows", binary(EK_GREATER, age(0), intConst(100)), TR_NULL_HANDLE, true, {}},
+      {"rows grouped by the agent", TR_NULL_HANDLE, TR_NULL_HANDLE, false, {"A,2,55", "B,1,41"}},
   };
+  InterpreterHooks saved = XSHooks();
+  struct Restore {
+    InterpreterHooks &saved;
+    ~Restore() { XSHooks() = saved; }
+  } restore{saved};
   for (Case &c : cases) {
     SCOPED_TRACE(c.name);
+    XSHooks().serverRows.groupedRows = c.grouped ? [](uint16_t) { return 1; } : [](uint16_t) { return 0; };
     TreePoolHandle d = computed(deptCode(0)), n = computed(aggregate(EK_COUNT, star())),
                    s = computed(aggregate(EK_TOTAL, age(0)));
     TreePoolHandle g = group(empPlan(c.condition), columns({d, n, s}), keys({deptCode(0)}), c.having);

@@ -336,6 +336,9 @@ TEST_F(ServerAnalysis, SortKeysTheServerCannotSort) {
   ServerStatement st;
   ASSERT_EQ(NDLoad(pending, st), 0);
   EXPECT_EQ(st.server, 20);
+  // The statement keeps no item, so under the pending set every item
+  // counts (else the step's SELECT would get no columns).
+  EXPECT_EQ(context0().items[0].kept(), 1);
 }
 
 TEST_F(ServerAnalysis, LocalItemsKeepTheirSortStep) {

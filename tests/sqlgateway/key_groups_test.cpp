@@ -1,5 +1,7 @@
 // Key groups of server rows: their buffers in the tree pool, saving the
-// key fields of a fetched row and loading them back, null groups.
+// key fields of a fetched row and loading them back, null groups, and the
+// key rows of several members bound into the array key variables of the
+// statements of a chain (in the real CPI arena).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,13 +15,21 @@
 #include "runtime/memory/tree_pool.h"
 #include "runtime/values/values.h"
 #include "sqlgateway/analysis/ana_records.h"
+#include "cpi_fixture.h"
+#include "server_column_chains.h"
+#include "sqlgateway/calllevel/cpi_arena.h"
+#include "sqlgateway/descriptors/dsc_descriptors.h"
 #include "sqlgateway/keys/key_groups.h"
+#include "sqlgateway/servers/srv_table.h"
 
 namespace {
 
-class KeyGroups : public ::testing::Test {
+class KeyGroups : public CPITest {
  protected:
-  void SetUp() override { ASSERT_EQ(TRInitPool(), 0); }
+  void SetUp() override {
+    CPITest::SetUp();
+    ASSERT_EQ(TRInitPool(), 0);
+  }
 
   // A key column of a field of the item (slot context * 20 + item) bound
   // to the buffer's bytes at offset (its state byte before them).
@@ -129,4 +139,82 @@ TEST_F(KeyGroups, NoRoomGives6003) {
   EXPECT_EQ(SQLAllocKeyBuffers(nullptr, s, 0, 0, entries_, lengths_), 6003);
   uint8_t flags[SQL_KEY_GROUP_ITEMS] = {1};
   EXPECT_EQ(SQLAllocKeyBuffers(flags, TR_NULL_HANDLE, 0, 1, entries_, lengths_), 6003);
+}
+
+// Three members and two statements (items 0 and 1, int keys, batches of
+// 4): a statement skips a member whose group is null, its array takes the
+// members it bound and then repeats its last good key; each descriptor
+// gets the saved-row count 3 and its fetch flag. Without a present group
+// nothing is bound: 0, and the fetch flag 0.
+TEST_F(KeyGroups, KeyRowsOfMembersFillTheKeyArrays) {
+  start();
+  SQLGatewayState &g = SQLState();
+  g.cpiStarted = true;
+  g.status = status;
+  g.front = SQL_ARENA_FRONT;
+  auto intColumn = [&](int slot, int offset, int32_t indicator) {
+    TreePoolHandle h = keyColumn(slot, VAL_INT, 2, offset, TR_NULL_HANDLE);
+    ServerColumn c;
+    EXPECT_EQ(NDLoad(h, c), 0);
+    c.valueType = VAL_INT;
+    c.cpiType = 8;
+    c.valueLength = 2;
+    c.elementSize = 2;
+    c.indicator = indicator;
+    EXPECT_EQ(NDStore(h, c), 0);
+    return h;
+  };
+  auto chainStatement = [&](int slot, int offset, TreePoolHandle next) {
+    ServerStatement s;
+    s.server = 20;
+    s.kind = SRV_KIND_POSTGRES;
+    s.planned = ServerStatement::kPlannedMark;
+    s.batch = 4;
+    s.outputs = intColumn(slot, offset, 0);
+    s.keys = intColumn(slot, offset, 0);
+    s.next = next;
+    return NDNew(s);
+  };
+  TreePoolHandle second = chainStatement(1, 16, TR_NULL_HANDLE);
+  TreePoolHandle first = chainStatement(0, 8, second);
+  ASSERT_EQ(SQLBuildDescriptor(first, SQL_PURPOSE_CHAIN_SELECT), 0);
+  ASSERT_EQ(SQLBuildDescriptor(second, SQL_PURPOSE_CHAIN_SELECT), 0);
+  // Members as a set holds them: per item a header {server, state} and an
+  // 8-byte key group (the int key in its first two bytes).
+  const int16_t lengths[2] = {8, 8};
+  struct Item {
+    uint8_t state;
+    int16_t key;
+  };
+  auto members = [](std::vector<std::pair<Item, Item>> rows) {
+    std::vector<uint8_t> out;
+    for (auto [a, b] : rows)
+      for (Item i : {a, b}) {
+        uint8_t bytes[12] = {20, i.state, 0, 0};
+        std::memcpy(bytes + 4, &i.key, 2);
+        out.insert(out.end(), bytes, bytes + 12);
+      }
+    return out;
+  };
+  auto array = [](TreePoolHandle statement) {
+    ServerColumn key = loadColumns(loadStatement(statement).keys)[0];
+    std::vector<int> out;
+    for (int e = 0; e < 4; ++e) out.push_back(CPIGet16(key.indicator + e * 2));
+    return out;
+  };
+  std::vector<uint8_t> rows = members({{{1, 11}, {1, 21}}, {{1, 12}, {2, 0}}, {{2, 0}, {1, 23}}});
+  ASSERT_EQ(SQLBindKeyRows(first, rows.data(), 24, lengths, 0, 2, 3), 1);
+  EXPECT_EQ(array(first), (std::vector<int>{11, 12, 12, 12}));
+  EXPECT_EQ(array(second), (std::vector<int>{21, 23, 23, 23}));
+  for (TreePoolHandle h : {first, second}) {
+    int32_t d = loadStatement(h).descriptor;
+    EXPECT_EQ(CPIGet16(d + CPI_D_SAVED_ROWS), 3);
+    EXPECT_EQ(CPIGet16(d + CPI_D_FETCH_FLAG), 1);
+  }
+  // The fields the keys were put into are back as they were.
+  EXPECT_EQ(record_[7], 0);
+  EXPECT_EQ(record_[15], 0);
+  rows = members({{{2, 0}, {2, 0}}});
+  EXPECT_EQ(SQLBindKeyRows(first, rows.data(), 24, lengths, 0, 2, 1), 0);
+  EXPECT_EQ(CPIGet16(loadStatement(first).descriptor + CPI_D_FETCH_FLAG), 0);
 }

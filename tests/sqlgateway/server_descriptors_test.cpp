@@ -600,3 +600,39 @@ TEST_F(ServerDescriptors, TheSqlTraceWritesTheTextAtPrepare) {
   ASSERT_EQ(CHNClose(&XSTraceChannel()), 0);
   EXPECT_EQ(TempDir::read(path), "shop[7] SQL Syntax: " + text + "\nSQL Syntax: " + text + "\n");
 }
+
+// A parameter written "? = 0" (NOT of an IS NULL test) is bound with the
+// truth value of the inner IS NULL test, one written "? = 1" for an IS
+// NULL test with that test's own: the server's comparison then gives the
+// agent's truth in both cases.
+TEST_F(ServerDescriptors, TruthParametersCarryTheirInnerTest) {
+  auto unary = [](int16_t kind, TreePoolHandle operand) {
+    UnaryNode u;
+    u.kind = kind;
+    u.operand = operand;
+    return NDNew(u);
+  };
+  auto parameter = [](TreePoolHandle operand) {
+    IndirectNode n;
+    n.operand = operand;
+    return NDNew(n);
+  };
+  TreePoolHandle value = field(VAL_LONGINT, 4, 8);
+  TreePoolHandle notNull = parameter(unary(EK_NOT, unary(EK_IS_NULL, value)));
+  TreePoolHandle isNull = parameter(unary(EK_IS_NULL, value));
+  TreePoolHandle h = statement({}, {intColumn(notNull), intColumn(isNull)}, {});
+  ASSERT_EQ(SQLBuildDescriptor(h, SQL_PURPOSE_SET_SELECT), 0);
+  const struct {
+    bool present;
+    int32_t bound;  // both parameters: 1 when the field is null
+  } cases[] = {{false, 1}, {true, 0}};
+  for (const auto &k : cases) {
+    if (k.present) setField(8, 3);
+    else record_[7] = VAL_STATE_NULL;
+    ASSERT_EQ(SQLBindInputs(h), 0);
+    std::vector<ServerColumn> inputs = loadColumns(loadStatement(h).inputs);
+    ASSERT_EQ(inputs.size(), 2u);
+    EXPECT_EQ(CPIGet32(inputs[0].valueData), k.bound) << "NOT IS NULL, present " << k.present;
+    EXPECT_EQ(CPIGet32(inputs[1].valueData), k.bound) << "IS NULL, present " << k.present;
+  }
+}

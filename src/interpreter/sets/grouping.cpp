@@ -36,6 +36,7 @@
 #include "interpreter/eval/eval.h"
 #include "compiler/nodes/expr_kinds.h"
 #include "compiler/nodes/expr_nodes.h"
+#include "compiler/builders/grouping_builders.h"
 #include "compiler/nodes/column_nodes.h"
 #include "compiler/nodes/node_access.h"
 #include "compiler/nodes/retrieval_nodes.h"
@@ -44,6 +45,7 @@
 #include "runtime/start/fast_paths.h"
 #include "interpreter/sets/sort.h"
 #include "interpreter/sets/plan_ops.h"
+#include "interpreter/interpreter_hooks.h"
 #include "interpreter/sets/set_internal.h"
 #include "interpreter/sets/sort_node.h"
 
@@ -223,12 +225,12 @@ void evaluate(TreePoolHandle e, ValueDescriptor *v, uint8_t *scratch) {
   EVEvalNode(e, v);
 }
 
-// Every slot's expression (with aggregatesOnly, every aggregate slot's)
-// evaluated; with store set, its value and state go into its slot (text
+// Every slot's expression (with aggregatesOnly, every aggregate slot's;
+// with plainOnly, every other slot's) evaluated; with store set, its value and state go into its slot (text
 // blank-padded).
-void groupStep(GroupRun &run, bool store, bool aggregatesOnly = false) {
+void groupStep(GroupRun &run, bool store, bool aggregatesOnly = false, bool plainOnly = false) {
   for (const Slot &s : run.slots) {
-    if (aggregatesOnly && !s.aggregate) continue;
+    if ((aggregatesOnly && !s.aggregate) || (plainOnly && s.aggregate)) continue;
     alignas(8) uint8_t scratch[EV_SCRATCH];
     ValueDescriptor v{};
     evaluate(s.expression, &v, scratch);
@@ -259,16 +261,56 @@ bool havingHolds(const GroupRun &run) {
   return EVTruth(&v) != 0;
 }
 
-// True when every item of the header lies on a foreign server (server
-// number other than 1, the local database).
-bool onServer(TreePoolHandle header) {
+// True when the server computes the grouping: every item of the header
+// lies on a foreign server (server number other than 1, the local
+// database) and the SELECT of the input's first step was planned to
+// deliver the groups (the server does not group when the agent keeps a
+// condition or the dialect cannot write a grouped column).
+bool onServer(TreePoolHandle header, TreePoolHandle input) {
   SetSpecHeader h;
   if (NDLoad(header, h) != 0 || h.itemsMinus1 < 0) return false;
   const uint8_t *servers = XSBytes(h.servers, h.itemsMinus1 + 1);
   if (!servers) return false;
   for (int i = 0; i <= h.itemsMinus1; ++i)
     if (servers[i] == 1) return false;
-  return true;
+  const uint8_t *root = XSBytes(XSSetEvalOf(input), SetEvalNode::kSize);
+  const uint8_t *step = root ? XSBytes(TreePoolHandle(BYTGet16LE(root + SetEvalNode::kFirstStep)),
+                                       RetrievalStep::kServerItem + 2)
+                             : nullptr;
+  auto grouped = XSHooks().serverRows.groupedRows;
+  return step && grouped && grouped(BYTGet16LE(step + RetrievalStep::kServerItem)) == 1;
+}
+
+// A grouping compiled for the server keeps its field columns and ordering
+// keys as plain field references, which read the server's group row. When
+// the agent groups the rows after all, they become computed columns with
+// slots like those of a local grouping (else they would show the record
+// of whatever row was read last); done once, the compiled node keeps them.
+void computeFieldColumns(const GroupNode &g) {
+  auto plain = [](TreePoolHandle e) {
+    int16_t kind = NDWord(e, 0);
+    return kind == EK_FIELD || kind == EK_DOC_FIELD;
+  };
+  int guard = 0;
+  for (TreePoolHandle c = g.columns; c != TR_NULL_HANDLE && guard++ < kMaxList;
+       c = TreePoolHandle(NDWord(c, OutputColumn::kNext))) {
+    OutputColumn column;
+    if (NDLoad(c, column) != 0 || !plain(column.expression)) continue;
+    int decimals = GSColumnDecimals(column.expression);
+    TreePoolHandle computed = GSComputedColumn(column.expression, 0, 0, int16_t(decimals < 0 ? 0 : decimals));
+    if (computed == TR_NULL_HANDLE) return;
+    column.expression = computed;
+    NDStore(c, column);
+  }
+  for (TreePoolHandle k = g.orderBy; k != TR_NULL_HANDLE && guard++ < 2 * kMaxList;
+       k = TreePoolHandle(NDWord(k, SortKey::kNext))) {
+    SortKey key;
+    if (NDLoad(k, key) != 0 || !plain(key.expression)) continue;
+    TreePoolHandle computed = GSComputedColumn(key.expression, 0, 0, 0);
+    if (computed == TR_NULL_HANDLE) return;
+    key.expression = computed;
+    NDStore(k, key);
+  }
 }
 
 GroupRun *runOf(TreePoolHandle node) { return static_cast<GroupRun *>(XSOperatorRunOf(node)); }
@@ -493,6 +535,9 @@ TreePoolHandle XSGroupPrepare(TreePoolHandle compiled) {
     ~Guard() { delete p; }
   } guard{owned};
   int guardCount = 0;
+  // The server's rows come grouped already.
+  run->server = onServer(g.header, input);
+  if (!run->server) computeFieldColumns(g);
   // Hashing needs every output column and ordering key to be a computed one.
   bool onlyComputed = true;
   for (TreePoolHandle c = g.columns; c != TR_NULL_HANDLE && guardCount++ < kMaxList;
@@ -507,9 +552,7 @@ TreePoolHandle XSGroupPrepare(TreePoolHandle compiled) {
     onlyComputed = onlyComputed && NDWord(e, 0) == EK_COMPUTED;
     addSlot(*run, e);
   }
-  // The members sorted on the group keys, then the DISTINCT argument; the
-  // server's rows come grouped already.
-  run->server = onServer(g.header);
+  // The members sorted on the group keys, then the DISTINCT argument.
   TreePoolHandle keys = TR_NULL_HANDLE;
   for (TreePoolHandle k = run->server ? TR_NULL_HANDLE : g.groupBy; k != TR_NULL_HANDLE && guardCount++ < kMaxList;
        k = TreePoolHandle(NDWord(k, SortKey::kNext))) {
@@ -601,10 +644,9 @@ int16_t XSGroupNext(TreePoolHandle node, TreePoolHandle *) {
       state = XS_NODE_ENDED;
       return XS_GROUP1;
     }
-    EVSetAggregateMode(1);
-    groupStep(*run, true);
-    EVSetAggregateMode(0);
-    closeAggregates(*run);
+    // The server's aggregates stand in their slots; the other slots
+    // take the row's values.
+    groupStep(*run, true, false, true);
     return XS_GROUP1;
   }
   if (run->hash.delivering) {

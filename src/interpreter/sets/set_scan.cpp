@@ -211,6 +211,31 @@ int16_t counterScan(TreePoolHandle own, uint8_t *node, const SetView &v, int ite
 // fields among them); 8270 (an input field without value) ends the node,
 // 8250 after the last row ends it without a message; other errors the
 // gateway raised end the node and the set.
+// Fetches rows of the statement until one satisfies the condition (no
+// condition: the first), present() making the node's items present before
+// each fetch; *ended after the last row. True when the node is to return
+// *out at once (the break flag, an error).
+template <class Present>
+bool fetchUntil(TreePoolHandle statement, uint8_t *node, const SetView &v, TreePoolHandle condition,
+                const uint8_t *wanted, bool *ended, int16_t *out, Present present) {
+  const InterpreterHooks::ServerRows &r = XSHooks().serverRows;
+  for (;;) {
+    if (RTBreakFlag()) return *out = endAll(node, v, 0), true;
+    present();
+    XSMarkStatementItems(statement, v.read, XS_FLAG_ON, v.n);
+    int16_t rc = r.fetch(statement);
+    if (rc == EC_SERVER_NO_MORE_ROWS) {
+      node[XS_NODE_STATE] = XS_NODE_ENDED;
+      *ended = true;
+      return false;
+    }
+    if (rc != 0) return *out = endAll(node, v, rc == EC_DEADLOCK ? rc : 0), true;
+    if (condition == TR_NULL_HANDLE) return false;
+    if ((rc = fetchFlagged(wanted, v)) != 0) return *out = endAll(node, v, rc), true;
+    if (XSConditionHolds(condition)) return false;
+  }
+}
+
 int16_t serverScan(TreePoolHandle own, uint8_t *node, const SetView &v, int item, bool started,
                    const OuterJoinTable &outer, int entry) {
   const InterpreterHooks::ServerRows &r = XSHooks().serverRows;
@@ -250,22 +275,15 @@ int16_t serverScan(TreePoolHandle own, uint8_t *node, const SetView &v, int item
   TreePoolHandle condition = TreePoolHandle(BYTGet16LE(node + RetrievalStep::kPredicate));
   uint8_t *itemBytes = v.item(item);
   bool exhausted = false;
-  while (!ended) {
-    if (RTBreakFlag()) return endAll(node, v, 0);
-    if (entry >= 0) outer.setCurrent(int16_t(entry));
-    itemBytes[0] = v.server(item);
-    itemBytes[1] = XS_ITEM_PRESENT;
-    XSMarkStatementItems(statement, v.read, XS_FLAG_ON, v.n);
-    int16_t rc = r.fetch(statement);
-    if (rc == EC_SERVER_NO_MORE_ROWS) {
-      node[XS_NODE_STATE] = XS_NODE_ENDED;
-      exhausted = ended = true;
-      break;
-    }
-    if (rc != 0) return endAll(node, v, rc == EC_DEADLOCK ? rc : 0);
-    if (condition == TR_NULL_HANDLE) break;
-    if ((rc = fetchFlagged(flags, v)) != 0) return endAll(node, v, rc);
-    if (XSConditionHolds(condition)) break;
+  if (!ended) {
+    int16_t out = 0;
+    auto present = [&] {
+      if (entry >= 0) outer.setCurrent(int16_t(entry));
+      itemBytes[0] = v.server(item);
+      itemBytes[1] = XS_ITEM_PRESENT;
+    };
+    if (fetchUntil(statement, node, v, condition, flags, &exhausted, &out, present)) return out;
+    ended = exhausted;
   }
   if (!ended && r.saveKeys) {
     r.saveKeys(statement, v.items, XS_ITEM_BYTES, v.run->keyBuffer);
@@ -284,6 +302,40 @@ int16_t serverScan(TreePoolHandle own, uint8_t *node, const SetView &v, int item
     XSJoinEnd(own, node, v, started, item, 1);
     if (node[XS_NODE_STATE] == XS_NODE_SKIP_ONCE) nullChain();
   }
+  return node[XS_NODE_STATE];
+}
+
+// The rows of a named set held on a server, read row by row through the
+// node's server statement: its cursor opened at a (re)start, each fetched
+// row delivered when the condition holds and its key values saved.
+int16_t heldSetScan(TreePoolHandle own, uint8_t *node, const SetView &v, int first, int count, bool started,
+                    const uint8_t *wanted) {
+  const InterpreterHooks::ServerRows &r = XSHooks().serverRows;
+  TreePoolHandle statement = TreePoolHandle(BYTGet16LE(node + RetrievalStep::kServerItem));
+  if (!r.fetch || !v.run) return endAll(node, v, 0);
+  if (started) {
+    uint8_t items[XS_MAX_ITEMS] = {};
+    uint16_t next = TR_NULL_HANDLE;
+    int32_t batch = 0;
+    if (r.statementItems && r.statementItems(statement, items, &next, &batch) == 1 && r.open)
+      if (int16_t rc = r.open(statement)) return endAll(node, v, rc == EC_DEADLOCK ? rc : 0);
+  }
+  TreePoolHandle condition = TreePoolHandle(BYTGet16LE(node + RetrievalStep::kPredicate));
+  bool ended = false;
+  int16_t out = 0;
+  auto present = [&] {
+    for (int i = first; i < first + count; ++i) {
+      uint8_t *item = v.item(i);
+      item[0] = v.server(i);
+      item[1] = XS_ITEM_PRESENT;
+    }
+  };
+  if (fetchUntil(statement, node, v, condition, wanted, &ended, &out, present)) return out;
+  if (!ended && r.saveKeys) {
+    r.saveKeys(statement, v.items, XS_ITEM_BYTES, v.run->keyBuffer);
+    for (int i = first; i < first + count; ++i) XSMirrorServerAddress(v, i);
+  }
+  if (joinMode(v) != ND_JOIN_NORMAL) XSJoinEnd(own, node, v, started, first, count);
   return node[XS_NODE_STATE];
 }
 
@@ -446,7 +498,7 @@ int16_t XSNamedSetScanNext(TreePoolHandle own) {
       node[XS_NODE_STATE] = XS_NODE_ENDED;
       return 2;
     }
-    if (state == XS_NODE_FRESH) {
+    if (state == XS_NODE_FRESH && e->storagePlace != XS_STORE_SERVER) {
       int32_t servers = 0;
       for (int i = 0; i < count; ++i) servers += (i + 1) * v.server(first + i);
       if (e->signatureA != int32_t(BYTGet32LE(node + RetrievalStep::kSignature)) || e->signatureB != servers) {
@@ -464,9 +516,11 @@ int16_t XSNamedSetScanNext(TreePoolHandle own) {
         XSHooks().serverRows.close(statement);
     }
     node[XS_NODE_STATE] = XS_NODE_RUNNING;
+    if (e->storagePlace == XS_STORE_SERVER) return heldSetScan(own, node, v, first, count, true, requestedOf(own, v));
     if ((rc = XSSetOpenRead(e, count, &cursor)) != 0) return endAll(node, v, rc);
   } else {
     if (!e) return endAll(node, v, 0);
+    if (e->storagePlace == XS_STORE_SERVER) return heldSetScan(own, node, v, first, count, false, requestedOf(own, v));
     cursor.block = int32_t(BYTGet32LE(node + XS_SETSCAN_BLOCK));
     cursor.offset = int16_t(BYTGet16LE(node + XS_SETSCAN_OFFSET));
     cursor.index = int32_t(BYTGet32LE(node + XS_SETSCAN_INDEX));

@@ -437,6 +437,15 @@ TreePoolHandle XSSortNodeBuild(TreePoolHandle replaced, TreePoolHandle keys) {
     run->keys.push_back(k);
     h = key.next;
   }
+  // The row of a server item cannot be read again by its address (a
+  // scan's buffer holds the row fetched last): its record goes through the
+  // sort whole, with the member.
+  if (run->memberOffset >= 0)
+    for (int i = 0; i < v.n; ++i)
+      if (v.server(i) > 1 && v.record(i) && v.bufferLength(i) > 0) {
+        run->carried.push_back(CarriedBytes{i, 0, v.bufferLength(i), offset});
+        offset += 1 + v.bufferLength(i);
+      }
   int size = (offset + 3) / 4 * 4;
   run->sort.recordLength = size < 4 ? 4 : size;
   TreePoolHandle h = TRAllocCopy(nullptr, SortNodeLayout::kSize);

@@ -166,6 +166,20 @@ TreePoolHandle SQLTranslateSortKeys(DictObject *object, TreePoolHandle statement
     return TR_NULL_HANDLE;
   }
   c->pendingServerSet = pending;
+  // Under a pending server set only kept items count (SQLItemPosition):
+  // the copy takes over the compiler's kept marks, and when the statement
+  // keeps no item every item is its result.
+  SetSpecContext *compiler = GSContext(context);
+  bool anyKept = false;
+  for (int i = 0; compiler && i < c->itemCount; ++i) {
+    SetTableEntry e;
+    anyKept = anyKept || (GSGetEntry(compiler, i, e) && e.keep);
+  }
+  for (int i = 0; i < c->itemCount; ++i) {
+    SetTableEntry e;
+    bool kept = !anyKept || (GSGetEntry(compiler, i, e) && e.keep);
+    c->items[i].bytes[SQL_ITEM_KEPT_AT] = kept ? 1 : 0;
+  }
   if (uint8_t *slot = serverStatementSlot(statement)) BYTPut16LE(slot, pending);
   return TR_NULL_HANDLE;
 }

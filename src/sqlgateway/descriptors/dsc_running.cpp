@@ -72,10 +72,24 @@ bool isFieldReference(TreePoolHandle expression) {
   return kind == EK_FIELD;
 }
 
+// What an input column's parameter carries: a parameter written "? = 0"
+// (NOT of an IS NULL test, sql_expr.h) carries the truth value of the
+// inner IS NULL test; any other expression its own value.
+TreePoolHandle carried(TreePoolHandle expression) {
+  int16_t kind = NDWord(expression, 0);
+  if (kind != EK_INDIRECT && kind != EK_INDIRECT_ALT) return expression;
+  IndirectNode n;
+  const uint8_t *p = NDPeek(expression, IndirectNode::kSize);
+  if (!p || !IndirectNode::decode(p, NDRoom(expression), n) || n.conversion != TR_NULL_HANDLE) return expression;
+  if (n.operand == TR_NULL_HANDLE || NDWord(n.operand, 0) != EK_NOT) return expression;
+  TreePoolHandle inner = TreePoolHandle(NDWord(n.operand, UnaryNode::kOperand));
+  return inner != TR_NULL_HANDLE && NDWord(inner, 0) == EK_IS_NULL ? inner : expression;
+}
+
 int16_t evaluate(TreePoolHandle expression, ValueDescriptor *v, uint8_t *scratch) {
   *v = ValueDescriptor{};
   v->data = scratch;
-  EVEvalNode(expression, v);
+  EVEvalNode(carried(expression), v);
   return 0;
 }
 

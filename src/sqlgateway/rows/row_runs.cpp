@@ -10,6 +10,7 @@
 #include "interpreter/interpreter_hooks.h"
 #include "runtime/values/values.h"
 #include "sqlgateway/analysis/ana_records.h"
+#include "sqlgateway/calllevel/cpi_arena.h"
 #include "sqlgateway/descriptors/dsc_descriptors.h"
 #include "sqlgateway/descriptors/dsc_running.h"
 #include "sqlgateway/keys/key_groups.h"
@@ -29,8 +30,12 @@ void bindColumns(TreePoolHandle first, uint8_t *const *records, int n, int conte
   for (TreePoolHandle h = first; h != TR_NULL_HANDLE && guard++ < MAX_COLUMNS;) {
     ServerColumn c;
     if (NDLoad(h, c) != 0) return;
-    ValueDescriptor type{};
-    EVBindNode(c.expression, &type, context, records, nullptr, n);
+    // A computed column (a grouping's aggregate the server computes) keeps
+    // the address of its slot in the group's record.
+    if (NDWord(c.expression, 0) != EK_COMPUTED) {
+      ValueDescriptor type{};
+      EVBindNode(c.expression, &type, context, records, nullptr, n);
+    }
     h = c.next;
   }
 }
@@ -114,20 +119,40 @@ int bindKeyRows(uint16_t first, const uint8_t *members, int memberSize, const in
   return SQLBindKeyRows(TreePoolHandle(first), members, memberSize, addressLengths, firstItem, count, n);
 }
 
+int groupedRows(uint16_t statement) { return SQLGroupedRows(TreePoolHandle(statement)) ? 1 : 0; }
+
 int16_t fetchOne(uint16_t statement) { return SQLFetchOne(TreePoolHandle(statement)); }
 int16_t bindInputs(uint16_t statement) { return SQLBindInputs(TreePoolHandle(statement)); }
 int16_t bindKeys(uint16_t statement) { return SQLBindKeyInputs(TreePoolHandle(statement)); }
 int16_t open(uint16_t statement) { return SQLOpenCursor(TreePoolHandle(statement)); }
 int16_t fetch(uint16_t statement) { return SQLFetch(TreePoolHandle(statement)); }
-int16_t close(uint16_t statement) { return SQLCloseCursor(TreePoolHandle(statement)); }
-int16_t release(uint16_t statement) { return SQLRelease(TreePoolHandle(statement)); }
+// Whether the statement was prepared in this run: its descriptor built and
+// holding a cursor.
+bool prepared(uint16_t statement) {
+  ServerStatement s;
+  return NDLoad(TreePoolHandle(statement), s) == 0 && s.descriptor != 0 &&
+         CPIGet16(s.descriptor + CPI_D_CURSOR) != -1;
+}
+
+int16_t close(uint16_t statement) { return prepared(statement) ? SQLCloseCursor(TreePoolHandle(statement)) : 0; }
+int16_t release(uint16_t statement) { return prepared(statement) ? SQLRelease(TreePoolHandle(statement)) : 0; }
 
 }  // namespace
 
 int16_t SQLPrepareSetStatements(TreePoolHandle first, bool chainSelects, uint8_t *const *records, int n, int context,
                                 int32_t *largest) {
   *largest = 0;
+  // A descriptor of an earlier run is gone with its statement's arena: a
+  // statement this run does not build has none.
   int guard = 0;
+  for (TreePoolHandle h = first; h != TR_NULL_HANDLE && guard++ < SQL_MAX_CHAIN;) {
+    ServerStatement s;
+    if (int16_t rc = NDLoad(h, s)) return rc;
+    s.descriptor = 0;
+    if (int16_t rc = NDStore(h, s)) return rc;
+    h = s.next;
+  }
+  guard = 0;
   bool head = true;
   for (TreePoolHandle h = first; h != TR_NULL_HANDLE && guard++ < SQL_MAX_CHAIN;) {
     ServerStatement s;
@@ -159,10 +184,24 @@ int SQLStatementItems(TreePoolHandle statement, uint8_t *items, TreePoolHandle *
   return active(s) ? 1 : 0;
 }
 
+bool SQLGroupedRows(TreePoolHandle statement) {
+  ServerStatement s;
+  if (statement == TR_NULL_HANDLE || NDLoad(statement, s) != 0 || !active(s)) return false;
+  int guard = 0;
+  for (TreePoolHandle h = s.outputs; h != TR_NULL_HANDLE && guard++ < MAX_COLUMNS;) {
+    ServerColumn c;
+    if (NDLoad(h, c) != 0) return false;
+    if (c.expression != TR_NULL_HANDLE && NDWord(c.expression, 0) != EK_FIELD) return true;
+    h = c.next;
+  }
+  return false;
+}
+
 void SQLInstallRowHooks() {
   InterpreterHooks::ServerRows &r = XSHooks().serverRows;
   r.prepare = prepare;
   r.statementItems = statementItems;
+  r.groupedRows = groupedRows;
   r.keyBuffers = keyBuffers;
   r.saveKeys = saveKeys;
   r.loadKeys = loadKeys;

@@ -21,4 +21,10 @@ int16_t SQLPrepareSetStatements(TreePoolHandle first, bool chainSelects, uint8_t
 // 1 when the statement is active (planned, with a text or a procedure),
 // else 0.
 int SQLStatementItems(TreePoolHandle statement, uint8_t *items, TreePoolHandle *next, int32_t *batch);
+// Whether the statement's SELECT computes the grouping of its retrieval:
+// the planner gives it the grouped columns (an aggregate or a computed
+// column among its outputs) only when the server groups; a SELECT whose
+// outputs are all fields delivers rows the agent groups (regrouping rows
+// that are groups already by the same keys changes nothing).
+bool SQLGroupedRows(TreePoolHandle statement);
 void SQLInstallRowHooks();
