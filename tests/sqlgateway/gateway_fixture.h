@@ -9,7 +9,10 @@
 #include <initializer_list>
 #include <string>
 
+#include "compiler/nodes/expr_nodes.h"
+#include "compiler/nodes/node_access.h"
 #include "runtime/errors/errors.h"
+#include "runtime/memory/pointer_table.h"
 #include "sqlgateway/sql_gateway.h"
 #include "sqlgateway/sql_translation.h"
 #include "sqlgateway/servers/srv_table.h"
@@ -35,6 +38,16 @@ inline void connectedGateway(uint8_t *status, int connection, std::initializer_l
   g.status = status;
   g.front = SQL_ARENA_FRONT;
   for (int server : servers) g.connection[size_t(server)] = int16_t(connection);
+}
+
+// A field reference to the bytes of a test's record at offset (its state
+// byte before them).
+inline TreePoolHandle recordField(uint8_t *record, uint8_t type, int16_t length, int offset) {
+  FieldRefNode f;
+  f.type = type;
+  f.length = length;
+  f.address = PTRegister(record + offset, PT_SCOPE_STATEMENT, PT_KIND_RECORD_BUFFER, nullptr);
+  return NDNew(f);
 }
 
 class GatewayTest : public VakHomeTest {

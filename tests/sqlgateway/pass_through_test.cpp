@@ -99,13 +99,7 @@ class PassThrough : public CPITest {
   }
   static TreePoolHandle text(const std::string &t) { return CMPTextNode(t.data(), int(t.size())); }
   // A field of the test's record at offset (its state byte before it).
-  TreePoolHandle field(uint8_t type, int16_t length, int offset) {
-    FieldRefNode f;
-    f.type = type;
-    f.length = length;
-    f.address = PTRegister(record_ + offset, PT_SCOPE_STATEMENT, PT_KIND_RECORD_BUFFER, nullptr);
-    return NDNew(f);
-  }
+  TreePoolHandle field(uint8_t type, int16_t length, int offset) { return recordField(record_, type, length, offset); }
   void setInt32(int offset, int32_t value) {
     record_[offset - 1] = VAL_STATE_VALUE;
     std::memcpy(record_ + offset, &value, 4);

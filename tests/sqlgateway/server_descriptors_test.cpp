@@ -89,13 +89,7 @@ class ServerDescriptors : public CPITest {
     return h;
   }
   // A field of the test's record at offset (its state byte before it).
-  TreePoolHandle field(uint8_t type, int16_t length, int offset) {
-    FieldRefNode f;
-    f.type = type;
-    f.length = length;
-    f.address = PTRegister(record_ + offset, PT_SCOPE_STATEMENT, PT_KIND_RECORD_BUFFER, nullptr);
-    return NDNew(f);
-  }
+  TreePoolHandle field(uint8_t type, int16_t length, int offset) { return recordField(record_, type, length, offset); }
   void setField(int offset, int32_t value) { setBytes(offset, &value, 4); }
   void setBytes(int offset, const void *bytes, int length) {
     record_[offset - 1] = VAL_STATE_VALUE;
