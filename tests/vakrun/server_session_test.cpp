@@ -204,6 +204,33 @@ TEST_F(VakrunServers, ListAndFindReadTheServersRows) {
   EXPECT_EQ(endedWithTerminalRestored(), 0);
 }
 
+// ADD puts its row on the server, which the server's own query then sees
+// and a FIND counts with the others; a row whose key is there already is
+// refused with the text of 8007, leaves the server's row as it was, and the
+// session goes on.
+TEST_F(VakrunServers, AddPutsTheRowOnTheServer) {
+  startVakrun({}, {"SQLCPI=" + home_});
+  ASSERT_TRUE(tmux().waitFor(">")) << tmux().screen();
+  enter(connect("pg", pg_.port()));
+  enter("ADD Part LET pno = 4 pname = \"cog\" price = 25");
+  const std::string rows = "SELECT pno, pname, price FROM shopuser.parts ORDER BY pno";
+  EXPECT_EQ(pg_.query(rows, "shop"), "1|bolt|5\n2|nut|12\n3|axle|40\n4|cog                 |25\n") << tmux().screen();
+  EXPECT_TRUE(show("OUTPUT $MemberCount", "OUTPUT $MemberCount\n           1\n")) << tmux().screen();
+
+  ASSERT_EQ(pg_.query("SELECT count(*) FROM shopuser.parts WHERE price > 10", "shop"), "3\n");
+  enter("FIND Part WHERE price > 10");
+  EXPECT_TRUE(show("OUTPUT $SetCount", "OUTPUT $SetCount\n           3\n")) << tmux().screen();
+
+  enter("ADD Part LET pno = 1 pname = \"dup\" price = 1", true);
+  EXPECT_NE(tmux().recorded().find("The record was refused: a required value is missing or a unique key is already present."),
+            std::string::npos)
+      << tmux().recorded();
+  EXPECT_EQ(pg_.query("SELECT pname, price FROM shopuser.parts WHERE pno = 1", "shop"), "bolt|5\n");
+  EXPECT_TRUE(show("OUTPUT $isconnected(\"pg\")", "OUTPUT $isconnected(\"pg\")\n1\n")) << tmux().screen();
+  tmux().key("C-d");
+  EXPECT_EQ(endedWithTerminalRestored(), 0);
+}
+
 // An SQLCPI folder without tarvosk: the program cannot be started, the
 // message names its path and the session goes on.
 TEST_F(VakrunServers, AFolderWithoutTheProgramShowsWhyAndTheSessionGoesOn) {
