@@ -151,8 +151,8 @@ TEST_F(ServerDescriptors, DescriptorFieldsPerPurpose) {
 }
 
 // Variable types: the blank-padded and native forms of texts on a server
-// that is not the agent's own kind, nullable columns one more, outputs of
-// fixed text in their blank-padded form, scaled doubles on the own kind.
+// that is not another agent, nullable columns one more, outputs of fixed
+// text in their blank-padded form, scaled doubles only on another agent.
 TEST_F(ServerDescriptors, ColumnAndVariableTypes) {
   struct Case {
     int16_t kind;
@@ -170,11 +170,14 @@ TEST_F(ServerDescriptors, ColumnAndVariableTypes) {
       {SRV_KIND_POSTGRES, VAL_VARCHAR, 30, 1, SQL_DIRECTION_IN, 0, 29},
       {SRV_KIND_POSTGRES, VAL_ALPHA, 30, 0, SQL_DIRECTION_IN, 0, 2},
       {SRV_KIND_POSTGRES, VAL_VARALPHA, 32, 1, SQL_DIRECTION_IN, 0, 33},
-      {SRV_KIND_VAK, VAL_ALPHA, 30, 0, SQL_DIRECTION_IN, 0, 30},
-      {SRV_KIND_VAK, VAL_ALPHA, 30, 0, SQL_DIRECTION_OUT, 0, 28},
-      {SRV_KIND_VAK, VAL_DOUBLE, 14, 0, SQL_DIRECTION_IN, 2, 14002},
-      {SRV_KIND_VAK, VAL_DOUBLE, 14, 1, SQL_DIRECTION_IN, 3, 15003},
+      {SRV_KIND_AGENT, VAL_ALPHA, 30, 0, SQL_DIRECTION_IN, 0, 30},
+      {SRV_KIND_AGENT, VAL_ALPHA, 30, 0, SQL_DIRECTION_OUT, 0, 28},
+      {SRV_KIND_AGENT, VAL_DOUBLE, 14, 0, SQL_DIRECTION_IN, 2, 14002},
+      {SRV_KIND_AGENT, VAL_DOUBLE, 14, 1, SQL_DIRECTION_IN, 3, 15003},
       {SRV_KIND_POSTGRES, VAL_DOUBLE, 14, 1, SQL_DIRECTION_IN, 3, 15},
+      // The local database's kind and a kind not yet reported are no agent.
+      {SRV_KIND_VAK, VAL_ALPHA, 30, 0, SQL_DIRECTION_IN, 0, 2},
+      {SRV_KIND_UNKNOWN, VAL_DOUBLE, 14, 0, SQL_DIRECTION_IN, 2, 14},
   };
   for (const Case &k : cases) {
     ServerStatement s;

@@ -295,6 +295,9 @@ TEST_F(ServerProcedures, VariablesTakeTheProcedureTypes) {
       {CPI_OUTPUT, SRV_KIND_POSTGRES, 0, 0, 0, 0, 0},   {CPI_INPUT, SRV_KIND_POSTGRES, 10, 0, 0, 0, 10},
       {CPI_INPUT, SRV_KIND_AGENT, 14, 0, 2, 0, 14002},  {CPI_OUTPUT, SRV_KIND_AGENT, 14, 1, 3, 0, 15003},
       {CPI_INPUT, SRV_KIND_POSTGRES, 14, 0, 2, 0, 14},  {CPI_ARRAY_KEY, SRV_KIND_POSTGRES, 10, 0, 0, 4, 10},
+      // Alpha types: kept by another agent, char types elsewhere.
+      {CPI_INPUT, SRV_KIND_AGENT, 28, 0, 0, 0, 30},     {CPI_OUTPUT, SRV_KIND_AGENT, 30, 1, 0, 0, 31},
+      {CPI_INPUT, SRV_KIND_POSTGRES, 28, 0, 0, 0, 2},   {CPI_OUTPUT, SRV_KIND_POSTGRES, 30, 1, 0, 0, 3},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.kind << " " << c.serverKind << " " << c.cpiType << " " << c.nullable);

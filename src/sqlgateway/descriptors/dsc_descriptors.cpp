@@ -120,7 +120,7 @@ bool dataSpace(Bound &b, bool indicator) {
 
 int16_t SQLColumnType(const ServerStatement &statement, const ServerColumn &column) {
   int16_t t = column.cpiType;
-  if (statement.kind != SRV_KIND_VAK) {
+  if (statement.kind != SRV_KIND_AGENT) {
     if (column.valueType & VAL_COUNTED_BIT) {
       if (fixedText(t)) t = int16_t(t - CPI_BLANK_FORM_DELTA);
     } else if (t >= 28 && t <= 33) {
@@ -136,7 +136,7 @@ int32_t SQLAddVariable(int direction, const ServerStatement &statement, const Se
   std::memset(CPIAt(v, CPI_VARIABLE_SIZE), 0, CPI_VARIABLE_SIZE);
   int32_t type = SQLColumnType(statement, column);
   if (direction == SQL_DIRECTION_OUT && fixedText(int16_t(type))) type -= CPI_BLANK_FORM_DELTA;
-  if (statement.kind == SRV_KIND_VAK && (type == CPI_TYPE_DOUBLE || type == CPI_TYPE_FLOAT))
+  if (statement.kind == SRV_KIND_AGENT && (type == CPI_TYPE_DOUBLE || type == CPI_TYPE_FLOAT))
     type = type * CPI_SCALED_FACTOR + column.valueScale;
   CPIPut16(v + CPI_V_TYPE, int16_t(type));
   CPIPut16(v + CPI_V_LENGTH, column.valueLength);

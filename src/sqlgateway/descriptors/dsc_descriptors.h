@@ -58,14 +58,14 @@ enum : int {
 // CPI's full-arena status is set).
 int32_t SQLArenaPlace(int32_t bytes, int align);
 // The CPI type of a column for the statement's server kind: on any server
-// but the agent's own kind, a varying text value (bit 0x20) turns 2, 3, 30
+// but another agent (kind 15), a varying text value (bit 0x20) turns 2, 3, 30
 // and 31 into 0, 1, 28 and 29; otherwise 28 to 33 lose 28. One more when
 // the column is nullable.
 int16_t SQLColumnType(const ServerStatement &statement, const ServerColumn &column);
 // Appends a 32-byte variable descriptor at the front (aligned to 4): type
 // SQLColumnType (direction 2 turns 2, 3, 30, 31 into 0, 1, 28, 29), the
 // column's declared length, data and indicator 0, actual length -1; types
-// 14 and 15 on the agent's own kind become type * 1000 + scale. Its
+// 14 and 15 on another agent become type * 1000 + scale. Its
 // offset, or 0 when the arena has no room (status -100026 set).
 int32_t SQLAddVariable(int direction, const ServerStatement &statement, const ServerColumn &column);
 // Builds the descriptor of the statement for the purpose code (SQL_PURPOSE_*)
