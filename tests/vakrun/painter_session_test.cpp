@@ -45,8 +45,18 @@ TEST_F(PainterSession, TheCanvasTakesKeysAndCommandEightNamesTheKey) {
   // The prompt's lines first: the canvas goes over them.
   startVakrun();
   ASSERT_TRUE(tmux().waitFor(">")) << tmux().screen();
-  for (int i = 0; i < 6; ++i) tmux().line("OUTPUT \"AAAAAAAAAAAAAAAAAAAAAAAA\"");
-  ASSERT_TRUE(tmux().waitForCount("AAAAAAAAAAAAAAAAAAAAAAAA", 12)) << tmux().screen();
+  // One line at a time, each after the prompt is back: a line typed ahead
+  // is echoed by the terminal before vakrun writes its prompt.
+  const std::string a24 = "AAAAAAAAAAAAAAAAAAAAAAAA";
+  for (int i = 1; i <= 6; ++i) {
+    tmux().line("OUTPUT \"" + a24 + "\"");
+    ASSERT_TRUE(tmux().waitForScreen([&](const std::string &screen) {
+      int seen = 0;
+      for (size_t at = screen.find(a24); at != std::string::npos; at = screen.find(a24, at + 1)) ++seen;
+      size_t end = screen.find_last_not_of('\n');  // the prompt is the last line
+      return seen == 2 * i && end != std::string::npos && end >= 1 && screen.compare(end - 1, 2, "\n>") == 0;
+    })) << tmux().screen();
+  }
   tmux().line("paint");
   // The input of c: the screen shows the canvas alone.
   ASSERT_TRUE(tmux().waitForScreen([](const std::string &screen) {
