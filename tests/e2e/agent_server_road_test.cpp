@@ -79,7 +79,7 @@ class AgentServerRoad : public ServerSessionTest {
 
 }  // namespace
 
-// The session of the README: the set Part on the server is filled,
+// The session of the language guide: the set Part on the server is filled,
 // found, listed, joined with Stock, changed and deleted; the output lines,
 // the status replies and what the server was sent are checked exactly.
 TEST_F(AgentServerRoad, ASetOnPostgreSQL) {

@@ -90,10 +90,10 @@ class FormHarness : public OpenDisplayTest {
     step.result = current_;
     step.code = FMFieldInputKey(&step.key, current_);
     if (step.code != 0) {
-      if (isMovement(key)) {
+      if (FMIsCursorKey(key)) {
         step.result = FMFieldKey(&step.key, current_);
         step.code = 0;
-      } else if (isEdit(key)) {
+      } else if (FMIsEditKey(key)) {
         FMEditKey(&step.key, current_);
         step.code = 0;
       }
@@ -138,27 +138,6 @@ class FormHarness : public OpenDisplayTest {
   FieldInstance *current_ = nullptr;
 
  private:
-  static bool isMovement(int key) {
-    switch (key) {
-      case KC_TABFORWARD: case KC_TABBACK: case KC_HOME: case KC_UP: case KC_PAGEUP: case KC_LEFT:
-      case KC_RIGHT: case KC_END: case KC_DOWN: case KC_PAGEDOWN: case KC_JUMPUP: case KC_JUMPLEFT:
-      case KC_JUMPRIGHT: case KC_JUMPDOWN:
-        return true;
-      default:
-        return false;
-    }
-  }
-  static bool isEdit(int key) {
-    switch (key) {
-      case FM_KEY_END_OF_TEXT: case FM_KEY_DELETE_LINE: case FM_KEY_RESTORE: case FM_KEY_DELETE_CHAR:
-      case FM_KEY_DELETE_TO_END: case KC_RUBOUT: case FM_KEY_F_DELETE_TO_END: case FM_KEY_F_DELETE_LINE:
-      case FM_KEY_F_END_OF_TEXT: case FM_KEY_F_RESTORE: case KC_DELETE:
-        return true;
-      default:
-        return false;
-    }
-  }
-
   void note(EditStep &step) {
     FieldEditState &s = FMEditState();
     step.display = shown();

@@ -2,7 +2,8 @@
 // scrolled), delete the line, restore the loaded value, delete, delete to
 // the end and rubout; a field with a picture takes only the keys its mask
 // allows (clear to the empty picture, restore, and deletions past the
-// picture or of a number's digits).
+// picture or of a number's digits), and which keys are editing and
+// cursor keys.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -234,4 +235,26 @@ void FMEditKey(int *key, FieldInstance *field) {
   if (*key == KC_RUBOUT && FMIsNumeric(f)) *key = KC_DELETE;
   if (FMHasPicture(f)) maskedKey(f, *key);
   else plainKey(f, *key);
+}
+
+bool FMIsEditKey(int key) {
+  switch (key) {
+    case FM_KEY_END_OF_TEXT: case FM_KEY_DELETE_LINE: case FM_KEY_RESTORE: case FM_KEY_DELETE_CHAR:
+    case FM_KEY_DELETE_TO_END: case KC_RUBOUT: case FM_KEY_F_DELETE_TO_END: case FM_KEY_F_DELETE_LINE:
+    case FM_KEY_F_END_OF_TEXT: case FM_KEY_F_RESTORE: case KC_DELETE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool FMIsCursorKey(int key) {
+  switch (key) {
+    case KC_TABFORWARD: case KC_TABBACK: case KC_HOME: case KC_UP: case KC_PAGEUP: case KC_LEFT: case KC_RIGHT:
+    case KC_END: case KC_DOWN: case KC_PAGEDOWN: case KC_JUMPUP: case KC_JUMPLEFT: case KC_JUMPRIGHT:
+    case KC_JUMPDOWN:
+      return true;
+    default:
+      return false;
+  }
 }

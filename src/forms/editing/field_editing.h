@@ -62,6 +62,10 @@ int FMInsertChar(FieldInstance &field, int position, int count, uint8_t characte
 int FMFieldInputKey(int *key, FieldInstance *field);
 // One editing key on an editable field. May rewrite 383 to 428.
 void FMEditKey(int *key, FieldInstance *field);
+// The keys FMEditKey takes (the editing keys and their function-key forms)
+// and the keys FMFieldKey takes (tabs, arrows, jumps, home, end, pages).
+bool FMIsEditKey(int key);
+bool FMIsCursorKey(int key);
 // A movement key: the field when the cursor stays in it, none when it is
 // left (the key then holds the search direction), or in positioning mode 1
 // the field now under the cursor.

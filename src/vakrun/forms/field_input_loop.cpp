@@ -55,26 +55,6 @@ bool functionKeysOn() {
 
 bool isFunctionKey(int key) { return key >= KCFunctionKey(1) && key <= KCFunctionKey(10); }
 
-bool isEditKey(int key) {
-  switch (key) {
-    case FM_KEY_END_OF_TEXT: case FM_KEY_DELETE_LINE: case FM_KEY_RESTORE: case FM_KEY_DELETE_CHAR:
-    case FM_KEY_DELETE_TO_END: case KC_RUBOUT: case FM_KEY_F_DELETE_TO_END: case FM_KEY_F_DELETE_LINE:
-    case FM_KEY_F_END_OF_TEXT: case FM_KEY_F_RESTORE: case KC_DELETE:
-      return true;
-    default:
-      return false;
-  }
-}
-bool isCursorKey(int key) {
-  switch (key) {
-    case KC_TABFORWARD: case KC_TABBACK: case KC_HOME: case KC_UP: case KC_PAGEUP: case KC_LEFT: case KC_RIGHT:
-    case KC_END: case KC_DOWN: case KC_PAGEDOWN: case KC_JUMPUP: case KC_JUMPLEFT: case KC_JUMPRIGHT:
-    case KC_JUMPDOWN:
-      return true;
-    default:
-      return false;
-  }
-}
 bool isMovementKey(int key) {
   return key == KC_TABFORWARD || key == KC_TABBACK || key == FM_KEY_BACK_TO_END || key == KC_HOME || key == KC_END;
 }
@@ -228,12 +208,12 @@ bool toField(Loop &l, FieldInstance *f, int key, bool afterTransmit) {
     if (k == KC_TABFORWARD && key != KC_TABFORWARD) return moveOn(l, f, k, afterTransmit);
     return false;
   }
-  if (isEditKey(k)) {
+  if (FMIsEditKey(k)) {
     FMEditKey(&k, f);
     return false;
   }
   if (k == KC_RETURN || k == KC_ENTER || k == KC_CONTROL_BASE + '\n') k = KC_TABFORWARD;
-  if (isCursorKey(k)) {
+  if (FMIsCursorKey(k)) {
     int searched = k;
     FieldInstance *stays = FMFieldKey(&searched, f);
     if (stays) {
