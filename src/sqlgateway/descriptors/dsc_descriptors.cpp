@@ -130,14 +130,19 @@ int16_t SQLColumnType(const ServerStatement &statement, const ServerColumn &colu
   return int16_t(t + (column.nullable ? 1 : 0));
 }
 
+int32_t SQLScaledType(const ServerStatement &statement, int32_t type, int16_t scale) {
+  if (statement.kind == SRV_KIND_AGENT && (type == CPI_TYPE_DOUBLE || type == CPI_TYPE_FLOAT))
+    return type * CPI_SCALED_FACTOR + scale;
+  return type;
+}
+
 int32_t SQLAddVariable(int direction, const ServerStatement &statement, const ServerColumn &column) {
   int32_t v = place(CPI_VARIABLE_SIZE, 4);
   if (v == 0) return 0;
   std::memset(CPIAt(v, CPI_VARIABLE_SIZE), 0, CPI_VARIABLE_SIZE);
   int32_t type = SQLColumnType(statement, column);
   if (direction == SQL_DIRECTION_OUT && fixedText(int16_t(type))) type -= CPI_BLANK_FORM_DELTA;
-  if (statement.kind == SRV_KIND_AGENT && (type == CPI_TYPE_DOUBLE || type == CPI_TYPE_FLOAT))
-    type = type * CPI_SCALED_FACTOR + column.valueScale;
+  type = SQLScaledType(statement, type, column.valueScale);
   CPIPut16(v + CPI_V_TYPE, int16_t(type));
   CPIPut16(v + CPI_V_LENGTH, column.valueLength);
   CPIPut16(v + CPI_V_ACTUAL, -1);

@@ -62,6 +62,9 @@ int32_t SQLArenaPlace(int32_t bytes, int align);
 // and 31 into 0, 1, 28 and 29; otherwise 28 to 33 lose 28. One more when
 // the column is nullable.
 int16_t SQLColumnType(const ServerStatement &statement, const ServerColumn &column);
+// A variable's CPI type as the statement's server takes it: on another
+// agent (kind 15) the doubles 14 and 15 become type * 1000 + scale.
+int32_t SQLScaledType(const ServerStatement &statement, int32_t type, int16_t scale);
 // Appends a 32-byte variable descriptor at the front (aligned to 4): type
 // SQLColumnType (direction 2 turns 2, 3, 30, 31 into 0, 1, 28, 29), the
 // column's declared length, data and indicator 0, actual length -1; types

@@ -26,7 +26,6 @@
 namespace {
 
 enum : int { ARG_SERVER = 2, DESCRIPTOR_READ = 1, DESCRIPTOR_UPDATE = 2, CPI_BUILD_FRESH = 1 };
-enum : int16_t { CPI_TYPE_DOUBLE = 14, CPI_TYPE_FLOAT = 15, CPI_SCALED = 1000 };
 
 int connectionOf(const ServerStatement &s) {
   const SQLGatewayState &g = SQLState();
@@ -141,8 +140,7 @@ int16_t SQLAddProcVariable(int kind, const ServerStatement &statement, const Ser
     int base = type & ~1;
     if (base == 0 || base == 28) type += 2;
   }
-  if (statement.kind == SRV_KIND_AGENT && (type == CPI_TYPE_DOUBLE || type == CPI_TYPE_FLOAT))
-    type = type * CPI_SCALED + column.valueScale;
+  type = SQLScaledType(statement, type, column.valueScale);
   int32_t extra = kind == CPI_ARRAY_KEY ? statement.batch : 0;
   return CPIAddVariable(kind, type, column.valueLength, nullptr, extra);
 }
